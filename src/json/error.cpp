@@ -1,0 +1,86 @@
+#include "json/error.hpp"
+
+#include "json/write.hpp"
+
+namespace qx::json {
+
+std::string Error::text() const {
+  if (!positioned) return msg;
+  return msg + " at line " + std::to_string(line) + " column " + std::to_string(column);
+}
+
+std::string describe_null() { return "null"; }
+std::string describe_bool(bool b) { return b ? "boolean `true`" : "boolean `false`"; }
+std::string describe_unsigned(std::uint64_t u) { return "integer `" + std::to_string(u) + "`"; }
+std::string describe_signed(std::int64_t i) { return "integer `" + std::to_string(i) + "`"; }
+std::string describe_float(double d) { return "floating point `" + format_f64(d) + "`"; }
+std::string describe_sequence() { return "sequence"; }
+std::string describe_map() { return "map"; }
+
+std::string describe_string(std::string_view s) {
+  // The text in double quotes, with quotes, backslashes and control
+  // characters escaped the way a debug rendering shows them.
+  std::string out = "string \"";
+  out.reserve(s.size() + 9);
+  for (unsigned char c : s) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (c < 0x20 || c == 0x7f) {
+          static const char* hex = "0123456789abcdef";
+          out += "\\u{";
+          if (c >= 0x10) out += hex[c >> 4];
+          out += hex[c & 15];
+          out += '}';
+        } else {
+          out += static_cast<char>(c);
+        }
+    }
+  }
+  out += '"';
+  return out;
+}
+
+Error missing_field(std::string_view name) { return Error{"missing field `" + std::string(name) + "`"}; }
+Error duplicate_field(std::string_view name) { return Error{"duplicate field `" + std::string(name) + "`"}; }
+
+Error unknown_variant(std::string_view value, std::span<const std::string_view> expected) {
+  std::string m = "unknown variant `" + std::string(value) + "`, expected ";
+  if (expected.empty()) {
+    m += "there are no variants";
+  } else if (expected.size() == 1) {
+    m += "`" + std::string(expected[0]) + "`";
+  } else if (expected.size() == 2) {
+    m += "`" + std::string(expected[0]) + "` or `" + std::string(expected[1]) + "`";
+  } else {
+    m += "one of ";
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+      if (i) m += ", ";
+      m += "`" + std::string(expected[i]) + "`";
+    }
+  }
+  return Error{std::move(m)};
+}
+
+Error unknown_variant(std::string_view value, std::initializer_list<std::string_view> expected) {
+  return unknown_variant(value, std::span<const std::string_view>(expected.begin(), expected.size()));
+}
+
+Error invalid_type(std::string_view found, std::string_view expected) {
+  return Error{"invalid type: " + std::string(found) + ", expected " + std::string(expected)};
+}
+Error invalid_value(std::string_view found, std::string_view expected) {
+  return Error{"invalid value: " + std::string(found) + ", expected " + std::string(expected)};
+}
+Error invalid_length(std::size_t len, std::string_view expected) {
+  return Error{"invalid length " + std::to_string(len) + ", expected " + std::string(expected)};
+}
+Error untagged_mismatch(std::string_view type_name) {
+  return Error{"data did not match any variant of untagged enum " + std::string(type_name)};
+}
+
+}  // namespace qx::json

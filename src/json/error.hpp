@@ -1,0 +1,54 @@
+// Reading errors with the JSON reader's standard texts. Every text is built by
+// one function here; a position " at line L column C" is attached once, where
+// an error met while reading text surfaces.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <initializer_list>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace qx::json {
+
+struct Error {
+  std::string msg;
+  bool positioned = false;
+  std::size_t line = 0;
+  std::size_t column = 0;
+
+  // The message, followed by " at line L column C" when positioned.
+  std::string text() const;
+};
+
+template <class T>
+using Result = std::expected<T, Error>;
+using Status = std::expected<void, Error>;
+
+inline std::unexpected<Error> fail(Error e) { return std::unexpected<Error>(std::move(e)); }
+inline std::unexpected<Error> fail(std::string msg) { return std::unexpected<Error>(Error{std::move(msg)}); }
+
+// Descriptions of a found value, as error texts name it.
+std::string describe_null();
+std::string describe_bool(bool b);
+std::string describe_unsigned(std::uint64_t u);
+std::string describe_signed(std::int64_t i);
+std::string describe_float(double d);
+std::string describe_string(std::string_view s);
+std::string describe_sequence();
+std::string describe_map();
+
+Error missing_field(std::string_view name);
+Error duplicate_field(std::string_view name);
+// "unknown variant `v`, expected " + the list of names (one: `a`; two: `a` or
+// `b`; more: one of `a`, `b`, `c`; none: "there are no variants").
+Error unknown_variant(std::string_view value, std::span<const std::string_view> expected);
+Error unknown_variant(std::string_view value, std::initializer_list<std::string_view> expected);
+Error invalid_type(std::string_view found, std::string_view expected);
+Error invalid_value(std::string_view found, std::string_view expected);
+Error invalid_length(std::size_t len, std::string_view expected);
+Error untagged_mismatch(std::string_view type_name);
+
+}  // namespace qx::json

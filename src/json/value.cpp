@@ -1,0 +1,77 @@
+#include "json/value.hpp"
+
+#include <algorithm>
+
+namespace qx::json {
+
+namespace {
+auto lower(std::vector<Member>& m, std::string_view key) {
+  return std::lower_bound(m.begin(), m.end(), key,
+                          [](const Member& a, std::string_view k) { return std::string_view(a.key) < k; });
+}
+}  // namespace
+
+Value& Object::insert(std::string key, Value value) {
+  auto it = lower(members_, key);
+  if (it != members_.end() && it->key == key) {
+    it->value = std::move(value);
+    return it->value;
+  }
+  it = members_.insert(it, Member{std::move(key), std::move(value)});
+  return it->value;
+}
+
+Value& Object::push_sorted(std::string key, Value value) {
+  if (members_.empty() || members_.back().key < key) {
+    members_.push_back(Member{std::move(key), std::move(value)});
+    return members_.back().value;
+  }
+  return insert(std::move(key), std::move(value));
+}
+
+const Value* Object::find(std::string_view key) const {
+  auto it = lower(const_cast<std::vector<Member>&>(members_), key);
+  if (it != members_.end() && it->key == key) return &it->value;
+  return nullptr;
+}
+
+Value* Object::find(std::string_view key) {
+  auto it = lower(members_, key);
+  if (it != members_.end() && it->key == key) return &it->value;
+  return nullptr;
+}
+
+bool Object::erase(std::string_view key) {
+  auto it = lower(members_, key);
+  if (it != members_.end() && it->key == key) {
+    members_.erase(it);
+    return true;
+  }
+  return false;
+}
+
+bool Object::take(std::string_view key, Value& out) {
+  auto it = lower(members_, key);
+  if (it != members_.end() && it->key == key) {
+    out = std::move(it->value);
+    members_.erase(it);
+    return true;
+  }
+  return false;
+}
+
+bool Object::operator==(const Object& o) const { return members_ == o.members_; }
+
+const Value* Value::find(std::string_view key) const {
+  if (auto* o = if_object()) return o->find(key);
+  return nullptr;
+}
+
+Object make_object(std::initializer_list<std::pair<std::string_view, Value>> members) {
+  Object o;
+  o.reserve(members.size());
+  for (auto& [k, v] : members) o.insert(std::string(k), v);
+  return o;
+}
+
+}  // namespace qx::json

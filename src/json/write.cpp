@@ -1,0 +1,142 @@
+#include "json/write.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+namespace qx::json {
+
+std::string format_f64(double d) {
+  if (std::isnan(d)) return "NaN";
+  if (std::isinf(d)) return d < 0 ? "-inf" : "inf";
+  if (d == 0) return std::signbit(d) ? "-0.0" : "0.0";
+  // Shortest round-trip digits in scientific form: d.ddde[+-]x.
+  char buf[64];
+  auto r = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::scientific);
+  std::string_view sci(buf, r.ptr - buf);
+  bool neg = sci[0] == '-';
+  if (neg) sci.remove_prefix(1);
+  auto epos = sci.find('e');
+  std::string digits;
+  digits.reserve(20);
+  for (char c : sci.substr(0, epos))
+    if (c != '.') digits += c;
+  int exp10 = 0;
+  std::from_chars(sci.data() + epos + 1 + (sci[epos + 1] == '+'), sci.data() + sci.size(), exp10);
+  // digits d1 d2 ... dn represent d1.d2...dn * 10^exp10; kk is the position
+  // of the decimal point counted from the first digit.
+  int n = static_cast<int>(digits.size());
+  int kk = exp10 + 1;
+  std::string out;
+  if (neg) out += '-';
+  if (kk >= n && kk <= 16) {
+    out += digits;
+    out.append(kk - n, '0');
+    out += ".0";
+  } else if (kk > 0 && kk <= 16) {
+    out += digits.substr(0, kk);
+    out += '.';
+    out += digits.substr(kk);
+  } else if (kk > -5 && kk <= 0) {
+    out += "0.";
+    out.append(-kk, '0');
+    out += digits;
+  } else {
+    out += digits[0];
+    if (n > 1) {
+      out += '.';
+      out += digits.substr(1);
+    }
+    out += 'e';
+    out += std::to_string(kk - 1);
+  }
+  return out;
+}
+
+void write_string(std::string& out, std::string_view s) {
+  static const char* hex = "0123456789abcdef";
+  out += '"';
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c >= 0x20 && c != '"' && c != '\\') continue;
+    out.append(s.data() + start, i - start);
+    start = i + 1;
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      case '\b': out += "\\b"; break;
+      case '\f': out += "\\f"; break;
+      default:
+        out += "\\u00";
+        out += hex[c >> 4];
+        out += hex[c & 15];
+    }
+  }
+  out.append(s.data() + start, s.size() - start);
+  out += '"';
+}
+
+namespace {
+void write_number(std::string& out, std::uint64_t u) {
+  char buf[24];
+  auto r = std::to_chars(buf, buf + sizeof buf, u);
+  out.append(buf, r.ptr);
+}
+void write_number(std::string& out, std::int64_t i) {
+  char buf[24];
+  auto r = std::to_chars(buf, buf + sizeof buf, i);
+  out.append(buf, r.ptr);
+}
+}  // namespace
+
+void write_value(std::string& out, const Value& v) {
+  switch (v.kind()) {
+    case Value::Kind::Null: out += "null"; break;
+    case Value::Kind::Bool: out += v.as_bool() ? "true" : "false"; break;
+    case Value::Kind::Unsigned: write_number(out, v.as_u64()); break;
+    case Value::Kind::Signed: write_number(out, v.as_i64()); break;
+    case Value::Kind::Float: {
+      double d = v.as_f64();
+      if (!std::isfinite(d)) out += "null";
+      else out += format_f64(d);
+      break;
+    }
+    case Value::Kind::String: write_string(out, v.as_string()); break;
+    case Value::Kind::Array: {
+      out += '[';
+      bool first = true;
+      for (auto& e : v.as_array()) {
+        if (!first) out += ',';
+        first = false;
+        write_value(out, e);
+      }
+      out += ']';
+      break;
+    }
+    case Value::Kind::Object: {
+      out += '{';
+      bool first = true;
+      for (auto& m : v.as_object()) {
+        if (!first) out += ',';
+        first = false;
+        write_string(out, m.key);
+        out += ':';
+        write_value(out, m.value);
+      }
+      out += '}';
+      break;
+    }
+  }
+}
+
+std::string to_string(const Value& v) {
+  std::string out;
+  write_value(out, v);
+  return out;
+}
+
+}  // namespace qx::json

@@ -1,0 +1,52 @@
+#include "warning.hpp"
+
+namespace qx {
+
+std::string_view action_name(WarningAction a) {
+  switch (a) {
+    case WarningAction::Dropped: return "dropped";
+    case WarningAction::Changed: return "changed";
+    case WarningAction::Added: return "added";
+  }
+  return "";
+}
+
+json::Value write_conversion_warning(const ConversionWarning& w) {
+  json::Object o;
+  o.reserve(3);
+  o.push_sorted("action", json::Value(action_name(w.action)));
+  o.push_sorted("field", json::Value(w.field));
+  o.push_sorted("message", json::Value(w.message));
+  return o;
+}
+
+json::Array warnings_to_json(std::vector<ConversionWarning>&& warnings) {
+  json::Array out;
+  out.reserve(warnings.size());
+  for (auto& w : warnings) {
+    json::Object o;
+    o.reserve(3);
+    o.push_sorted("action", json::Value(action_name(w.action)));
+    o.push_sorted("field", json::Value(std::move(w.field)));
+    o.push_sorted("message", json::Value(std::move(w.message)));
+    out.emplace_back(std::move(o));
+  }
+  warnings.clear();
+  return out;
+}
+
+void WarningContext::push_formatted_warning(std::string_view field, WarningAction action, std::string message) {
+  std::string f;
+  for (auto& seg : path_) {
+    f += seg;
+    f += '.';
+  }
+  f += field;
+  warnings_.push_back(ConversionWarning{std::move(f), action, std::move(message)});
+}
+
+std::string indexed_segment(std::string_view name, std::uint64_t i) {
+  return std::string(name) + "[" + std::to_string(i) + "]";
+}
+
+}  // namespace qx

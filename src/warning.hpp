@@ -1,0 +1,72 @@
+// Warnings: what a conversion dropped, changed or added, with where.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "json/value.hpp"
+
+namespace qx {
+
+enum class WarningAction : std::uint8_t { Dropped, Changed, Added };
+
+std::string_view action_name(WarningAction a);
+
+struct ConversionWarning {
+  std::string field;
+  WarningAction action;
+  std::string message;
+  bool operator==(const ConversionWarning&) const = default;
+};
+
+// {"action","field","message"}.
+json::Value write_conversion_warning(const ConversionWarning& w);
+// Consumes the warnings and yields their JSON objects in order.
+json::Array warnings_to_json(std::vector<ConversionWarning>&& warnings);
+
+// The warnings of one conversion, plus the stack of path segments naming the
+// element being converted ("input[2]", "content[0]", ...).
+class WarningContext {
+public:
+  void push_warning_path(std::string segment) { path_.push_back(std::move(segment)); }
+  void pop_warning_path() {
+    if (!path_.empty()) path_.pop_back();
+  }
+  // The field is prefixed with the joined path segments and ".".
+  void push_warning(std::string_view field, WarningAction action, std::string_view message) {
+    push_formatted_warning(field, action, std::string(message));
+  }
+  void push_formatted_warning(std::string_view field, WarningAction action, std::string message);
+
+  const std::vector<ConversionWarning>& warnings() const { return warnings_; }
+  std::vector<ConversionWarning> take_warnings() { return std::exchange(warnings_, {}); }
+
+private:
+  std::vector<ConversionWarning> warnings_;
+  std::vector<std::string> path_;
+};
+
+// Segment text for element i of list `name`: "name[i]".
+std::string indexed_segment(std::string_view name, std::uint64_t i);
+
+template <class T>
+struct ConversionOutput {
+  T value;
+  std::vector<ConversionWarning> warnings;
+
+  void append_warning(std::string field, WarningAction action, std::string message) {
+    warnings.push_back(ConversionWarning{std::move(field), action, std::move(message)});
+  }
+  // One Dropped warning "not supported in <target>" per present field, in order.
+  void warn_unsupported_fields(std::string_view target,
+                               std::initializer_list<std::pair<std::string_view, bool>> fields) {
+    for (auto& [name, present] : fields)
+      if (present) append_warning(std::string(name), WarningAction::Dropped, "not supported in " + std::string(target));
+  }
+};
+
+}  // namespace qx
