@@ -29,6 +29,7 @@ std::string describe_string(std::string_view s) {
       case '\n': out += "\\n"; break;
       case '\r': out += "\\r"; break;
       case '\t': out += "\\t"; break;
+      case '\0': out += "\\0"; break;
       default:
         if (c < 0x20 || c == 0x7f) {
           static const char* hex = "0123456789abcdef";
@@ -49,18 +50,27 @@ Error missing_field(std::string_view name) { return Error{"missing field `" + st
 Error duplicate_field(std::string_view name) { return Error{"duplicate field `" + std::string(name) + "`"}; }
 
 Error unknown_variant(std::string_view value, std::span<const std::string_view> expected) {
-  std::string m = "unknown variant `" + std::string(value) + "`, expected ";
+  std::string m = "unknown variant `";
+  m.append(value);
+  m.append("`, expected ");
+  auto quoted = [&m](std::string_view n) {
+    m.push_back('`');
+    m.append(n);
+    m.push_back('`');
+  };
   if (expected.empty()) {
-    m += "there are no variants";
+    m.append("there are no variants");
   } else if (expected.size() == 1) {
-    m += "`" + std::string(expected[0]) + "`";
+    quoted(expected[0]);
   } else if (expected.size() == 2) {
-    m += "`" + std::string(expected[0]) + "` or `" + std::string(expected[1]) + "`";
+    quoted(expected[0]);
+    m.append(" or ");
+    quoted(expected[1]);
   } else {
-    m += "one of ";
+    m.append("one of ");
     for (std::size_t i = 0; i < expected.size(); ++i) {
-      if (i) m += ", ";
-      m += "`" + std::string(expected[i]) + "`";
+      if (i) m.append(", ");
+      quoted(expected[i]);
     }
   }
   return Error{std::move(m)};

@@ -1,0 +1,74 @@
+#include "json/content.hpp"
+
+#include "json/error.hpp"
+
+namespace qx::json {
+
+std::string Content::describe() const {
+  switch (kind()) {
+    case Kind::Boolean: return describe_bool(std::get<bool>(v));
+    case Kind::Unsigned: return describe_unsigned(std::get<std::uint64_t>(v));
+    case Kind::Signed: return describe_signed(std::get<std::int64_t>(v));
+    case Kind::Float: return describe_float(std::get<double>(v));
+    case Kind::Text: return describe_string(std::get<std::string>(v));
+    case Kind::Null: return describe_null();
+    case Kind::List: return describe_sequence();
+    case Kind::Members: return describe_map();
+  }
+  return {};
+}
+
+namespace {
+Content convert(const Value& val) {
+  using Kind = Value::Kind;
+  switch (val.kind()) {
+    case Kind::Null: return Content{Null{}};
+    case Kind::Bool: return Content{val.as_bool()};
+    case Kind::Unsigned: return Content{val.as_u64()};
+    case Kind::Signed: return Content{val.as_i64()};
+    case Kind::Float: return Content{val.as_f64()};
+    case Kind::String: return Content{val.as_string()};
+    case Kind::Array: {
+      ContentList list;
+      list.reserve(val.as_array().size());
+      for (auto& e : val.as_array()) list.push_back(convert(e));
+      return Content{std::move(list)};
+    }
+    case Kind::Object: {
+      ContentMembers members;
+      members.reserve(val.as_object().size());
+      for (auto& m : val.as_object()) members.push_back(ContentMember{m.key, convert(m.value)});
+      return Content{std::move(members)};
+    }
+  }
+  return Content{Null{}};
+}
+}  // namespace
+
+Content content_from_value(const Value& v) { return convert(v); }
+Content content_from_value(Value&& v) { return convert(v); }
+
+Value value_from_content(const Content& c) {
+  switch (c.kind()) {
+    case Content::Kind::Boolean: return Value(std::get<bool>(c.v));
+    case Content::Kind::Unsigned: return Value(std::get<std::uint64_t>(c.v));
+    case Content::Kind::Signed: return Value(std::get<std::int64_t>(c.v));
+    case Content::Kind::Float: return Value(std::get<double>(c.v));
+    case Content::Kind::Text: return Value(std::get<std::string>(c.v));
+    case Content::Kind::Null: return Value();
+    case Content::Kind::List: {
+      Array a;
+      a.reserve(std::get<ContentList>(c.v).size());
+      for (auto& e : std::get<ContentList>(c.v)) a.push_back(value_from_content(e));
+      return Value(std::move(a));
+    }
+    case Content::Kind::Members: {
+      Object o;
+      for (auto& m : std::get<ContentMembers>(c.v)) o.insert(m.key, value_from_content(m.value));
+      return Value(std::move(o));
+    }
+  }
+  return Value();
+}
+
+}  // namespace qx::json

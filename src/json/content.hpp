@@ -1,0 +1,47 @@
+// Buffered content: an untyped copy of one JSON value that keeps the members
+// of an object in text order, repeats included. Unions read their variant
+// from it after a first pass has copied the value.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "json/value.hpp"
+
+namespace qx::json {
+
+struct Content;
+struct ContentMember;
+using ContentList = std::vector<Content>;
+using ContentMembers = std::vector<ContentMember>;
+
+struct Content {
+  using Storage = std::variant<bool, std::uint64_t, std::int64_t, double, std::string, Null, ContentList, ContentMembers>;
+  enum class Kind : std::uint8_t { Boolean, Unsigned, Signed, Float, Text, Null, List, Members };
+  Storage v;
+
+  Kind kind() const { return static_cast<Kind>(v.index()); }
+  bool is_null() const { return kind() == Kind::Null; }
+  const std::string* if_text() const { return std::get_if<std::string>(&v); }
+  const ContentList* if_list() const { return std::get_if<ContentList>(&v); }
+  const ContentMembers* if_members() const { return std::get_if<ContentMembers>(&v); }
+
+  // How error texts name this value ("string \"x\"", "map", ...).
+  std::string describe() const;
+};
+
+struct ContentMember {
+  std::string key;
+  Content value;
+};
+
+// A JSON value as content; members come in the value's key order.
+Content content_from_value(const Value& v);
+Content content_from_value(Value&& v);
+// Content as a JSON value; a later member replaces an earlier one of the same name.
+Value value_from_content(const Content& c);
+
+}  // namespace qx::json

@@ -1,0 +1,127 @@
+// The JSON text reader. It walks one text from front to back and offers the
+// primitive steps that the record readers are built from: whitespace, words,
+// strings, numbers, array and object walks, skipping a whole value, and the
+// nesting budget. Errors carry the standard texts; their position is computed
+// from the byte offset only when an error is made.
+//
+// Positions: the line and 1-based column of the last byte consumed (error),
+// or of the byte looked at but not consumed (peek_error). An error made
+// without a position (by a record or union reader) is positioned later, by
+// the container reader that encloses it, at the offset reached when that
+// container's read has ended.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "json/content.hpp"
+#include "json/error.hpp"
+#include "json/value.hpp"
+
+namespace qx::json {
+
+struct Number {
+  enum class Kind : std::uint8_t { Unsigned, Signed, Float };
+  Kind kind = Kind::Unsigned;
+  std::uint64_t u = 0;
+  std::int64_t i = 0;
+  double f = 0;
+  std::string describe() const;
+  Value to_value() const;
+};
+
+class Scanner {
+public:
+  static constexpr int kDepthBudget = 128;
+
+  explicit Scanner(std::string_view text) : begin_(text.data()), p_(text.data()), end_(text.data() + text.size()) {}
+
+  // Skips spaces, tabs, line feeds and carriage returns; returns the next
+  // byte without consuming it, or -1 at the end of the text.
+  int peek_ws() {
+    while (p_ < end_) {
+      char c = *p_;
+      if (c == ' ' || c == '\n' || c == '\t' || c == '\r') ++p_;
+      else return static_cast<unsigned char>(c);
+    }
+    return -1;
+  }
+  int peek() const { return p_ < end_ ? static_cast<unsigned char>(*p_) : -1; }
+  void eat() { ++p_; }
+  bool at_end() const { return p_ >= end_; }
+  std::size_t offset() const { return static_cast<std::size_t>(p_ - begin_); }
+
+  Error error(std::string msg) const;       // at the last consumed byte
+  Error peek_error(std::string msg) const;  // at the byte looked at
+  // Gives a position-less error the current position.
+  Error fix(Error e) const {
+    if (!e.positioned) return error(std::move(e.msg));
+    return e;
+  }
+  std::unexpected<Error> fail_here(std::string msg) const { return std::unexpected<Error>(error(std::move(msg))); }
+  std::unexpected<Error> fail_peek(std::string msg) const { return std::unexpected<Error>(peek_error(std::move(msg))); }
+
+  // The rest of a word whose first byte has been consumed ("ull" of null).
+  Status parse_ident(std::string_view rest);
+
+  // Reads a string whose opening quote has been consumed. The result views
+  // the text when the string has no escapes, else `scratch`.
+  Result<std::string_view> parse_str(std::string& scratch);
+  // A number starting at the current byte ('-' or a digit).
+  Result<Number> parse_number();
+
+  // Nesting budget: call before consuming '[' or '{'; release after the
+  // container's read.
+  Status enter() {
+    if (--depth_ == 0) {
+      ++depth_;
+      return fail_peek("recursion limit exceeded");
+    }
+    return {};
+  }
+  void leave() { ++depth_; }
+
+  // Array walk: true when another element follows. `first` is cleared by the
+  // first element.
+  Result<bool> next_element(bool& first);
+  // Object walk: true when another member follows; the opening quote of its
+  // name is then consumed.
+  Result<bool> next_key(bool& first);
+  Status parse_colon();
+  // Closing checks after a container's content has been read.
+  Status end_seq();
+  Status end_map();
+
+  // Skips one whole value of any kind, validating its syntax, with its own
+  // stack and outside the nesting budget.
+  Status skip_value();
+
+  // The invalid-type error for the value at the current position, read whole
+  // to describe it (strings, numbers, words); arrays and objects are not
+  // consumed.
+  Error peek_invalid_type(std::string_view expected);
+
+  // Reads any value into a JSON value (objects: later members replace
+  // earlier ones of the same name).
+  Result<Value> read_value();
+  // Reads any value into buffered content (members in text order, repeats kept).
+  Result<Content> read_content();
+
+private:
+  Status skip_str();
+  Status skip_number();
+  Status parse_escape(std::string& out);
+  Result<std::uint16_t> decode_hex();
+
+  const char* begin_;
+  const char* p_;
+  const char* end_;
+  int depth_ = kDepthBudget;
+};
+
+// Reads a whole text as one JSON value, whitespace only after it.
+Result<Value> parse_value(std::string_view text);
+
+}  // namespace qx::json

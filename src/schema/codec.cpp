@@ -1,0 +1,133 @@
+#include "schema/codec.hpp"
+
+namespace qx::schema {
+
+std::string render_path(const Path& p) {
+  if (p.kind == Path::Kind::Root) return ".";
+  // Collect the chain from the root down.
+  const Path* chain[256];
+  std::vector<const Path*> deep;
+  std::size_t n = 0;
+  for (const Path* q = &p; q && q->kind != Path::Kind::Root; q = q->parent) {
+    if (n < 256) chain[n++] = q;
+    else deep.push_back(q);
+  }
+  std::vector<const Path*> all(chain, chain + n);
+  all.insert(all.end(), deep.begin(), deep.end());
+  std::string out;
+  for (std::size_t i = all.size(); i-- > 0;) {
+    const Path* q = all[i];
+    switch (q->kind) {
+      case Path::Kind::Index: out += std::to_string(q->index); break;
+      case Path::Kind::Key: out += q->key; break;
+      case Path::Kind::Optional: out += '?'; break;
+      case Path::Kind::Root: break;
+    }
+    if (i) out += '.';
+  }
+  return out;
+}
+
+Status record_unknown_field(TextIn in, const Path& member, bool report) {
+  if (report && in.sink) in.sink->push_back(render_path(member));
+  return in.sc.skip_value();
+}
+
+namespace detail {
+
+bool content_number(const Content& c, json::Number& n) {
+  switch (c.kind()) {
+    case Content::Kind::Unsigned:
+      n.kind = json::Number::Kind::Unsigned;
+      n.u = std::get<std::uint64_t>(c.v);
+      return true;
+    case Content::Kind::Signed:
+      n.kind = json::Number::Kind::Signed;
+      n.i = std::get<std::int64_t>(c.v);
+      return true;
+    case Content::Kind::Float:
+      n.kind = json::Number::Kind::Float;
+      n.f = std::get<double>(c.v);
+      return true;
+    default: return false;
+  }
+}
+
+}  // namespace detail
+
+namespace {
+double number_as_f64(const json::Number& n) {
+  switch (n.kind) {
+    case json::Number::Kind::Unsigned: return static_cast<double>(n.u);
+    case json::Number::Kind::Signed: return static_cast<double>(n.i);
+    case json::Number::Kind::Float: return n.f;
+  }
+  return 0;
+}
+}  // namespace
+
+Status Codec<double>::read(TextIn in, double& out) {
+  return detail::read_scalar(in, "f64", detail::is_number_start, [&]() -> Status {
+    auto n = in.sc.parse_number();
+    if (!n) return fail(std::move(n.error()));
+    out = number_as_f64(*n);
+    return {};
+  });
+}
+
+Status Codec<double>::read(const Content& c, double& out, Road) {
+  json::Number n;
+  if (!detail::content_number(c, n)) return fail(json::invalid_type(c.describe(), "f64"));
+  out = number_as_f64(n);
+  return {};
+}
+
+Status Codec<bool>::read(TextIn in, bool& out) {
+  return detail::read_scalar(
+      in, "a boolean", [](int c) { return c == 't' || c == 'f'; },
+      [&]() -> Status {
+        bool t = in.sc.peek() == 't';
+        in.sc.eat();
+        out = t;
+        return in.sc.parse_ident(t ? "rue" : "alse");
+      });
+}
+
+Status Codec<bool>::read(const Content& c, bool& out, Road) {
+  if (c.kind() != Content::Kind::Boolean) return fail(json::invalid_type(c.describe(), "a boolean"));
+  out = std::get<bool>(c.v);
+  return {};
+}
+
+Status Codec<std::string>::read(TextIn in, std::string& out) {
+  return detail::read_scalar(
+      in, "a string", [](int c) { return c == '"'; },
+      [&]() -> Status {
+        in.sc.eat();
+        auto s = in.sc.parse_str(out);
+        if (!s) return fail(std::move(s.error()));
+        if (s->data() != out.data()) out.assign(*s);
+        return {};
+      });
+}
+
+Status Codec<std::string>::read(const Content& c, std::string& out, Road) {
+  auto* t = c.if_text();
+  if (!t) return fail(json::invalid_type(c.describe(), "a string"));
+  out = *t;
+  return {};
+}
+
+Status Codec<json::Value>::read(TextIn in, json::Value& out) {
+  auto v = in.sc.read_value();
+  if (!v) return fail(std::move(v.error()));
+  out = std::move(*v);
+  return {};
+}
+
+Status Codec<json::Value>::read(const Content& c, json::Value& out, Road) {
+  out = json::value_from_content(c);
+  return {};
+}
+
+}  // namespace qx::schema

@@ -1,0 +1,364 @@
+// The record-reading framework: every type that travels in a payload has a
+// Codec<T>, which reads it on the three roads and writes it:
+//
+//   static json::Status read(TextIn in, T& out);                       text road
+//   static json::Status read(const json::Content& c, T& out, Road r);  buffered or value road
+//   static json::Value write(const T& v);
+//
+// The text road reads payload text under path tracking: plain records that
+// report unknown members append the member's rendered path to the sink. The
+// buffered road reads content that a union's first pass copied; the value
+// road reads a JSON value (stream events, collector input), converted to
+// content with its members in key order. The two content roads differ in
+// three places only: integer tags (buffered only), a unit value given as an
+// empty object (buffered only) and the text for surplus array elements.
+//
+// This header holds the paths, the primitives, lists, optionals, maps and free
+// JSON values; records, enumerations and unions have their own headers.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include "json/content.hpp"
+#include "json/error.hpp"
+#include "json/scanner.hpp"
+#include "json/value.hpp"
+
+namespace qx::schema {
+
+using json::Content;
+using json::Status;
+
+enum class Road : std::uint8_t { Buffered, Value };
+
+// A compile-time string, for names in descriptions.
+template <std::size_t N>
+struct Lit {
+  char s[N];
+  constexpr Lit(const char (&a)[N]) { std::copy_n(a, N, s); }
+  constexpr std::string_view view() const { return {s, N - 1}; }
+};
+
+// The location of the value being read: a chain of segments on the stack.
+struct Path {
+  enum class Kind : std::uint8_t { Root, Index, Key, Optional };
+  Kind kind = Kind::Root;
+  const Path* parent = nullptr;
+  std::uint64_t index = 0;
+  std::string_view key;
+
+  static Path index_of(const Path& p, std::uint64_t i) { return Path{Kind::Index, &p, i, {}}; }
+  static Path key_of(const Path& p, std::string_view k) { return Path{Kind::Key, &p, 0, k}; }
+  static Path optional_of(const Path& p) { return Path{Kind::Optional, &p, 0, {}}; }
+};
+
+// "." for the root; segments joined by "." with indexes in decimal and "?"
+// for a present optional value.
+std::string render_path(const Path& p);
+
+// The unknown member paths of one payload parse, in text order.
+using UnknownFieldSink = std::vector<std::string>;
+
+struct TextIn {
+  json::Scanner& sc;
+  const Path& path;
+  UnknownFieldSink* sink;
+
+  TextIn at(const Path& p) const { return TextIn{sc, p, sink}; }
+};
+
+using json::fail;
+
+// Reads an unknown member's value: records its path when the record reports,
+// then skips the value whole.
+Status record_unknown_field(TextIn in, const Path& member, bool report);
+
+template <class T, class Enable = void>
+struct Codec;
+
+// ---------------------------------------------------------------- primitives
+
+namespace detail {
+
+// The common shape of the text-road read of a scalar: end of text, a value of
+// the expected kind handed to `read`, or the invalid-type error.
+template <class Accept, class Read>
+Status read_scalar(TextIn in, std::string_view expected, Accept accept, Read read) {
+  int c = in.sc.peek_ws();
+  if (c < 0) return in.sc.fail_peek("EOF while parsing a value");
+  if (!accept(c)) return fail(in.sc.peek_invalid_type(expected));
+  Status st = read();
+  if (!st) return fail(in.sc.fix(std::move(st.error())));
+  return st;
+}
+
+inline bool is_number_start(int c) { return c == '-' || (c >= '0' && c <= '9'); }
+
+// Checks a number against an integer type's range; the texts name the type.
+template <class I>
+Status integer_from(const json::Number& n, I& out, std::string_view name) {
+  using json::Number;
+  if (n.kind == Number::Kind::Float) return fail(json::invalid_type(json::describe_float(n.f), name));
+  if (n.kind == Number::Kind::Unsigned) {
+    if (n.u > static_cast<std::uint64_t>(std::numeric_limits<I>::max()))
+      return fail(json::invalid_value(json::describe_unsigned(n.u), name));
+    out = static_cast<I>(n.u);
+    return {};
+  }
+  if constexpr (std::is_unsigned_v<I>) {
+    return fail(json::invalid_value(json::describe_signed(n.i), name));
+  } else {
+    if (n.i < static_cast<std::int64_t>(std::numeric_limits<I>::min()))
+      return fail(json::invalid_value(json::describe_signed(n.i), name));
+    out = static_cast<I>(n.i);
+    return {};
+  }
+}
+
+// Content numbers as the scanner's number type; false for other kinds.
+bool content_number(const Content& c, json::Number& n);
+
+}  // namespace detail
+
+template <class I>
+  requires(std::is_same_v<I, std::uint8_t> || std::is_same_v<I, std::uint32_t> || std::is_same_v<I, std::uint64_t> ||
+           std::is_same_v<I, std::int64_t>)
+struct Codec<I> {
+  static constexpr std::string_view name() {
+    if constexpr (std::is_same_v<I, std::uint8_t>) return "u8";
+    else if constexpr (std::is_same_v<I, std::uint32_t>) return "u32";
+    else if constexpr (std::is_same_v<I, std::uint64_t>) return "u64";
+    else return "i64";
+  }
+  static Status read(TextIn in, I& out) {
+    return detail::read_scalar(in, name(), detail::is_number_start, [&]() -> Status {
+      auto n = in.sc.parse_number();
+      if (!n) return fail(std::move(n.error()));
+      return detail::integer_from(*n, out, name());
+    });
+  }
+  static Status read(const Content& c, I& out, Road) {
+    json::Number n;
+    if (!detail::content_number(c, n)) return fail(json::invalid_type(c.describe(), name()));
+    return detail::integer_from(n, out, name());
+  }
+  static json::Value write(I v) {
+    if constexpr (std::is_same_v<I, std::int64_t>) return json::Value(v);
+    else return json::Value(static_cast<std::uint64_t>(v));
+  }
+};
+
+template <>
+struct Codec<double> {
+  static Status read(TextIn in, double& out);
+  static Status read(const Content& c, double& out, Road);
+  static json::Value write(double v) { return json::Value(v); }
+};
+
+template <>
+struct Codec<bool> {
+  static Status read(TextIn in, bool& out);
+  static Status read(const Content& c, bool& out, Road);
+  static json::Value write(bool v) { return json::Value(v); }
+};
+
+template <>
+struct Codec<std::string> {
+  static Status read(TextIn in, std::string& out);
+  static Status read(const Content& c, std::string& out, Road);
+  static json::Value write(const std::string& v) { return json::Value(v); }
+};
+
+// A free JSON value: kept whole, nothing inside it is reported.
+template <>
+struct Codec<json::Value> {
+  static Status read(TextIn in, json::Value& out);
+  static Status read(const Content& c, json::Value& out, Road);
+  static json::Value write(const json::Value& v) { return v; }
+};
+
+// ---------------------------------------------------------------- optional
+
+// Null is absent; any other value is read at an Optional segment.
+template <class T, class C = Codec<T>>
+struct OptCodec {
+  static Status read(TextIn in, std::optional<T>& out) {
+    if (in.sc.peek_ws() == 'n') {
+      in.sc.eat();
+      out.reset();
+      return in.sc.parse_ident("ull");
+    }
+    Path p = Path::optional_of(in.path);
+    T v{};
+    if (auto st = C::read(in.at(p), v); !st) return st;
+    out = std::move(v);
+    return {};
+  }
+  static Status read(const Content& c, std::optional<T>& out, Road road) {
+    if (c.is_null()) {
+      out.reset();
+      return {};
+    }
+    T v{};
+    if (auto st = C::read(c, v, road); !st) return st;
+    out = std::move(v);
+    return {};
+  }
+  static json::Value write(const std::optional<T>& v) { return v ? C::write(*v) : json::Value(); }
+};
+
+template <class T>
+struct Codec<std::optional<T>> : OptCodec<T> {};
+
+// ---------------------------------------------------------------- lists
+
+template <class T, class C = Codec<T>>
+struct ListCodec {
+  static Status read(TextIn in, std::vector<T>& out) {
+    auto& sc = in.sc;
+    int c = sc.peek_ws();
+    if (c < 0) return sc.fail_peek("EOF while parsing a value");
+    if (c != '[') return fail(sc.peek_invalid_type("a sequence"));
+    if (auto st = sc.enter(); !st) return st;
+    sc.eat();
+    out.clear();
+    bool first = true;
+    Status st;
+    for (std::uint64_t i = 0;; ++i) {
+      auto more = sc.next_element(first);
+      if (!more) {
+        st = fail(std::move(more.error()));
+        break;
+      }
+      if (!*more) break;
+      Path p = Path::index_of(in.path, i);
+      T v{};
+      st = C::read(in.at(p), v);
+      if (!st) break;
+      out.push_back(std::move(v));
+    }
+    sc.leave();
+    auto end = sc.end_seq();
+    if (!st) return fail(sc.fix(std::move(st.error())));
+    return end;
+  }
+  static Status read(const Content& c, std::vector<T>& out, Road road) {
+    auto* list = c.if_list();
+    if (!list) return fail(json::invalid_type(c.describe(), "a sequence"));
+    out.clear();
+    out.reserve(list->size());
+    for (auto& e : *list) {
+      T v{};
+      if (auto st = C::read(e, v, road); !st) return st;
+      out.push_back(std::move(v));
+    }
+    return {};
+  }
+  static json::Value write(const std::vector<T>& v) {
+    json::Array a;
+    a.reserve(v.size());
+    for (auto& e : v) a.push_back(C::write(e));
+    return json::Value(std::move(a));
+  }
+};
+
+template <class T>
+struct Codec<std::vector<T>> : ListCodec<T> {};
+
+// ---------------------------------------------------------------- maps with free keys
+
+// Every member is an entry; a later member replaces an earlier one of the
+// same name; nothing is reported.
+template <class V, class C = Codec<V>>
+struct MapCodec {
+  using Map = std::map<std::string, V>;
+  static Status read(TextIn in, Map& out) {
+    auto& sc = in.sc;
+    int c = sc.peek_ws();
+    if (c < 0) return sc.fail_peek("EOF while parsing a value");
+    if (c != '{') return fail(sc.peek_invalid_type("a map"));
+    if (auto st = sc.enter(); !st) return st;
+    sc.eat();
+    out.clear();
+    bool first = true;
+    Status st;
+    std::string scratch;
+    while (true) {
+      auto more = sc.next_key(first);
+      if (!more) {
+        st = fail(std::move(more.error()));
+        break;
+      }
+      if (!*more) break;
+      auto k = sc.parse_str(scratch);
+      if (!k) {
+        st = fail(std::move(k.error()));
+        break;
+      }
+      std::string key(*k);
+      if (st = sc.parse_colon(); !st) break;
+      Path p = Path::key_of(in.path, key);
+      V v{};
+      if (st = C::read(in.at(p), v); !st) break;
+      out.insert_or_assign(std::move(key), std::move(v));
+    }
+    sc.leave();
+    auto end = sc.end_map();
+    if (!st) return fail(sc.fix(std::move(st.error())));
+    return end;
+  }
+  static Status read(const Content& c, Map& out, Road road) {
+    auto* members = c.if_members();
+    if (!members) return fail(json::invalid_type(c.describe(), "a map"));
+    out.clear();
+    for (auto& m : *members) {
+      V v{};
+      if (auto st = C::read(m.value, v, road); !st) return st;
+      out.insert_or_assign(m.key, std::move(v));
+    }
+    return {};
+  }
+  static json::Value write(const Map& m) {
+    json::Object o;
+    o.reserve(m.size());
+    for (auto& [k, v] : m) o.push_sorted(k, C::write(v));
+    return json::Value(std::move(o));
+  }
+};
+
+template <class V>
+struct Codec<std::map<std::string, V>> : MapCodec<V> {};
+
+// ---------------------------------------------------------------- entry points
+
+// Reads a T from a JSON value (stream events, collector input): errors carry
+// no position.
+template <class T>
+json::Result<T> read_from_value(const json::Value& v) {
+  Content c = json::content_from_value(v);
+  T out{};
+  if (auto st = Codec<T>::read(c, out, Road::Value); !st) return std::unexpected(std::move(st.error()));
+  return out;
+}
+
+template <class T>
+json::Result<T> read_from_content(const Content& c, Road road = Road::Buffered) {
+  T out{};
+  if (auto st = Codec<T>::read(c, out, road); !st) return std::unexpected(std::move(st.error()));
+  return out;
+}
+
+template <class T>
+json::Value write_value(const T& v) {
+  return Codec<T>::write(v);
+}
+
+}  // namespace qx::schema

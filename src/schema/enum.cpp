@@ -1,0 +1,76 @@
+#include "schema/enum.hpp"
+
+namespace qx::schema::detail {
+
+json::Result<std::size_t> match_variant(std::string_view s, std::span<const std::string_view> names) {
+  for (std::size_t i = 0; i < names.size(); ++i)
+    if (names[i] == s) return i;
+  return std::unexpected(json::unknown_variant(s, names));
+}
+
+Status read_unit_text(json::Scanner& sc) {
+  int c = sc.peek_ws();
+  if (c < 0) return sc.fail_peek("EOF while parsing a value");
+  if (c != 'n') return fail(sc.peek_invalid_type("unit"));
+  sc.eat();
+  return sc.parse_ident("ull");
+}
+
+namespace {
+json::Result<std::size_t> read_identifier_text(json::Scanner& sc, std::span<const std::string_view> names) {
+  int c = sc.peek_ws();
+  if (c < 0) return sc.fail_peek("EOF while parsing a value");
+  if (c != '"') return std::unexpected(sc.peek_invalid_type("variant identifier"));
+  sc.eat();
+  std::string scratch;
+  auto s = sc.parse_str(scratch);
+  if (!s) return std::unexpected(std::move(s.error()));
+  auto r = match_variant(*s, names);
+  if (!r) return std::unexpected(sc.fix(std::move(r.error())));
+  return r;
+}
+}  // namespace
+
+json::Result<std::size_t> read_enum_text(json::Scanner& sc, std::span<const std::string_view> names) {
+  int c = sc.peek_ws();
+  if (c == '"') return read_identifier_text(sc, names);
+  if (c == '{') {
+    if (auto st = sc.enter(); !st) return std::unexpected(std::move(st.error()));
+    sc.eat();
+    auto r = read_identifier_text(sc, names);
+    if (r) {
+      if (auto st = sc.parse_colon(); !st) r = std::unexpected(std::move(st.error()));
+    }
+    if (r) {
+      if (auto st = read_unit_text(sc); !st) r = std::unexpected(std::move(st.error()));
+    }
+    sc.leave();
+    if (!r) return r;
+    int d = sc.peek_ws();
+    if (d == '}') {
+      sc.eat();
+      return r;
+    }
+    if (d < 0) return sc.fail_here("EOF while parsing an object");
+    return sc.fail_here("expected value");
+  }
+  if (c < 0) return sc.fail_peek("EOF while parsing a value");
+  return sc.fail_peek("expected value");
+}
+
+json::Result<std::size_t> read_enum_content(const Content& c, std::span<const std::string_view> names,
+                                            bool empty_object_unit) {
+  if (auto* t = c.if_text()) return match_variant(*t, names);
+  if (auto* members = c.if_members()) {
+    if (members->size() != 1) return std::unexpected(json::invalid_value("map", "map with a single key"));
+    auto& m = (*members)[0];
+    auto r = match_variant(m.key, names);
+    if (!r) return r;
+    if (m.value.is_null()) return r;
+    if (auto* inner = m.value.if_members(); inner && inner->empty() && empty_object_unit) return r;
+    return std::unexpected(json::invalid_type(m.value.describe(), "unit"));
+  }
+  return std::unexpected(json::invalid_type(c.describe(), "string or map"));
+}
+
+}  // namespace qx::schema::detail

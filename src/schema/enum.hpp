@@ -1,0 +1,64 @@
+// Unit enumerations: read from the JSON string of a value's name, or from an
+// object with one member named by the value whose value is null; written as
+// the plain string. The enum's underlying values are the names' positions.
+//
+//   template <> struct Codec<Verbosity> : Enum<Verbosity, "low", "medium", "high"> {};
+#pragma once
+
+#include <array>
+
+#include "schema/codec.hpp"
+
+namespace qx::schema {
+
+namespace detail {
+
+// Matches a name against the list; the unknown-variant error otherwise.
+json::Result<std::size_t> match_variant(std::string_view s, std::span<const std::string_view> names);
+// The unit value of the one-member object form, on the text road.
+Status read_unit_text(json::Scanner& sc);
+// The enum on the text road: string or one-member object form.
+json::Result<std::size_t> read_enum_text(json::Scanner& sc, std::span<const std::string_view> names);
+// The enum on the content roads. `empty_object_unit` accepts {} as the unit
+// value (the buffered road does, and the item-level enumerations always do).
+json::Result<std::size_t> read_enum_content(const Content& c, std::span<const std::string_view> names,
+                                            bool empty_object_unit);
+
+}  // namespace detail
+
+template <class E, Lit... Names>
+struct Enum {
+  static constexpr std::array<std::string_view, sizeof...(Names)> names = {Names.view()...};
+
+  static std::string_view name_of(E e) { return names[static_cast<std::size_t>(e)]; }
+
+  static Status read(TextIn in, E& out) {
+    auto r = detail::read_enum_text(in.sc, names);
+    if (!r) return fail(std::move(r.error()));
+    out = static_cast<E>(*r);
+    return {};
+  }
+  static Status read(const Content& c, E& out, Road road) {
+    auto r = detail::read_enum_content(c, names, road == Road::Buffered);
+    if (!r) return fail(std::move(r.error()));
+    out = static_cast<E>(*r);
+    return {};
+  }
+  static json::Value write(E e) { return json::Value(name_of(e)); }
+};
+
+// The item-level form of an enumeration: also takes an empty object as the
+// member's value on every road.
+template <class E>
+struct ItemEnum {
+  static Status read(TextIn in, E& out) { return Codec<E>::read(in, out); }
+  static Status read(const Content& c, E& out, Road) {
+    auto r = detail::read_enum_content(c, Codec<E>::names, true);
+    if (!r) return fail(std::move(r.error()));
+    out = static_cast<E>(*r);
+    return {};
+  }
+  static json::Value write(E e) { return Codec<E>::write(e); }
+};
+
+}  // namespace qx::schema

@@ -1,0 +1,239 @@
+// Records: a description lists the members (wire name, member pointer,
+// flags, codec) and the record's name; the generic reader takes a record
+// from an object by name or from an array by position, on every road.
+//
+//   template <> struct Codec<TextConfig>
+//       : Record<TextConfig, "TextConfig", Reports::Yes,
+//                Field<"format", &TextConfig::format>,
+//                Field<"verbosity", &TextConfig::verbosity>> {};
+//
+// A member of type std::optional<T> may be missing (absent) and null means
+// absent; any other member is required unless flagged Default, which keeps
+// the member's initial value when it is missing (or when a short array ends
+// before it).
+#pragma once
+
+#include <bitset>
+#include <tuple>
+#include <utility>
+
+#include "schema/codec.hpp"
+
+namespace qx::schema {
+
+enum Flags : unsigned {
+  None = 0,
+  Default = 1,       // missing (or past the end of a short array) keeps the initial value
+  NullIfAbsent = 2,  // an absent optional member is written as null
+  SkipEmpty = 4,     // an empty member (list, text, map) is not written
+  NoWrite = 8,       // never written
+};
+
+enum class Reports : bool { No = false, Yes = true };
+
+template <class M>
+struct member_traits;
+template <class T, class V>
+struct member_traits<V T::*> {
+  using type = V;
+  using owner = T;
+};
+
+template <class V>
+struct is_optional : std::false_type {};
+template <class V>
+struct is_optional<std::optional<V>> : std::true_type {};
+
+template <Lit Name, auto Member, unsigned F = None, class C = void>
+struct Field {
+  using Value = typename member_traits<decltype(Member)>::type;
+  using Owner = typename member_traits<decltype(Member)>::owner;
+  using Coder = std::conditional_t<std::is_void_v<C>, Codec<Value>, C>;
+  static constexpr std::string_view name = Name.view();
+  static constexpr unsigned flags = F;
+  static constexpr bool optional = is_optional<Value>::value;
+
+  static Value& get(Owner& o) { return o.*Member; }
+  static const Value& get(const Owner& o) { return o.*Member; }
+
+  static void write(const Owner& o, json::Object& out) {
+    const Value& v = o.*Member;
+    if constexpr ((F & NoWrite) != 0) {
+      return;
+    } else {
+      if constexpr (optional) {
+        if (!v) {
+          if constexpr ((F & NullIfAbsent) != 0) out.insert(std::string(name), json::Value());
+          return;
+        }
+      }
+      if constexpr ((F & SkipEmpty) != 0) {
+        if constexpr (optional) {
+          if (v->empty()) return;
+        } else {
+          if (v.empty()) return;
+        }
+      }
+      out.insert(std::string(name), Coder::write(v));
+    }
+  }
+};
+
+namespace detail {
+
+std::string record_expecting(std::string_view prefix, std::string_view name, std::size_t n);
+std::string elements_in_sequence(std::size_t n);
+
+}  // namespace detail
+
+// The generic record reader and writer. Prefix is "struct " for records and
+// "struct variant " for the records of union variants.
+template <class T, Lit Prefix, Lit Name, Reports Report, class... Fs>
+struct RecordCodec {
+  static constexpr std::size_t N = sizeof...(Fs);
+  static constexpr std::string_view names[N == 0 ? 1 : N] = {Fs::name...};
+
+  static std::string expecting() { return std::string(Prefix.view()) + std::string(Name.view()); }
+
+  static std::size_t find(std::string_view key) {
+    for (std::size_t i = 0; i < N; ++i)
+      if (names[i] == key) return i;
+    return N;
+  }
+
+  template <std::size_t... I>
+  static Status read_text_field(std::size_t idx, TextIn in, T& out, std::index_sequence<I...>) {
+    Status st;
+    (void)((idx == I ? (st = std::tuple_element_t<I, std::tuple<Fs...>>::Coder::read(
+                            in, std::tuple_element_t<I, std::tuple<Fs...>>::get(out)),
+                        true)
+                     : false) ||
+           ...);
+    return st;
+  }
+  template <std::size_t... I>
+  static Status read_content_field(std::size_t idx, const Content& c, T& out, Road road, std::index_sequence<I...>) {
+    Status st;
+    (void)((idx == I ? (st = std::tuple_element_t<I, std::tuple<Fs...>>::Coder::read(
+                            c, std::tuple_element_t<I, std::tuple<Fs...>>::get(out), road),
+                        true)
+                     : false) ||
+           ...);
+    return st;
+  }
+
+  // After the members: the first required member that did not occur, in
+  // declaration order.
+  static Status check_missing(const std::bitset<N == 0 ? 1 : N>& seen) {
+    constexpr bool required[N == 0 ? 1 : N] = {(!Fs::optional && (Fs::flags & Default) == 0)...};
+    for (std::size_t i = 0; i < N; ++i)
+      if (!seen[i] && required[i]) return fail(json::missing_field(names[i]));
+    return {};
+  }
+
+  static Status read_members_text(TextIn in, T& out) {
+    auto& sc = in.sc;
+    std::bitset<N == 0 ? 1 : N> seen;
+    bool first = true;
+    std::string scratch;
+    while (true) {
+      auto more = sc.next_key(first);
+      if (!more) return fail(std::move(more.error()));
+      if (!*more) break;
+      auto k = sc.parse_str(scratch);
+      if (!k) return fail(std::move(k.error()));
+      std::size_t idx = find(*k);
+      if (idx < N && seen[idx]) return fail(json::duplicate_field(names[idx]));
+      // The key views the text or this loop's scratch, which no nested read touches.
+      std::string_view key = *k;
+      if (auto st = sc.parse_colon(); !st) return st;
+      Path p = Path::key_of(in.path, key);
+      if (idx == N) {
+        if (auto st = record_unknown_field(in, p, static_cast<bool>(Report)); !st) return st;
+        continue;
+      }
+      seen[idx] = true;
+      if (auto st = read_text_field(idx, in.at(p), out, std::index_sequence_for<Fs...>{}); !st) return st;
+    }
+    return check_missing(seen);
+  }
+
+  static Status read_elements_text(TextIn in, T& out) {
+    auto& sc = in.sc;
+    constexpr bool defaulted[N == 0 ? 1 : N] = {((Fs::flags & Default) != 0)...};
+    bool first = true;
+    for (std::size_t i = 0; i < N; ++i) {
+      auto more = sc.next_element(first);
+      if (!more) return fail(std::move(more.error()));
+      if (!*more) {
+        if (defaulted[i]) continue;
+        return fail(json::invalid_length(i, detail::record_expecting(Prefix.view(), Name.view(), N)));
+      }
+      Path p = Path::index_of(in.path, i);
+      if (auto st = read_text_field(i, in.at(p), out, std::index_sequence_for<Fs...>{}); !st) return st;
+    }
+    return {};
+  }
+
+  static Status read(TextIn in, T& out) {
+    auto& sc = in.sc;
+    int c = sc.peek_ws();
+    if (c < 0) return sc.fail_peek("EOF while parsing a value");
+    if (c != '{' && c != '[') return fail(sc.peek_invalid_type(expecting()));
+    if (auto st = sc.enter(); !st) return st;
+    sc.eat();
+    Status st = c == '{' ? read_members_text(in, out) : read_elements_text(in, out);
+    sc.leave();
+    auto end = c == '{' ? sc.end_map() : sc.end_seq();
+    if (!st) return fail(sc.fix(std::move(st.error())));
+    return end;
+  }
+
+  static Status read(const Content& c, T& out, Road road) {
+    if (auto* members = c.if_members()) {
+      std::bitset<N == 0 ? 1 : N> seen;
+      for (auto& m : *members) {
+        std::size_t idx = find(m.key);
+        if (idx == N) continue;
+        if (seen[idx]) return fail(json::duplicate_field(names[idx]));
+        seen[idx] = true;
+        if (auto st = read_content_field(idx, m.value, out, road, std::index_sequence_for<Fs...>{}); !st) return st;
+      }
+      return check_missing(seen);
+    }
+    if (auto* list = c.if_list()) {
+      constexpr bool defaulted[N == 0 ? 1 : N] = {((Fs::flags & Default) != 0)...};
+      for (std::size_t i = 0; i < N; ++i) {
+        if (i >= list->size()) {
+          if (defaulted[i]) continue;
+          return fail(json::invalid_length(i, detail::record_expecting(Prefix.view(), Name.view(), N)));
+        }
+        if (auto st = read_content_field(i, (*list)[i], out, road, std::index_sequence_for<Fs...>{}); !st) return st;
+      }
+      if (list->size() > N) {
+        if (road == Road::Value) return fail(json::invalid_length(list->size(), "fewer elements in array"));
+        return fail(json::invalid_length(list->size(), detail::elements_in_sequence(N)));
+      }
+      return {};
+    }
+    return fail(json::invalid_type(c.describe(), expecting()));
+  }
+
+  static void write_members(const T& v, json::Object& o) { (Fs::write(v, o), ...); }
+
+  static json::Value write(const T& v) {
+    json::Object o;
+    o.reserve(N);
+    write_members(v, o);
+    return json::Value(std::move(o));
+  }
+};
+
+template <class T, Lit Name, Reports Report, class... Fs>
+using Record = RecordCodec<T, "struct ", Name, Report, Fs...>;
+
+// The record of a union variant ("struct variant U::V" in error texts).
+template <class T, Lit Name, class... Fs>
+using VariantRecord = RecordCodec<T, "struct variant ", Name, Reports::No, Fs...>;
+
+}  // namespace qx::schema

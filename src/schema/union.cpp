@@ -1,0 +1,149 @@
+#include "schema/union.hpp"
+
+#include "schema/enum.hpp"
+
+namespace qx::schema::detail {
+
+namespace {
+
+std::string tagged_expecting(const TagSpec& spec) {
+  return "internally tagged enum " + std::string(spec.union_name);
+}
+
+json::Result<std::size_t> match_tag(std::string_view s, const TagSpec& spec) {
+  for (std::size_t i = 0; i < spec.tags.size(); ++i)
+    if (spec.tags[i] == s) return i;
+  if (spec.catch_last) return spec.tags.size() - 1;
+  return std::unexpected(json::unknown_variant(s, spec.tags));
+}
+
+json::Result<std::size_t> tag_from_text(json::Scanner& sc, const TagSpec& spec) {
+  int c = sc.peek_ws();
+  if (c < 0) return sc.fail_peek("EOF while parsing a value");
+  if (c != '"') return std::unexpected(sc.peek_invalid_type("variant identifier"));
+  sc.eat();
+  std::string scratch;
+  auto s = sc.parse_str(scratch);
+  if (!s) return std::unexpected(std::move(s.error()));
+  auto r = match_tag(*s, spec);
+  if (!r) return std::unexpected(sc.fix(std::move(r.error())));
+  return r;
+}
+
+json::Result<std::size_t> tag_from_content(const Content& c, Road road, const TagSpec& spec) {
+  if (auto* t = c.if_text()) return match_tag(*t, spec);
+  if (c.kind() == Content::Kind::Unsigned && road == Road::Buffered) {
+    auto i = std::get<std::uint64_t>(c.v);
+    if (i < spec.tags.size()) return static_cast<std::size_t>(i);
+    if (spec.catch_last) return spec.tags.size() - 1;
+    return std::unexpected(
+        json::invalid_value(c.describe(), "variant index 0 <= i < " + std::to_string(spec.tags.size())));
+  }
+  return std::unexpected(json::invalid_type(c.describe(), "variant identifier"));
+}
+
+json::Result<std::size_t> members_pass_text(json::Scanner& sc, const TagSpec& spec, Content& rest) {
+  json::ContentMembers members;
+  std::optional<std::size_t> tag;
+  bool first = true;
+  std::string scratch;
+  while (true) {
+    auto more = sc.next_key(first);
+    if (!more) return std::unexpected(std::move(more.error()));
+    if (!*more) break;
+    auto k = sc.parse_str(scratch);
+    if (!k) return std::unexpected(std::move(k.error()));
+    if (*k == spec.tag_key) {
+      if (tag) return std::unexpected(json::duplicate_field(spec.tag_key));
+      if (auto st = sc.parse_colon(); !st) return std::unexpected(std::move(st.error()));
+      auto t = tag_from_text(sc, spec);
+      if (!t) return t;
+      tag = *t;
+      continue;
+    }
+    std::string key(*k);
+    if (auto st = sc.parse_colon(); !st) return std::unexpected(std::move(st.error()));
+    auto v = sc.read_content();
+    if (!v) return std::unexpected(std::move(v.error()));
+    members.push_back(json::ContentMember{std::move(key), std::move(*v)});
+  }
+  if (!tag) return std::unexpected(json::missing_field(spec.tag_key));
+  rest = Content{std::move(members)};
+  return *tag;
+}
+
+json::Result<std::size_t> elements_pass_text(json::Scanner& sc, const TagSpec& spec, Content& rest) {
+  bool first = true;
+  auto more = sc.next_element(first);
+  if (!more) return std::unexpected(std::move(more.error()));
+  if (!*more) return std::unexpected(json::missing_field(spec.tag_key));
+  auto tag = tag_from_text(sc, spec);
+  if (!tag) return tag;
+  json::ContentList list;
+  while (true) {
+    auto m = sc.next_element(first);
+    if (!m) return std::unexpected(std::move(m.error()));
+    if (!*m) break;
+    auto v = sc.read_content();
+    if (!v) return std::unexpected(std::move(v.error()));
+    list.push_back(std::move(*v));
+  }
+  rest = Content{std::move(list)};
+  return tag;
+}
+
+}  // namespace
+
+json::Result<std::size_t> tagged_first_pass_text(json::Scanner& sc, const TagSpec& spec, Content& rest) {
+  int c = sc.peek_ws();
+  if (c < 0) return sc.fail_peek("EOF while parsing a value");
+  if (c != '{' && c != '[') return std::unexpected(sc.peek_invalid_type(tagged_expecting(spec)));
+  if (auto st = sc.enter(); !st) return std::unexpected(std::move(st.error()));
+  sc.eat();
+  auto r = c == '{' ? members_pass_text(sc, spec, rest) : elements_pass_text(sc, spec, rest);
+  sc.leave();
+  auto end = c == '{' ? sc.end_map() : sc.end_seq();
+  if (!r) return std::unexpected(sc.fix(std::move(r.error())));
+  if (!end) return std::unexpected(std::move(end.error()));
+  return r;
+}
+
+json::Result<std::size_t> tagged_first_pass_content(const Content& c, Road road, const TagSpec& spec, Content& rest) {
+  if (auto* members = c.if_members()) {
+    std::optional<std::size_t> tag;
+    json::ContentMembers others;
+    for (auto& m : *members) {
+      if (m.key == spec.tag_key) {
+        if (tag) return std::unexpected(json::duplicate_field(spec.tag_key));
+        auto t = tag_from_content(m.value, road, spec);
+        if (!t) return t;
+        tag = *t;
+      } else {
+        others.push_back(m);
+      }
+    }
+    if (!tag) return std::unexpected(json::missing_field(spec.tag_key));
+    rest = Content{std::move(others)};
+    return *tag;
+  }
+  if (auto* list = c.if_list()) {
+    if (list->empty()) return std::unexpected(json::missing_field(spec.tag_key));
+    auto t = tag_from_content((*list)[0], road, spec);
+    if (!t) return t;
+    rest = Content{json::ContentList(list->begin() + 1, list->end())};
+    return t;
+  }
+  return std::unexpected(json::invalid_type(c.describe(), tagged_expecting(spec)));
+}
+
+json::Value with_tag(json::Value v, std::string_view key, std::string_view tag) {
+  if (auto* o = v.if_object()) {
+    o->insert(std::string(key), json::Value(tag));
+    return v;
+  }
+  json::Object o;
+  o.insert(std::string(key), json::Value(tag));
+  return json::Value(std::move(o));
+}
+
+}  // namespace qx::schema::detail

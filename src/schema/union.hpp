@@ -1,0 +1,155 @@
+// Unions. A union type derives from std::variant over its alternatives:
+//
+//   struct TextFormat : std::variant<TextFormatText, TextFormatJsonSchema> {
+//     using variant::variant;
+//   };
+//   template <> struct Codec<TextFormat>
+//       : Tagged<TextFormat, "TextFormat", "type", Catch::None,
+//                Alt<"text", TextFormatText>, Alt<"json_schema", TextFormatJsonSchema>> {};
+//
+// A tagged union is read in two passes: the first reads the tag member and
+// buffers every other member (object form), or reads element 0 as the tag and
+// buffers the rest (array form); the variant is then read from the buffer on
+// the buffered road. With Catch::Last, an unrecognised tag reads as the last
+// alternative (default-constructed), which is written back as {tag: its tag}.
+//
+// An untagged union buffers its value and tries its forms in order; the first
+// that reads wins, and when none does the errors are replaced by "data did
+// not match any variant of untagged enum " + its name.
+#pragma once
+
+#include <array>
+#include <variant>
+
+#include "schema/codec.hpp"
+#include "schema/record.hpp"
+
+namespace qx::schema {
+
+template <Lit Tag, class T, class C = Codec<T>>
+struct Alt {
+  using type = T;
+  using Coder = C;
+  static constexpr std::string_view tag = Tag.view();
+};
+
+template <class T, class C = Codec<T>>
+struct Form {
+  using type = T;
+  using Coder = C;
+};
+
+enum class Catch : bool { None = false, Last = true };
+
+namespace detail {
+
+struct TagSpec {
+  std::string_view union_name;
+  std::string_view tag_key;
+  std::span<const std::string_view> tags;
+  bool catch_last;
+};
+
+// The first pass on the text road: the variant's position and the rest.
+json::Result<std::size_t> tagged_first_pass_text(json::Scanner& sc, const TagSpec& spec, Content& rest);
+// The first pass on a content road.
+json::Result<std::size_t> tagged_first_pass_content(const Content& c, Road road, const TagSpec& spec, Content& rest);
+// Adds the tag member to a written variant.
+json::Value with_tag(json::Value v, std::string_view key, std::string_view tag);
+
+}  // namespace detail
+
+template <class U, Lit Name, Lit TagKey, Catch C, class... Alts>
+struct Tagged {
+  static constexpr std::array<std::string_view, sizeof...(Alts)> tags = {Alts::tag...};
+  static constexpr detail::TagSpec spec() {
+    return detail::TagSpec{Name.view(), TagKey.view(), tags, C == Catch::Last};
+  }
+
+  template <std::size_t... I>
+  static Status read_alt(std::size_t idx, const Content& rest, U& out, std::index_sequence<I...>) {
+    Status st;
+    (void)((idx == I ? (st = read_one<I>(rest, out), true) : false) || ...);
+    return st;
+  }
+  template <std::size_t I>
+  static Status read_one(const Content& rest, U& out) {
+    using A = std::tuple_element_t<I, std::tuple<Alts...>>;
+    typename A::type v{};
+    if constexpr (C == Catch::Last && I + 1 == sizeof...(Alts)) {
+      (void)rest;  // the catch-all keeps nothing of its value
+    } else {
+      if (auto st = A::Coder::read(rest, v, Road::Buffered); !st) return st;
+    }
+    out.template emplace<I>(std::move(v));
+    return {};
+  }
+
+  static Status read(TextIn in, U& out) {
+    Content rest;
+    auto idx = detail::tagged_first_pass_text(in.sc, spec(), rest);
+    if (!idx) return fail(std::move(idx.error()));
+    return read_alt(*idx, rest, out, std::index_sequence_for<Alts...>{});
+  }
+  static Status read(const Content& c, U& out, Road road) {
+    Content rest;
+    auto idx = detail::tagged_first_pass_content(c, road, spec(), rest);
+    if (!idx) return fail(std::move(idx.error()));
+    return read_alt(*idx, rest, out, std::index_sequence_for<Alts...>{});
+  }
+
+  template <std::size_t... I>
+  static json::Value write_alt(const U& u, std::index_sequence<I...>) {
+    json::Value out;
+    (void)((u.index() == I ? (out = write_one<I>(u), true) : false) || ...);
+    return out;
+  }
+  template <std::size_t I>
+  static json::Value write_one(const U& u) {
+    using A = std::tuple_element_t<I, std::tuple<Alts...>>;
+    if constexpr (C == Catch::Last && I + 1 == sizeof...(Alts)) {
+      return detail::with_tag(json::Value(json::Object{}), TagKey.view(), A::tag);
+    } else {
+      return detail::with_tag(A::Coder::write(std::get<I>(u)), TagKey.view(), A::tag);
+    }
+  }
+  static json::Value write(const U& u) { return write_alt(u, std::index_sequence_for<Alts...>{}); }
+};
+
+template <class U, Lit Name, class... Forms>
+struct Untagged {
+  template <std::size_t... I>
+  static bool try_forms(const Content& c, U& out, std::index_sequence<I...>) {
+    return (try_one<I>(c, out) || ...);
+  }
+  template <std::size_t I>
+  static bool try_one(const Content& c, U& out) {
+    using F = std::tuple_element_t<I, std::tuple<Forms...>>;
+    typename F::type v{};
+    if (!F::Coder::read(c, v, Road::Buffered)) return false;
+    out.template emplace<I>(std::move(v));
+    return true;
+  }
+
+  static Status read(const Content& c, U& out, Road) {
+    if (try_forms(c, out, std::index_sequence_for<Forms...>{})) return {};
+    return fail(json::untagged_mismatch(Name.view()));
+  }
+  static Status read(TextIn in, U& out) {
+    auto c = in.sc.read_content();
+    if (!c) return fail(std::move(c.error()));
+    return read(*c, out, Road::Buffered);
+  }
+
+  template <std::size_t... I>
+  static json::Value write_forms(const U& u, std::index_sequence<I...>) {
+    json::Value out;
+    (void)((u.index() == I ? (out = std::tuple_element_t<I, std::tuple<Forms...>>::Coder::write(std::get<I>(u)), true)
+                           : false) ||
+           ...);
+    return out;
+  }
+  static json::Value write(const U& u) { return write_forms(u, std::index_sequence_for<Forms...>{}); }
+};
+
+}  // namespace qx::schema

@@ -1,0 +1,243 @@
+// The reading framework on its three roads, through small records that use
+// every kind of description.
+#include <gtest/gtest.h>
+
+#include "format.hpp"
+#include "json/scanner.hpp"
+#include "json/write.hpp"
+#include "payload.hpp"
+#include "schema/enum.hpp"
+#include "schema/record.hpp"
+#include "schema/union.hpp"
+
+namespace qx::schema {
+namespace {
+
+enum class Mood { Low, High };
+
+struct Inner {
+  std::optional<std::string> note;
+  std::optional<std::uint32_t> count;
+};
+
+struct Shape;
+
+struct Circle {
+  double radius = 0;
+};
+struct Square {
+  std::uint8_t side = 0;
+  std::optional<Mood> mood;
+};
+struct UnknownShape {};
+struct Shape : std::variant<Circle, Square, UnknownShape> {
+  using variant::variant;
+};
+struct Loose : std::variant<std::string, std::vector<std::string>> {
+  using variant::variant;
+};
+
+struct Top {
+  std::string model;
+  std::optional<Inner> inner;
+  std::vector<Shape> shapes;
+  std::optional<Loose> loose;
+  std::optional<json::Value> extra;
+  std::optional<std::map<std::string, std::string>> tags;
+  std::optional<Mood> mood;
+  std::optional<std::int64_t> delta;
+};
+
+}  // namespace
+
+template <>
+struct Codec<Mood> : Enum<Mood, "low", "high"> {};
+template <>
+struct Codec<Inner> : Record<Inner, "Inner", Reports::Yes, Field<"note", &Inner::note>, Field<"count", &Inner::count>> {
+};
+template <>
+struct Codec<Circle> : VariantRecord<Circle, "Shape::Circle", Field<"radius", &Circle::radius>> {};
+template <>
+struct Codec<Square>
+    : VariantRecord<Square, "Shape::Square", Field<"side", &Square::side>, Field<"mood", &Square::mood>> {};
+template <>
+struct Codec<UnknownShape> : VariantRecord<UnknownShape, "Shape::Unknown"> {};
+template <>
+struct Codec<Shape> : Tagged<Shape, "Shape", "type", Catch::Last, Alt<"circle", Circle>, Alt<"square", Square>,
+                             Alt<"Unknown", UnknownShape>> {};
+template <>
+struct Codec<Loose> : Untagged<Loose, "Loose", Form<std::string>, Form<std::vector<std::string>>> {};
+template <>
+struct Codec<Top>
+    : Record<Top, "Top", Reports::Yes, Field<"model", &Top::model>, Field<"inner", &Top::inner>,
+             Field<"shapes", &Top::shapes, Default | SkipEmpty>, Field<"loose", &Top::loose>,
+             Field<"extra", &Top::extra>, Field<"tags", &Top::tags>, Field<"mood", &Top::mood, NullIfAbsent>,
+             Field<"delta", &Top::delta>> {};
+
+namespace {
+
+struct Parsed {
+  std::string text;  // written value, or the error text
+  std::vector<std::string> fields;
+};
+
+Parsed parse(std::string_view text) {
+  auto r = parse_payload<Top>(text, WireFormat::OpenResponses, PayloadKind::Request);
+  if (!r) return {r.error().message, {}};
+  Parsed p{json::to_string(write_value(r->value)), {}};
+  for (auto& w : r->warnings) {
+    EXPECT_EQ(w.message, "unknown Open Responses request field dropped");
+    p.fields.push_back(w.field);
+  }
+  return p;
+}
+
+TEST(TextRoad, ReadsAndWritesBack) {
+  auto p = parse(R"({"model":"m","x":1,"inner":{"note":"n","y":[1,{"z":2}],"count":3},"shapes":[{"type":"circle","radius":1},)"
+                 R"({"side":2,"type":"square","mood":{"high":null},"q":1},["circle",2.5],{"type":"blob","a":1}],)"
+                 R"("loose":["a","b"],"extra":{"b":1,"a":[true,null,-1,1.5]},"tags":{"k":"v"},"delta":-4,"x":2})");
+  EXPECT_EQ(p.text,
+            R"({"delta":-4,"extra":{"a":[true,null,-1,1.5],"b":1},"inner":{"count":3,"note":"n"},"loose":["a","b"],)"
+            R"("model":"m","mood":null,"shapes":[{"radius":1.0,"type":"circle"},{"mood":"high","side":2,"type":"square"},)"
+            R"({"radius":2.5,"type":"circle"},{"type":"Unknown"}],"tags":{"k":"v"}})");
+  EXPECT_EQ(p.fields, (std::vector<std::string>{"x", "inner.?.y", "x"}));
+}
+
+TEST(TextRoad, ArrayFormAndPaths) {
+  auto p = parse(R"(["m",{"note":null,"w":0},[],"s",null,null,"low",null])");
+  EXPECT_EQ(p.text, R"({"loose":"s","model":"m","mood":"low"})");
+  EXPECT_EQ(p.fields, (std::vector<std::string>{"1.?.w"}));
+}
+
+TEST(TextRoad, Errors) {
+  struct Case {
+    const char* text;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"", "EOF while parsing a value at line 1 column 0"},
+      {"  \n ", "EOF while parsing a value at line 2 column 1"},
+      {"null", "invalid type: null, expected struct Top at line 1 column 4"},
+      {"5", "invalid type: integer `5`, expected struct Top at line 1 column 1"},
+      {"\"a\\u0041\"", "invalid type: string \"aA\", expected struct Top at line 1 column 9"},
+      {"{}", "missing field `model` at line 1 column 2"},
+      {"{\"model\":\"a\",\"model\":\"b\"}", "duplicate field `model` at line 1 column 20"},
+      {"{\"model\":\"a\"} x", "trailing characters at line 1 column 15"},
+      {"{\"model\":\"a\",}", "trailing comma at line 1 column 14"},
+      {"{\"model\" \"a\"}", "expected `:` at line 1 column 10"},
+      {"{\"model\":\"a\" \"b\"}", "expected `,` or `}` at line 1 column 14"},
+      {"{\"model\":\"a\",\"x\":[1,}", "expected value at line 1 column 21"},
+      {"{\"model\":\"a\",\"x\":tru}", "expected ident at line 1 column 21"},
+      {"{\"model\":1}", "invalid type: integer `1`, expected a string at line 1 column 10"},
+      {"{\"model\":\"a\",\"inner\":nul}", "expected ident at line 1 column 25"},
+      {"{\"model\":\"a\",\"inner\":{\"count\":-1}}", "invalid value: integer `-1`, expected u32 at line 1 column 33"},
+      {"{\"model\":\"a\",\"inner\":{\"count\":1.0}}", "invalid type: floating point `1.0`, expected u32 at line 1 column 34"},
+      {"{\"model\":\"a\",\"inner\":{\"count\":4294967296}}",
+       "invalid value: integer `4294967296`, expected u32 at line 1 column 41"},
+      {"{\"model\":\"a\",\"mood\":\"mid\"}", "unknown variant `mid`, expected `low` or `high` at line 1 column 25"},
+      {"{\"model\":\"a\",\"mood\":{\"low\":null,\"x\":1}}", "expected value at line 1 column 32"},
+      {"{\"model\":\"a\",\"mood\":{\"low\":1}}", "invalid type: integer `1`, expected unit at line 1 column 28"},
+      {"{\"model\":\"a\",\"mood\":1}", "expected value at line 1 column 21"},
+      {"{\"model\":\"a\",\"shapes\":[{\"radius\":1}]}", "missing field `type` at line 1 column 36"},
+      {"{\"model\":\"a\",\"shapes\":[{\"type\":\"circle\",\"type\":\"circle\"}]}",
+       "duplicate field `type` at line 1 column 47"},
+      {"{\"model\":\"a\",\"shapes\":[\"circle\"]}",
+       "invalid type: string \"circle\", expected internally tagged enum Shape at line 1 column 32"},
+      {"{\"model\":\"a\",\"shapes\":[{\"type\":0}]}", "invalid type: integer `0`, expected variant identifier at line 1 column 32"},
+      {"{\"model\":\"a\",\"shapes\":[{\"type\":\"square\"}], \"x\":1}", "missing field `side` at line 1 column 41"},
+      {"{\"model\":\"a\",\"shapes\":[[\"square\"]]}", "invalid length 0, expected struct variant Shape::Square with 2 elements at line 1 column 34"},
+      {"{\"model\":\"a\",\"shapes\":[[\"circle\",1,2]]}", "invalid length 2, expected 1 element in sequence at line 1 column 38"},
+      {"{\"model\":\"a\",\"loose\":[1]}", "data did not match any variant of untagged enum Loose at line 1 column 25"},
+      {"{\"model\":\"a\",\"inner\":[\"n\"]}", "invalid length 1, expected struct Inner with 2 elements at line 1 column 26"},
+      {"{\"model\":\"a\",\"inner\":[\"n\",1,2]}", "trailing characters at line 1 column 29"},
+      {"{\"model\":\"a\",\"inner\":[\"n\",1,]}", "trailing comma at line 1 column 29"},
+      {"{\"model\":\"a\\x\"}", "invalid escape at line 1 column 13"},
+      {"{\"model\":\"a\\ud800\"}", "unexpected end of hex escape at line 1 column 18"},
+      {"{\"model\":\"a\\udc00\"}", "lone leading surrogate in hex escape at line 1 column 17"},
+      {"{\"model\":\"a\nb\"}", "control character (\\u0000-\\u001F) found while parsing a string at line 2 column 0"},
+      {"{\"model\":\"a\",\"delta\":01}", "invalid number at line 1 column 23"},
+      {"{\"model\":\"a\",\"delta\":1e999}", "number out of range at line 1 column 26"},
+      {"{\"model\":\"a\",\"delta\":-}", "invalid number at line 1 column 23"},
+      {"{\"model\":\"a\",\"delta\":18446744073709551615}",
+       "invalid value: integer `18446744073709551615`, expected i64 at line 1 column 41"},
+      {"{\"model\":\"a\",\"delta\":-0}", "invalid type: floating point `-0.0`, expected i64 at line 1 column 23"},
+      {"{\"model\":\"a\"", "EOF while parsing an object at line 1 column 12"},
+      {"{\"model\":\"a", "EOF while parsing a string at line 1 column 11"},
+      {"{1:2}", "key must be a string at line 1 column 2"},
+  };
+  for (auto& c : cases) EXPECT_EQ(parse(c.text).text, c.error) << c.text;
+}
+
+TEST(TextRoad, NestingBudget) {
+  auto deep = [](int n) { return std::string(n, '[') + std::string(n, ']'); };
+  // The payload object is level 1, so a free value may open 126 more.
+  EXPECT_EQ(parse("{\"model\":\"a\",\"extra\":" + deep(126) + "}").text.substr(0, 9), "{\"extra\":");
+  EXPECT_EQ(parse("{\"model\":\"a\",\"extra\":" + deep(127) + "}").text,
+            "recursion limit exceeded at line 1 column 148");
+  // An unknown member's value is skipped without the budget.
+  auto p = parse("{\"model\":\"a\",\"zz\":" + deep(300) + "}");
+  EXPECT_EQ(p.text, R"({"model":"a","mood":null})");
+  EXPECT_EQ(p.fields, (std::vector<std::string>{"zz"}));
+}
+
+TEST(ContentRoads, IntegerTagsSurplusAndEmptyUnit) {
+  auto shape = [](std::string_view text, Road road) {
+    auto v = json::parse_value(text);
+    EXPECT_TRUE(v.has_value());
+    auto c = json::content_from_value(*v);
+    Shape s;
+    auto st = Codec<Shape>::read(c, s, road);
+    return st ? json::to_string(write_value(s)) : st.error().text();
+  };
+  EXPECT_EQ(shape(R"({"type":1,"side":3,"mood":{"low":{}}})", Road::Buffered),
+            R"({"mood":"low","side":3,"type":"square"})");
+  EXPECT_EQ(shape(R"({"type":1,"side":3})", Road::Value), "invalid type: integer `1`, expected variant identifier");
+  EXPECT_EQ(shape(R"({"type":"square","side":3,"mood":{"low":{}}})", Road::Value),
+            R"({"mood":"low","side":3,"type":"square"})");  // inside a union the buffered road holds
+  EXPECT_EQ(shape(R"({"type":"blob"})", Road::Value), R"({"type":"Unknown"})");
+  EXPECT_EQ(shape(R"(["square",1,null,3])", Road::Buffered), "invalid length 3, expected 2 elements in sequence");
+  EXPECT_EQ(shape(R"({"type":"square","side":300})", Road::Buffered),
+            "invalid value: integer `300`, expected u8");
+  EXPECT_EQ(shape(R"({"type":"square","side":1,"mood":{}})", Road::Buffered),
+            "invalid value: map, expected map with a single key");
+  EXPECT_EQ(shape(R"({"type":"square","side":1,"mood":5})", Road::Buffered),
+            "invalid type: integer `5`, expected string or map");
+  EXPECT_EQ(shape("null", Road::Buffered), "invalid type: null, expected internally tagged enum Shape");
+
+  auto inner = [](std::string_view text) {
+    auto v = json::parse_value(text);
+    auto r = read_from_value<Inner>(*v);
+    return r ? json::to_string(write_value(*r)) : r.error().text();
+  };
+  EXPECT_EQ(inner(R"(["n",1,2])"), "invalid length 3, expected fewer elements in array");
+  EXPECT_EQ(inner(R"({"count":1,"count":2})"), R"({"count":2})");  // the value keeps the last
+}
+
+TEST(Config, ReadsAndRejects) {
+  struct Case {
+    const char* text;
+    const char* result;
+  };
+  const Case cases[] = {
+      {"{}", "false"},
+      {"[]", "false"},
+      {"[true]", "true"},
+      {"{\"strip_encrypted_reasoning\":true,\"other\":{\"a\":[1]}}", "true"},
+      {"null", "invalid type: null, expected struct ConversionConfig at line 1 column 4"},
+      {"{\"strip_encrypted_reasoning\":null}", "invalid type: null, expected a boolean at line 1 column 33"},
+      {"{\"strip_encrypted_reasoning\":\"true\"}",
+       "invalid type: string \"true\", expected a boolean at line 1 column 35"},
+      {"{\"strip_encrypted_reasoning\":true,\"strip_encrypted_reasoning\":false}",
+       "duplicate field `strip_encrypted_reasoning` at line 1 column 61"},
+      {"[true,false]", "trailing characters at line 1 column 7"},
+      {"[true,]", "trailing comma at line 1 column 7"},
+      {"{} x", "trailing characters at line 1 column 4"},
+  };
+  for (auto& c : cases) {
+    auto r = read_conversion_config(c.text);
+    EXPECT_EQ(r ? (r->strip_encrypted_reasoning ? "true" : "false") : r.error().text(), c.result) << c.text;
+  }
+}
+
+}  // namespace
+}  // namespace qx::schema
