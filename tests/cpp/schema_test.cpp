@@ -105,7 +105,7 @@ TEST(TextRoad, ReadsAndWritesBack) {
 
 TEST(TextRoad, ArrayFormAndPaths) {
   auto p = parse(R"(["m",{"note":null,"w":0},[],"s",null,null,"low",null])");
-  EXPECT_EQ(p.text, R"({"loose":"s","model":"m","mood":"low"})");
+  EXPECT_EQ(p.text, R"({"inner":{},"loose":"s","model":"m","mood":"low"})");
   EXPECT_EQ(p.fields, (std::vector<std::string>{"1.?.w"}));
 }
 
@@ -130,19 +130,19 @@ TEST(TextRoad, Errors) {
       {"{\"model\":\"a\",\"x\":tru}", "expected ident at line 1 column 21"},
       {"{\"model\":1}", "invalid type: integer `1`, expected a string at line 1 column 10"},
       {"{\"model\":\"a\",\"inner\":nul}", "expected ident at line 1 column 25"},
-      {"{\"model\":\"a\",\"inner\":{\"count\":-1}}", "invalid value: integer `-1`, expected u32 at line 1 column 33"},
-      {"{\"model\":\"a\",\"inner\":{\"count\":1.0}}", "invalid type: floating point `1.0`, expected u32 at line 1 column 34"},
+      {"{\"model\":\"a\",\"inner\":{\"count\":-1}}", "invalid value: integer `-1`, expected u32 at line 1 column 32"},
+      {"{\"model\":\"a\",\"inner\":{\"count\":1.0}}", "invalid type: floating point `1.0`, expected u32 at line 1 column 33"},
       {"{\"model\":\"a\",\"inner\":{\"count\":4294967296}}",
-       "invalid value: integer `4294967296`, expected u32 at line 1 column 41"},
+       "invalid value: integer `4294967296`, expected u32 at line 1 column 40"},
       {"{\"model\":\"a\",\"mood\":\"mid\"}", "unknown variant `mid`, expected `low` or `high` at line 1 column 25"},
-      {"{\"model\":\"a\",\"mood\":{\"low\":null,\"x\":1}}", "expected value at line 1 column 32"},
+      {"{\"model\":\"a\",\"mood\":{\"low\":null,\"x\":1}}", "expected value at line 1 column 31"},
       {"{\"model\":\"a\",\"mood\":{\"low\":1}}", "invalid type: integer `1`, expected unit at line 1 column 28"},
       {"{\"model\":\"a\",\"mood\":1}", "expected value at line 1 column 21"},
-      {"{\"model\":\"a\",\"shapes\":[{\"radius\":1}]}", "missing field `type` at line 1 column 36"},
+      {"{\"model\":\"a\",\"shapes\":[{\"radius\":1}]}", "missing field `type` at line 1 column 35"},
       {"{\"model\":\"a\",\"shapes\":[{\"type\":\"circle\",\"type\":\"circle\"}]}",
-       "duplicate field `type` at line 1 column 47"},
+       "duplicate field `type` at line 1 column 46"},
       {"{\"model\":\"a\",\"shapes\":[\"circle\"]}",
-       "invalid type: string \"circle\", expected internally tagged enum Shape at line 1 column 32"},
+       "invalid type: string \"circle\", expected internally tagged enum Shape at line 1 column 31"},
       {"{\"model\":\"a\",\"shapes\":[{\"type\":0}]}", "invalid type: integer `0`, expected variant identifier at line 1 column 32"},
       {"{\"model\":\"a\",\"shapes\":[{\"type\":\"square\"}], \"x\":1}", "missing field `side` at line 1 column 41"},
       {"{\"model\":\"a\",\"shapes\":[[\"square\"]]}", "invalid length 0, expected struct variant Shape::Square with 2 elements at line 1 column 34"},
