@@ -1,0 +1,70 @@
+// Format names, warnings and their paths, field-path texts and the
+// unknown-member warnings of a payload parse.
+#include <gtest/gtest.h>
+
+#include "format.hpp"
+#include "json/write.hpp"
+#include "payload.hpp"
+#include "warning.hpp"
+
+namespace qx {
+namespace {
+
+TEST(Formats, NamesParseExactly) {
+  EXPECT_EQ(parse_wire_format("open_responses").value(), WireFormat::OpenResponses);
+  EXPECT_EQ(parse_wire_format("openai_chat_completions").value(), WireFormat::OpenAiChatCompletions);
+  EXPECT_EQ(parse_wire_format("anthropic_messages").value(), WireFormat::AnthropicMessages);
+  const std::string suffix = ". Supported formats: open_responses, openai_chat_completions, anthropic_messages";
+  for (std::string bad : {"Open_Responses", " open_responses", "open_responses ", "Open Responses", ""}) {
+    auto r = parse_wire_format(bad);
+    ASSERT_FALSE(r) << bad;
+    EXPECT_EQ(r.error().kind, ConversionFailure::Kind::InvalidInput);
+    EXPECT_EQ(r.error().message, "unknown format name: " + bad + suffix);
+  }
+}
+
+TEST(Warnings, PathsPrefixOnlyContextWarnings) {
+  WarningContext ctx;
+  ctx.pop_warning_path();  // harmless on an empty stack
+  ctx.push_warning("detail", WarningAction::Changed, "m1");
+  ctx.push_warning_path(indexed_segment("input", 2));
+  ctx.push_warning_path(indexed_segment("content", 0));
+  ctx.push_warning("tool_use.input", WarningAction::Dropped, "m2");
+  ctx.pop_warning_path();
+  ctx.push_formatted_warning("x", WarningAction::Added, "m3");
+  ConversionOutput<int> out{0, ctx.take_warnings()};
+  out.warn_unsupported_fields("Chat Completions", {{"a", true}, {"b", false}, {"c", true}});
+  EXPECT_EQ(json::to_string(json::Value(warnings_to_json(std::move(out.warnings)))),
+            R"([{"action":"changed","field":"detail","message":"m1"},)"
+            R"({"action":"dropped","field":"input[2].content[0].tool_use.input","message":"m2"},)"
+            R"({"action":"added","field":"input[2].x","message":"m3"},)"
+            R"({"action":"dropped","field":"a","message":"not supported in Chat Completions"},)"
+            R"({"action":"dropped","field":"c","message":"not supported in Chat Completions"}])");
+}
+
+TEST(FieldPaths, RenderAsDottedText) {
+  using schema::Path;
+  Path root;
+  Path messages = Path::key_of(root, "messages");
+  Path first = Path::index_of(messages, 0);
+  Path foo = Path::key_of(first, "foo");
+  Path text = Path::key_of(root, "text");
+  Path opt = Path::optional_of(text);
+  Path odd = Path::key_of(opt, "a.b?");
+  Path empty = Path::key_of(root, "");
+  EXPECT_EQ(schema::render_path(root), ".");
+  EXPECT_EQ(schema::render_path(foo), "messages.0.foo");
+  EXPECT_EQ(schema::render_path(odd), "text.?.a.b?");
+  EXPECT_EQ(schema::render_path(empty), "");
+}
+
+TEST(FieldPaths, WarningsPerFormatAndKind) {
+  auto w = make_unknown_field_warnings({"x", "x"}, WireFormat::AnthropicMessages, PayloadKind::Response);
+  ASSERT_EQ(w.size(), 2u);
+  EXPECT_EQ(w[1], (ConversionWarning{"x", WarningAction::Dropped, "unknown Anthropic Messages response field dropped"}));
+  w = make_unknown_field_warnings({"y"}, WireFormat::OpenAiChatCompletions, PayloadKind::Request);
+  EXPECT_EQ(w[0].message, "unknown OpenAI Chat Completions request field dropped");
+}
+
+}  // namespace
+}  // namespace qx
