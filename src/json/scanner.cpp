@@ -45,6 +45,43 @@ void push_utf8(std::string& out, std::uint32_t cp) {
   }
 }
 
+// Text from a Python string is always valid UTF-8; text handed to the
+// library from elsewhere may not be, and is refused rather than passed on.
+bool valid_utf8(std::string_view s) {
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+  const auto* e = p + s.size();
+  while (p < e) {
+    unsigned char c = *p;
+    if (c < 0x80) {
+      ++p;
+      continue;
+    }
+    int n;
+    std::uint32_t cp;
+    if (c >= 0xC2 && c <= 0xDF) {
+      n = 1;
+      cp = c & 0x1F;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      n = 2;
+      cp = c & 0x0F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      n = 3;
+      cp = c & 0x07;
+    } else {
+      return false;
+    }
+    if (e - p <= n) return false;
+    for (int k = 1; k <= n; ++k) {
+      if ((p[k] & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (p[k] & 0x3F);
+    }
+    if ((n == 2 && cp < 0x800) || (n == 3 && (cp < 0x10000 || cp > 0x10FFFF)) || (cp >= 0xD800 && cp <= 0xDFFF))
+      return false;
+    p += n + 1;
+  }
+  return true;
+}
+
 int hex_val(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -151,14 +188,17 @@ Status Scanner::parse_escape(std::string& out) {
 
 Result<std::string_view> Scanner::parse_str(std::string& scratch) {
   const char* start = p_;
+  bool high = false;
   // Fast path: no escapes.
   while (p_ < end_) {
     unsigned char c = static_cast<unsigned char>(*p_);
     if (c == '"') {
       std::string_view s(start, static_cast<std::size_t>(p_ - start));
       ++p_;
+      if (high && !valid_utf8(s)) return fail_here("invalid unicode code point");
       return s;
     }
+    high |= c >= 0x80;
     if (c == '\\') break;
     if (c < 0x20) {
       ++p_;
@@ -180,6 +220,7 @@ Result<std::string_view> Scanner::parse_str(std::string& scratch) {
     char c = *p_;
     if (c == '"') {
       ++p_;
+      if (!valid_utf8(scratch)) return fail_here("invalid unicode code point");
       return std::string_view(scratch);
     }
     if (c == '\\') {

@@ -1,0 +1,105 @@
+// The JSON text reader: values, numbers, strings and the exact error texts
+// and positions of malformed text.
+#include <gtest/gtest.h>
+
+#include "json/scanner.hpp"
+#include "json/write.hpp"
+
+namespace qx::json {
+namespace {
+
+std::string read(std::string_view text) {
+  auto v = parse_value(text);
+  return v ? to_string(*v) : v.error().text();
+}
+
+TEST(Reader, ValuesAndNumberKinds) {
+  struct Case {
+    const char* text;
+    const char* out;
+  };
+  const Case cases[] = {
+      {" {\"b\":1,\"a\":[true,null,-0,-5,1.5e2,18446744073709551615,18446744073709551616]} ",
+       R"({"a":[true,null,-0.0,-5,150.0,18446744073709551615,1.8446744073709552e19],"b":1})"},
+      {R"({"a":1,"a":2})", R"({"a":2})"},
+      {R"("\u00e9\ud83d\ude00\n\/")", "\"\xc3\xa9\xf0\x9f\x98\x80\\n/\""},
+      {"-9223372036854775808", "-9223372036854775808"},
+      {"-9223372036854775809", "-9.223372036854776e18"},
+      {"1e-400", "0.0"},
+  };
+  for (auto& c : cases) EXPECT_EQ(read(c.text), c.out) << c.text;
+}
+
+TEST(Reader, MalformedTextErrors) {
+  struct Case {
+    std::string text;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"", "EOF while parsing a value at line 1 column 0"},
+      {"[1,]", "trailing comma at line 1 column 4"},
+      {"[1 2]", "expected `,` or `]` at line 1 column 4"},
+      {"[1,", "EOF while parsing a value at line 1 column 3"},
+      {"[", "EOF while parsing a list at line 1 column 1"},
+      {"[1", "EOF while parsing a list at line 1 column 2"},
+      {"[,1]", "expected value at line 1 column 2"},
+      {"{\"a\":1,}", "trailing comma at line 1 column 8"},
+      {"{\"a\" 1}", "expected `:` at line 1 column 6"},
+      {"{\"a\":1", "EOF while parsing an object at line 1 column 6"},
+      {"{\"a\":1 \"b\"}", "expected `,` or `}` at line 1 column 8"},
+      {"nul", "EOF while parsing a value at line 1 column 3"},
+      {"nulx", "expected ident at line 1 column 4"},
+      {"1 2", "trailing characters at line 1 column 3"},
+      {"\n\n  x", "expected value at line 3 column 3"},
+      {"1.", "EOF while parsing a value at line 1 column 2"},
+      {"1.x", "invalid number at line 1 column 3"},
+      {"1e", "EOF while parsing a value at line 1 column 2"},
+      {"-x", "invalid number at line 1 column 2"},
+      {"\"\\q\"", "invalid escape at line 1 column 3"},
+      {"\"\\u12x4\"", "invalid escape at line 1 column 7"},
+      {"\"\\ud800\\u0041\"", "lone leading surrogate in hex escape at line 1 column 13"},
+      {"\"\x01\"", "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 2"},
+      {"\"\xff\"", "invalid unicode code point at line 1 column 3"},
+      {"\"\xed\xa0\x80\"", "invalid unicode code point at line 1 column 5"},
+      {"\"\xc3\"", "invalid unicode code point at line 1 column 3"},
+  };
+  for (auto& c : cases) EXPECT_EQ(read(c.text), c.error) << c.text;
+}
+
+TEST(Reader, NestingBudgetAndDeepSkip) {
+  auto deep = [](std::size_t n) { return std::string(n, '[') + std::string(n, ']'); };
+  EXPECT_EQ(read(deep(127)).size(), 254u);
+  EXPECT_EQ(read(deep(128)), "recursion limit exceeded at line 1 column 128");
+  // Skipping has its own stack and no budget, and still checks the syntax.
+  const std::string deep_text = deep(100000), bad_text = std::string(100000, '[') + "}",
+                    unclosed_text(100000, '[');
+  Scanner ok(deep_text);
+  EXPECT_TRUE(ok.skip_value());
+  EXPECT_TRUE(ok.at_end());
+  Scanner bad(bad_text);
+  EXPECT_EQ(bad.skip_value().error().text(), "expected value at line 1 column 100001");
+  Scanner unclosed(unclosed_text);
+  EXPECT_EQ(unclosed.skip_value().error().text(), "EOF while parsing a list at line 1 column 100000");
+}
+
+TEST(Reader, SkipErrors) {
+  struct Case {
+    const char* text;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"[1,]", "expected value at line 1 column 4"},
+      {"{\"a\":1,}", "key must be a string at line 1 column 8"},
+      {"-", "invalid number at line 1 column 1"},
+      {"[1 2]", "expected `,` or `]` at line 1 column 4"},
+      {"{\"a\" 1}", "expected `:` at line 1 column 6"},
+  };
+  for (auto& c : cases) {
+    Scanner sc(c.text);
+    auto st = sc.skip_value();
+    EXPECT_EQ(st ? "ok" : st.error().text(), c.error) << c.text;
+  }
+}
+
+}  // namespace
+}  // namespace qx::json
