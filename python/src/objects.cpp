@@ -116,9 +116,42 @@ PyObject* wrap(PyObject* type, std::unique_ptr<State> state) {
   return self;
 }
 
+// The class names carry no module prefix, for which the interpreter warns
+// (DeprecationWarning: no __module__) while creating the type; under warnings
+// turned into errors that would make the import fail, so the warning is
+// silenced for the creation only.
+PyObject* type_from_spec_quietly(PyType_Spec& spec) {
+  PyObject* warnings = PyImport_ImportModule("warnings");
+  if (!warnings) return nullptr;
+  PyObject* guard = PyObject_CallMethod(warnings, "catch_warnings", nullptr);
+  PyObject* entered = guard ? PyObject_CallMethod(guard, "__enter__", nullptr) : nullptr;
+  PyObject* filtered =
+      entered ? PyObject_CallMethod(warnings, "simplefilter", "sO", "ignore", PyExc_DeprecationWarning) : nullptr;
+  PyObject* type = filtered ? PyType_FromSpec(&spec) : nullptr;
+  if (entered) {
+    PyObject *exc_type = nullptr, *exc_value = nullptr, *exc_tb = nullptr;
+    PyErr_Fetch(&exc_type, &exc_value, &exc_tb);
+    PyObject* exited = PyObject_CallMethod(guard, "__exit__", "OOO", Py_None, Py_None, Py_None);
+    if (exited) {
+      Py_DECREF(exited);
+      PyErr_Restore(exc_type, exc_value, exc_tb);
+    } else {
+      Py_XDECREF(exc_type);
+      Py_XDECREF(exc_value);
+      Py_XDECREF(exc_tb);
+      Py_CLEAR(type);
+    }
+  }
+  Py_XDECREF(filtered);
+  Py_XDECREF(entered);
+  Py_XDECREF(guard);
+  Py_DECREF(warnings);
+  return type;
+}
+
 PyObject* make_type(PyObject*& slot, PyType_Spec& spec, const char* class_name) {
   if (slot) return slot;
-  slot = PyType_FromSpec(&spec);
+  slot = type_from_spec_quietly(spec);
   if (!slot) {
     PyErr_Print();
     raise_internal_fault(std::string("failed to create type object for ") + class_name);
