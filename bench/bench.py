@@ -52,7 +52,7 @@ def built_request(messages, tools):
             "model": "gpt-4o",
             "instructions": "You are a helpful assistant.",
             "input": [
-                {"role": "user" if i % 2 == 0 else "assistant", "content": f"Message number {i}: " + "lorem ipsum " * 20}
+                {"role": ("user", "assistant")[i % 2], "content": f"Message number {i}: " + "lorem ipsum " * 20}
                 for i in range(messages)
             ],
             "tools": [
