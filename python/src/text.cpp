@@ -1,6 +1,7 @@
 #include <utility>
 
 #include "binding.hpp"
+#include "json/scanner.hpp"
 #include "json/write.hpp"
 
 namespace qx::py {
@@ -54,11 +55,10 @@ bool take_text(PyObject* arg, const char* parameter, std::string_view& out) {
   return true;
 }
 
-Outcome<json::Value> read_event_text(std::string_view) {
-  // Event texts are read by the library's JSON reader, which this binding
-  // calls once it is part of the library; until then no stream object can be
-  // created, so this is never reached.
-  return failure(ConversionFailure::unsupported("reading stream events is not available yet"));
+Outcome<json::Value> read_event_text(std::string_view text) {
+  auto v = json::parse_value(text);
+  if (!v) return failure(ConversionFailure::schema(v.error()));
+  return std::move(*v);
 }
 
 PyObject* encode_envelope(json::Value&& value, json::Array&& warnings, std::string_view failure_prefix) {
