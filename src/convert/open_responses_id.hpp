@@ -1,0 +1,27 @@
+// Deterministic IDs for output items that a conversion into Open Responses
+// creates itself. The same source always yields the same IDs, in every run and
+// process, and two items of one source never share one.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace qx {
+
+enum class ItemIdKind : std::uint8_t { Message, Reasoning, FunctionCall, CustomToolCall };
+
+// "message", "reasoning", "function_call", "custom_tool_call".
+std::string_view item_id_kind_name(ItemIdKind kind);
+// "msg", "rs", "fc", "ctc".
+std::string_view item_id_prefix(ItemIdKind kind);
+
+// prefix + "_" + the first 50 lowercase hex digits of
+// SHA-256(seed 0 prefix 0 counter(8 bytes, little-endian) 0 kind-name 0 (1 extra | 0)).
+// seed is the source response's ID, counter the item's output index, extra the
+// upstream tool-call ID. A given but empty extra differs from an absent one.
+std::string derive_item_id(std::string_view seed, ItemIdKind kind, std::uint64_t counter,
+                           std::optional<std::string_view> extra = std::nullopt);
+
+}  // namespace qx
