@@ -32,13 +32,6 @@ template <>
 struct Codec<IncompleteDetails>
     : Record<IncompleteDetails, "IncompleteDetails", Reports::Yes, Field<"reason", &IncompleteDetails::reason>> {};
 
-// `summary` is defaulted so that the array form may stop after `effort`.
-template <>
-struct Codec<ResponseReasoningConfig>
-    : Record<ResponseReasoningConfig, "ResponseReasoningConfig", Reports::Yes,
-             Field<"effort", &ResponseReasoningConfig::effort>,
-             Field<"summary", &ResponseReasoningConfig::summary, Default | NullIfAbsent>> {};
-
 namespace {
 
 using R = OpenResponsesResponse;

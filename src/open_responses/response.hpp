@@ -1,7 +1,7 @@
 // The complete Open Responses response: the hub record that every response
 // conversion reads or builds, that the collector produces and that the
-// response lifecycle events carry; with its usage, error, incomplete details
-// and echoed reasoning settings.
+// response lifecycle events carry; with its usage, error and incomplete
+// details. The echoed text and reasoning settings are the request's records.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +16,8 @@
 #include "open_responses/codec_decl.hpp"
 #include "open_responses/enums.hpp"
 #include "open_responses/output.hpp"
+#include "open_responses/request.hpp"
+#include "open_responses/tool_choice.hpp"
 #include "open_responses/tools.hpp"
 #include "schema/enum.hpp"
 #include "warning.hpp"
@@ -50,13 +52,6 @@ struct OpenResponsesError {
 
 struct IncompleteDetails {
   std::string reason;  // free text
-};
-
-// The reasoning settings a response echoes. The array form may leave off
-// `summary`; the writer always writes `summary`, as null when absent.
-struct ResponseReasoningConfig {
-  std::optional<ReasoningEffort> effort;
-  std::optional<ReasoningSummary> summary;
 };
 
 // Members in declaration order, which is also the order of the array form.

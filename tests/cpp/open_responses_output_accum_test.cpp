@@ -36,7 +36,8 @@ std::string write_all(const std::vector<OutputItem>& items) {
 }
 
 std::string message(const std::string& id, const std::string& parts) {
-  return R"({"content":[)" + parts + R"(],"id":")" + id + R"(","role":"assistant","status":"completed","type":"message"})";
+  return R"({"content":[)" + parts + R"(],"id":")" + id +
+         R"(","role":"assistant","status":"completed","type":"message"})";
 }
 
 std::string text_json(const char* text) {
@@ -93,7 +94,8 @@ TEST(OutputAccumulator, NoBlocksAndRepeatedFlushes) {
   EXPECT_EQ(acc.generated_item_id_after_flush(ItemIdKind::Reasoning, std::nullopt),
             derive_item_id("s", ItemIdKind::Reasoning, 1, std::nullopt));
   auto items = std::move(acc).finish();
-  EXPECT_EQ(write_all(items), "[" + message(derive_item_id("s", ItemIdKind::Message, 0, std::nullopt), text_json("x")) + "]");
+  EXPECT_EQ(write_all(items),
+            "[" + message(derive_item_id("s", ItemIdKind::Message, 0, std::nullopt), text_json("x")) + "]");
 }
 
 TEST(OutputAccumulator, PushFlushedItemWithPendingPartsIsAnInternalFailure) {
@@ -106,7 +108,8 @@ TEST(OutputAccumulator, PushFlushedItemWithPendingPartsIsAnInternalFailure) {
             "push_flushed_item called with pending message parts; call generated_item_id_after_flush first");
   // Nothing was appended; the pending text still ends as one message item.
   auto items = std::move(acc).finish();
-  EXPECT_EQ(write_all(items), "[" + message(derive_item_id("s", ItemIdKind::Message, 0, std::nullopt), text_json("x")) + "]");
+  EXPECT_EQ(write_all(items),
+            "[" + message(derive_item_id("s", ItemIdKind::Message, 0, std::nullopt), text_json("x")) + "]");
 }
 
 }  // namespace

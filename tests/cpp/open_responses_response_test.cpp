@@ -248,7 +248,8 @@ TEST(OpenResponsesResponse, ArrayFormLengths) {
             "invalid length 30, expected struct OpenResponsesResponse with 31 elements at line 1 column 157");
   EXPECT_EQ(round_trip(array_form(32)).text, "trailing characters at line 1 column 163");
   std::string comma = array_form(31);
-  comma.insert(comma.size() - 1, ",");
+  comma.back() = ',';
+  comma += ']';
   EXPECT_EQ(round_trip(comma).text,
             "trailing comma at line 1 column 163");
   // An unknown member of a record at an array position carries the index.
@@ -257,7 +258,8 @@ TEST(OpenResponsesResponse, ArrayFormLengths) {
 
   // Buffered content: the surplus is counted, and unknown members vanish silently.
   EXPECT_EQ(read_buffered<OpenResponsesResponse>(array_form(31)), kMinimalWritten);
-  EXPECT_EQ(read_buffered<OpenResponsesResponse>(array_form(32)), "invalid length 32, expected 31 elements in sequence");
+  EXPECT_EQ(read_buffered<OpenResponsesResponse>(array_form(32)),
+            "invalid length 32, expected 31 elements in sequence");
   EXPECT_EQ(read_buffered<OpenResponsesResponse>(array_form(30)),
             "invalid length 30, expected struct OpenResponsesResponse with 31 elements");
 }
@@ -335,18 +337,21 @@ TEST(OpenResponsesResponse, ReadingErrors) {
       {head + R"("usage":"10"})", "invalid type: string \"10\", expected struct Usage at line 1 column 95"},
       {head + R"("usage":[10,5,15]})", "invalid length 3, expected struct Usage with 5 elements at line 1 column 100"},
       {head + R"("usage":[10,5,15,null,null,1]})", "trailing characters at line 1 column 111"},
-      {head + R"("usage":[10,5,1e3,null,null]})", "invalid type: floating point `1000.0`, expected u64 at line 1 column 100"},
+      {head + R"("usage":[10,5,1e3,null,null]})",
+       "invalid type: floating point `1000.0`, expected u64 at line 1 column 100"},
       {head + R"("usage":[1,2,3,{"cached_tokens":1,"cache_write_tokens":-1},null]})",
        "invalid value: integer `-1`, expected u64 at line 1 column 140"},
       {head + R"("usage":[1,2,3,null,[]]})",
        "invalid length 0, expected struct OutputTokensDetails with 1 element at line 1 column 105"},
       {head + R"("error":{}})", "missing field `code` at line 1 column 93"},
       {head + R"("error":{"code":"a"}})", "missing field `message` at line 1 column 103"},
-      {head + R"("error":{"code":500,"message":"m"}})", "invalid type: integer `500`, expected a string at line 1 column 102"},
+      {head + R"("error":{"code":500,"message":"m"}})",
+       "invalid type: integer `500`, expected a string at line 1 column 102"},
       {head + R"("error":{"code":"a","code":"b"}})", "duplicate field `code` at line 1 column 109"},
       {head + R"("incomplete_details":{"reason":null}})",
        "invalid type: null, expected a string at line 1 column 118"},
-      {head + R"("reasoning":[]})", "invalid length 0, expected struct ResponseReasoningConfig with 2 elements at line 1 column 97"},
+      {head + R"("reasoning":[]})",
+       "invalid length 0, expected struct ResponseReasoningConfig with 2 elements at line 1 column 97"},
       {head + R"("reasoning":["high",null,null]})", "trailing characters at line 1 column 109"},
       {head + R"("reasoning":{"effort":"HIGH"}})",
        "unknown variant `HIGH`, expected one of `none`, `minimal`, `low`, `medium`, `high`, `xhigh`, `max` at line 1 "
