@@ -1,0 +1,141 @@
+#include "open_responses/content.hpp"
+
+#include "schema/enum.hpp"
+#include "schema/record.hpp"
+#include "schema/union.hpp"
+
+namespace qx::schema {
+
+namespace {
+
+using ImageDetailField = OptCodec<ImageDetail, ItemEnum<ImageDetail>>;
+
+// The parts shared by content parts and input content parts; each union names
+// its own variants in error texts.
+template <Lit Name>
+using InputTextDesc = VariantRecord<InputTextContent, Name, Field<"text", &InputTextContent::text>>;
+template <Lit Name>
+using OutputTextDesc = VariantRecord<OutputTextContent, Name, Field<"text", &OutputTextContent::text>,
+                                     Field<"annotations", &OutputTextContent::annotations, Default>,
+                                     Field<"logprobs", &OutputTextContent::logprobs, Default>>;
+template <Lit Name>
+using ImageDesc = VariantRecord<InputImageContent, Name, Field<"image_url", &InputImageContent::image_url>,
+                                Field<"detail", &InputImageContent::detail, None, ImageDetailField>>;
+template <Lit Name>
+using FileDesc = VariantRecord<InputFileContent, Name, Field<"filename", &InputFileContent::filename>,
+                               Field<"file_data", &InputFileContent::file_data>,
+                               Field<"file_url", &InputFileContent::file_url>>;
+
+using UrlCitationDesc =
+    VariantRecord<UrlCitation, "Annotation::UrlCitation", Field<"url", &UrlCitation::url>,
+                  Field<"title", &UrlCitation::title>, Field<"start_index", &UrlCitation::start_index>,
+                  Field<"end_index", &UrlCitation::end_index>>;
+using AnnotationDesc =
+    Tagged<Annotation, "Annotation", "type", Catch::None, Alt<"url_citation", UrlCitation, UrlCitationDesc>>;
+
+using TopLogProbDesc = Record<TopLogProb, "TopLogProb", Reports::No, Field<"token", &TopLogProb::token>,
+                              Field<"logprob", &TopLogProb::logprob>, Field<"bytes", &TopLogProb::bytes>>;
+using LogProbDesc =
+    Record<LogProb, "LogProb", Reports::No, Field<"token", &LogProb::token>, Field<"logprob", &LogProb::logprob>,
+           Field<"bytes", &LogProb::bytes>, Field<"top_logprobs", &LogProb::top_logprobs>>;
+using SummaryContentDesc =
+    Record<SummaryContent, "SummaryContent", Reports::No,
+           Field<"type", &SummaryContent::type, None, ItemEnum<SummaryContentType>>,
+           Field<"text", &SummaryContent::text>>;
+
+using ContentPartDesc =
+    Tagged<ContentPart, "ContentPart", "type", Catch::None,
+           Alt<"input_text", InputTextContent, InputTextDesc<"ContentPart::InputText">>,
+           Alt<"output_text", OutputTextContent, OutputTextDesc<"ContentPart::OutputText">>,
+           Alt<"text", TextContent, VariantRecord<TextContent, "ContentPart::Text", Field<"text", &TextContent::text>>>,
+           Alt<"summary_text", SummaryTextContent,
+               VariantRecord<SummaryTextContent, "ContentPart::SummaryText", Field<"text", &SummaryTextContent::text>>>,
+           Alt<"reasoning_text", ReasoningTextContent,
+               VariantRecord<ReasoningTextContent, "ContentPart::ReasoningText",
+                             Field<"text", &ReasoningTextContent::text>>>,
+           Alt<"refusal", RefusalContent,
+               VariantRecord<RefusalContent, "ContentPart::Refusal", Field<"refusal", &RefusalContent::refusal>>>,
+           Alt<"input_image", InputImageContent, ImageDesc<"ContentPart::InputImage">>,
+           Alt<"input_file", InputFileContent, FileDesc<"ContentPart::InputFile">>>;
+
+using InputContentPartDesc =
+    Tagged<InputContentPart, "InputContentPart", "type", Catch::None,
+           Alt<"input_text", InputTextContent, InputTextDesc<"InputContentPart::Text">>,
+           Alt<"output_text", OutputTextContent, OutputTextDesc<"InputContentPart::OutputText">>,
+           Alt<"input_image", InputImageContent, ImageDesc<"InputContentPart::Image">>,
+           Alt<"input_file", InputFileContent, FileDesc<"InputContentPart::File">>>;
+
+using InputContentDesc =
+    Untagged<InputContent, "InputContent", Form<std::string>, Form<std::vector<InputContentPart>>>;
+using FunctionCallOutputValueDesc =
+    Untagged<FunctionCallOutputValue, "FunctionCallOutputValue", Form<std::string>,
+             Form<std::vector<InputContentPart>>>;
+
+}  // namespace
+
+QX_DEFINE_CODEC(::qx::Annotation, AnnotationDesc)
+QX_DEFINE_CODEC(::qx::TopLogProb, TopLogProbDesc)
+QX_DEFINE_CODEC(::qx::LogProb, LogProbDesc)
+QX_DEFINE_CODEC(::qx::SummaryContent, SummaryContentDesc)
+QX_DEFINE_CODEC(::qx::ContentPart, ContentPartDesc)
+QX_DEFINE_CODEC(::qx::InputContentPart, InputContentPartDesc)
+QX_DEFINE_CODEC(::qx::InputContent, InputContentDesc)
+QX_DEFINE_CODEC(::qx::FunctionCallOutputValue, FunctionCallOutputValueDesc)
+
+}  // namespace qx::schema
+
+namespace qx {
+
+namespace {
+
+template <class E, std::size_t N>
+std::optional<E> identify(std::string_view name, const std::string_view (&names)[N]) {
+  for (std::size_t i = 0; i < N; ++i)
+    if (names[i] == name) return static_cast<E>(i);
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<OutputTextPartField> identify_output_text_part_field(std::string_view name) {
+  return identify<OutputTextPartField>(name, schema::OutputTextDesc<"ContentPart::OutputText">::names);
+}
+std::optional<ImagePartField> identify_image_part_field(std::string_view name) {
+  return identify<ImagePartField>(name, schema::ImageDesc<"ContentPart::InputImage">::names);
+}
+std::optional<FilePartField> identify_file_part_field(std::string_view name) {
+  return identify<FilePartField>(name, schema::FileDesc<"ContentPart::InputFile">::names);
+}
+
+json::Result<ContentPart> read_content_part(const json::Content& c) {
+  return schema::read_from_content<ContentPart>(c);
+}
+json::Value write_content_part(const ContentPart& p) { return schema::write_value(p); }
+json::Result<std::optional<Annotation>> read_optional_annotation(const json::Content& c) {
+  return schema::read_from_content<std::optional<Annotation>>(c);
+}
+json::Result<std::vector<Annotation>> read_annotation_list(const json::Content& c) {
+  return schema::read_from_content<std::vector<Annotation>>(c);
+}
+json::Value write_annotation(const Annotation& a) { return schema::write_value(a); }
+json::Result<std::vector<LogProb>> read_log_prob_list(const json::Content& c) {
+  return schema::read_from_content<std::vector<LogProb>>(c);
+}
+json::Value write_log_prob(const LogProb& l) { return schema::write_value(l); }
+json::Result<std::vector<SummaryContent>> read_summary_content_list(const json::Content& c) {
+  return schema::read_from_content<std::vector<SummaryContent>>(c);
+}
+json::Value write_summary_content(const SummaryContent& s) { return schema::write_value(s); }
+json::Result<InputContent> read_input_content(const json::Content& c) {
+  return schema::read_from_content<InputContent>(c);
+}
+json::Result<InputContentPart> read_input_content_part(const json::Content& c) {
+  return schema::read_from_content<InputContentPart>(c);
+}
+json::Value write_input_content_part(const InputContentPart& p) { return schema::write_value(p); }
+json::Result<FunctionCallOutputValue> read_function_call_output_value(const json::Content& c) {
+  return schema::read_from_content<FunctionCallOutputValue>(c);
+}
+json::Value write_function_call_output_value(const FunctionCallOutputValue& v) { return schema::write_value(v); }
+
+}  // namespace qx

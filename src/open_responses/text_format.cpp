@@ -1,0 +1,57 @@
+#include "open_responses/text_format.hpp"
+
+#include "schema/record.hpp"
+#include "schema/union.hpp"
+
+namespace qx::schema {
+
+namespace {
+
+// The memberless variants by hand: the generic record reader instantiated
+// with no members leaves its road parameter unused (a -Wextra warning). Same
+// behaviour: an object's members are ignored; array elements after the tag
+// are surplus.
+template <class T>
+struct NoMembers {
+  static Status read(const Content& c, T&, Road) {
+    if (auto* list = c.if_list(); list && !list->empty())
+      return fail(json::invalid_length(list->size(), "0 elements in sequence"));
+    return {};
+  }
+  static json::Value write(const T&) { return json::Value(json::Object{}); }
+};
+
+using JsonSchemaDesc =
+    VariantRecord<TextFormatJsonSchema, "TextFormat::JsonSchema", Field<"name", &TextFormatJsonSchema::name>,
+                  Field<"description", &TextFormatJsonSchema::description>,
+                  Field<"schema", &TextFormatJsonSchema::schema>, Field<"strict", &TextFormatJsonSchema::strict>>;
+using TextFormatDesc =
+    Tagged<TextFormat, "TextFormat", "type", Catch::None,
+           Alt<"text", TextFormatText, NoMembers<TextFormatText>>,
+           Alt<"json_object", TextFormatJsonObject, NoMembers<TextFormatJsonObject>>,
+           Alt<"json_schema", TextFormatJsonSchema, JsonSchemaDesc>>;
+
+}  // namespace
+
+Status Codec<TextFormat>::read(TextIn in, TextFormat& out) { return TextFormatDesc::read(in, out); }
+// A text format met in content is always a buffered copy, whichever road
+// brought it (a stream event's response included), so integer tags hold.
+Status Codec<TextFormat>::read(const Content& c, TextFormat& out, Road) {
+  return TextFormatDesc::read(c, out, Road::Buffered);
+}
+json::Value Codec<TextFormat>::write(const TextFormat& v) { return TextFormatDesc::write(v); }
+
+}  // namespace qx::schema
+
+namespace qx {
+
+std::optional<JsonSchemaField> identify_json_schema_field(std::string_view name) {
+  auto& names = schema::JsonSchemaDesc::names;
+  for (std::size_t i = 0; i < std::size(names); ++i)
+    if (names[i] == name) return static_cast<JsonSchemaField>(i);
+  return std::nullopt;
+}
+
+json::Value write_text_format(const TextFormat& f) { return schema::write_value(f); }
+
+}  // namespace qx

@@ -1,0 +1,50 @@
+#include "open_responses/tool_choice.hpp"
+
+#include "schema/record.hpp"
+#include "schema/union.hpp"
+
+namespace qx::schema {
+
+namespace {
+
+// A mode read inside a tool choice: the one-member object form takes null as
+// its value, never an empty object, whichever road the choice came by.
+struct StrictMode {
+  static Status read(TextIn in, ToolChoiceMode& out) { return Codec<ToolChoiceMode>::read(in, out); }
+  static Status read(const Content& c, ToolChoiceMode& out, Road) {
+    return Codec<ToolChoiceMode>::read(c, out, Road::Value);
+  }
+  static json::Value write(ToolChoiceMode m) { return Codec<ToolChoiceMode>::write(m); }
+};
+
+using SpecificDesc =
+    Tagged<SpecificToolChoice, "SpecificToolChoice", "type", Catch::None,
+           Alt<"function", FunctionToolChoice,
+               VariantRecord<FunctionToolChoice, "SpecificToolChoice::Function", Field<"name", &FunctionToolChoice::name>>>,
+           Alt<"custom", CustomToolChoice,
+               VariantRecord<CustomToolChoice, "SpecificToolChoice::Custom", Field<"name", &CustomToolChoice::name>>>>;
+using AllowedDesc =
+    Record<AllowedToolChoice, "AllowedToolChoice", Reports::No, Field<"type", &AllowedToolChoice::type>,
+           Field<"tools", &AllowedToolChoice::tools>,
+           Field<"mode", &AllowedToolChoice::mode, None, OptCodec<ToolChoiceMode, StrictMode>>>;
+using ToolChoiceDesc = Untagged<ToolChoice, "ToolChoice", Form<SpecificToolChoice>, Form<AllowedToolChoice>,
+                                Form<ToolChoiceMode, StrictMode>>;
+
+}  // namespace
+
+QX_DEFINE_CODEC(::qx::SpecificToolChoice, SpecificDesc)
+QX_DEFINE_CODEC(::qx::AllowedToolChoice, AllowedDesc)
+QX_DEFINE_CODEC(::qx::ToolChoice, ToolChoiceDesc)
+
+}  // namespace qx::schema
+
+namespace qx {
+
+json::Result<ToolChoice> read_tool_choice_buffered(const json::Content& c) {
+  return schema::read_from_content<ToolChoice>(c);
+}
+json::Value write_tool_choice(const ToolChoice& t) { return schema::write_value(t); }
+json::Value write_specific_tool_choice(const SpecificToolChoice& t) { return schema::write_value(t); }
+json::Value write_tool_choice_mode(ToolChoiceMode m) { return schema::write_value(m); }
+
+}  // namespace qx

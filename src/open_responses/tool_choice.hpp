@@ -1,0 +1,56 @@
+// Whether and how the model is to use the tools: a mode word, one specific
+// function or custom tool, or a list of allowed tools with an optional mode.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "json/value.hpp"
+#include "open_responses/codec_decl.hpp"
+#include "schema/enum.hpp"
+
+namespace qx {
+
+enum class ToolChoiceMode : std::uint8_t { None, Auto, Required };
+
+struct FunctionToolChoice {
+  std::optional<std::string> name;
+};
+struct CustomToolChoice {
+  std::string name;
+};
+struct SpecificToolChoice : std::variant<FunctionToolChoice, CustomToolChoice> {
+  using variant::variant;
+};
+
+struct AllowedToolChoice {
+  std::string type;  // any text, kept as given
+  std::vector<SpecificToolChoice> tools;
+  std::optional<ToolChoiceMode> mode;
+};
+
+// The shapes are tried in this order; the first that fits wins.
+struct ToolChoice : std::variant<SpecificToolChoice, AllowedToolChoice, ToolChoiceMode> {
+  using variant::variant;
+};
+
+json::Result<ToolChoice> read_tool_choice_buffered(const json::Content& c);
+json::Value write_tool_choice(const ToolChoice& t);
+json::Value write_specific_tool_choice(const SpecificToolChoice& t);
+json::Value write_tool_choice_mode(ToolChoiceMode m);
+
+}  // namespace qx
+
+namespace qx::schema {
+
+template <>
+struct Codec<ToolChoiceMode> : Enum<ToolChoiceMode, "none", "auto", "required"> {};
+
+QX_DECLARE_CODEC(::qx::SpecificToolChoice);
+QX_DECLARE_CODEC(::qx::AllowedToolChoice);
+QX_DECLARE_CODEC(::qx::ToolChoice);
+
+}  // namespace qx::schema

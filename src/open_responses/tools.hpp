@@ -1,0 +1,84 @@
+// Tool definitions of an Open Responses request (and of a response, and of a
+// tool search output item): function, web search, custom and tool search
+// tools, with the web search tool's location and filters.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "json/value.hpp"
+#include "open_responses/codec_decl.hpp"
+#include "open_responses/enums.hpp"
+
+namespace qx {
+
+enum class SearchContextSize : std::uint8_t { Low, Medium, High };
+
+struct UserLocation {
+  std::string type;  // any text, kept as given
+  std::optional<std::string> city;
+  std::optional<std::string> country;
+  std::optional<std::string> region;
+  std::optional<std::string> timezone;
+};
+
+// No domains and an empty list are the same value.
+struct WebSearchFilters {
+  std::vector<std::string> allowed_domains;
+};
+
+struct FunctionTool {
+  std::string name;
+  std::optional<std::string> description;
+  std::optional<json::Value> parameters;  // any JSON but null, kept unchanged
+  std::optional<bool> strict;
+  std::optional<bool> defer_loading;
+};
+// Read from "web_search" and from any type beginning "web_search_"; always
+// written as "web_search".
+struct WebSearchTool {
+  std::optional<SearchContextSize> search_context_size;
+  std::optional<UserLocation> user_location;
+  std::optional<WebSearchFilters> filters;
+};
+struct CustomTool {
+  std::string name;
+  std::optional<std::string> description;
+  std::optional<json::Value> format;  // any JSON but null, kept unchanged
+  std::optional<bool> defer_loading;
+};
+struct ToolSearchTool {
+  std::optional<std::string> description;
+  std::optional<ToolSearchExecution> execution;
+  std::optional<json::Value> parameters;  // any JSON but null, kept unchanged
+};
+
+struct Tool : std::variant<FunctionTool, WebSearchTool, CustomTool, ToolSearchTool> {
+  using variant::variant;
+};
+
+// The lenient tool reader over a JSON value (every road reads the tool whole
+// as a value first, then hands it here).
+json::Result<Tool> read_tool_value(const json::Value& v);
+json::Result<Tool> read_tool_buffered(const json::Content& c);
+json::Value write_tool(const Tool& t);
+json::Result<UserLocation> read_user_location_value(const json::Value& v);
+json::Result<WebSearchFilters> read_web_search_filters_value(const json::Value& v);
+json::Value write_user_location(const UserLocation& l);
+json::Value write_web_search_filters(const WebSearchFilters& f);
+
+}  // namespace qx
+
+namespace qx::schema {
+
+template <>
+struct Codec<SearchContextSize> : Enum<SearchContextSize, "low", "medium", "high"> {};
+
+QX_DECLARE_CODEC(::qx::UserLocation);
+QX_DECLARE_CODEC(::qx::WebSearchFilters);
+QX_DECLARE_CODEC(::qx::Tool);
+
+}  // namespace qx::schema
