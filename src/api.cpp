@@ -7,6 +7,7 @@
 #include <string>
 
 #include "collect.hpp"
+#include "open_responses/response.hpp"
 #include "stream/dynamic.hpp"
 
 namespace qx::api {
@@ -44,6 +45,18 @@ Outcome<std::unique_ptr<ResponseCollector>> collector_unavailable() {
                                                 " is not available yet"));
 }
 
+// Equal formats: the payload read and written back, with the parse's warnings.
+template <auto Parse, auto Write>
+Outcome<ConversionOutput<json::Value>> response_round_trip(std::string_view payload) {
+  auto parsed = Parse(payload);
+  if (!parsed) return failure(std::move(parsed.error()));
+  return ConversionOutput<json::Value>{Write(parsed->value), std::move(parsed->warnings)};
+}
+template <auto Parse, auto Write>
+Outcome<ConversionOutput<json::Value>> request_round_trip(std::string_view payload, const ConversionConfig&) {
+  return response_round_trip<Parse, Write>(payload);
+}
+
 using RequestFn = Outcome<ConversionOutput<json::Value>> (*)(std::string_view payload, const ConversionConfig&);
 using ResponseFn = Outcome<ConversionOutput<json::Value>> (*)(std::string_view payload);
 using DecomposeFn = Outcome<ConversionOutput<json::Value>> (*)(std::string_view payload);
@@ -64,7 +77,8 @@ constexpr RequestFn kRequest[3][3] = {
 
 // As kRequest without a config; equal formats never run a step.
 constexpr ResponseFn kResponse[3][3] = {
-    {response_unavailable<OR, OR>, response_unavailable<OR, CC>, response_unavailable<OR, AN>},
+    {response_round_trip<parse_open_responses_response, write_open_responses_response>, response_unavailable<OR, CC>,
+     response_unavailable<OR, AN>},
     {response_unavailable<CC, OR>, response_unavailable<CC, CC>, response_unavailable<CC, AN>},
     {response_unavailable<AN, OR>, response_unavailable<AN, CC>, response_unavailable<AN, AN>},
 };

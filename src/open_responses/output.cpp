@@ -84,34 +84,12 @@ using OutputItemUnion =
            Alt<"web_search_call", OutputItemWebSearchCall>, Alt<"tool_search_call", OutputItemToolSearchCall>,
            Alt<"tool_search_output", OutputItemToolSearchOutput>, Alt<"Unknown", OutputItemUnknown>>;
 
-constexpr std::size_t kUnknownIndex = std::variant_size_v<OutputItem::variant> - 1;
-
-// The second pass. The generic catch-all drops whatever follows the tag, but
-// an unknown item in array form is a unit variant: elements after its tag are
-// a length error ("expected 0 elements in sequence"), while the rest of an
-// object is dropped whole.
-Status read_rest(std::size_t idx, const Content& rest, OutputItem& out) {
-  if (idx == kUnknownIndex) {
-    if (auto* list = rest.if_list(); list && !list->empty())
-      return fail(json::invalid_length(list->size(), detail::elements_in_sequence(0)));
-  }
-  return OutputItemUnion::read_alt(idx, rest, out, std::make_index_sequence<kUnknownIndex + 1>{});
-}
-
 }  // namespace
 
-Status Codec<OutputItem>::read(TextIn in, OutputItem& out) {
-  Content rest;
-  auto idx = detail::tagged_first_pass_text(in.sc, OutputItemUnion::spec(), rest);
-  if (!idx) return fail(std::move(idx.error()));
-  return read_rest(*idx, rest, out);
-}
+Status Codec<OutputItem>::read(TextIn in, OutputItem& out) { return OutputItemUnion::read(in, out); }
 
 Status Codec<OutputItem>::read(const Content& c, OutputItem& out, Road road) {
-  Content rest;
-  auto idx = detail::tagged_first_pass_content(c, road, OutputItemUnion::spec(), rest);
-  if (!idx) return fail(std::move(idx.error()));
-  return read_rest(*idx, rest, out);
+  return OutputItemUnion::read(c, out, road);
 }
 
 json::Value Codec<OutputItem>::write(const OutputItem& item) { return OutputItemUnion::write(item); }

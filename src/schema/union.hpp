@@ -77,7 +77,10 @@ struct Tagged {
     using A = std::tuple_element_t<I, std::tuple<Alts...>>;
     typename A::type v{};
     if constexpr (C == Catch::Last && I + 1 == sizeof...(Alts)) {
-      (void)rest;  // the catch-all keeps nothing of its value
+      // The catch-all is a unit variant: it drops the members of an object
+      // form, but elements after the tag of an array form are too many.
+      if (auto* list = rest.if_list(); list && !list->empty())
+        return fail(json::invalid_length(list->size(), detail::elements_in_sequence(0)));
     } else {
       if (auto st = A::Coder::read(rest, v, Road::Buffered); !st) return st;
     }
