@@ -75,7 +75,8 @@ using StreamErrorDesc =
 
 using EventTags =
     Tagged<AnthropicStreamEvent, "AnthropicStreamEvent", "type", Catch::Last,
-           Alt<"message_start", AnthropicMessageStartEvent>, Alt<"content_block_start", AnthropicContentBlockStartEvent>,
+           Alt<"message_start", AnthropicMessageStartEvent>,
+           Alt<"content_block_start", AnthropicContentBlockStartEvent>,
            Alt<"content_block_delta", AnthropicContentBlockDeltaEvent>,
            Alt<"content_block_stop", AnthropicContentBlockStopEvent>, Alt<"message_delta", AnthropicMessageDeltaEvent>,
            Alt<"message_stop", AnthropicMessageStopEvent>, Alt<"ping", AnthropicPingEvent>,

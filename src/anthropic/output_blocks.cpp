@@ -48,7 +48,8 @@ namespace {
 using KnownDesc =
     Tagged<AnthropicKnownOutputContentBlock, "AnthropicKnownOutputContentBlock", "type", Catch::None,
            Alt<"text", AnthropicOutputTextBlock>, Alt<"tool_use", AnthropicOutputToolUseBlock>,
-           Alt<"thinking", AnthropicOutputThinkingBlock>, Alt<"redacted_thinking", AnthropicOutputRedactedThinkingBlock>,
+           Alt<"thinking", AnthropicOutputThinkingBlock>,
+           Alt<"redacted_thinking", AnthropicOutputRedactedThinkingBlock>,
            Alt<"web_search_tool_result", AnthropicOutputWebSearchToolResultBlock>,
            Alt<"server_tool_use", AnthropicOutputServerToolUseBlock>,
            Alt<"tool_search_tool_result", AnthropicOutputToolSearchToolResultBlock>>;

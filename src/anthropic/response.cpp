@@ -7,8 +7,9 @@ namespace qx::schema {
 
 namespace {
 
-using ContainerDesc = Record<AnthropicContainer, "AnthropicContainer", Reports::Yes,
-                             Field<"id", &AnthropicContainer::id>, Field<"expires_at", &AnthropicContainer::expires_at>>;
+using ContainerDesc =
+    Record<AnthropicContainer, "AnthropicContainer", Reports::Yes, Field<"id", &AnthropicContainer::id>,
+           Field<"expires_at", &AnthropicContainer::expires_at>>;
 
 using ResponseDesc =
     Record<AnthropicResponse, "AnthropicResponse", Reports::Yes, Field<"id", &AnthropicResponse::id>,

@@ -101,7 +101,8 @@ TEST(AnthropicEvents, RecordedStreamsRoundTrip) {
 }
 
 constexpr std::string_view kMessage =
-    R"({"id":"msg_1","type":"message","role":"assistant","model":"m","content":[],"usage":{"input_tokens":1,"output_tokens":2}})";
+    R"({"id":"msg_1","type":"message","role":"assistant","model":"m","content":[],"usage":{"input_tokens":1,)"
+    R"("output_tokens":2}})";
 
 TEST(AnthropicEvents, EveryKindReadAndWritten) {
   struct Case {
@@ -111,7 +112,8 @@ TEST(AnthropicEvents, EveryKindReadAndWritten) {
   const std::string msg(kMessage);
   const Case cases[] = {
       {R"({"type":"message_start","message":)" + msg + "}",
-       R"({"message":{"content":[],"id":"msg_1","model":"m","role":"assistant","type":"message","usage":{"input_tokens":1,)"
+       R"({"message":{"content":[],"id":"msg_1","model":"m","role":"assistant","type":"message",)"
+       R"("usage":{"input_tokens":1,)"
            R"("output_tokens":2}},"type":"message_start"})"},
       // The message's unknown members are dropped without a report; its role
       // and stop reason take the unit form with an empty object here.
@@ -122,16 +124,19 @@ TEST(AnthropicEvents, EveryKindReadAndWritten) {
        R"("model":"m","role":"user","stop_reason":"end_turn","type":"message","usage":{"input_tokens":1,)"
        R"("output_tokens":2,"service_tier":"standard"}},"type":"message_start"})"},
       {R"({"type":"content_block_start","index":0,"content_block":{"type":"tool_use","id":"t","name":"f","input":{}}})",
-       R"({"content_block":{"id":"t","input":{},"name":"f","type":"tool_use"},"index":0,"type":"content_block_start"})"},
+       R"({"content_block":{"id":"t","input":{},"name":"f","type":"tool_use"},"index":0,)"
+       R"("type":"content_block_start"})"},
       {R"({"type":"content_block_start","index":18446744073709551615,"content_block":{"type":"image","z":1,"a":null}})",
-       R"({"content_block":{"a":null,"type":"image","z":1},"index":18446744073709551615,"type":"content_block_start"})"},
+       R"({"content_block":{"a":null,"type":"image","z":1},"index":18446744073709551615,)"
+       R"("type":"content_block_start"})"},
       {R"({"type":"content_block_delta","index":1,"delta":{"type":"text_delta","text":""}})",
        R"({"delta":{"text":"","type":"text_delta"},"index":1,"type":"content_block_delta"})"},
       {R"({"type":"content_block_delta","index":1,"delta":{"type":"input_json_delta","partial_json":"{\"a\": [1"}})",
        R"({"delta":{"partial_json":"{\"a\": [1","type":"input_json_delta"},"index":1,"type":"content_block_delta"})"},
       {R"({"type":"content_block_delta","index":0,"delta":{"type":"citations_delta","citation":{"type":3,)"
        R"("cited_text":"c","encrypted_index":"e","title":"t","url":"u"}}})",
-       R"({"delta":{"citation":{"cited_text":"c","encrypted_index":"e","title":"t","type":"web_search_result_location",)"
+       R"({"delta":{"citation":{"cited_text":"c","encrypted_index":"e","title":"t",)"
+       R"("type":"web_search_result_location",)"
        R"("url":"u"},"type":"citations_delta"},"index":0,"type":"content_block_delta"})"},
       {R"({"type":"content_block_delta","index":0,"delta":{"type":"thinking_delta","thinking":"t","signature":"s"}})",
        R"({"delta":{"thinking":"t","type":"thinking_delta"},"index":0,"type":"content_block_delta"})"},
@@ -174,7 +179,8 @@ TEST(AnthropicEvents, EveryKindReadAndWritten) {
        R"({"delta":{"text":"a","type":"text_delta"},"index":0,"type":"content_block_delta"})"},
       {R"(["message_delta",["end_turn",null],null])", R"({"delta":{"stop_reason":"end_turn"},"type":"message_delta"})"},
       {R"(["error",["api_error","boom"]])", R"({"error":{"message":"boom","type":"api_error"},"type":"error"})"},
-      {R"(["message_start",["i","message","assistant","m",[],null,null,[1,2,null,null,null,null,null,null,null],null,null]])",
+      {R"(["message_start",["i","message","assistant","m",[],null,null,[1,2,null,null,null,null,null,null,null],null,)"
+       R"(null]])",
        R"({"message":{"content":[],"id":"i","model":"m","role":"assistant","type":"message","usage":{"input_tokens":1,)"
        R"("output_tokens":2}},"type":"message_start"})"},
       // The catch-all: whatever else the event holds, nothing survives.
@@ -191,7 +197,8 @@ TEST(AnthropicEvents, ReadingErrorsCarryNoPosition) {
     std::string in;
     const char* error;
   };
-  const std::string msg_head = R"({"type":"message_start","message":{"id":"i","type":"message","model":"m","content":[],)";
+  const std::string msg_head = R"({"type":"message_start","message":{"id":"i","type":"message","model":"m",)"
+                               R"("content":[],)";
   const Case cases[] = {
       // The event itself.
       {R"("ping")", "invalid type: string \"ping\", expected internally tagged enum AnthropicStreamEvent"},
@@ -261,7 +268,8 @@ TEST(AnthropicEvents, ReadingErrorsCarryNoPosition) {
        "invalid type: integer `1`, expected a string"},
       {R"({"type":"content_block_delta","index":0,"delta":["mystery",1]})",
        "invalid length 1, expected 0 elements in sequence"},
-      {R"({"type":"content_block_delta","index":0,"delta":[9,1,2]})", "invalid length 2, expected 0 elements in sequence"},
+      {R"({"type":"content_block_delta","index":0,"delta":[9,1,2]})",
+       "invalid length 2, expected 0 elements in sequence"},
       {R"({"type":"content_block_delta","index":0,"delta":{"type":"citations_delta","citation":{"type":"nope"}}})",
        "unknown variant `nope`, expected one of `char_location`, `page_location`, `content_block_location`, "
        "`web_search_result_location`, `search_result_location`"},
@@ -292,7 +300,8 @@ TEST(AnthropicEvents, ReadingErrorsCarryNoPosition) {
       {R"({"type":"error"})", "missing field `error`"},
       {R"({"type":"error","error":{}})", "missing field `type`"},
       {R"({"type":"error","error":{"type":"api_error"}})", "missing field `message`"},
-      {R"({"type":"error","error":["api_error"]})", "invalid length 1, expected struct AnthropicStreamError with 2 elements"},
+      {R"({"type":"error","error":["api_error"]})",
+       "invalid length 1, expected struct AnthropicStreamError with 2 elements"},
       {R"({"type":"error","error":["a","b","c"]})", "invalid length 3, expected 2 elements in sequence"},
       {R"({"type":"error","error":5})", "invalid type: integer `5`, expected struct AnthropicStreamError"},
       // message_start: the response on the buffered road.
@@ -333,9 +342,11 @@ TEST(AnthropicEvents, BuiltEventsWrite) {
   AnthropicUsage usage;
   usage.input_tokens = 5;
   usage.output_tokens = 6;
-  AnthropicStreamEvent delta = AnthropicMessageDeltaEvent{AnthropicMessageDelta{AnthropicStopReason::ToolUse, {}}, usage};
+  AnthropicStreamEvent delta =
+      AnthropicMessageDeltaEvent{AnthropicMessageDelta{AnthropicStopReason::ToolUse, {}}, usage};
   EXPECT_EQ(json::to_string(write_anthropic_stream_event(delta)),
-            R"({"delta":{"stop_reason":"tool_use"},"type":"message_delta","usage":{"input_tokens":5,"output_tokens":6}})");
+            R"({"delta":{"stop_reason":"tool_use"},"type":"message_delta",)"
+            R"("usage":{"input_tokens":5,"output_tokens":6}})");
   AnthropicStreamEvent unknown = AnthropicUnknownEvent{};
   EXPECT_EQ(json::to_string(write_anthropic_stream_event(unknown)), R"({"type":"Unknown"})");
   EXPECT_EQ(json::to_string(write_anthropic_stream_delta(AnthropicUnknownDelta{})), R"({"type":"Unknown"})");

@@ -72,7 +72,8 @@ void remove_at(json::Value& v, const std::vector<std::string>& path) {
 constexpr std::string_view kHead = R"({"id":"msg_1","type":"message","role":"assistant","model":"m","content":[],)";
 constexpr std::string_view kUsage = R"("usage":{"input_tokens":1,"output_tokens":2})";
 constexpr std::string_view kOut =
-    R"({"content":[],"id":"msg_1","model":"m","role":"assistant","type":"message","usage":{"input_tokens":1,"output_tokens":2}})";
+    R"({"content":[],"id":"msg_1","model":"m","role":"assistant","type":"message",)"
+    R"("usage":{"input_tokens":1,"output_tokens":2}})";
 
 std::string with(std::string_view members) { return std::string(kHead) + std::string(members) + "}"; }
 
@@ -118,13 +119,17 @@ TEST(AnthropicResponse, ReadsAndWritesMembers) {
        kOut.data()},
       // Any "type", any of the three roles.
       {R"({"id":"i","type":"other","role":"user","model":"m","content":[],)" + std::string(kUsage) + "}",
-       R"({"content":[],"id":"i","model":"m","role":"user","type":"other","usage":{"input_tokens":1,"output_tokens":2}})"},
+       R"({"content":[],"id":"i","model":"m","role":"user","type":"other","usage":{"input_tokens":1,)"
+       R"("output_tokens":2}})"},
       {R"({"id":"i","type":"message","role":"system","model":"m","content":[],)" + std::string(kUsage) + "}",
-       R"({"content":[],"id":"i","model":"m","role":"system","type":"message","usage":{"input_tokens":1,"output_tokens":2}})"},
+       R"({"content":[],"id":"i","model":"m","role":"system","type":"message","usage":{"input_tokens":1,)"
+       R"("output_tokens":2}})"},
       // Every member, the enumerations in their one-member object form.
       {R"({"service_tier":{"priority":null},"container":{"expires_at":"2026-01-01","id":"c1"},"stop_sequence":"END",)"
-       R"("stop_reason":{"max_tokens":null},"role":{"assistant":null},"usage":{"inference_geo":"us","service_tier":"flex",)"
-       R"("server_tool_use":{"web_fetch_requests":3,"web_search_requests":2},"cache_creation":{"ephemeral_1h_input_tokens":5,)"
+       R"("stop_reason":{"max_tokens":null},"role":{"assistant":null},"usage":{"inference_geo":"us",)"
+       R"("service_tier":"flex",)"
+       R"("server_tool_use":{"web_fetch_requests":3,"web_search_requests":2},)"
+       R"("cache_creation":{"ephemeral_1h_input_tokens":5,)"
        R"("ephemeral_5m_input_tokens":4},"cache_read_input_tokens":7,"cache_creation_input_tokens":6,)"
        R"("output_tokens_details":{"thinking_tokens":8},"output_tokens":18446744073709551615,"input_tokens":0},)"
        R"("content":[{"type":"text","text":"hi"}],"model":"m","type":"message","id":"i"})",
@@ -136,14 +141,16 @@ TEST(AnthropicResponse, ReadsAndWritesMembers) {
        R"("server_tool_use":{"web_fetch_requests":3,"web_search_requests":2},"service_tier":"flex"}})"},
       // Every stop reason by name; the tiers known and other.
       {with(R"("stop_reason":"end_turn","service_tier":"standard",)" + std::string(kUsage)),
-       R"({"content":[],"id":"msg_1","model":"m","role":"assistant","service_tier":"standard","stop_reason":"end_turn",)"
+       R"({"content":[],"id":"msg_1","model":"m","role":"assistant","service_tier":"standard",)"
+       R"("stop_reason":"end_turn",)"
        R"("type":"message","usage":{"input_tokens":1,"output_tokens":2}})"},
       {with(R"("stop_reason":"refusal","service_tier":"",)" + std::string(kUsage)),
        R"({"content":[],"id":"msg_1","model":"m","role":"assistant","service_tier":"","stop_reason":"refusal",)"
        R"("type":"message","usage":{"input_tokens":1,"output_tokens":2}})"},
       // Array forms: the response, the usage and its sub-records.
       {R"(["i","message","assistant","m",[],null,null,{"input_tokens":1,"output_tokens":2},null,null])",
-       R"({"content":[],"id":"i","model":"m","role":"assistant","type":"message","usage":{"input_tokens":1,"output_tokens":2}})"},
+       R"({"content":[],"id":"i","model":"m","role":"assistant","type":"message","usage":{"input_tokens":1,)"
+       R"("output_tokens":2}})"},
       {with(R"("usage":[10,20,[3],null,null,[4,5],[1,null],null,null])"),
        R"({"content":[],"id":"msg_1","model":"m","role":"assistant","type":"message","usage":{"cache_creation":)"
        R"({"ephemeral_1h_input_tokens":5,"ephemeral_5m_input_tokens":4},"input_tokens":10,"output_tokens":20,)"
@@ -169,15 +176,18 @@ TEST(AnthropicResponse, UnknownMemberPaths) {
   EXPECT_EQ(p.text,
             R"({"container":{"expires_at":"e","id":"c"},"content":[{"text":"t","type":"text"},)"
             R"({"type":"mystery","x":{"y":1}}],"id":"i","model":"m","role":"assistant","type":"message",)"
-            R"("usage":{"cache_creation":{"ephemeral_1h_input_tokens":2,"ephemeral_5m_input_tokens":1},"input_tokens":1,)"
-            R"("output_tokens":2,"output_tokens_details":{"thinking_tokens":1},"server_tool_use":{"web_search_requests":1}}})");
+            R"("usage":{"cache_creation":{"ephemeral_1h_input_tokens":2,"ephemeral_5m_input_tokens":1},)"
+            R"("input_tokens":1,)"
+            R"("output_tokens":2,"output_tokens_details":{"thinking_tokens":1},)"
+            R"("server_tool_use":{"web_search_requests":1}}})");
   // Nothing from inside the content blocks; each occurrence in text order.
   EXPECT_EQ(p.fields, (std::vector<std::string>{"x", "usage.x", "usage.output_tokens_details.?.x",
                                                 "usage.cache_creation.?.x", "usage.server_tool_use.?.x",
                                                 "container.?.x", "x"}));
 
   // Array forms: the paths begin with the positions.
-  p = parse(R"(["i","message","assistant","m",[],null,null,[1,2,{"thinking_tokens":1,"x":1},null,null,null,null,null,null],)"
+  p = parse(R"(["i","message","assistant","m",[],null,null,[1,2,{"thinking_tokens":1,"x":1},null,null,null,null,null,)"
+            R"(null],)"
             R"(["c","e"],null])");
   EXPECT_EQ(p.fields, (std::vector<std::string>{"7.2.?.x"}));
   p = parse(R"(["i","message","assistant","m",[],null,null,{"input_tokens":1,"output_tokens":2,"x":1},null,null])");
@@ -198,7 +208,8 @@ TEST(AnthropicResponse, OutputContentBlocks) {
        R"("document_title":"t","start_char_index":0,"end_char_index":1,"file_id":"f"}]})",
        R"({"citations":[{"cited_text":"c","document_index":0,"document_title":"t","end_char_index":1,)"
        R"("start_char_index":0,"type":"char_location"}],"text":"a","type":"text"})"},
-      {R"({"type":"tool_use","id":"t1","name":"f","input":null})", R"({"id":"t1","input":null,"name":"f","type":"tool_use"})"},
+      {R"({"type":"tool_use","id":"t1","name":"f","input":null})",
+       R"({"id":"t1","input":null,"name":"f","type":"tool_use"})"},
       {R"({"type":"tool_use","id":"t1","name":"f","input":{"b":[1,{"a":null}],"a":2.5}})",
        R"({"id":"t1","input":{"a":2.5,"b":[1,{"a":null}]},"name":"f","type":"tool_use"})"},
       {R"({"type":"thinking","thinking":"","signature":"s"})", R"({"signature":"s","thinking":"","type":"thinking"})"},
@@ -227,7 +238,8 @@ TEST(AnthropicResponse, OutputContentBlocks) {
       {R"(["tool_use","t1","f",{}])", R"({"id":"t1","input":{},"name":"f","type":"tool_use"})"},
       {R"(["server_tool_use","s","n",{},null])", R"({"id":"s","input":{},"name":"n","type":"server_tool_use"})"},
       // Everything else is held whole and written back as read (keys sorted).
-      {R"({"type":"image","source":{"url":"u","type":"url"}})", R"({"source":{"type":"url","url":"u"},"type":"image"})"},
+      {R"({"type":"image","source":{"url":"u","type":"url"}})",
+       R"({"source":{"type":"url","url":"u"},"type":"image"})"},
       {R"({"type":"Text","text":"a"})", R"({"text":"a","type":"Text"})"},
       {R"({"type":7,"text":"a"})", R"({"text":"a","type":7})"},
       {R"({"type":-1,"text":"a"})", R"({"text":"a","type":-1})"},
@@ -265,7 +277,8 @@ TEST(AnthropicResponse, OutputContentBlocks) {
     auto p = parse(R"({"id":"msg_1","type":"message","role":"assistant","model":"m",)" + std::string(kUsage) +
                    R"(,"content":[)" + std::string(c.block) + "]}");
     std::string expected = R"({"content":[)" + std::string(c.out) +
-                           R"(],"id":"msg_1","model":"m","role":"assistant","type":"message","usage":{"input_tokens":1,)"
+                           R"(],"id":"msg_1","model":"m","role":"assistant","type":"message",)"
+                           R"("usage":{"input_tokens":1,)"
                            R"("output_tokens":2}})";
     EXPECT_EQ(p.text, expected) << c.block;
     EXPECT_TRUE(p.fields.empty()) << c.block;
@@ -300,7 +313,8 @@ TEST(AnthropicResponse, ReadingErrors) {
        "invalid type: floating point `1.5`, expected u64 at line 1 column 102"},
       {with(R"("usage":{"input_tokens":18446744073709551616,"output_tokens":2})"),
        "invalid type: floating point `1.8446744073709552e19`, expected u64 at line 1 column 119"},
-      {with(R"("usage":[10,20])"), "invalid length 2, expected struct AnthropicUsage with 9 elements at line 1 column 90"},
+      {with(R"("usage":[10,20])"),
+       "invalid length 2, expected struct AnthropicUsage with 9 elements at line 1 column 90"},
       {with(R"("usage":[1,2,null,null,null,null,null,null,null,null])"), "trailing characters at line 1 column 124"},
       {with(R"("usage":{"input_tokens":1,"output_tokens":2,"cache_creation":[1]})"),
        "invalid length 1, expected struct AnthropicCacheCreation with 2 elements at line 1 column 139"},
@@ -317,14 +331,16 @@ TEST(AnthropicResponse, ReadingErrors) {
       {with(R"("container":{"id":"c"},)" + usage), "missing field `expires_at` at line 1 column 97"},
       {with(R"("container":["c"],)" + usage),
        "invalid length 1, expected struct AnthropicContainer with 2 elements at line 1 column 92"},
-      {with(R"("container":5,)" + usage), "invalid type: integer `5`, expected struct AnthropicContainer at line 1 column 88"},
+      {with(R"("container":5,)" + usage),
+       "invalid type: integer `5`, expected struct AnthropicContainer at line 1 column 88"},
       {R"({"id":"i","type":"message","role":"developer","model":"m","content":[],)" + usage + "}",
        "unknown variant `developer`, expected one of `user`, `assistant`, `system` at line 1 column 45"},
       {with(R"("stop_reason":"END_TURN",)" + usage),
        "unknown variant `END_TURN`, expected one of `end_turn`, `max_tokens`, `stop_sequence`, `tool_use`, "
        "`pause_turn`, `refusal` at line 1 column 99"},
       {with(R"("stop_reason":1,)" + usage), "expected value at line 1 column 90"},
-      {with(R"("stop_reason":{"max_tokens":1},)" + usage), "invalid type: integer `1`, expected unit at line 1 column 104"},
+      {with(R"("stop_reason":{"max_tokens":1},)" + usage),
+       "invalid type: integer `1`, expected unit at line 1 column 104"},
       {with(R"("stop_sequence":nul,)" + usage), "expected ident at line 1 column 95"},
       {std::string(kHead) + R"("stop_sequence":)", "EOF while parsing a value at line 1 column 91"},
       {with(R"("service_tier":{"flex":null},)" + usage),
@@ -351,7 +367,9 @@ TEST(AnthropicResponse, ReadingErrors) {
 TEST(AnthropicResponse, ContentNestingBudget) {
   auto deep = [](int n) { return std::string(n, '[') + std::string(n, ']'); };
   // The payload object and the content list take two of the 127 levels a text may open.
-  std::string head = R"({"id":"i","type":"message","role":"assistant","model":"m","usage":{"input_tokens":1,"output_tokens":2},"content":[)";
+  std::string head =
+      R"({"id":"i","type":"message","role":"assistant","model":"m","usage":{"input_tokens":1,"output_tokens":2},)"
+      R"("content":[)";
   auto ok = parse(head + deep(125) + "]}");
   EXPECT_EQ(ok.text.substr(0, 13), R"({"content":[[)");
   EXPECT_EQ(parse(head + deep(126) + "]}").text, "recursion limit exceeded at line 1 column 240");
