@@ -44,7 +44,6 @@ using DeltaTags = Tagged<AnthropicStreamDelta, "AnthropicStreamDelta", "type", C
 // The tagged reader, plus the one rule it does not know: the array form of
 // an unrecognised tag admits nothing after the tag.
 struct DeltaDesc : DeltaTags {
-  using DeltaTags::read;
   static Status read(const Content& c, AnthropicStreamDelta& out, Road road) {
     if (auto st = DeltaTags::read(c, out, road); !st) return st;
     return anresp::check_catch_all_array(c, std::holds_alternative<AnthropicUnknownDelta>(out));
@@ -60,16 +59,23 @@ struct DeltaDesc : DeltaTags {
 
 QX_ANRESP_BIND(AnthropicStreamDelta, DeltaDesc)
 
+namespace {
+
+// The description's tags, the catch-all's "Unknown" last.
+std::size_t delta_tag_position(std::string_view tag) {
+  for (std::size_t i = 0; i + 1 < DeltaTags::tags.size(); ++i)
+    if (DeltaTags::tags[i] == tag) return i;
+  return DeltaTags::tags.size() - 1;
+}
+
+}  // namespace
+
 }  // namespace qx::schema
 
 namespace qx {
 
 AnthropicStreamDeltaType identify_anthropic_stream_delta_type(std::string_view tag) {
-  static constexpr std::string_view tags[] = {"text_delta", "input_json_delta", "citations_delta", "thinking_delta",
-                                              "signature_delta"};
-  for (std::size_t i = 0; i < std::size(tags); ++i)
-    if (tags[i] == tag) return static_cast<AnthropicStreamDeltaType>(i);
-  return AnthropicStreamDeltaType::Unknown;
+  return static_cast<AnthropicStreamDeltaType>(schema::delta_tag_position(tag));
 }
 
 json::Value write_anthropic_stream_delta(const AnthropicStreamDelta& delta) { return schema::write_value(delta); }

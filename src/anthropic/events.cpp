@@ -102,17 +102,23 @@ QX_ANRESP_BIND(AnthropicMessageDelta, MessageDeltaDesc)
 QX_ANRESP_BIND(AnthropicStreamError, StreamErrorDesc)
 QX_ANRESP_BIND(AnthropicStreamEvent, EventDesc)
 
+namespace {
+
+// The description's tags, the catch-all's "Unknown" last.
+std::size_t event_tag_position(std::string_view tag) {
+  for (std::size_t i = 0; i + 1 < EventTags::tags.size(); ++i)
+    if (EventTags::tags[i] == tag) return i;
+  return EventTags::tags.size() - 1;
+}
+
+}  // namespace
+
 }  // namespace qx::schema
 
 namespace qx {
 
 AnthropicStreamEventType identify_anthropic_stream_event_type(std::string_view tag) {
-  static constexpr std::string_view tags[] = {"message_start", "content_block_start", "content_block_delta",
-                                              "content_block_stop", "message_delta", "message_stop",
-                                              "ping", "error"};
-  for (std::size_t i = 0; i < std::size(tags); ++i)
-    if (tags[i] == tag) return static_cast<AnthropicStreamEventType>(i);
-  return AnthropicStreamEventType::Unknown;
+  return static_cast<AnthropicStreamEventType>(schema::event_tag_position(tag));
 }
 
 json::Result<AnthropicStreamEvent> read_anthropic_stream_event(const json::Value& value) {

@@ -327,15 +327,18 @@ TEST(AnthropicEvents, ReadingErrorsCarryNoPosition) {
 }
 
 TEST(AnthropicEvents, IdentifyTags) {
-  EXPECT_EQ(identify_anthropic_stream_event_type("message_start"), AnthropicStreamEventType::MessageStart);
-  EXPECT_EQ(identify_anthropic_stream_event_type("content_block_stop"), AnthropicStreamEventType::ContentBlockStop);
-  EXPECT_EQ(identify_anthropic_stream_event_type("error"), AnthropicStreamEventType::Error);
-  EXPECT_EQ(identify_anthropic_stream_event_type("Unknown"), AnthropicStreamEventType::Unknown);
-  EXPECT_EQ(identify_anthropic_stream_event_type(" ping"), AnthropicStreamEventType::Unknown);
-  EXPECT_EQ(identify_anthropic_stream_delta_type("signature_delta"), AnthropicStreamDeltaType::SignatureDelta);
-  EXPECT_EQ(identify_anthropic_stream_delta_type("text_delta"), AnthropicStreamDeltaType::TextDelta);
-  EXPECT_EQ(identify_anthropic_stream_delta_type("Text_delta"), AnthropicStreamDeltaType::Unknown);
-  EXPECT_EQ(identify_anthropic_stream_delta_type("Unknown"), AnthropicStreamDeltaType::Unknown);
+  // Each tag names the variant at its position; anything else is Unknown.
+  const char* events[] = {"message_start", "content_block_start", "content_block_delta", "content_block_stop",
+                          "message_delta", "message_stop", "ping", "error"};
+  for (std::size_t i = 0; i < std::size(events); ++i)
+    EXPECT_EQ(identify_anthropic_stream_event_type(events[i]), static_cast<AnthropicStreamEventType>(i)) << events[i];
+  for (const char* other : {"Unknown", " ping", "Ping", ""})
+    EXPECT_EQ(identify_anthropic_stream_event_type(other), AnthropicStreamEventType::Unknown) << other;
+  const char* deltas[] = {"text_delta", "input_json_delta", "citations_delta", "thinking_delta", "signature_delta"};
+  for (std::size_t i = 0; i < std::size(deltas); ++i)
+    EXPECT_EQ(identify_anthropic_stream_delta_type(deltas[i]), static_cast<AnthropicStreamDeltaType>(i)) << deltas[i];
+  for (const char* other : {"Unknown", "Text_delta", "text"})
+    EXPECT_EQ(identify_anthropic_stream_delta_type(other), AnthropicStreamDeltaType::Unknown) << other;
 }
 
 TEST(AnthropicEvents, BuiltEventsWrite) {
