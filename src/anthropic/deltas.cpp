@@ -48,6 +48,8 @@ struct DeltaDesc : DeltaTags {
     if (auto st = DeltaTags::read(c, out, road); !st) return st;
     return anresp::check_catch_all_array(c, std::holds_alternative<AnthropicUnknownDelta>(out));
   }
+  // These travel as JSON values; from text the value is taken whole first and
+  // read as on the value road (string tags only).
   static Status read(TextIn in, AnthropicStreamDelta& out) {
     auto c = in.sc.read_content();
     if (!c) return fail(std::move(c.error()));

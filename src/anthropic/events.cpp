@@ -89,6 +89,8 @@ struct EventDesc : EventTags {
     if (auto st = EventTags::read(c, out, road); !st) return st;
     return anresp::check_catch_all_array(c, std::holds_alternative<AnthropicUnknownEvent>(out));
   }
+  // These travel as JSON values; from text the value is taken whole first and
+  // read as on the value road (string tags only).
   static Status read(TextIn in, AnthropicStreamEvent& out) {
     auto c = in.sc.read_content();
     if (!c) return fail(std::move(c.error()));
