@@ -1,0 +1,67 @@
+#include "anthropic/citations.hpp"
+
+#include "schema/record.hpp"
+#include "schema/union.hpp"
+
+namespace qx::schema {
+
+namespace {
+
+using CharLocation = AnthropicCitationCharLocation;
+using PageLocation = AnthropicCitationPageLocation;
+using ContentBlockLocation = AnthropicCitationContentBlockLocation;
+using WebSearchResultLocation = AnthropicCitationWebSearchResultLocation;
+using SearchResultLocation = AnthropicCitationSearchResultLocation;
+
+struct CharLocationCodec
+    : VariantRecord<CharLocation, "AnthropicCitation::CharLocation", Field<"cited_text", &CharLocation::cited_text>,
+                    Field<"document_index", &CharLocation::document_index>,
+                    Field<"document_title", &CharLocation::document_title>,
+                    Field<"start_char_index", &CharLocation::start_char_index>,
+                    Field<"end_char_index", &CharLocation::end_char_index>> {};
+
+struct PageLocationCodec
+    : VariantRecord<PageLocation, "AnthropicCitation::PageLocation", Field<"cited_text", &PageLocation::cited_text>,
+                    Field<"document_index", &PageLocation::document_index>,
+                    Field<"document_title", &PageLocation::document_title>,
+                    Field<"start_page_number", &PageLocation::start_page_number>,
+                    Field<"end_page_number", &PageLocation::end_page_number>> {};
+
+struct ContentBlockLocationCodec
+    : VariantRecord<ContentBlockLocation, "AnthropicCitation::ContentBlockLocation",
+                    Field<"cited_text", &ContentBlockLocation::cited_text>,
+                    Field<"document_index", &ContentBlockLocation::document_index>,
+                    Field<"document_title", &ContentBlockLocation::document_title>,
+                    Field<"start_block_index", &ContentBlockLocation::start_block_index>,
+                    Field<"end_block_index", &ContentBlockLocation::end_block_index>> {};
+
+struct WebSearchResultLocationCodec
+    : VariantRecord<WebSearchResultLocation, "AnthropicCitation::WebSearchResultLocation",
+                    Field<"cited_text", &WebSearchResultLocation::cited_text>,
+                    Field<"encrypted_index", &WebSearchResultLocation::encrypted_index>,
+                    Field<"title", &WebSearchResultLocation::title>, Field<"url", &WebSearchResultLocation::url>> {};
+
+struct SearchResultLocationCodec
+    : VariantRecord<SearchResultLocation, "AnthropicCitation::SearchResultLocation",
+                    Field<"cited_text", &SearchResultLocation::cited_text>,
+                    Field<"search_result_index", &SearchResultLocation::search_result_index>,
+                    Field<"start_block_index", &SearchResultLocation::start_block_index>,
+                    Field<"end_block_index", &SearchResultLocation::end_block_index>,
+                    Field<"source", &SearchResultLocation::source>, Field<"title", &SearchResultLocation::title>> {};
+
+using CitationCodec =
+    Tagged<AnthropicCitation, "AnthropicCitation", "type", Catch::None, Alt<"char_location", CharLocation, CharLocationCodec>,
+           Alt<"page_location", PageLocation, PageLocationCodec>,
+           Alt<"content_block_location", ContentBlockLocation, ContentBlockLocationCodec>,
+           Alt<"web_search_result_location", WebSearchResultLocation, WebSearchResultLocationCodec>,
+           Alt<"search_result_location", SearchResultLocation, SearchResultLocationCodec>>;
+
+}  // namespace
+
+Status Codec<AnthropicCitation>::read(TextIn in, AnthropicCitation& out) { return CitationCodec::read(in, out); }
+Status Codec<AnthropicCitation>::read(const Content& c, AnthropicCitation& out, Road road) {
+  return CitationCodec::read(c, out, road);
+}
+json::Value Codec<AnthropicCitation>::write(const AnthropicCitation& v) { return CitationCodec::write(v); }
+
+}  // namespace qx::schema

@@ -1,0 +1,85 @@
+#include "anthropic/deltas.hpp"
+
+#include "schema/record.hpp"
+#include "schema/union.hpp"
+
+namespace qx::schema {
+
+template <>
+struct Codec<AnthropicTextDelta>
+    : VariantRecord<AnthropicTextDelta, "AnthropicStreamDelta::TextDelta", Field<"text", &AnthropicTextDelta::text>> {};
+template <>
+struct Codec<AnthropicInputJsonDelta>
+    : VariantRecord<AnthropicInputJsonDelta, "AnthropicStreamDelta::InputJsonDelta",
+                    Field<"partial_json", &AnthropicInputJsonDelta::partial_json>> {};
+template <>
+struct Codec<AnthropicCitationsDelta>
+    : VariantRecord<AnthropicCitationsDelta, "AnthropicStreamDelta::CitationsDelta",
+                    Field<"citation", &AnthropicCitationsDelta::citation>> {};
+template <>
+struct Codec<AnthropicThinkingDelta>
+    : VariantRecord<AnthropicThinkingDelta, "AnthropicStreamDelta::ThinkingDelta",
+                    Field<"thinking", &AnthropicThinkingDelta::thinking>> {};
+template <>
+struct Codec<AnthropicSignatureDelta>
+    : VariantRecord<AnthropicSignatureDelta, "AnthropicStreamDelta::SignatureDelta",
+                    Field<"signature", &AnthropicSignatureDelta::signature>> {};
+template <>
+struct Codec<AnthropicUnknownDelta> : VariantRecord<AnthropicUnknownDelta, "AnthropicStreamDelta::Unknown"> {};
+
+Status anresp::check_catch_all_array(const Content& c, bool caught) {
+  auto* list = c.if_list();
+  if (!caught || !list || list->size() <= 1) return {};
+  return fail(json::invalid_length(list->size() - 1, detail::elements_in_sequence(0)));
+}
+
+namespace {
+
+using DeltaTags = Tagged<AnthropicStreamDelta, "AnthropicStreamDelta", "type", Catch::Last,
+                         Alt<"text_delta", AnthropicTextDelta>, Alt<"input_json_delta", AnthropicInputJsonDelta>,
+                         Alt<"citations_delta", AnthropicCitationsDelta>,
+                         Alt<"thinking_delta", AnthropicThinkingDelta>,
+                         Alt<"signature_delta", AnthropicSignatureDelta>, Alt<"Unknown", AnthropicUnknownDelta>>;
+
+// The tagged reader, plus the one rule it does not know: the array form of
+// an unrecognised tag admits nothing after the tag.
+struct DeltaDesc : DeltaTags {
+  static Status read(const Content& c, AnthropicStreamDelta& out, Road road) {
+    if (auto st = DeltaTags::read(c, out, road); !st) return st;
+    return anresp::check_catch_all_array(c, std::holds_alternative<AnthropicUnknownDelta>(out));
+  }
+  // These travel as JSON values; from text the value is taken whole first and
+  // read as on the value road (string tags only).
+  static Status read(TextIn in, AnthropicStreamDelta& out) {
+    auto c = in.sc.read_content();
+    if (!c) return fail(std::move(c.error()));
+    return read(*c, out, Road::Value);
+  }
+};
+
+}  // namespace
+
+QX_ANRESP_BIND(AnthropicStreamDelta, DeltaDesc)
+
+namespace {
+
+// The description's tags, the catch-all's "Unknown" last.
+std::size_t delta_tag_position(std::string_view tag) {
+  for (std::size_t i = 0; i + 1 < DeltaTags::tags.size(); ++i)
+    if (DeltaTags::tags[i] == tag) return i;
+  return DeltaTags::tags.size() - 1;
+}
+
+}  // namespace
+
+}  // namespace qx::schema
+
+namespace qx {
+
+AnthropicStreamDeltaType identify_anthropic_stream_delta_type(std::string_view tag) {
+  return static_cast<AnthropicStreamDeltaType>(schema::delta_tag_position(tag));
+}
+
+json::Value write_anthropic_stream_delta(const AnthropicStreamDelta& delta) { return schema::write_value(delta); }
+
+}  // namespace qx

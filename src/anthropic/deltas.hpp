@@ -1,0 +1,67 @@
+// The payload of a content_block_delta stream event: one increment to a
+// content block. A delta of an unrecognised type reads as Unknown, which
+// keeps nothing and is written back as {"type":"Unknown"}.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "anthropic/citations.hpp"
+#include "anthropic/usage.hpp"
+#include "json/value.hpp"
+
+namespace qx {
+
+struct AnthropicTextDelta {
+  std::string text;
+};
+struct AnthropicInputJsonDelta {
+  std::string partial_json;
+};
+struct AnthropicCitationsDelta {
+  AnthropicCitation citation;
+};
+struct AnthropicThinkingDelta {
+  std::string thinking;
+};
+struct AnthropicSignatureDelta {
+  std::string signature;
+};
+struct AnthropicUnknownDelta {};
+
+struct AnthropicStreamDelta : std::variant<AnthropicTextDelta, AnthropicInputJsonDelta, AnthropicCitationsDelta,
+                                           AnthropicThinkingDelta, AnthropicSignatureDelta, AnthropicUnknownDelta> {
+  using variant::variant;
+};
+
+// The variants in declaration order (the alternatives' positions).
+enum class AnthropicStreamDeltaType : std::uint8_t {
+  TextDelta,
+  InputJsonDelta,
+  CitationsDelta,
+  ThinkingDelta,
+  SignatureDelta,
+  Unknown,
+};
+
+// The variant whose tag equals the text byte for byte; Unknown otherwise.
+AnthropicStreamDeltaType identify_anthropic_stream_delta_type(std::string_view tag);
+
+json::Value write_anthropic_stream_delta(const AnthropicStreamDelta& delta);
+
+}  // namespace qx
+
+namespace qx::schema {
+
+namespace anresp {
+// The array form of a catch-all variant admits nothing after the tag: N more
+// elements fail with "invalid length N, expected 0 elements in sequence".
+Status check_catch_all_array(const Content& c, bool caught);
+}  // namespace anresp
+
+template <>
+struct Codec<AnthropicStreamDelta> : anresp::Declared<AnthropicStreamDelta> {};
+
+}  // namespace qx::schema

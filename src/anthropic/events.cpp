@@ -1,0 +1,134 @@
+#include "anthropic/events.hpp"
+
+#include "schema/record.hpp"
+#include "schema/union.hpp"
+
+namespace qx::schema {
+
+template <>
+struct Codec<AnthropicMessageStartEvent>
+    : VariantRecord<AnthropicMessageStartEvent, "AnthropicStreamEvent::MessageStart",
+                    Field<"message", &AnthropicMessageStartEvent::message>> {};
+template <>
+struct Codec<AnthropicContentBlockStartEvent>
+    : VariantRecord<AnthropicContentBlockStartEvent, "AnthropicStreamEvent::ContentBlockStart",
+                    Field<"index", &AnthropicContentBlockStartEvent::index>,
+                    Field<"content_block", &AnthropicContentBlockStartEvent::content_block>> {};
+template <>
+struct Codec<AnthropicContentBlockDeltaEvent>
+    : VariantRecord<AnthropicContentBlockDeltaEvent, "AnthropicStreamEvent::ContentBlockDelta",
+                    Field<"index", &AnthropicContentBlockDeltaEvent::index>,
+                    Field<"delta", &AnthropicContentBlockDeltaEvent::delta>> {};
+template <>
+struct Codec<AnthropicContentBlockStopEvent>
+    : VariantRecord<AnthropicContentBlockStopEvent, "AnthropicStreamEvent::ContentBlockStop",
+                    Field<"index", &AnthropicContentBlockStopEvent::index>> {};
+template <>
+struct Codec<AnthropicMessageDeltaEvent>
+    : VariantRecord<AnthropicMessageDeltaEvent, "AnthropicStreamEvent::MessageDelta",
+                    Field<"delta", &AnthropicMessageDeltaEvent::delta>,
+                    Field<"usage", &AnthropicMessageDeltaEvent::usage>> {};
+namespace {
+
+// A variant without members. The generic record reader's content road, given
+// no members, leaves its road parameter unused (a compiler warning), so the
+// content road is spelled out here: an object's members are all ignored, an
+// array admits no element and anything else is the invalid-type error.
+template <class T, Lit Name>
+struct EmptyVariant : VariantRecord<T, Name> {
+  using Base = VariantRecord<T, Name>;
+  static Status read(TextIn in, T& out) { return Base::read(in, out); }
+  static Status read(const Content& c, T&, Road road) {
+    if (c.if_members()) return {};
+    if (auto* list = c.if_list()) {
+      if (list->empty()) return {};
+      if (road == Road::Value) return fail(json::invalid_length(list->size(), "fewer elements in array"));
+      return fail(json::invalid_length(list->size(), detail::elements_in_sequence(0)));
+    }
+    return fail(json::invalid_type(c.describe(), Base::expecting()));
+  }
+};
+
+}  // namespace
+
+template <>
+struct Codec<AnthropicMessageStopEvent> : EmptyVariant<AnthropicMessageStopEvent, "AnthropicStreamEvent::MessageStop"> {
+};
+template <>
+struct Codec<AnthropicPingEvent> : EmptyVariant<AnthropicPingEvent, "AnthropicStreamEvent::Ping"> {};
+template <>
+struct Codec<AnthropicErrorEvent>
+    : VariantRecord<AnthropicErrorEvent, "AnthropicStreamEvent::Error", Field<"error", &AnthropicErrorEvent::error>> {
+};
+template <>
+struct Codec<AnthropicUnknownEvent> : VariantRecord<AnthropicUnknownEvent, "AnthropicStreamEvent::Unknown"> {};
+
+namespace {
+
+using MessageDeltaDesc = Record<AnthropicMessageDelta, "AnthropicMessageDelta", Reports::No,
+                                Field<"stop_reason", &AnthropicMessageDelta::stop_reason>,
+                                Field<"stop_sequence", &AnthropicMessageDelta::stop_sequence>>;
+
+using StreamErrorDesc =
+    Record<AnthropicStreamError, "AnthropicStreamError", Reports::No, Field<"type", &AnthropicStreamError::type>,
+           Field<"message", &AnthropicStreamError::message>>;
+
+using EventTags =
+    Tagged<AnthropicStreamEvent, "AnthropicStreamEvent", "type", Catch::Last,
+           Alt<"message_start", AnthropicMessageStartEvent>,
+           Alt<"content_block_start", AnthropicContentBlockStartEvent>,
+           Alt<"content_block_delta", AnthropicContentBlockDeltaEvent>,
+           Alt<"content_block_stop", AnthropicContentBlockStopEvent>, Alt<"message_delta", AnthropicMessageDeltaEvent>,
+           Alt<"message_stop", AnthropicMessageStopEvent>, Alt<"ping", AnthropicPingEvent>,
+           Alt<"error", AnthropicErrorEvent>, Alt<"Unknown", AnthropicUnknownEvent>>;
+
+// The tagged reader, plus the rule it does not know: the array form of an
+// unrecognised tag admits nothing after the tag.
+struct EventDesc : EventTags {
+  static Status read(const Content& c, AnthropicStreamEvent& out, Road road) {
+    if (auto st = EventTags::read(c, out, road); !st) return st;
+    return anresp::check_catch_all_array(c, std::holds_alternative<AnthropicUnknownEvent>(out));
+  }
+  // These travel as JSON values; from text the value is taken whole first and
+  // read as on the value road (string tags only).
+  static Status read(TextIn in, AnthropicStreamEvent& out) {
+    auto c = in.sc.read_content();
+    if (!c) return fail(std::move(c.error()));
+    return read(*c, out, Road::Value);
+  }
+};
+
+}  // namespace
+
+QX_ANRESP_BIND(AnthropicMessageDelta, MessageDeltaDesc)
+QX_ANRESP_BIND(AnthropicStreamError, StreamErrorDesc)
+QX_ANRESP_BIND(AnthropicStreamEvent, EventDesc)
+
+namespace {
+
+// The description's tags, the catch-all's "Unknown" last.
+std::size_t event_tag_position(std::string_view tag) {
+  for (std::size_t i = 0; i + 1 < EventTags::tags.size(); ++i)
+    if (EventTags::tags[i] == tag) return i;
+  return EventTags::tags.size() - 1;
+}
+
+}  // namespace
+
+}  // namespace qx::schema
+
+namespace qx {
+
+AnthropicStreamEventType identify_anthropic_stream_event_type(std::string_view tag) {
+  return static_cast<AnthropicStreamEventType>(schema::event_tag_position(tag));
+}
+
+json::Result<AnthropicStreamEvent> read_anthropic_stream_event(const json::Value& value) {
+  return schema::read_from_value<AnthropicStreamEvent>(value);
+}
+
+json::Value write_anthropic_stream_event(const AnthropicStreamEvent& event) { return schema::write_value(event); }
+json::Value write_anthropic_message_delta(const AnthropicMessageDelta& delta) { return schema::write_value(delta); }
+json::Value write_anthropic_stream_error(const AnthropicStreamError& error) { return schema::write_value(error); }
+
+}  // namespace qx

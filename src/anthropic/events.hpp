@@ -1,0 +1,101 @@
+// The events of a streamed Anthropic Messages response. Events always arrive
+// as JSON values, so their reading errors carry no position; the "type" of an
+// event must be a string, and an unrecognised one reads as Unknown, which
+// keeps nothing and is written back as {"type":"Unknown"}.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "anthropic/deltas.hpp"
+#include "anthropic/output_blocks.hpp"
+#include "anthropic/response.hpp"
+#include "anthropic/service_tier.hpp"
+#include "anthropic/usage.hpp"
+#include "json/error.hpp"
+#include "json/value.hpp"
+
+namespace qx {
+
+// The message-level changes that a message_delta event announces.
+struct AnthropicMessageDelta {
+  std::optional<AnthropicStopReason> stop_reason;
+  std::optional<std::string> stop_sequence;
+};
+
+// The payload of an error event; "type" is the error's kind, any text.
+struct AnthropicStreamError {
+  std::string type;
+  std::string message;
+};
+
+struct AnthropicMessageStartEvent {
+  AnthropicResponse message;
+};
+struct AnthropicContentBlockStartEvent {
+  std::uint64_t index = 0;
+  AnthropicOutputContentBlock content_block;
+};
+struct AnthropicContentBlockDeltaEvent {
+  std::uint64_t index = 0;
+  AnthropicStreamDelta delta;
+};
+struct AnthropicContentBlockStopEvent {
+  std::uint64_t index = 0;
+};
+struct AnthropicMessageDeltaEvent {
+  AnthropicMessageDelta delta;
+  std::optional<AnthropicUsage> usage;
+};
+struct AnthropicMessageStopEvent {};
+struct AnthropicPingEvent {};
+struct AnthropicErrorEvent {
+  AnthropicStreamError error;
+};
+struct AnthropicUnknownEvent {};
+
+struct AnthropicStreamEvent
+    : std::variant<AnthropicMessageStartEvent, AnthropicContentBlockStartEvent, AnthropicContentBlockDeltaEvent,
+                   AnthropicContentBlockStopEvent, AnthropicMessageDeltaEvent, AnthropicMessageStopEvent,
+                   AnthropicPingEvent, AnthropicErrorEvent, AnthropicUnknownEvent> {
+  using variant::variant;
+};
+
+// The variants in declaration order (the alternatives' positions).
+enum class AnthropicStreamEventType : std::uint8_t {
+  MessageStart,
+  ContentBlockStart,
+  ContentBlockDelta,
+  ContentBlockStop,
+  MessageDelta,
+  MessageStop,
+  Ping,
+  Error,
+  Unknown,
+};
+
+// The variant whose tag equals the text byte for byte; Unknown otherwise.
+AnthropicStreamEventType identify_anthropic_stream_event_type(std::string_view tag);
+
+// Reads one event from a parsed JSON value; errors carry no position.
+json::Result<AnthropicStreamEvent> read_anthropic_stream_event(const json::Value& value);
+
+json::Value write_anthropic_stream_event(const AnthropicStreamEvent& event);
+json::Value write_anthropic_message_delta(const AnthropicMessageDelta& delta);
+json::Value write_anthropic_stream_error(const AnthropicStreamError& error);
+
+}  // namespace qx
+
+namespace qx::schema {
+
+template <>
+struct Codec<AnthropicMessageDelta> : anresp::Declared<AnthropicMessageDelta> {};
+template <>
+struct Codec<AnthropicStreamError> : anresp::Declared<AnthropicStreamError> {};
+template <>
+struct Codec<AnthropicStreamEvent> : anresp::Declared<AnthropicStreamEvent> {};
+
+}  // namespace qx::schema

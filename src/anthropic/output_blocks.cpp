@@ -1,0 +1,74 @@
+#include "anthropic/output_blocks.hpp"
+
+#include "schema/record.hpp"
+#include "schema/union.hpp"
+
+namespace qx::schema {
+
+template <>
+struct Codec<AnthropicOutputTextBlock>
+    : VariantRecord<AnthropicOutputTextBlock, "AnthropicKnownOutputContentBlock::Text",
+                    Field<"text", &AnthropicOutputTextBlock::text>,
+                    Field<"citations", &AnthropicOutputTextBlock::citations, Default | SkipEmpty>> {};
+template <>
+struct Codec<AnthropicOutputToolUseBlock>
+    : VariantRecord<AnthropicOutputToolUseBlock, "AnthropicKnownOutputContentBlock::ToolUse",
+                    Field<"id", &AnthropicOutputToolUseBlock::id>, Field<"name", &AnthropicOutputToolUseBlock::name>,
+                    Field<"input", &AnthropicOutputToolUseBlock::input>> {};
+template <>
+struct Codec<AnthropicOutputThinkingBlock>
+    : VariantRecord<AnthropicOutputThinkingBlock, "AnthropicKnownOutputContentBlock::Thinking",
+                    Field<"thinking", &AnthropicOutputThinkingBlock::thinking>,
+                    Field<"signature", &AnthropicOutputThinkingBlock::signature>> {};
+template <>
+struct Codec<AnthropicOutputRedactedThinkingBlock>
+    : VariantRecord<AnthropicOutputRedactedThinkingBlock, "AnthropicKnownOutputContentBlock::RedactedThinking",
+                    Field<"data", &AnthropicOutputRedactedThinkingBlock::data>> {};
+template <>
+struct Codec<AnthropicOutputWebSearchToolResultBlock>
+    : VariantRecord<AnthropicOutputWebSearchToolResultBlock, "AnthropicKnownOutputContentBlock::WebSearchToolResult",
+                    Field<"tool_use_id", &AnthropicOutputWebSearchToolResultBlock::tool_use_id>,
+                    Field<"content", &AnthropicOutputWebSearchToolResultBlock::content>> {};
+template <>
+struct Codec<AnthropicOutputServerToolUseBlock>
+    : VariantRecord<AnthropicOutputServerToolUseBlock, "AnthropicKnownOutputContentBlock::ServerToolUse",
+                    Field<"id", &AnthropicOutputServerToolUseBlock::id>,
+                    Field<"name", &AnthropicOutputServerToolUseBlock::name>,
+                    Field<"input", &AnthropicOutputServerToolUseBlock::input>,
+                    Field<"caller", &AnthropicOutputServerToolUseBlock::caller>> {};
+template <>
+struct Codec<AnthropicOutputToolSearchToolResultBlock>
+    : VariantRecord<AnthropicOutputToolSearchToolResultBlock, "AnthropicKnownOutputContentBlock::ToolSearchToolResult",
+                    Field<"tool_use_id", &AnthropicOutputToolSearchToolResultBlock::tool_use_id>,
+                    Field<"content", &AnthropicOutputToolSearchToolResultBlock::content>,
+                    Field<"cache_control", &AnthropicOutputToolSearchToolResultBlock::cache_control>> {};
+
+namespace {
+
+using KnownDesc =
+    Tagged<AnthropicKnownOutputContentBlock, "AnthropicKnownOutputContentBlock", "type", Catch::None,
+           Alt<"text", AnthropicOutputTextBlock>, Alt<"tool_use", AnthropicOutputToolUseBlock>,
+           Alt<"thinking", AnthropicOutputThinkingBlock>,
+           Alt<"redacted_thinking", AnthropicOutputRedactedThinkingBlock>,
+           Alt<"web_search_tool_result", AnthropicOutputWebSearchToolResultBlock>,
+           Alt<"server_tool_use", AnthropicOutputServerToolUseBlock>,
+           Alt<"tool_search_tool_result", AnthropicOutputToolSearchToolResultBlock>>;
+
+// Known first; on any failure the same buffered value is kept whole as Raw.
+using BlockDesc = Untagged<AnthropicOutputContentBlock, "AnthropicOutputContentBlock",
+                           Form<AnthropicKnownOutputContentBlock>, Form<json::Value>>;
+
+}  // namespace
+
+QX_ANRESP_BIND(AnthropicKnownOutputContentBlock, KnownDesc)
+QX_ANRESP_BIND(AnthropicOutputContentBlock, BlockDesc)
+
+}  // namespace qx::schema
+
+namespace qx {
+
+json::Value write_anthropic_output_content_block(const AnthropicOutputContentBlock& block) {
+  return schema::write_value(block);
+}
+
+}  // namespace qx

@@ -1,0 +1,78 @@
+// The content blocks of an Anthropic Messages response. A block is one of the
+// seven known types, or any other JSON value held as it was read: a block of
+// an unrecognised type, or one that does not read as its type for any
+// reason, passes through reading and writing unchanged.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "anthropic/block_settings.hpp"
+#include "anthropic/citations.hpp"
+#include "anthropic/search_results.hpp"
+#include "anthropic/usage.hpp"
+#include "json/value.hpp"
+
+namespace qx {
+
+struct AnthropicOutputTextBlock {
+  std::string text;
+  std::vector<AnthropicCitation> citations;
+};
+struct AnthropicOutputToolUseBlock {
+  std::string id;
+  std::string name;
+  json::Value input;
+};
+struct AnthropicOutputThinkingBlock {
+  std::string thinking;
+  std::string signature;
+};
+struct AnthropicOutputRedactedThinkingBlock {
+  std::string data;
+};
+struct AnthropicOutputWebSearchToolResultBlock {
+  std::string tool_use_id;
+  std::vector<AnthropicWebSearchToolResultItem> content;
+};
+struct AnthropicOutputServerToolUseBlock {
+  std::string id;
+  std::string name;
+  json::Value input;
+  std::optional<json::Value> caller;
+};
+struct AnthropicOutputToolSearchToolResultBlock {
+  std::string tool_use_id;
+  AnthropicToolSearchToolResultContent content;
+  std::optional<CacheControl> cache_control;
+};
+
+struct AnthropicKnownOutputContentBlock
+    : std::variant<AnthropicOutputTextBlock, AnthropicOutputToolUseBlock, AnthropicOutputThinkingBlock,
+                   AnthropicOutputRedactedThinkingBlock, AnthropicOutputWebSearchToolResultBlock,
+                   AnthropicOutputServerToolUseBlock, AnthropicOutputToolSearchToolResultBlock> {
+  using variant::variant;
+};
+
+// Known, or Raw: any JSON value, written back unchanged.
+struct AnthropicOutputContentBlock : std::variant<AnthropicKnownOutputContentBlock, json::Value> {
+  using variant::variant;
+
+  const AnthropicKnownOutputContentBlock* known() const { return std::get_if<0>(this); }
+  const json::Value* raw() const { return std::get_if<1>(this); }
+};
+
+json::Value write_anthropic_output_content_block(const AnthropicOutputContentBlock& block);
+
+}  // namespace qx
+
+namespace qx::schema {
+
+template <>
+struct Codec<AnthropicKnownOutputContentBlock> : anresp::Declared<AnthropicKnownOutputContentBlock> {};
+template <>
+struct Codec<AnthropicOutputContentBlock> : anresp::Declared<AnthropicOutputContentBlock> {};
+
+}  // namespace qx::schema

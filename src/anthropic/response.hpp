@@ -1,0 +1,52 @@
+// The complete (non-streaming) Anthropic Messages response, read from payload
+// text (unknown members of its plain records reported by path) or, as the
+// message of a message_start event, from buffered content.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "anthropic/output_blocks.hpp"
+#include "anthropic/service_tier.hpp"
+#include "anthropic/usage.hpp"
+#include "format.hpp"
+#include "json/value.hpp"
+#include "warning.hpp"
+
+namespace qx {
+
+struct AnthropicContainer {
+  std::string id;
+  std::string expires_at;
+};
+
+struct AnthropicResponse {
+  std::string id;
+  std::string type;
+  AnthropicRole role{};
+  std::string model;
+  std::vector<AnthropicOutputContentBlock> content;
+  std::optional<AnthropicStopReason> stop_reason;
+  std::optional<std::string> stop_sequence;
+  AnthropicUsage usage;
+  std::optional<AnthropicContainer> container;
+  std::optional<AnthropicServiceTier> service_tier;
+};
+
+// Reads a response payload; the warnings are the unknown members dropped.
+Outcome<ConversionOutput<AnthropicResponse>> parse_anthropic_response(std::string_view text);
+
+json::Value write_anthropic_response(const AnthropicResponse& response);
+
+}  // namespace qx
+
+namespace qx::schema {
+
+template <>
+struct Codec<AnthropicContainer> : anresp::Declared<AnthropicContainer> {};
+template <>
+struct Codec<AnthropicResponse> : anresp::Declared<AnthropicResponse> {};
+
+}  // namespace qx::schema
