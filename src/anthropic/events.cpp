@@ -28,34 +28,11 @@ struct Codec<AnthropicMessageDeltaEvent>
     : VariantRecord<AnthropicMessageDeltaEvent, "AnthropicStreamEvent::MessageDelta",
                     Field<"delta", &AnthropicMessageDeltaEvent::delta>,
                     Field<"usage", &AnthropicMessageDeltaEvent::usage>> {};
-namespace {
-
-// A variant without members. The generic record reader's content road, given
-// no members, leaves its road parameter unused (a compiler warning), so the
-// content road is spelled out here: an object's members are all ignored, an
-// array admits no element and anything else is the invalid-type error.
-template <class T, Lit Name>
-struct EmptyVariant : VariantRecord<T, Name> {
-  using Base = VariantRecord<T, Name>;
-  static Status read(TextIn in, T& out) { return Base::read(in, out); }
-  static Status read(const Content& c, T&, Road road) {
-    if (c.if_members()) return {};
-    if (auto* list = c.if_list()) {
-      if (list->empty()) return {};
-      if (road == Road::Value) return fail(json::invalid_length(list->size(), "fewer elements in array"));
-      return fail(json::invalid_length(list->size(), detail::elements_in_sequence(0)));
-    }
-    return fail(json::invalid_type(c.describe(), Base::expecting()));
-  }
-};
-
-}  // namespace
-
 template <>
-struct Codec<AnthropicMessageStopEvent> : EmptyVariant<AnthropicMessageStopEvent, "AnthropicStreamEvent::MessageStop"> {
-};
+struct Codec<AnthropicMessageStopEvent>
+    : VariantRecord<AnthropicMessageStopEvent, "AnthropicStreamEvent::MessageStop"> {};
 template <>
-struct Codec<AnthropicPingEvent> : EmptyVariant<AnthropicPingEvent, "AnthropicStreamEvent::Ping"> {};
+struct Codec<AnthropicPingEvent> : VariantRecord<AnthropicPingEvent, "AnthropicStreamEvent::Ping"> {};
 template <>
 struct Codec<AnthropicErrorEvent>
     : VariantRecord<AnthropicErrorEvent, "AnthropicStreamEvent::Error", Field<"error", &AnthropicErrorEvent::error>> {

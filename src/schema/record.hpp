@@ -102,7 +102,8 @@ struct RecordCodec {
   }
 
   template <std::size_t... I>
-  static Status read_text_field(std::size_t idx, TextIn in, T& out, std::index_sequence<I...>) {
+  static Status read_text_field([[maybe_unused]] std::size_t idx, [[maybe_unused]] TextIn in,
+                                [[maybe_unused]] T& out, std::index_sequence<I...>) {
     Status st;
     (void)((idx == I ? (st = std::tuple_element_t<I, std::tuple<Fs...>>::Coder::read(
                             in, std::tuple_element_t<I, std::tuple<Fs...>>::get(out)),
@@ -112,7 +113,8 @@ struct RecordCodec {
     return st;
   }
   template <std::size_t... I>
-  static Status read_content_field(std::size_t idx, const Content& c, T& out, Road road, std::index_sequence<I...>) {
+  static Status read_content_field([[maybe_unused]] std::size_t idx, [[maybe_unused]] const Content& c,
+                                   [[maybe_unused]] T& out, [[maybe_unused]] Road road, std::index_sequence<I...>) {
     Status st;
     (void)((idx == I ? (st = std::tuple_element_t<I, std::tuple<Fs...>>::Coder::read(
                             c, std::tuple_element_t<I, std::tuple<Fs...>>::get(out), road),
