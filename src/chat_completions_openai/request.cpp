@@ -106,6 +106,9 @@ struct Codec<ChatCompletionsTool> {
       o.insert("type", json::Value("custom"));
     } else {
       auto& w = std::get<WebSearchInner>(tool);
+      // The kept members go in first, so that none of them can replace the
+      // type or a named setting of a tool built in memory.
+      for (auto& [k, v] : w.extra) o.insert(k, v);
       o.insert("type", json::Value("web_search"));
       auto put = [&](std::string_view name, const std::optional<json::Value>& v) {
         if (v) o.insert(std::string(name), *v);
@@ -115,7 +118,6 @@ struct Codec<ChatCompletionsTool> {
       put("filters", w.filters);
       put("domains", w.domains);
       put("search_content_types", w.search_content_types);
-      for (auto& [k, v] : w.extra) o.insert(k, v);
     }
     return json::Value(std::move(o));
   }

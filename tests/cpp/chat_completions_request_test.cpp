@@ -633,5 +633,32 @@ TEST(ChatCompletionsRequest, StreamOptionsCacheControlStop) {
   check(cases, run);
 }
 
+// A web search tool built in memory keeps its type and named settings even
+// when its kept members carry the same names.
+TEST(ChatCompletionsRequest, WebSearchToolBuiltInMemory) {
+  ChatCompletionsOpenAiRequest r;
+  r.model = "m";
+  WebSearchInner w;
+  w.filters = json::Value("f");
+  w.extra = {{"type", json::Value("x")}, {"filters", json::Value(1)}, {"k", json::Value()}};
+  r.tools = std::vector<ChatCompletionsTool>{w};
+  EXPECT_EQ(json::to_string(write_chat_completions_request(r)),
+            R"({"messages":[],"model":"m","tools":[{"filters":"f","k":null,"type":"web_search"}]})");
+}
+
+// Text too deep inside a message, a tool or a free value fails with the
+// reader's nesting error, never a stack overflow.
+TEST(ChatCompletionsRequest, NestingBudget) {
+  auto deep = [](int n) { return std::string(n, '[') + std::string(n, ']'); };
+  EXPECT_EQ(run(R"({"model":"m","messages":[{"role":"user","content":)" + deep(300) + "}]}"),
+            "recursion limit exceeded at line 1 column 175");
+  EXPECT_EQ(run(R"({"model":"m","messages":[],"tools":[{"type":"function","x":)" + deep(300) + "}]}"),
+            "recursion limit exceeded at line 1 column 184");
+  EXPECT_EQ(run(R"({"model":"m","messages":[],"metadata":)" + deep(300) + "}"),
+            "recursion limit exceeded at line 1 column 165");
+  // An unknown member is skipped whole, outside the budget.
+  EXPECT_EQ(run(R"({"model":"m","messages":[],"zz":)" + deep(300) + "}"), R"({"messages":[],"model":"m"} | zz)");
+}
+
 }  // namespace
 }  // namespace qx
