@@ -26,7 +26,8 @@ struct Codec<ChatCompletionsImageDetail>
 
 template <>
 struct Codec<ChatCompletionsImageUrl>
-    : Record<ChatCompletionsImageUrl, "ChatCompletionsImageUrl", Reports::No, Field<"url", &ChatCompletionsImageUrl::url>,
+    : Record<ChatCompletionsImageUrl, "ChatCompletionsImageUrl", Reports::No,
+             Field<"url", &ChatCompletionsImageUrl::url>,
              Field<"detail", &ChatCompletionsImageUrl::detail>> {};
 template <>
 struct Codec<ChatCompletionsInputAudio>
@@ -35,7 +36,8 @@ struct Codec<ChatCompletionsInputAudio>
 template <>
 struct Codec<ChatCompletionsFileData>
     : Record<ChatCompletionsFileData, "ChatCompletionsFileData", Reports::No,
-             Field<"file_data", &ChatCompletionsFileData::file_data>, Field<"file_id", &ChatCompletionsFileData::file_id>,
+             Field<"file_data", &ChatCompletionsFileData::file_data>,
+             Field<"file_id", &ChatCompletionsFileData::file_id>,
              Field<"filename", &ChatCompletionsFileData::filename>> {};
 
 template <>

@@ -180,7 +180,8 @@ struct Codec<ChatCompletionsResponseFormatJsonSchema>
 template <>
 struct Codec<ChatCompletionsResponseFormat>
     : Tagged<ChatCompletionsResponseFormat, "ChatCompletionsResponseFormat", "type", Catch::None,
-             Alt<"text", ChatCompletionsResponseFormatText>, Alt<"json_object", ChatCompletionsResponseFormatJsonObject>,
+             Alt<"text", ChatCompletionsResponseFormatText>,
+             Alt<"json_object", ChatCompletionsResponseFormatJsonObject>,
              Alt<"json_schema", ChatCompletionsResponseFormatJsonSchema>> {};
 
 // ---------------------------------------------------------------- reasoning, verbosity, service tier
@@ -227,12 +228,14 @@ struct Codec<ChatCompletionsStop>
 using Req = ChatCompletionsOpenAiRequest;
 template <>
 struct Codec<Req>
-    : Record<Req, "ChatCompletionsOpenAiRequest", Reports::Yes, Field<"model", &Req::model>, Field<"messages", &Req::messages>,
+    : Record<Req, "ChatCompletionsOpenAiRequest", Reports::Yes, Field<"model", &Req::model>,
+             Field<"messages", &Req::messages>,
              Field<"temperature", &Req::temperature>, Field<"top_p", &Req::top_p>,
              Field<"frequency_penalty", &Req::frequency_penalty>, Field<"presence_penalty", &Req::presence_penalty>,
              Field<"max_completion_tokens", &Req::max_completion_tokens>, Field<"max_tokens", &Req::max_tokens>,
-             Field<"stop", &Req::stop>, Field<"n", &Req::n>, Field<"seed", &Req::seed>, Field<"logit_bias", &Req::logit_bias>,
-             Field<"logprobs", &Req::logprobs>, Field<"top_logprobs", &Req::top_logprobs>, Field<"stream", &Req::stream>,
+             Field<"stop", &Req::stop>, Field<"n", &Req::n>, Field<"seed", &Req::seed>,
+             Field<"logit_bias", &Req::logit_bias>, Field<"logprobs", &Req::logprobs>,
+             Field<"top_logprobs", &Req::top_logprobs>, Field<"stream", &Req::stream>,
              Field<"stream_options", &Req::stream_options>, Field<"tools", &Req::tools>,
              Field<"tool_choice", &Req::tool_choice>, Field<"parallel_tool_calls", &Req::parallel_tool_calls>,
              Field<"response_format", &Req::response_format>, Field<"reasoning_effort", &Req::reasoning_effort>,

@@ -31,8 +31,9 @@ struct Codec<ChatCompletionsToolCallCustom>
                     Field<"id", &ChatCompletionsToolCallCustom::id>,
                     Field<"custom", &ChatCompletionsToolCallCustom::custom>> {};
 
-using ToolCallDesc = Tagged<ChatCompletionsToolCall, "ChatCompletionsToolCall", "type", Catch::None,
-                            Alt<"function", ChatCompletionsToolCallFunction>, Alt<"custom", ChatCompletionsToolCallCustom>>;
+using ToolCallDesc =
+    Tagged<ChatCompletionsToolCall, "ChatCompletionsToolCall", "type", Catch::None,
+           Alt<"function", ChatCompletionsToolCallFunction>, Alt<"custom", ChatCompletionsToolCallCustom>>;
 QX_CHAT_DEFINE_CODEC(ChatCompletionsToolCall, ToolCallDesc)
 
 // ---------------------------------------------------------------- usage
@@ -101,7 +102,8 @@ struct Codec<ChatCompletionsAssistantMessage>
 
 template <>
 struct Codec<ChatCompletionsChoice>
-    : Record<ChatCompletionsChoice, "ChatCompletionsChoice", Reports::Yes, Field<"index", &ChatCompletionsChoice::index>,
+    : Record<ChatCompletionsChoice, "ChatCompletionsChoice", Reports::Yes,
+             Field<"index", &ChatCompletionsChoice::index>,
              Field<"message", &ChatCompletionsChoice::message>,
              Field<"finish_reason", &ChatCompletionsChoice::finish_reason, NullIfAbsent>,
              Field<"logprobs", &ChatCompletionsChoice::logprobs, NullIfAbsent>> {};

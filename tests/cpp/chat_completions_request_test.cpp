@@ -43,7 +43,8 @@ std::string run(std::string_view text) {
 std::string run_message(std::string_view message) {
   std::string out = run("{\"model\":\"m\",\"messages\":[" + std::string(message) + "]}");
   constexpr std::string_view head = "{\"messages\":[", tail = "],\"model\":\"m\"}";
-  if (out.starts_with(head) && out.ends_with(tail)) return out.substr(head.size(), out.size() - head.size() - tail.size());
+  if (out.starts_with(head) && out.ends_with(tail))
+    return out.substr(head.size(), out.size() - head.size() - tail.size());
   return out;
 }
 
@@ -138,7 +139,8 @@ TEST(ChatCompletionsRequest, EveryMemberWrittenBack) {
       R"("modalities":["text","audio"],"audio":{"voice":"v"},"prediction":"p","web_search_options":[],"metadata":0,)"
       R"("cache_control":{"type":"ephemeral"},"safety_identifier":"","prompt_cache_key":"k",)"
       R"("prompt_cache_retention":"24h","verbosity":"high"})";
-  EXPECT_EQ(run(all), R"({"audio":{"voice":"v"},"cache_control":{"type":"ephemeral"},"frequency_penalty":-0.25,"logit_bias":{"7":1.5},)"
+  EXPECT_EQ(run(all),
+            R"({"audio":{"voice":"v"},"cache_control":{"type":"ephemeral"},"frequency_penalty":-0.25,"logit_bias":{"7":1.5},)"
             R"("logprobs":true,"max_completion_tokens":10,"max_tokens":0,"messages":[{"content":"s","role":"system"}],)"
             R"("metadata":0,"modalities":["text","audio"],"model":"m","n":2,"parallel_tool_calls":false,"prediction":"p",)"
             R"("presence_penalty":0.2,"prompt_cache_key":"k","prompt_cache_retention":"24h","reasoning":false,)"

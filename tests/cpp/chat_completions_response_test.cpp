@@ -55,8 +55,10 @@ std::string run_message(std::string_view message) {
 
 // A response around one usage; the usage's written form, or the error.
 std::string run_usage(std::string_view usage) {
-  std::string out = run(R"({"id":"i","object":"o","created":1,"model":"m","choices":[],"usage":)" + std::string(usage) + "}");
-  constexpr std::string_view head = R"({"choices":[],"created":1,"id":"i","model":"m","object":"o","system_fingerprint":null,"usage":)";
+  std::string out =
+      run(R"({"id":"i","object":"o","created":1,"model":"m","choices":[],"usage":)" + std::string(usage) + "}");
+  constexpr std::string_view head =
+      R"({"choices":[],"created":1,"id":"i","model":"m","object":"o","system_fingerprint":null,"usage":)";
   if (out.starts_with(head)) {
     std::size_t end = out.find(" | ");
     std::string body = out.substr(head.size(), (end == std::string::npos ? out.size() : end) - head.size() - 1);
