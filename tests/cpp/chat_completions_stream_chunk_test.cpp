@@ -1,0 +1,201 @@
+// The Chat Completions stream chunk read from a JSON value and written back.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <string_view>
+
+#include "chat_completions_openai/stream_chunk.hpp"
+#include "json/scanner.hpp"
+#include "json/write.hpp"
+
+namespace qx {
+namespace {
+
+std::vector<std::string> fixture_lines(std::string_view name) {
+  std::ifstream in(std::string(QX_FIXTURES_DIR) + "/" + std::string(name), std::ios::binary);
+  EXPECT_TRUE(in.good()) << name;
+  std::vector<std::string> out;
+  for (std::string line; std::getline(in, line);)
+    if (!line.empty()) out.push_back(line);
+  return out;
+}
+
+// The written chunk, or the error text.
+std::string run(std::string_view text) {
+  auto v = json::parse_value(text);
+  EXPECT_TRUE(v.has_value()) << text;
+  if (!v) return "not JSON";
+  auto r = read_chat_completions_stream_chunk(*v);
+  if (!r) {
+    EXPECT_EQ(r.error().kind, ConversionFailure::Kind::SchemaValidation);
+    return r.error().message;
+  }
+  return json::to_string(write_chat_completions_stream_chunk(*r));
+}
+
+// The chunk as it should come back when every member is known: members that
+// are null left out, except a choice's finish_reason, which stays null.
+json::Value without_nulls(const json::Value& v) {
+  if (auto* a = v.if_array()) {
+    json::Array out;
+    for (auto& e : *a) out.push_back(without_nulls(e));
+    return json::Value(std::move(out));
+  }
+  if (auto* o = v.if_object()) {
+    json::Object out;
+    for (auto& m : *o)
+      if (!m.value.is_null() || m.key == "finish_reason") out.insert(m.key, without_nulls(m.value));
+    return json::Value(std::move(out));
+  }
+  return v;
+}
+
+TEST(ChatCompletionsStreamChunk, RecordedStreamsRoundTrip) {
+  const char* files[] = {"chat-stream-length-max-tokens.jsonl",   "chat-stream-parallel-tool-calls.jsonl",
+                         "chat-stream-refusal.jsonl",             "chat-stream-structured-output.jsonl",
+                         "chat-stream-text-include-usage.jsonl", "chat-stream-tool-call-include-usage.jsonl"};
+  for (auto* f : files) {
+    auto lines = fixture_lines(f);
+    EXPECT_FALSE(lines.empty()) << f;
+    for (auto& line : lines) {
+      auto v = json::parse_value(line);
+      ASSERT_TRUE(v.has_value()) << f;
+      auto chunk = read_chat_completions_stream_chunk(*v);
+      ASSERT_TRUE(chunk.has_value()) << f << ": " << chunk.error().message;
+      json::Value written = write_chat_completions_stream_chunk(*chunk);
+      EXPECT_EQ(json::to_string(written), json::to_string(without_nulls(*v))) << f << ": " << line;
+      // What was written reads back to an equal chunk.
+      auto again = read_chat_completions_stream_chunk(written);
+      ASSERT_TRUE(again.has_value()) << f;
+      EXPECT_EQ(*again, *chunk) << f;
+    }
+  }
+  // Two whole chunks as written: the first of a modern stream and its usage chunk.
+  auto text = fixture_lines("chat-stream-text-include-usage.jsonl");
+  EXPECT_EQ(run(text.front()),
+            R"({"choices":[{"delta":{"content":"","role":"assistant"},"finish_reason":null,"index":0}],"created":1782955818,)"
+            R"("id":"chatcmpl-Dx0Xq5Xx9rHB2ehcHZCRDsnuymUXc","model":"gpt-4o-mini-2024-07-18","obfuscation":"HM7mrUsjk",)"
+            R"("object":"chat.completion.chunk","service_tier":"default","system_fingerprint":"fp_d0469e1700"})");
+  EXPECT_EQ(run(text.back()),
+            R"({"choices":[],"created":1782955818,"id":"chatcmpl-Dx0Xq5Xx9rHB2ehcHZCRDsnuymUXc","model":"gpt-4o-mini-2024-07-18",)"
+            R"("obfuscation":"dhWUdLZO659","object":"chat.completion.chunk","service_tier":"default",)"
+            R"("system_fingerprint":"fp_d0469e1700","usage":{"completion_tokens":9,"completion_tokens_details":)"
+            R"({"accepted_prediction_tokens":0,"audio_tokens":0,"reasoning_tokens":0,"rejected_prediction_tokens":0},)"
+            R"("prompt_tokens":78,"prompt_tokens_details":{"audio_tokens":0,"cached_tokens":0},"total_tokens":87}})");
+}
+
+// Members are taken in key order (so the first failing member in that order
+// is reported), unknown ones are dropped silently, errors carry no position,
+// and a choice always writes finish_reason.
+TEST(ChatCompletionsStreamChunk, ReadAndWritten) {
+  struct Case {
+    std::string_view input;
+    std::string_view expected;
+  };
+  const Case cases[] = {
+      {R"({"id":"c","object":"x","created":1,"model":"m","choices":[]})",
+       R"({"choices":[],"created":1,"id":"c","model":"m","object":"x"})"},
+      {R"({"id":"c","object":"chat.completion.chunk","created":1,"model":"m","choices":[],"usage":null,"system_fingerprint":null,"service_tier":null,"obfuscation":null})",
+       R"({"choices":[],"created":1,"id":"c","model":"m","object":"chat.completion.chunk"})"},
+      {R"({"id":"c","object":"o","created":1,"model":"m","choices":[{"index":0,"delta":{}}],"extra":1})",
+       R"({"choices":[{"delta":{},"finish_reason":null,"index":0}],"created":1,"id":"c","model":"m","object":"o"})"},
+      {R"({"id":"c","object":"o","created":1,"model":"m","choices":[{"index":0,"delta":{"role":"assistant","content":"","refusal":"","reasoning_content":"r","tool_calls":[]},"finish_reason":"tool_calls","logprobs":{"content":[]}}]})",
+       R"({"choices":[{"delta":{"content":"","reasoning_content":"r","refusal":"","role":"assistant","tool_calls":[]},"finish_reason":"tool_calls","index":0,"logprobs":{"content":[]}}],"created":1,"id":"c","model":"m","object":"o"})"},
+      {R"({"id":"c","object":"o","created":1,"model":"m","choices":[{"index":0,"delta":{"tool_calls":null,"x":1},"finish_reason":null,"logprobs":null}]})",
+       R"({"choices":[{"delta":{},"finish_reason":null,"index":0}],"created":1,"id":"c","model":"m","object":"o"})"},
+      {R"({"id":"c","object":"o","created":1,"model":"m","choices":[{"index":0,"delta":{"tool_calls":[{"index":2},{"index":0,"id":"t","type":"anything","function":{},"custom":{"name":"n","input":"i"}},{"index":1,"function":{"name":"f","arguments":"{"},"x":1}]}}]})",
+       R"({"choices":[{"delta":{"tool_calls":[{"index":2},{"custom":{"input":"i","name":"n"},"function":{},"id":"t","index":0,"type":"anything"},{"function":{"arguments":"{","name":"f"},"index":1}]},"finish_reason":null,"index":0}],"created":1,"id":"c","model":"m","object":"o"})"},
+      {R"({"id":"c","object":"o","created":1,"model":"m","choices":[{"index":0,"delta":{},"finish_reason":{"length":null}}]})",
+       R"({"choices":[{"delta":{},"finish_reason":"length","index":0}],"created":1,"id":"c","model":"m","object":"o"})"},
+      {R"(["c","chat.completion.chunk",1,"m",[],null,null,null,null])",
+       R"({"choices":[],"created":1,"id":"c","model":"m","object":"chat.completion.chunk"})"},
+      {R"(["c","o",1,"m",[[0,{},null,null]],[1,2,3,null,null],null,null,"ob"])",
+       R"({"choices":[{"delta":{},"finish_reason":null,"index":0}],"created":1,"id":"c","model":"m","obfuscation":"ob","object":"o","usage":{"completion_tokens":2,"prompt_tokens":1,"total_tokens":3}})"},
+      {R"(["c","o",1,"m",[[0,[null,"hi",[[0,null,null,[null,"{}"],null]],null,null],"stop",null]],null,null,null,null])",
+       R"({"choices":[{"delta":{"content":"hi","tool_calls":[{"function":{"arguments":"{}"},"index":0}]},"finish_reason":"stop","index":0}],"created":1,"id":"c","model":"m","object":"o"})"},
+      {R"({"id":"c","object":"o","created":1,"model":"m","choices":[],"usage":{"prompt_tokens":1,"completion_tokens":2,"total_tokens":3,"input_tokens":4,"completion_tokens_details":{"thinking_tokens":1}}})",
+       R"({"choices":[],"created":1,"id":"c","model":"m","object":"o","usage":{"completion_tokens":2,"completion_tokens_details":{},"prompt_tokens":1,"total_tokens":3}})"},
+      {R"("x")",
+       R"(invalid type: string "x", expected struct ChatCompletionsStreamChunk)"},
+      {R"(5)",
+       R"(invalid type: integer `5`, expected struct ChatCompletionsStreamChunk)"},
+      {R"(null)",
+       R"(invalid type: null, expected struct ChatCompletionsStreamChunk)"},
+      {R"({})",
+       R"(missing field `id`)"},
+      {R"({"id":"c","object":"o"})",
+       R"(missing field `created`)"},
+      {R"({"choices":5})",
+       R"(invalid type: integer `5`, expected a sequence)"},
+      {R"({"id":"c","object":"o","created":-1,"model":"m","choices":[]})",
+       R"(invalid value: integer `-1`, expected u64)"},
+      {R"({"id":"c","object":"o","created":1.0,"model":"m","choices":[]})",
+       R"(invalid type: floating point `1.0`, expected u64)"},
+      {R"({"id":"c","object":"o","created":1,"model":5,"choices":[]})",
+       R"(invalid type: integer `5`, expected a string)"},
+      {R"({"id":"c","object":"o","created":1,"model":"m","choices":[],"obfuscation":1})",
+       R"(invalid type: integer `1`, expected a string)"},
+      {R"(["c","chat.completion.chunk",1,"m",[],null,null,null])",
+       R"(invalid length 8, expected struct ChatCompletionsStreamChunk with 9 elements)"},
+      {R"(["c","chat.completion.chunk",1,"m",[],null,null,null,null,null])",
+       R"(invalid length 10, expected fewer elements in array)"},
+      {R"({"id":"c","object":"o","created":1,"model":"m","choices":[{"index":0}]})",
+       R"(missing field `delta`)"},
+      {R"({"id":"c","object":"o","created":1,"model":"m","choices":[{}]})",
+       R"(missing field `index`)"},
+      {R"({"id":"c","object":"o","created":1,"model":"m","choices":[{"index":0,"delta":null}]})",
+       R"(invalid type: null, expected struct ChatCompletionsStreamDelta)"},
+      {R"({"id":"c","object":"o","created":1,"model":"m","choices":[[0,{}]]})",
+       R"(invalid length 2, expected struct ChatCompletionsStreamChoice with 4 elements)"},
+      {R"({"id":"c","object":"o","created":1,"model":"m","choices":[[0,{},null,null,1]]})",
+       R"(invalid length 5, expected fewer elements in array)"},
+      {R"({"id":"c","object":"o","created":1,"model":"m","choices":[{"index":4294967296,"delta":{}}]})",
+       R"(invalid value: integer `4294967296`, expected u32)"},
+      {R"({"id":"c","object":"o","created":1,"model":"m","choices":[{"index":0,"delta":{"tool_calls":[{"index":4294967296}]}}]})",
+       R"(invalid value: integer `4294967296`, expected u32)"},
+      {R"({"id":"c","object":"o","created":1,"model":"m","choices":[{"index":0,"delta":{"tool_calls":[{"id":"t"}]}}]})",
+       R"(missing field `index`)"},
+      {R"({"id":"c","object":"o","created":1,"model":"m","choices":[{"index":0,"delta":{"tool_calls":{}}}]})",
+       R"(invalid type: map, expected a sequence)"},
+      {R"({"id":"c","object":"o","created":1,"model":"m","choices":[{"index":0,"delta":{"tool_calls":[{"index":0,"function":"f"}]}}]})",
+       R"(invalid type: string "f", expected struct ChatCompletionsStreamFunctionDelta)"},
+      {R"({"id":"c","object":"o","created":1,"model":"m","choices":[{"index":0,"delta":{"tool_calls":[{"index":0,"custom":["n"]}]}}]})",
+       R"(invalid length 1, expected struct ChatCompletionsStreamCustomDelta with 2 elements)"},
+      {R"({"id":"c","object":"o","created":1,"model":"m","choices":[{"index":0,"delta":[null,null,null,null]}]})",
+       R"(invalid length 4, expected struct ChatCompletionsStreamDelta with 5 elements)"},
+      {R"({"id":"c","object":"o","created":1,"model":"m","choices":[{"index":0,"delta":{"content":1}}]})",
+       R"(invalid type: integer `1`, expected a string)"},
+      {R"({"id":"c","object":"o","created":1,"model":"m","choices":[{"index":0,"delta":{},"finish_reason":"STOP"}]})",
+       R"(unknown variant `STOP`, expected one of `stop`, `length`, `tool_calls`, `content_filter`, `error`)"},
+      {R"({"id":"c","object":"o","created":1,"model":"m","choices":[{"index":0,"delta":{},"finish_reason":1}]})",
+       R"(invalid type: integer `1`, expected string or map)"},
+      {R"({"id":"c","object":"o","created":1,"model":"m","choices":[{"index":0,"delta":{},"finish_reason":{"stop":null,"length":null}}]})",
+       R"(invalid value: map, expected map with a single key)"},
+      {R"({"id":"c","object":"o","created":1,"model":"m","choices":[{"index":0,"delta":{},"finish_reason":{}}]})",
+       R"(invalid value: map, expected map with a single key)"},
+      {R"({"id":"c","object":"o","created":1,"model":"m","choices":[{"index":0,"delta":{},"finish_reason":{"stop":{}}}]})",
+       R"(invalid type: map, expected unit)"},
+      {R"({"id":"c","object":"o","created":1,"model":"m","choices":[{"index":0,"delta":{},"finish_reason":{"stop":1}}]})",
+       R"(invalid type: integer `1`, expected unit)"},
+      {R"({"id":"c","object":"o","created":1,"model":"m","choices":[],"usage":{}})",
+       R"(missing field `prompt_tokens`)"},
+      {R"({"id":"c","object":"o","created":1,"model":"m","choices":[],"usage":5})",
+       R"(invalid type: integer `5`, expected struct ChatCompletionsUsage)"},
+      {R"({"id":"c","object":"o","created":1,"model":"m","choices":[],"usage":[1,2,3,null,null,null]})",
+       R"(invalid length 6, expected fewer elements in array)"},
+      {R"({"id":"c","object":"o","created":1,"model":"m","choices":[],"usage":[1,2,3,null]})",
+       R"(invalid length 4, expected struct ChatCompletionsUsage with 5 elements)"},
+      {R"({"id":"c","object":"o","created":1,"model":"m","choices":[],"usage":{"prompt_tokens":1,"completion_tokens":2,"total_tokens":-3}})",
+       R"(invalid value: integer `-3`, expected u64)"},
+      {R"({"id":"c","object":"o","created":1,"model":"m","choices":[],"usage":{"prompt_tokens":1,"completion_tokens":2,"total_tokens":3,"prompt_tokens_details":[1,2,3,4]}})",
+       R"(invalid length 4, expected fewer elements in array)"},
+      {R"({"model":5,"created":-1,"id":"c"})",
+       R"(invalid value: integer `-1`, expected u64)"},
+  };
+  for (auto& c : cases) EXPECT_EQ(run(c.input), c.expected) << c.input;
+}
+
+}  // namespace
+}  // namespace qx
