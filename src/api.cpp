@@ -7,6 +7,9 @@
 #include <string>
 
 #include "collect.hpp"
+#include "anthropic/response.hpp"
+#include "chat_completions_openai/request.hpp"
+#include "chat_completions_openai/response.hpp"
 #include "open_responses/response.hpp"
 #include "stream/dynamic.hpp"
 
@@ -71,7 +74,8 @@ using CollectorFn = Outcome<std::unique_ptr<ResponseCollector>> (*)();
 // to strip encrypted reasoning.
 constexpr RequestFn kRequest[3][3] = {
     {request_unavailable<OR, OR>, request_unavailable<OR, CC>, request_unavailable<OR, AN>},
-    {request_unavailable<CC, OR>, request_unavailable<CC, CC>, request_unavailable<CC, AN>},
+    {request_unavailable<CC, OR>, request_round_trip<parse_chat_completions_request, write_chat_completions_request>,
+     request_unavailable<CC, AN>},
     {request_unavailable<AN, OR>, request_unavailable<AN, CC>, request_unavailable<AN, AN>},
 };
 
@@ -79,8 +83,11 @@ constexpr RequestFn kRequest[3][3] = {
 constexpr ResponseFn kResponse[3][3] = {
     {response_round_trip<parse_open_responses_response, write_open_responses_response>, response_unavailable<OR, CC>,
      response_unavailable<OR, AN>},
-    {response_unavailable<CC, OR>, response_unavailable<CC, CC>, response_unavailable<CC, AN>},
-    {response_unavailable<AN, OR>, response_unavailable<AN, CC>, response_unavailable<AN, AN>},
+    {response_unavailable<CC, OR>,
+     response_round_trip<parse_chat_completions_response, write_chat_completions_response>,
+     response_unavailable<CC, AN>},
+    {response_unavailable<AN, OR>, response_unavailable<AN, CC>,
+     response_round_trip<parse_anthropic_response, write_anthropic_response>},
 };
 
 // Parses the format's response and returns the array of its events.

@@ -2,13 +2,7 @@
 
 #include "payload.hpp"
 #include "schema/enum.hpp"
-// The reader of a record without members leaves its road parameter unused,
-// which the record header's content reader does not mark; the two empty
-// response-format variants would otherwise warn here.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-but-set-parameter"
 #include "schema/record.hpp"
-#pragma GCC diagnostic pop
 #include "schema/union.hpp"
 
 namespace qx::schema {
