@@ -20,7 +20,8 @@ struct StrictMode {
 using SpecificDesc =
     Tagged<SpecificToolChoice, "SpecificToolChoice", "type", Catch::None,
            Alt<"function", FunctionToolChoice,
-               VariantRecord<FunctionToolChoice, "SpecificToolChoice::Function", Field<"name", &FunctionToolChoice::name>>>,
+               VariantRecord<FunctionToolChoice, "SpecificToolChoice::Function",
+                             Field<"name", &FunctionToolChoice::name>>>,
            Alt<"custom", CustomToolChoice,
                VariantRecord<CustomToolChoice, "SpecificToolChoice::Custom", Field<"name", &CustomToolChoice::name>>>>;
 using AllowedDesc =
