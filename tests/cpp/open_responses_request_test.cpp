@@ -460,6 +460,7 @@ TEST(OpenResponsesRequest, Enumerations) {
        R"(["reasoning.encrypted_content","x.y","message.output_text.logprobs"])"},
       {"[5]", "data did not match any variant of untagged enum Include"},
       {"[{}]", "data did not match any variant of untagged enum Include"},
+      {R"([{"reasoning.encrypted_content":{}}])", "data did not match any variant of untagged enum Include"},
   };
   check_content<std::vector<Include>>(includes);
   auto r = parse(R"({"model":"m","input":"","include":["reasoning.encrypted_content","other"]})");
