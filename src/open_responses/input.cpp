@@ -53,7 +53,8 @@ using ToolSearchOutputDesc =
 using ReasoningDesc =
     VariantRecord<ReasoningItem, "Tagged::Reasoning", Field<"summary", &ReasoningItem::summary>,
                   Field<"id", &ReasoningItem::id>, Field<"encrypted_content", &ReasoningItem::encrypted_content>>;
-using ItemReferenceDesc = VariantRecord<ItemReferenceItem, "Tagged::ItemReference", Field<"id", &ItemReferenceItem::id>>;
+using ItemReferenceDesc =
+    VariantRecord<ItemReferenceItem, "Tagged::ItemReference", Field<"id", &ItemReferenceItem::id>>;
 
 using InputItemDesc =
     Tagged<InputItem, "Tagged", "type", Catch::None, Alt<"message", MessageItem, MessageDesc>,

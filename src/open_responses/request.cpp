@@ -10,11 +10,13 @@ namespace {
 
 using R = OpenResponsesRequest;
 
-using InputDesc = Untagged<OpenResponsesInput, "OpenResponsesInput", Form<std::string>, Form<std::vector<InputItem>>>;
+using InputDesc =
+    Untagged<OpenResponsesInput, "OpenResponsesInput", Form<std::string>, Form<std::vector<InputItem>>>;
 using TextConfigDesc = Record<TextConfig, "TextConfig", Reports::Yes, Field<"format", &TextConfig::format>,
                               Field<"verbosity", &TextConfig::verbosity>>;
-using ReasoningConfigDesc = Record<ReasoningConfig, "ReasoningConfig", Reports::Yes,
-                                   Field<"effort", &ReasoningConfig::effort>, Field<"summary", &ReasoningConfig::summary>>;
+using ReasoningConfigDesc =
+    Record<ReasoningConfig, "ReasoningConfig", Reports::Yes, Field<"effort", &ReasoningConfig::effort>,
+           Field<"summary", &ReasoningConfig::summary>>;
 using ResponseReasoningConfigDesc =
     Record<ResponseReasoningConfig, "ResponseReasoningConfig", Reports::Yes,
            Field<"effort", &ResponseReasoningConfig::effort>,

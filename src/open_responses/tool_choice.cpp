@@ -1,5 +1,6 @@
 #include "open_responses/tool_choice.hpp"
 
+#include "open_responses/enums.hpp"
 #include "schema/record.hpp"
 #include "schema/union.hpp"
 
@@ -7,20 +8,15 @@ namespace qx::schema {
 
 namespace {
 
-// A mode read inside a tool choice: the one-member object form takes null as
-// its value, never an empty object, whichever road the choice came by.
-struct StrictMode {
-  static Status read(TextIn in, ToolChoiceMode& out) { return Codec<ToolChoiceMode>::read(in, out); }
-  static Status read(const Content& c, ToolChoiceMode& out, Road) {
-    return Codec<ToolChoiceMode>::read(c, out, Road::Value);
-  }
-  static json::Value write(ToolChoiceMode m) { return Codec<ToolChoiceMode>::write(m); }
-};
+// A mode's one-member object form takes null as its value, never an empty
+// object, although the choice is read from a buffered copy.
+using StrictMode = StrictEnum<ToolChoiceMode>;
 
 using SpecificDesc =
     Tagged<SpecificToolChoice, "SpecificToolChoice", "type", Catch::None,
            Alt<"function", FunctionToolChoice,
-               VariantRecord<FunctionToolChoice, "SpecificToolChoice::Function", Field<"name", &FunctionToolChoice::name>>>,
+               VariantRecord<FunctionToolChoice, "SpecificToolChoice::Function",
+                             Field<"name", &FunctionToolChoice::name>>>,
            Alt<"custom", CustomToolChoice,
                VariantRecord<CustomToolChoice, "SpecificToolChoice::Custom", Field<"name", &CustomToolChoice::name>>>>;
 using AllowedDesc =

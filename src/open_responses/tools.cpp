@@ -34,9 +34,10 @@ using ToolSearchToolDesc = VariantRecord<ToolSearchTool, "Tool::ToolSearch",
                                          Field<"description", &ToolSearchTool::description>,
                                          Field<"execution", &ToolSearchTool::execution>,
                                          Field<"parameters", &ToolSearchTool::parameters>>;
-using ToolWriter = Tagged<Tool, "Tool", "type", Catch::None, Alt<"function", FunctionTool, FunctionToolDesc>,
-                          Alt<"web_search", WebSearchTool, WebSearchToolDesc>, Alt<"custom", CustomTool, CustomToolDesc>,
-                          Alt<"tool_search", ToolSearchTool, ToolSearchToolDesc>>;
+using ToolWriter =
+    Tagged<Tool, "Tool", "type", Catch::None, Alt<"function", FunctionTool, FunctionToolDesc>,
+           Alt<"web_search", WebSearchTool, WebSearchToolDesc>, Alt<"custom", CustomTool, CustomToolDesc>,
+           Alt<"tool_search", ToolSearchTool, ToolSearchToolDesc>>;
 
 }  // namespace
 

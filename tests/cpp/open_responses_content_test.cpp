@@ -2,6 +2,8 @@
 // web search actions, read from buffered content and written back.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "json/scanner.hpp"
 #include "json/write.hpp"
 #include "open_responses/content.hpp"
