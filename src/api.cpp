@@ -10,6 +10,7 @@
 #include "anthropic/response.hpp"
 #include "chat_completions_openai/request.hpp"
 #include "chat_completions_openai/response.hpp"
+#include "open_responses/request.hpp"
 #include "open_responses/response.hpp"
 #include "stream/dynamic.hpp"
 
@@ -73,7 +74,8 @@ using CollectorFn = Outcome<std::unique_ptr<ResponseCollector>> (*)();
 // The Anthropic request round trip goes through the hub when the config asks
 // to strip encrypted reasoning.
 constexpr RequestFn kRequest[3][3] = {
-    {request_unavailable<OR, OR>, request_unavailable<OR, CC>, request_unavailable<OR, AN>},
+    {request_round_trip<parse_open_responses_request, write_open_responses_request>, request_unavailable<OR, CC>,
+     request_unavailable<OR, AN>},
     {request_unavailable<CC, OR>, request_round_trip<parse_chat_completions_request, write_chat_completions_request>,
      request_unavailable<CC, AN>},
     {request_unavailable<AN, OR>, request_unavailable<AN, CC>, request_unavailable<AN, AN>},
