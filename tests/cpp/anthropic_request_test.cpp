@@ -346,7 +346,21 @@ TEST(AnthropicInputContentBlock, BufferedRoad) {
        R"([{"tool_name":"f"}]}})",
        R"({"content":{"tool_references":[{"tool_name":"f","type":"tool_reference"}],)"
        R"("type":"tool_search_tool_search_result"},"tool_use_id":"s","type":"tool_search_tool_result"})"},
+      // Array forms of the nested unions, and a tag standing after the fields.
+      {R"(["tool_result","t",[["tool_reference","f"],["document",["url","u"],null,null,null],[0,"x"]],null,null])",
+       R"({"content":[{"tool_name":"f","type":"tool_reference"},{"source":{"type":"url","url":"u"},"type":"document"},)"
+       R"({"text":"x","type":"text"}],"tool_use_id":"t","type":"tool_result"})"},
+      {R"({"source":{"url":"u","type":"url"},"title":"T","type":"document"})",
+       R"({"source":{"type":"url","url":"u"},"title":"T","type":"document"})"},
       // Errors of the block reader (a content list reports only its own text).
+      {R"({"type":"image","source":["url","u","x"]})", "invalid length 2, expected 1 element in sequence"},
+      {R"({"type":"image","source":["base64","d"]})",
+       "invalid length 1, expected struct variant ImageSource::Base64 with 2 elements"},
+      {R"({"type":"image","source":"u"})", R"(invalid type: string "u", expected internally tagged enum ImageSource)"},
+      {R"({"type":"document","source":[]})", "missing field `type`"},
+      {R"({"type":"document","source":{"type":"url","type":"url","url":"u"}})", "duplicate field `type`"},
+      {R"({"type":"document","source":["content"]})",
+       "invalid length 0, expected struct variant DocumentSource::Content with 1 element"},
       {R"({"type":11})", "invalid value: integer `11`, expected variant index 0 <= i < 11"},
       {R"({"type":"Text","text":"a"})",
        "unknown variant `Text`, expected one of `text`, `image`, `tool_use`, `tool_result`, `document`, "
@@ -401,6 +415,11 @@ TEST(AnthropicInputContentBlock, BufferedRoad) {
        "invalid length 3, expected 2 elements in sequence"},
   };
   for (auto& c : cases) EXPECT_EQ(block(c.text), c.result) << c.text;
+
+  // Integer tags belong to buffered content, not to a JSON value read as such.
+  auto v = json::parse_value(R"({"type":0,"text":"a"})");
+  auto r = schema::read_from_value<AnthropicInputContentBlock>(*v);
+  EXPECT_EQ(r ? "read" : r.error().text(), "invalid type: integer `0`, expected variant identifier");
 }
 
 // A document whose source holds a document again, `levels` deep, around
