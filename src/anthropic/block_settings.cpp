@@ -18,7 +18,8 @@ struct Base64Codec : VariantRecord<ImageSourceBase64, "ImageSource::Base64", Fie
                                    Field<"media_type", &ImageSourceBase64::media_type>> {};
 struct UrlCodec : VariantRecord<ImageSourceUrl, "ImageSource::Url", Field<"url", &ImageSourceUrl::url>> {};
 
-using ImageSourceCodec = anthropic_detail::BufferedTagged<ImageSource, "ImageSource", Alt<"base64", ImageSourceBase64, Base64Codec>,
+using ImageSourceCodec = anthropic_detail::BufferedTagged<ImageSource, "ImageSource",
+                                                          Alt<"base64", ImageSourceBase64, Base64Codec>,
                                                           Alt<"url", ImageSourceUrl, UrlCodec>>;
 
 }  // namespace

@@ -65,7 +65,8 @@ using ChoiceNoneCodec = UnitVariantCodec<AnthropicToolChoiceNone, "AnthropicTool
 using ToolChoiceCodec =
     Tagged<AnthropicToolChoice, "AnthropicToolChoice", "type", Catch::None,
            Alt<"auto", AnthropicToolChoiceAuto, ChoiceAutoCodec>, Alt<"any", AnthropicToolChoiceAny, ChoiceAnyCodec>,
-           Alt<"tool", AnthropicToolChoiceTool, ChoiceToolCodec>, Alt<"none", AnthropicToolChoiceNone, ChoiceNoneCodec>>;
+           Alt<"tool", AnthropicToolChoiceTool, ChoiceToolCodec>,
+           Alt<"none", AnthropicToolChoiceNone, ChoiceNoneCodec>>;
 
 struct EnabledCodec
     : VariantRecord<AnthropicThinkingEnabled, "AnthropicThinkingConfig::Enabled",
@@ -87,8 +88,8 @@ using OutputFormatCodec = Tagged<AnthropicOutputFormat, "AnthropicOutputFormat",
                                  Alt<"json_schema", AnthropicOutputFormatJsonSchema, JsonSchemaCodec>>;
 
 using OutputConfigCodec =
-    Record<AnthropicOutputConfig, "AnthropicOutputConfig", Reports::Yes, Field<"effort", &AnthropicOutputConfig::effort>,
-           Field<"format", &AnthropicOutputConfig::format>>;
+    Record<AnthropicOutputConfig, "AnthropicOutputConfig", Reports::Yes,
+           Field<"effort", &AnthropicOutputConfig::effort>, Field<"format", &AnthropicOutputConfig::format>>;
 
 // ---------------------------------------------------------------- tools
 
@@ -115,9 +116,9 @@ using RequestCodec =
 
 }  // namespace
 
-#define QX_FORWARD_CODEC(Type, Impl)                                                                        \
-  Status Codec<Type>::read(TextIn in, Type& out) { return Impl::read(in, out); }                           \
-  Status Codec<Type>::read(const Content& c, Type& out, Road road) { return Impl::read(c, out, road); }    \
+#define QX_FORWARD_CODEC(Type, Impl)                                                                    \
+  Status Codec<Type>::read(TextIn in, Type& out) { return Impl::read(in, out); }                        \
+  Status Codec<Type>::read(const Content& c, Type& out, Road road) { return Impl::read(c, out, road); } \
   json::Value Codec<Type>::write(const Type& v) { return Impl::write(v); }
 
 QX_FORWARD_CODEC(AnthropicMessageContent, MessageContentCodec)

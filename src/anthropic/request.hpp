@@ -174,12 +174,12 @@ struct Codec<AnthropicThinkingDisplay> : Enum<AnthropicThinkingDisplay, "summari
 template <>
 struct Codec<AnthropicEffort> : Enum<AnthropicEffort, "low", "medium", "high", "xhigh", "max"> {};
 
-#define QX_DECLARE_CODEC(Type)                                \
-  template <>                                                 \
-  struct Codec<Type> {                                        \
-    static Status read(TextIn in, Type& out);                 \
+#define QX_DECLARE_CODEC(Type)                                  \
+  template <>                                                   \
+  struct Codec<Type> {                                          \
+    static Status read(TextIn in, Type& out);                   \
     static Status read(const Content& c, Type& out, Road road); \
-    static json::Value write(const Type& v);                  \
+    static json::Value write(const Type& v);                    \
   };
 
 QX_DECLARE_CODEC(AnthropicMessageContent)

@@ -56,9 +56,9 @@ struct TrDocumentCodec
                     Field<"citations", &TrDocument::citations>, Field<"context", &TrDocument::context>,
                     Field<"title", &TrDocument::title>> {};
 struct TrSearchResultCodec
-    : VariantRecord<TrSearchResult, "AnthropicToolResultBlock::SearchResult", Field<"content", &TrSearchResult::content>,
-                    Field<"source", &TrSearchResult::source>, Field<"title", &TrSearchResult::title>,
-                    Field<"citations", &TrSearchResult::citations>> {};
+    : VariantRecord<TrSearchResult, "AnthropicToolResultBlock::SearchResult",
+                    Field<"content", &TrSearchResult::content>, Field<"source", &TrSearchResult::source>,
+                    Field<"title", &TrSearchResult::title>, Field<"citations", &TrSearchResult::citations>> {};
 struct TrToolReferenceCodec : VariantRecord<TrToolReference, "AnthropicToolResultBlock::ToolReference",
                                             Field<"tool_name", &TrToolReference::tool_name>> {};
 
@@ -94,9 +94,9 @@ struct ToolUseCodec
                     Field<"name", &ToolUse::name>, Field<"input", &ToolUse::input>,
                     Field<"cache_control", &ToolUse::cache_control>> {};
 struct ToolResultCodec
-    : VariantRecord<ToolResult, "AnthropicInputContentBlock::ToolResult", Field<"tool_use_id", &ToolResult::tool_use_id>,
-                    Field<"content", &ToolResult::content>, Field<"is_error", &ToolResult::is_error>,
-                    Field<"cache_control", &ToolResult::cache_control>> {};
+    : VariantRecord<ToolResult, "AnthropicInputContentBlock::ToolResult",
+                    Field<"tool_use_id", &ToolResult::tool_use_id>, Field<"content", &ToolResult::content>,
+                    Field<"is_error", &ToolResult::is_error>, Field<"cache_control", &ToolResult::cache_control>> {};
 struct DocumentCodec
     : VariantRecord<Document, "AnthropicInputContentBlock::Document", Field<"source", &Document::source>,
                     Field<"cache_control", &Document::cache_control>, Field<"citations", &Document::citations>,
@@ -137,9 +137,9 @@ using InputContentBlockCodec =
 
 }  // namespace
 
-#define QX_FORWARD_CODEC(Type, Impl)                                                                        \
-  Status Codec<Type>::read(TextIn in, Type& out) { return Impl::read(in, out); }                           \
-  Status Codec<Type>::read(const Content& c, Type& out, Road road) { return Impl::read(c, out, road); }    \
+#define QX_FORWARD_CODEC(Type, Impl)                                                                    \
+  Status Codec<Type>::read(TextIn in, Type& out) { return Impl::read(in, out); }                        \
+  Status Codec<Type>::read(const Content& c, Type& out, Road road) { return Impl::read(c, out, road); } \
   json::Value Codec<Type>::write(const Type& v) { return Impl::write(v); }
 
 QX_FORWARD_CODEC(AnthropicInputContentBlock, InputContentBlockCodec)

@@ -101,7 +101,8 @@ TEST(AnthropicRequest, WritesBackWhatItRead) {
       // Tool choice, thinking and output settings.
       {with_members(R"("tool_choice":{"type":"any","disable_parallel_tool_use":true,"x":1},)"
                     R"("thinking":{"type":"adaptive","display":{"summarized":null}},)"
-                    R"("output_config":{"effort":{"max":null},"format":{"type":"json_schema","schema":{"b":1,"a":2,"b":3}}})"),
+                    R"("output_config":{"effort":{"max":null},"format":{"type":"json_schema","schema":{"b":1,"a":2,)"
+                    R"("b":3}}})"),
        R"({"max_tokens":1,"messages":[],"model":"m","output_config":{"effort":"max","format":{"schema":{"a":2,"b":3},)"
        R"("type":"json_schema"}},"thinking":{"display":"summarized","type":"adaptive"},)"
        R"("tool_choice":{"disable_parallel_tool_use":true,"type":"any"}})"},
@@ -174,7 +175,8 @@ TEST(AnthropicRequest, ErrorTexts) {
       {with_members(R"("stream":1)"), "invalid type: integer `1`, expected a boolean at line 1 column 52"},
       {with_members(R"("stop_sequences":[1])"), "invalid type: integer `1`, expected a string at line 1 column 61"},
       {with_members(R"("stop_sequences":"a")"), R"(invalid type: string "a", expected a sequence at line 1 column 62)"},
-      {R"({"model":1,"max_tokens":1,"messages":[]})", "invalid type: integer `1`, expected a string at line 1 column 10"},
+      {R"({"model":1,"max_tokens":1,"messages":[]})",
+       "invalid type: integer `1`, expected a string at line 1 column 10"},
       {R"({"model":"m","max_tokens":1,"messages":{}})", "invalid type: map, expected a sequence at line 1 column 39"},
       {with_members(R"("tools":{})"), "invalid type: map, expected a sequence at line 1 column 50"},
       {R"(["m",1,[],null,null,null,null,null,null,null,null,null,null,null,null,null,null])",
@@ -198,7 +200,8 @@ TEST(AnthropicRequest, ErrorTexts) {
        "invalid type: integer `1`, expected struct AnthropicMessage at line 1 column 41"},
       {R"({"model":"m","max_tokens":1,"messages":[{"role":"developer","content":"x"}]})",
        "unknown variant `developer`, expected one of `user`, `assistant`, `system` at line 1 column 59"},
-      {with_content("5"), "data did not match any variant of untagged enum AnthropicMessageContent at line 1 column 67"},
+      {with_content("5"),
+       "data did not match any variant of untagged enum AnthropicMessageContent at line 1 column 67"},
       {with_content("null"),
        "data did not match any variant of untagged enum AnthropicMessageContent at line 1 column 70"},
       {with_content(R"([{"type":"text"}])"),
@@ -210,7 +213,8 @@ TEST(AnthropicRequest, ErrorTexts) {
       {with_members(R"("metadata":["u",null])"), "trailing characters at line 1 column 59"},
       {with_members(R"("metadata":"u")"),
        R"(invalid type: string "u", expected struct AnthropicMetadata at line 1 column 56)"},
-      {with_members(R"("system":5)"), "data did not match any variant of untagged enum AnthropicSystem at line 1 column 53"},
+      {with_members(R"("system":5)"),
+       "data did not match any variant of untagged enum AnthropicSystem at line 1 column 53"},
       {with_members(R"("system":[{"type":"text"}])"),
        "data did not match any variant of untagged enum AnthropicSystem at line 1 column 69"},
       {with_members(R"("system":[{"type":"text","text":"a","text":"b"}])"),
@@ -260,7 +264,8 @@ TEST(AnthropicRequest, ErrorTexts) {
        "invalid length 1, expected struct AnthropicOutputConfig with 2 elements at line 1 column 65"},
       {with_members(R"("output_config":["low",null,null])"), "trailing characters at line 1 column 71"},
       {with_members(R"("output_config":{"format":"json_schema"})"),
-       R"(invalid type: string "json_schema", expected internally tagged enum AnthropicOutputFormat at line 1 column 81)"},
+       R"(invalid type: string "json_schema",)"
+       R"( expected internally tagged enum AnthropicOutputFormat at line 1 column 81)"},
       {with_members(R"("output_config":{"format":{"type":"json_schema"}})"),
        "missing field `schema` at line 1 column 91"},
       {with_members(R"("output_config":{"format":{"type":"text"}})"),
@@ -302,7 +307,8 @@ TEST(AnthropicInputContentBlock, BufferedRoad) {
   const Case cases[] = {
       {R"({"type":"text","text":"hi","citations":[]})", R"({"citations":[],"text":"hi","type":"text"})"},
       {R"({"type":"text","text":"hi","citations":null})", R"({"text":"hi","type":"text"})"},
-      {R"({"text":"hi","citations":[["page_location","a",0,"t",1,2]],"cache_control":{"type":"e","x":1},"type":"text"})",
+      {R"({"text":"hi","citations":[["page_location","a",0,"t",1,2]],"cache_control":{"type":"e","x":1},)"
+       R"("type":"text"})",
        R"({"cache_control":{"type":"e"},"citations":[{"cited_text":"a","document_index":0,"document_title":"t",)"
        R"("end_page_number":2,"start_page_number":1,"type":"page_location"}],"text":"hi","type":"text"})"},
       {R"(["text","hi",null,null])", R"({"text":"hi","type":"text"})"},
@@ -374,7 +380,8 @@ TEST(AnthropicInputContentBlock, BufferedRoad) {
       {R"({"type":"text","text":"a","text":"b"})", "duplicate field `text`"},
       {R"({"type":"text","text":null})", "invalid type: null, expected a string"},
       {R"({"type":"text"})", "missing field `text`"},
-      {R"(["text","hi"])", "invalid length 1, expected struct variant AnthropicInputContentBlock::Text with 3 elements"},
+      {R"(["text","hi"])",
+       "invalid length 1, expected struct variant AnthropicInputContentBlock::Text with 3 elements"},
       {R"(["redacted_thinking"])",
        "invalid length 0, expected struct variant AnthropicInputContentBlock::RedactedThinking with 1 element"},
       {R"(["redacted_thinking","a","b"])", "invalid length 2, expected 1 element in sequence"},

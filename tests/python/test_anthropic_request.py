@@ -76,7 +76,10 @@ def test_unknown_members_of_the_plain_records_become_warnings():
     "payload, message",
     [
         ("{}", "missing field `model` at line 1 column 2"),
-        ('{"model":"m","max_tokens":-1,"messages":[]}', "invalid value: integer `-1`, expected u64 at line 1 column 28"),
+        (
+            '{"model":"m","max_tokens":-1,"messages":[]}',
+            "invalid value: integer `-1`, expected u64 at line 1 column 28",
+        ),
         (
             '{"model":"m","max_tokens":1,"messages":[],"stream":null,"stream":false}',
             "duplicate field `stream` at line 1 column 64",
