@@ -50,8 +50,8 @@ struct SearchResultLocationCodec
                     Field<"source", &SearchResultLocation::source>, Field<"title", &SearchResultLocation::title>> {};
 
 using CitationCodec =
-    Tagged<AnthropicCitation, "AnthropicCitation", "type", Catch::None, Alt<"char_location", CharLocation, CharLocationCodec>,
-           Alt<"page_location", PageLocation, PageLocationCodec>,
+    Tagged<AnthropicCitation, "AnthropicCitation", "type", Catch::None,
+           Alt<"char_location", CharLocation, CharLocationCodec>, Alt<"page_location", PageLocation, PageLocationCodec>,
            Alt<"content_block_location", ContentBlockLocation, ContentBlockLocationCodec>,
            Alt<"web_search_result_location", WebSearchResultLocation, WebSearchResultLocationCodec>,
            Alt<"search_result_location", SearchResultLocation, SearchResultLocationCodec>>;

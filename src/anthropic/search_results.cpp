@@ -26,11 +26,12 @@ using WebItemCodec = Tagged<AnthropicWebSearchToolResultItem, "AnthropicWebSearc
 
 using ToolReferenceCodec =
     Record<AnthropicToolReference, "AnthropicToolReference", Reports::No,
-           Field<"type", &AnthropicToolReference::type, Default>, Field<"tool_name", &AnthropicToolReference::tool_name>>;
+           Field<"type", &AnthropicToolReference::type, Default>,
+           Field<"tool_name", &AnthropicToolReference::tool_name>>;
 
 struct ToolErrorCodec
-    : VariantRecord<ToolError, "AnthropicToolSearchToolResultContent::Error", Field<"error_code", &ToolError::error_code>,
-                    Field<"error_message", &ToolError::error_message>> {};
+    : VariantRecord<ToolError, "AnthropicToolSearchToolResultContent::Error",
+                    Field<"error_code", &ToolError::error_code>, Field<"error_message", &ToolError::error_message>> {};
 
 struct ToolResultCodec : VariantRecord<ToolResult, "AnthropicToolSearchToolResultContent::SearchResult",
                                        Field<"tool_references", &ToolResult::tool_references>> {};

@@ -31,16 +31,22 @@ struct Case {
 
 TEST(AnthropicCitation, ReadsAndWritesEveryVariant) {
   const Case cases[] = {
-      {R"({"type":"char_location","cited_text":"a","document_index":0,"document_title":"t","start_char_index":0,"end_char_index":1,"file_id":"f"})",
-       R"({"cited_text":"a","document_index":0,"document_title":"t","end_char_index":1,"start_char_index":0,"type":"char_location"})"},
+      {R"({"type":"char_location","cited_text":"a","document_index":0,"document_title":"t","start_char_index":0,)"
+       R"("end_char_index":1,"file_id":"f"})",
+       R"({"cited_text":"a","document_index":0,"document_title":"t","end_char_index":1,"start_char_index":0,)"
+       R"("type":"char_location"})"},
       {R"(["page_location","a",0,"t",1,2])",
-       R"({"cited_text":"a","document_index":0,"document_title":"t","end_page_number":2,"start_page_number":1,"type":"page_location"})"},
-      {R"({"end_block_index":3,"type":"content_block_location","cited_text":"a","document_index":1,"document_title":"t","start_block_index":2})",
-       R"({"cited_text":"a","document_index":1,"document_title":"t","end_block_index":3,"start_block_index":2,"type":"content_block_location"})"},
+       R"({"cited_text":"a","document_index":0,"document_title":"t","end_page_number":2,"start_page_number":1,)"
+       R"("type":"page_location"})"},
+      {R"({"end_block_index":3,"type":"content_block_location","cited_text":"a","document_index":1,)"
+       R"("document_title":"t","start_block_index":2})",
+       R"({"cited_text":"a","document_index":1,"document_title":"t","end_block_index":3,"start_block_index":2,)"
+       R"("type":"content_block_location"})"},
       {R"({"type":3,"cited_text":"c","encrypted_index":"e","title":"t","url":"u"})",
        R"({"cited_text":"c","encrypted_index":"e","title":"t","type":"web_search_result_location","url":"u"})"},
       {R"(["search_result_location","c",1,2,3,"s","t"])",
-       R"({"cited_text":"c","end_block_index":3,"search_result_index":1,"source":"s","start_block_index":2,"title":"t","type":"search_result_location"})"},
+       R"({"cited_text":"c","end_block_index":3,"search_result_index":1,"source":"s","start_block_index":2,)"
+       R"("title":"t","type":"search_result_location"})"},
   };
   for (auto& c : cases) EXPECT_EQ(buffered<AnthropicCitation>(c.text), c.result) << c.text;
 }
@@ -104,11 +110,14 @@ TEST(AnthropicSearchResults, WebSearchItems) {
 
 TEST(AnthropicSearchResults, ToolSearchContentAndReferences) {
   const Case cases[] = {
-      {R"({"type":"tool_search_tool_search_result","tool_references":[{"tool_name":"a"},{"type":"other","tool_name":"b"},["x","c"]]})",
-       R"({"tool_references":[{"tool_name":"a","type":"tool_reference"},{"tool_name":"b","type":"other"},{"tool_name":"c","type":"x"}],"type":"tool_search_tool_search_result"})"},
+      {R"({"type":"tool_search_tool_search_result","tool_references":[{"tool_name":"a"},{"type":"other",)"
+       R"("tool_name":"b"},["x","c"]]})",
+       R"({"tool_references":[{"tool_name":"a","type":"tool_reference"},{"tool_name":"b","type":"other"},)"
+       R"({"tool_name":"c","type":"x"}],"type":"tool_search_tool_search_result"})"},
       {R"({"type":"tool_search_tool_search_result","tool_references":[]})",
        R"({"tool_references":[],"type":"tool_search_tool_search_result"})"},
-      {R"({"type":"tool_search_tool_search_result","tool_references":null})", "invalid type: null, expected a sequence"},
+      {R"({"type":"tool_search_tool_search_result","tool_references":null})",
+       "invalid type: null, expected a sequence"},
       {R"({"type":"tool_search_tool_search_result","tool_references":[{"type":null,"tool_name":"a"}]})",
        "invalid type: null, expected a string"},
       {R"({"type":"tool_search_tool_search_result","tool_references":[{"type":"tool_reference"}]})",
@@ -117,7 +126,8 @@ TEST(AnthropicSearchResults, ToolSearchContentAndReferences) {
        "invalid length 1, expected struct AnthropicToolReference with 2 elements"},
       {R"({"type":"tool_search_tool_search_result","tool_references":[5]})",
        "invalid type: integer `5`, expected struct AnthropicToolReference"},
-      {R"({"type":0,"error_code":"unavailable","extra":1})", R"({"error_code":"unavailable","type":"tool_search_tool_result_error"})"},
+      {R"({"type":0,"error_code":"unavailable","extra":1})", R"({"error_code":"unavailable",)"
+                                                             R"("type":"tool_search_tool_result_error"})"},
       {R"({"type":"tool_search_tool_result_error","error_code":"e","error_message":"m"})",
        R"({"error_code":"e","error_message":"m","type":"tool_search_tool_result_error"})"},
       {R"(["tool_search_tool_result_error","e"])",

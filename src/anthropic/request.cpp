@@ -1,0 +1,151 @@
+#include "anthropic/request.hpp"
+
+#include "payload.hpp"
+#include "schema/record.hpp"
+#include "schema/union.hpp"
+
+namespace qx::schema {
+
+namespace {
+
+// The record of a variant without fields. The generic record reader would do
+// the same, but its instantiation for an empty field list does not compile
+// warning-free, so the few rules are spelled out: an object's members are all
+// ignored, an array must be empty, anything else is the variant's type error.
+template <class T, Lit Name>
+struct UnitVariantCodec {
+  static Status read(const Content& c, T& out, Road) {
+    out = T{};
+    if (c.if_members()) return {};
+    if (auto* list = c.if_list()) {
+      if (list->empty()) return {};
+      return fail(json::invalid_length(list->size(), detail::elements_in_sequence(0)));
+    }
+    return fail(json::invalid_type(c.describe(), "struct variant " + std::string(Name.view())));
+  }
+  static Status read(TextIn in, T& out) {
+    auto c = in.sc.read_content();
+    if (!c) return fail(std::move(c.error()));
+    return read(*c, out, Road::Buffered);
+  }
+  static json::Value write(const T&) { return json::Value(json::Object{}); }
+};
+
+// ---------------------------------------------------------------- messages, system, metadata
+
+using MessageContentCodec = Untagged<AnthropicMessageContent, "AnthropicMessageContent", Form<std::string>,
+                                     Form<std::vector<AnthropicInputContentBlock>>>;
+
+using MessageCodec = Record<AnthropicMessage, "AnthropicMessage", Reports::Yes, Field<"role", &AnthropicMessage::role>,
+                            Field<"content", &AnthropicMessage::content>>;
+
+using SystemBlockCodec =
+    Record<AnthropicSystemBlock, "AnthropicSystemBlock", Reports::No, Field<"type", &AnthropicSystemBlock::type>,
+           Field<"text", &AnthropicSystemBlock::text>, Field<"cache_control", &AnthropicSystemBlock::cache_control>>;
+
+using SystemCodec =
+    Untagged<AnthropicSystem, "AnthropicSystem", Form<std::string>, Form<std::vector<AnthropicSystemBlock>>>;
+
+using MetadataCodec =
+    Record<AnthropicMetadata, "AnthropicMetadata", Reports::Yes, Field<"user_id", &AnthropicMetadata::user_id>>;
+
+// ---------------------------------------------------------------- tool choice, thinking, output
+
+struct ChoiceAutoCodec : VariantRecord<AnthropicToolChoiceAuto, "AnthropicToolChoice::Auto",
+                                       Field<"disable_parallel_tool_use",
+                                             &AnthropicToolChoiceAuto::disable_parallel_tool_use>> {};
+struct ChoiceAnyCodec : VariantRecord<AnthropicToolChoiceAny, "AnthropicToolChoice::Any",
+                                      Field<"disable_parallel_tool_use",
+                                            &AnthropicToolChoiceAny::disable_parallel_tool_use>> {};
+struct ChoiceToolCodec
+    : VariantRecord<AnthropicToolChoiceTool, "AnthropicToolChoice::Tool", Field<"name", &AnthropicToolChoiceTool::name>,
+                    Field<"disable_parallel_tool_use", &AnthropicToolChoiceTool::disable_parallel_tool_use>> {};
+using ChoiceNoneCodec = UnitVariantCodec<AnthropicToolChoiceNone, "AnthropicToolChoice::None">;
+
+using ToolChoiceCodec =
+    Tagged<AnthropicToolChoice, "AnthropicToolChoice", "type", Catch::None,
+           Alt<"auto", AnthropicToolChoiceAuto, ChoiceAutoCodec>, Alt<"any", AnthropicToolChoiceAny, ChoiceAnyCodec>,
+           Alt<"tool", AnthropicToolChoiceTool, ChoiceToolCodec>,
+           Alt<"none", AnthropicToolChoiceNone, ChoiceNoneCodec>>;
+
+struct EnabledCodec
+    : VariantRecord<AnthropicThinkingEnabled, "AnthropicThinkingConfig::Enabled",
+                    Field<"budget_tokens", &AnthropicThinkingEnabled::budget_tokens>,
+                    Field<"display", &AnthropicThinkingEnabled::display>> {};
+using DisabledCodec = UnitVariantCodec<AnthropicThinkingDisabled, "AnthropicThinkingConfig::Disabled">;
+struct AdaptiveCodec : VariantRecord<AnthropicThinkingAdaptive, "AnthropicThinkingConfig::Adaptive",
+                                     Field<"display", &AnthropicThinkingAdaptive::display>> {};
+
+using ThinkingCodec = Tagged<AnthropicThinkingConfig, "AnthropicThinkingConfig", "type", Catch::None,
+                             Alt<"enabled", AnthropicThinkingEnabled, EnabledCodec>,
+                             Alt<"disabled", AnthropicThinkingDisabled, DisabledCodec>,
+                             Alt<"adaptive", AnthropicThinkingAdaptive, AdaptiveCodec>>;
+
+struct JsonSchemaCodec : VariantRecord<AnthropicOutputFormatJsonSchema, "AnthropicOutputFormat::JsonSchema",
+                                       Field<"schema", &AnthropicOutputFormatJsonSchema::schema>> {};
+
+using OutputFormatCodec = Tagged<AnthropicOutputFormat, "AnthropicOutputFormat", "type", Catch::None,
+                                 Alt<"json_schema", AnthropicOutputFormatJsonSchema, JsonSchemaCodec>>;
+
+using OutputConfigCodec =
+    Record<AnthropicOutputConfig, "AnthropicOutputConfig", Reports::Yes,
+           Field<"effort", &AnthropicOutputConfig::effort>, Field<"format", &AnthropicOutputConfig::format>>;
+
+// ---------------------------------------------------------------- tools
+
+using ToolCodec =
+    Record<AnthropicTool, "AnthropicTool", Reports::No, Field<"name", &AnthropicTool::name>,
+           Field<"description", &AnthropicTool::description>, Field<"input_schema", &AnthropicTool::input_schema>,
+           Field<"cache_control", &AnthropicTool::cache_control>, Field<"strict", &AnthropicTool::strict>,
+           Field<"type", &AnthropicTool::type>, Field<"defer_loading", &AnthropicTool::defer_loading>>;
+
+using ToolUnionCodec = Untagged<AnthropicToolUnion, "AnthropicToolUnion", Form<AnthropicTool>, Form<json::Value>>;
+
+// ---------------------------------------------------------------- the request
+
+using R = AnthropicRequest;
+using RequestCodec =
+    Record<R, "AnthropicRequest", Reports::Yes, Field<"model", &R::model>, Field<"max_tokens", &R::max_tokens>,
+           Field<"messages", &R::messages>, Field<"system", &R::system>, Field<"temperature", &R::temperature>,
+           Field<"top_p", &R::top_p>, Field<"top_k", &R::top_k>, Field<"stop_sequences", &R::stop_sequences>,
+           Field<"stream", &R::stream>, Field<"metadata", &R::metadata>, Field<"tools", &R::tools>,
+           Field<"tool_choice", &R::tool_choice>, Field<"thinking", &R::thinking>,
+           Field<"service_tier", &R::service_tier>, Field<"cache_control", &R::cache_control>,
+           Field<"container", &R::container>, Field<"inference_geo", &R::inference_geo>,
+           Field<"output_config", &R::output_config>>;
+
+}  // namespace
+
+#define QX_FORWARD_CODEC(Type, Impl)                                                                    \
+  Status Codec<Type>::read(TextIn in, Type& out) { return Impl::read(in, out); }                        \
+  Status Codec<Type>::read(const Content& c, Type& out, Road road) { return Impl::read(c, out, road); } \
+  json::Value Codec<Type>::write(const Type& v) { return Impl::write(v); }
+
+QX_FORWARD_CODEC(AnthropicMessageContent, MessageContentCodec)
+QX_FORWARD_CODEC(AnthropicMessage, MessageCodec)
+QX_FORWARD_CODEC(AnthropicSystemBlock, SystemBlockCodec)
+QX_FORWARD_CODEC(AnthropicSystem, SystemCodec)
+QX_FORWARD_CODEC(AnthropicMetadata, MetadataCodec)
+QX_FORWARD_CODEC(AnthropicToolChoice, ToolChoiceCodec)
+QX_FORWARD_CODEC(AnthropicThinkingConfig, ThinkingCodec)
+QX_FORWARD_CODEC(AnthropicOutputFormat, OutputFormatCodec)
+QX_FORWARD_CODEC(AnthropicOutputConfig, OutputConfigCodec)
+QX_FORWARD_CODEC(AnthropicTool, ToolCodec)
+QX_FORWARD_CODEC(AnthropicToolUnion, ToolUnionCodec)
+QX_FORWARD_CODEC(AnthropicRequest, RequestCodec)
+
+#undef QX_FORWARD_CODEC
+
+}  // namespace qx::schema
+
+namespace qx {
+
+Outcome<ConversionOutput<AnthropicRequest>> parse_anthropic_request(std::string_view text) {
+  return parse_payload<AnthropicRequest>(text, WireFormat::AnthropicMessages, PayloadKind::Request);
+}
+
+json::Value write_anthropic_request(const AnthropicRequest& request) {
+  return schema::write_value(request);
+}
+
+}  // namespace qx

@@ -1,0 +1,154 @@
+#include "anthropic/request_blocks.hpp"
+
+#include "anthropic/buffered_tagged.hpp"
+#include "schema/record.hpp"
+#include "schema/union.hpp"
+
+namespace qx {
+
+bool DocumentSourceContent::operator==(const DocumentSourceContent& o) const { return content == o.content; }
+
+}  // namespace qx
+
+namespace qx::schema {
+
+namespace {
+
+using anthropic_detail::BufferedTagged;
+
+// ---------------------------------------------------------------- document sources
+
+struct DocBase64Codec
+    : VariantRecord<DocumentSourceBase64, "DocumentSource::Base64", Field<"data", &DocumentSourceBase64::data>,
+                    Field<"media_type", &DocumentSourceBase64::media_type>> {};
+struct DocPlainTextCodec
+    : VariantRecord<DocumentSourcePlainText, "DocumentSource::PlainText", Field<"data", &DocumentSourcePlainText::data>,
+                    Field<"media_type", &DocumentSourcePlainText::media_type>> {};
+struct DocUrlCodec : VariantRecord<DocumentSourceUrl, "DocumentSource::Url", Field<"url", &DocumentSourceUrl::url>> {};
+struct DocContentCodec : VariantRecord<DocumentSourceContent, "DocumentSource::Content",
+                                       Field<"content", &DocumentSourceContent::content>> {};
+
+using DocumentSourceCodec =
+    BufferedTagged<DocumentSource, "DocumentSource", Alt<"base64", DocumentSourceBase64, DocBase64Codec>,
+           Alt<"text", DocumentSourcePlainText, DocPlainTextCodec>, Alt<"url", DocumentSourceUrl, DocUrlCodec>,
+           Alt<"content", DocumentSourceContent, DocContentCodec>>;
+
+using DocumentContentCodec = Untagged<AnthropicDocumentContent, "AnthropicDocumentContent", Form<std::string>,
+                                      Form<std::vector<AnthropicInputContentBlock>>>;
+
+using SearchResultTextCodec =
+    Record<AnthropicSearchResultText, "AnthropicSearchResultText", Reports::No,
+           Field<"text", &AnthropicSearchResultText::text>,
+           Field<"cache_control", &AnthropicSearchResultText::cache_control>>;
+
+// ---------------------------------------------------------------- tool-result blocks
+
+using TrText = AnthropicToolResultText;
+using TrImage = AnthropicToolResultImage;
+using TrDocument = AnthropicToolResultDocument;
+using TrSearchResult = AnthropicToolResultSearchResult;
+using TrToolReference = AnthropicToolResultToolReference;
+
+struct TrTextCodec : VariantRecord<TrText, "AnthropicToolResultBlock::Text", Field<"text", &TrText::text>> {};
+struct TrImageCodec : VariantRecord<TrImage, "AnthropicToolResultBlock::Image", Field<"source", &TrImage::source>> {};
+struct TrDocumentCodec
+    : VariantRecord<TrDocument, "AnthropicToolResultBlock::Document", Field<"source", &TrDocument::source>,
+                    Field<"citations", &TrDocument::citations>, Field<"context", &TrDocument::context>,
+                    Field<"title", &TrDocument::title>> {};
+struct TrSearchResultCodec
+    : VariantRecord<TrSearchResult, "AnthropicToolResultBlock::SearchResult",
+                    Field<"content", &TrSearchResult::content>, Field<"source", &TrSearchResult::source>,
+                    Field<"title", &TrSearchResult::title>, Field<"citations", &TrSearchResult::citations>> {};
+struct TrToolReferenceCodec : VariantRecord<TrToolReference, "AnthropicToolResultBlock::ToolReference",
+                                            Field<"tool_name", &TrToolReference::tool_name>> {};
+
+using ToolResultBlockCodec =
+    BufferedTagged<AnthropicToolResultBlock, "AnthropicToolResultBlock", Alt<"text", TrText, TrTextCodec>,
+           Alt<"image", TrImage, TrImageCodec>, Alt<"document", TrDocument, TrDocumentCodec>,
+           Alt<"search_result", TrSearchResult, TrSearchResultCodec>,
+           Alt<"tool_reference", TrToolReference, TrToolReferenceCodec>>;
+
+using ToolResultContentCodec = Untagged<AnthropicToolResultContent, "AnthropicToolResultContent", Form<std::string>,
+                                        Form<std::vector<AnthropicToolResultBlock>>>;
+
+// ---------------------------------------------------------------- input content blocks
+
+using Text = AnthropicTextBlock;
+using Image = AnthropicImageBlock;
+using ToolUse = AnthropicToolUseBlock;
+using ToolResult = AnthropicToolResultInputBlock;
+using Document = AnthropicDocumentBlock;
+using SearchResult = AnthropicSearchResultBlock;
+using Thinking = AnthropicThinkingBlock;
+using RedactedThinking = AnthropicRedactedThinkingBlock;
+using ServerToolUse = AnthropicServerToolUseBlock;
+using WebSearchToolResult = AnthropicWebSearchToolResultBlock;
+using ToolSearchToolResult = AnthropicToolSearchToolResultBlock;
+
+struct TextCodec : VariantRecord<Text, "AnthropicInputContentBlock::Text", Field<"text", &Text::text>,
+                                 Field<"cache_control", &Text::cache_control>, Field<"citations", &Text::citations>> {};
+struct ImageCodec : VariantRecord<Image, "AnthropicInputContentBlock::Image", Field<"source", &Image::source>,
+                                  Field<"cache_control", &Image::cache_control>> {};
+struct ToolUseCodec
+    : VariantRecord<ToolUse, "AnthropicInputContentBlock::ToolUse", Field<"id", &ToolUse::id>,
+                    Field<"name", &ToolUse::name>, Field<"input", &ToolUse::input>,
+                    Field<"cache_control", &ToolUse::cache_control>> {};
+struct ToolResultCodec
+    : VariantRecord<ToolResult, "AnthropicInputContentBlock::ToolResult",
+                    Field<"tool_use_id", &ToolResult::tool_use_id>, Field<"content", &ToolResult::content>,
+                    Field<"is_error", &ToolResult::is_error>, Field<"cache_control", &ToolResult::cache_control>> {};
+struct DocumentCodec
+    : VariantRecord<Document, "AnthropicInputContentBlock::Document", Field<"source", &Document::source>,
+                    Field<"cache_control", &Document::cache_control>, Field<"citations", &Document::citations>,
+                    Field<"context", &Document::context>, Field<"title", &Document::title>> {};
+struct SearchResultCodec
+    : VariantRecord<SearchResult, "AnthropicInputContentBlock::SearchResult", Field<"content", &SearchResult::content>,
+                    Field<"source", &SearchResult::source>, Field<"title", &SearchResult::title>,
+                    Field<"cache_control", &SearchResult::cache_control>,
+                    Field<"citations", &SearchResult::citations>> {};
+struct ThinkingCodec
+    : VariantRecord<Thinking, "AnthropicInputContentBlock::Thinking", Field<"thinking", &Thinking::thinking>,
+                    Field<"signature", &Thinking::signature>> {};
+struct RedactedThinkingCodec : VariantRecord<RedactedThinking, "AnthropicInputContentBlock::RedactedThinking",
+                                             Field<"data", &RedactedThinking::data>> {};
+struct ServerToolUseCodec
+    : VariantRecord<ServerToolUse, "AnthropicInputContentBlock::ServerToolUse", Field<"id", &ServerToolUse::id>,
+                    Field<"name", &ServerToolUse::name>, Field<"input", &ServerToolUse::input>,
+                    Field<"cache_control", &ServerToolUse::cache_control>> {};
+struct WebSearchToolResultCodec
+    : VariantRecord<WebSearchToolResult, "AnthropicInputContentBlock::WebSearchToolResult",
+                    Field<"tool_use_id", &WebSearchToolResult::tool_use_id>,
+                    Field<"content", &WebSearchToolResult::content>> {};
+struct ToolSearchToolResultCodec
+    : VariantRecord<ToolSearchToolResult, "AnthropicInputContentBlock::ToolSearchToolResult",
+                    Field<"tool_use_id", &ToolSearchToolResult::tool_use_id>,
+                    Field<"content", &ToolSearchToolResult::content>,
+                    Field<"cache_control", &ToolSearchToolResult::cache_control>> {};
+
+using InputContentBlockCodec =
+    BufferedTagged<AnthropicInputContentBlock, "AnthropicInputContentBlock", Alt<"text", Text, TextCodec>,
+           Alt<"image", Image, ImageCodec>, Alt<"tool_use", ToolUse, ToolUseCodec>,
+           Alt<"tool_result", ToolResult, ToolResultCodec>, Alt<"document", Document, DocumentCodec>,
+           Alt<"search_result", SearchResult, SearchResultCodec>, Alt<"thinking", Thinking, ThinkingCodec>,
+           Alt<"redacted_thinking", RedactedThinking, RedactedThinkingCodec>,
+           Alt<"server_tool_use", ServerToolUse, ServerToolUseCodec>,
+           Alt<"web_search_tool_result", WebSearchToolResult, WebSearchToolResultCodec>,
+           Alt<"tool_search_tool_result", ToolSearchToolResult, ToolSearchToolResultCodec>>;
+
+}  // namespace
+
+#define QX_FORWARD_CODEC(Type, Impl)                                                                    \
+  Status Codec<Type>::read(TextIn in, Type& out) { return Impl::read(in, out); }                        \
+  Status Codec<Type>::read(const Content& c, Type& out, Road road) { return Impl::read(c, out, road); } \
+  json::Value Codec<Type>::write(const Type& v) { return Impl::write(v); }
+
+QX_FORWARD_CODEC(AnthropicInputContentBlock, InputContentBlockCodec)
+QX_FORWARD_CODEC(AnthropicDocumentContent, DocumentContentCodec)
+QX_FORWARD_CODEC(DocumentSource, DocumentSourceCodec)
+QX_FORWARD_CODEC(AnthropicSearchResultText, SearchResultTextCodec)
+QX_FORWARD_CODEC(AnthropicToolResultBlock, ToolResultBlockCodec)
+QX_FORWARD_CODEC(AnthropicToolResultContent, ToolResultContentCodec)
+
+#undef QX_FORWARD_CODEC
+
+}  // namespace qx::schema
