@@ -7,6 +7,7 @@
 #include <string>
 
 #include "collect.hpp"
+#include "anthropic/request.hpp"
 #include "anthropic/response.hpp"
 #include "chat_completions_openai/request.hpp"
 #include "chat_completions_openai/response.hpp"
@@ -61,6 +62,17 @@ Outcome<ConversionOutput<json::Value>> request_round_trip(std::string_view paylo
   return response_round_trip<Parse, Write>(payload);
 }
 
+// The Anthropic request round trip; stripping encrypted reasoning takes the
+// road through the hub, which arrives with the Anthropic conversions.
+Outcome<ConversionOutput<json::Value>> anthropic_request_round_trip(std::string_view payload,
+                                                                    const ConversionConfig& config) {
+  if (config.strip_encrypted_reasoning)
+    return failure(ConversionFailure::unsupported(
+        "request conversion anthropic_messages -> anthropic_messages with strip_encrypted_reasoning is not available "
+        "yet"));
+  return response_round_trip<parse_anthropic_request, write_anthropic_request>(payload);
+}
+
 using RequestFn = Outcome<ConversionOutput<json::Value>> (*)(std::string_view payload, const ConversionConfig&);
 using ResponseFn = Outcome<ConversionOutput<json::Value>> (*)(std::string_view payload);
 using DecomposeFn = Outcome<ConversionOutput<json::Value>> (*)(std::string_view payload);
@@ -78,7 +90,7 @@ constexpr RequestFn kRequest[3][3] = {
      request_unavailable<OR, AN>},
     {request_unavailable<CC, OR>, request_round_trip<parse_chat_completions_request, write_chat_completions_request>,
      request_unavailable<CC, AN>},
-    {request_unavailable<AN, OR>, request_unavailable<AN, CC>, request_unavailable<AN, AN>},
+    {request_unavailable<AN, OR>, request_unavailable<AN, CC>, anthropic_request_round_trip},
 };
 
 // As kRequest without a config; equal formats never run a step.
