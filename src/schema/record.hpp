@@ -191,10 +191,17 @@ struct RecordCodec {
     return end;
   }
 
-  static Status read(const Content& c, T& out, Road road) {
+  static Status read(const Content& c, T& out, Road road) { return read_in_place(c, out, road, {}, 0); }
+
+  // Reads the record from content in place: from an object's members less
+  // `skip_key` (a union's tag, when not empty), or from a list's elements
+  // from `first` on (those after a union's tag). Unions use it to read their
+  // variant without copying the rest of the value first.
+  static Status read_in_place(const Content& c, T& out, Road road, std::string_view skip_key, std::size_t first) {
     if (auto* members = c.if_members()) {
       std::bitset<N == 0 ? 1 : N> seen;
       for (auto& m : *members) {
+        if (!skip_key.empty() && m.key == skip_key) continue;
         std::size_t idx = find(m.key);
         if (idx == N) continue;
         if (seen[idx]) return fail(json::duplicate_field(names[idx]));
@@ -205,16 +212,18 @@ struct RecordCodec {
     }
     if (auto* list = c.if_list()) {
       constexpr bool defaulted[N == 0 ? 1 : N] = {((Fs::flags & Default) != 0)...};
+      std::size_t given = list->size() > first ? list->size() - first : 0;
       for (std::size_t i = 0; i < N; ++i) {
-        if (i >= list->size()) {
+        if (i >= given) {
           if (defaulted[i]) continue;
           return fail(json::invalid_length(i, detail::record_expecting(Prefix.view(), Name.view(), N)));
         }
-        if (auto st = read_content_field(i, (*list)[i], out, road, std::index_sequence_for<Fs...>{}); !st) return st;
+        if (auto st = read_content_field(i, (*list)[first + i], out, road, std::index_sequence_for<Fs...>{}); !st)
+          return st;
       }
-      if (list->size() > N) {
-        if (road == Road::Value) return fail(json::invalid_length(list->size(), "fewer elements in array"));
-        return fail(json::invalid_length(list->size(), detail::elements_in_sequence(N)));
+      if (given > N) {
+        if (road == Road::Value) return fail(json::invalid_length(given, "fewer elements in array"));
+        return fail(json::invalid_length(given, detail::elements_in_sequence(N)));
       }
       return {};
     }

@@ -108,32 +108,39 @@ json::Result<std::size_t> tagged_first_pass_text(json::Scanner& sc, const TagSpe
   return r;
 }
 
-json::Result<std::size_t> tagged_first_pass_content(const Content& c, Road road, const TagSpec& spec, Content& rest) {
+json::Result<std::size_t> tagged_tag_of_content(const Content& c, Road road, const TagSpec& spec) {
   if (auto* members = c.if_members()) {
     std::optional<std::size_t> tag;
-    json::ContentMembers others;
     for (auto& m : *members) {
-      if (m.key == spec.tag_key) {
-        if (tag) return std::unexpected(json::duplicate_field(spec.tag_key));
-        auto t = tag_from_content(m.value, road, spec);
-        if (!t) return t;
-        tag = *t;
-      } else {
-        others.push_back(m);
-      }
+      if (m.key != spec.tag_key) continue;
+      if (tag) return std::unexpected(json::duplicate_field(spec.tag_key));
+      auto t = tag_from_content(m.value, road, spec);
+      if (!t) return t;
+      tag = *t;
     }
     if (!tag) return std::unexpected(json::missing_field(spec.tag_key));
-    rest = Content{std::move(others)};
     return *tag;
   }
   if (auto* list = c.if_list()) {
     if (list->empty()) return std::unexpected(json::missing_field(spec.tag_key));
-    auto t = tag_from_content((*list)[0], road, spec);
-    if (!t) return t;
-    rest = Content{json::ContentList(list->begin() + 1, list->end())};
-    return t;
+    return tag_from_content((*list)[0], road, spec);
   }
   return std::unexpected(json::invalid_type(c.describe(), tagged_expecting(spec)));
+}
+
+Content rest_of(const Content& c, std::string_view skip_key, std::size_t first) {
+  if (auto* members = c.if_members()) {
+    json::ContentMembers others;
+    others.reserve(members->size());
+    for (auto& m : *members)
+      if (m.key != skip_key) others.push_back(m);
+    return Content{std::move(others)};
+  }
+  if (auto* list = c.if_list()) {
+    if (first >= list->size()) return Content{json::ContentList{}};
+    return Content{json::ContentList(list->begin() + static_cast<std::ptrdiff_t>(first), list->end())};
+  }
+  return c;
 }
 
 json::Value with_tag(json::Value v, std::string_view key, std::string_view tag) {

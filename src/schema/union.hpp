@@ -52,8 +52,11 @@ struct TagSpec {
 
 // The first pass on the text road: the variant's position and the rest.
 json::Result<std::size_t> tagged_first_pass_text(json::Scanner& sc, const TagSpec& spec, Content& rest);
-// The first pass on a content road.
-json::Result<std::size_t> tagged_first_pass_content(const Content& c, Road road, const TagSpec& spec, Content& rest);
+// The first pass on a content road: the variant's position, the value left
+// in place (the tag member, or element 0, is the rest's to skip).
+json::Result<std::size_t> tagged_tag_of_content(const Content& c, Road road, const TagSpec& spec);
+// A copy of the value less its tag member or its first elements.
+Content rest_of(const Content& c, std::string_view skip_key, std::size_t first);
 // Adds the tag member to a written variant.
 json::Value with_tag(json::Value v, std::string_view key, std::string_view tag);
 
@@ -66,39 +69,52 @@ struct Tagged {
     return detail::TagSpec{Name.view(), TagKey.view(), tags, C == Catch::Last};
   }
 
-  template <std::size_t... I>
-  static Status read_alt(std::size_t idx, const Content& rest, U& out, std::index_sequence<I...>) {
-    Status st;
-    (void)((idx == I ? (st = read_one<I>(rest, out), true) : false) || ...);
-    return st;
-  }
+  // Reads alternative I from `c`, less its tag member (`skip_key`) or the
+  // elements before `first`. A record alternative reads in place; any other
+  // reads a copy of the rest.
   template <std::size_t I>
-  static Status read_one(const Content& rest, U& out) {
+  static Status read_one(const Content& c, U& out, std::string_view skip_key, std::size_t first) {
     using A = std::tuple_element_t<I, std::tuple<Alts...>>;
     typename A::type v{};
     if constexpr (C == Catch::Last && I + 1 == sizeof...(Alts)) {
       // The catch-all is a unit variant: it drops the members of an object
       // form, but elements after the tag of an array form are too many.
-      if (auto* list = rest.if_list(); list && !list->empty())
-        return fail(json::invalid_length(list->size(), detail::elements_in_sequence(0)));
+      if (auto* list = c.if_list(); list && list->size() > first)
+        return fail(json::invalid_length(list->size() - first, detail::elements_in_sequence(0)));
+    } else if constexpr (requires { A::Coder::read_in_place(c, v, Road::Buffered, skip_key, first); }) {
+      if (auto st = A::Coder::read_in_place(c, v, Road::Buffered, skip_key, first); !st) return st;
     } else {
-      if (auto st = A::Coder::read(rest, v, Road::Buffered); !st) return st;
+      if (skip_key.empty() && first == 0) {
+        if (auto st = A::Coder::read(c, v, Road::Buffered); !st) return st;
+      } else {
+        Content rest = detail::rest_of(c, skip_key, first);
+        if (auto st = A::Coder::read(rest, v, Road::Buffered); !st) return st;
+      }
     }
     out.template emplace<I>(std::move(v));
     return {};
   }
 
+  // One reader per alternative, called through a table so that a level of
+  // nested unions holds only the chosen alternative's frame.
+  using Reader = Status (*)(const Content&, U&, std::string_view, std::size_t);
+  template <std::size_t... I>
+  static constexpr std::array<Reader, sizeof...(Alts)> make_readers(std::index_sequence<I...>) {
+    return {&read_one<I>...};
+  }
+  static constexpr std::array<Reader, sizeof...(Alts)> readers = make_readers(std::index_sequence_for<Alts...>{});
+
   static Status read(TextIn in, U& out) {
     Content rest;
     auto idx = detail::tagged_first_pass_text(in.sc, spec(), rest);
     if (!idx) return fail(std::move(idx.error()));
-    return read_alt(*idx, rest, out, std::index_sequence_for<Alts...>{});
+    return readers[*idx](rest, out, {}, 0);
   }
   static Status read(const Content& c, U& out, Road road) {
-    Content rest;
-    auto idx = detail::tagged_first_pass_content(c, road, spec(), rest);
+    auto idx = detail::tagged_tag_of_content(c, road, spec());
     if (!idx) return fail(std::move(idx.error()));
-    return read_alt(*idx, rest, out, std::index_sequence_for<Alts...>{});
+    if (c.if_list()) return readers[*idx](c, out, {}, 1);
+    return readers[*idx](c, out, TagKey.view(), 0);
   }
 
   template <std::size_t... I>
