@@ -24,11 +24,11 @@ QX_RESPONSE_EVENT(ResponseFailed);
 QX_RESPONSE_EVENT(ResponseIncomplete);
 #undef QX_RESPONSE_EVENT
 
-#define QX_ITEM_EVENT(V)                                                                                                \
-  template <>                                                                                                           \
-  struct Codec<ev::V>                                                                                                   \
-      : VariantRecord<ev::V, "OpenResponsesStreamEvent::" #V, Field<"sequence_number", &ev::V::sequence_number>,       \
-                      Field<"output_index", &ev::V::output_index>, Field<"item", &ev::V::item>> {}
+#define QX_ITEM_EVENT(V)                                                                            \
+  template <>                                                                                       \
+  struct Codec<ev::V> : VariantRecord<ev::V, "OpenResponsesStreamEvent::" #V,                       \
+                                      Field<"sequence_number", &ev::V::sequence_number>,            \
+                                      Field<"output_index", &ev::V::output_index>, Field<"item", &ev::V::item>> {}
 QX_ITEM_EVENT(OutputItemAdded);
 QX_ITEM_EVENT(OutputItemDone);
 #undef QX_ITEM_EVENT
@@ -249,6 +249,35 @@ Status Codec<OpenResponsesStreamEvent>::read(const Content& c, OpenResponsesStre
   return fail(json::invalid_type(c.describe(), expecting_union()));
 }
 
+// The value road without the intermediate copy of the whole event: the tag is
+// looked at where it stands and only the body is converted to content. The
+// outcome is that of read_from_value<OpenResponsesStreamEvent>.
+Status Codec<OpenResponsesStreamEvent>::read_event_from_value(const json::Value& v, OpenResponsesStreamEvent& out) {
+  if (auto* object = v.if_object()) {
+    const json::Value* tag = nullptr;
+    json::ContentMembers body;
+    body.reserve(object->size());
+    for (auto& m : *object) {
+      if (m.key == "type") tag = &m.value;
+      else body.push_back(json::ContentMember{m.key, json::content_from_value(m.value)});
+    }
+    if (!tag) return fail(json::missing_field("type"));
+    auto idx = tag_index(json::content_from_value(*tag), Road::Value);
+    if (!idx) return fail(std::move(idx.error()));
+    return read_tagged(*idx, Content{std::move(body)}, out);
+  }
+  if (auto* array = v.if_array()) {
+    if (array->empty()) return fail(json::missing_field("type"));
+    auto idx = tag_index(json::content_from_value(array->front()), Road::Value);
+    if (!idx) return fail(std::move(idx.error()));
+    json::ContentList body;
+    body.reserve(array->size() - 1);
+    for (std::size_t i = 1; i < array->size(); ++i) body.push_back(json::content_from_value((*array)[i]));
+    return read_tagged(*idx, Content{std::move(body)}, out);
+  }
+  return read(json::content_from_value(v), out, Road::Value);
+}
+
 // Events are never read from payload text; should one be, its value is
 // buffered whole and read as on the buffered road, like an untagged union.
 Status Codec<OpenResponsesStreamEvent>::read(TextIn in, OpenResponsesStreamEvent& out) {
@@ -292,7 +321,10 @@ std::string_view open_responses_stream_event_tag(std::size_t index) {
 }
 
 json::Result<OpenResponsesStreamEvent> read_open_responses_stream_event(const json::Value& value) {
-  return schema::read_from_value<OpenResponsesStreamEvent>(value);
+  OpenResponsesStreamEvent out;
+  if (auto st = schema::Codec<OpenResponsesStreamEvent>::read_event_from_value(value, out); !st)
+    return std::unexpected(std::move(st.error()));
+  return out;
 }
 
 json::Value write_open_responses_stream_event(const OpenResponsesStreamEvent& event) {

@@ -313,6 +313,9 @@ template <>
 struct Codec<OpenResponsesStreamEvent> {
   static Status read(TextIn in, OpenResponsesStreamEvent& out);
   static Status read(const Content& c, OpenResponsesStreamEvent& out, Road road);
+  // The value road, as read(content_from_value(v), out, Road::Value) but
+  // without converting the whole event first.
+  static Status read_event_from_value(const json::Value& v, OpenResponsesStreamEvent& out);
   static json::Value write(const OpenResponsesStreamEvent& e);
 };
 

@@ -212,7 +212,8 @@ TEST(OpenResponsesDecompose, ToolCallsAndOtherItems) {
   };
   const Case cases[] = {
       {"function call with arguments",
-       R"({"type":"function_call","id":"fc_1","call_id":"call_1","name":"f","arguments":"{\"a\":1}","status":"completed"})",
+       R"({"type":"function_call","id":"fc_1","call_id":"call_1","name":"f","arguments":"{\"a\":1}",)"
+       R"("status":"completed"})",
        R"({"item":{"arguments":"","call_id":"call_1","id":"fc_1","name":"f","status":"in_progress",)"
        R"("type":"function_call"},"output_index":0,"sequence_number":2,"type":"response.output_item.added"})"
        "\n"
@@ -308,7 +309,8 @@ TEST(OpenResponsesDecompose, ToolCallsAndOtherItems) {
        R"("type":"response.output_item.done"})"
        "\n"},
       {"reasoning: a summary part of another kind is announced unchanged, refusal text streamed",
-       R"({"type":"reasoning","id":"rs_1","summary":[{"type":"input_text","text":"T"},{"type":"refusal","refusal":"R"}]})",
+       R"({"type":"reasoning","id":"rs_1","summary":[{"type":"input_text","text":"T"},)"
+       R"({"type":"refusal","refusal":"R"}]})",
        R"({"item":{"id":"rs_1","summary":[],"type":"reasoning"},"output_index":0,)"
        R"("sequence_number":2,"type":"response.output_item.added"})"
        "\n"
@@ -357,7 +359,8 @@ TEST(OpenResponsesDecompose, UnknownItemKeepsItsPosition) {
   auto r = parse(payload("completed",
                          R"({"type":"function_call_output","id":"a","call_id":"c","output":"1","status":"completed"},)"
                          R"({"type":"mcp_list_tools","id":"x"},)"
-                         R"({"type":"function_call_output","id":"b","call_id":"c","output":"2","status":"completed"})"));
+                         R"({"type":"function_call_output","id":"b","call_id":"c","output":"2",)"
+                         R"("status":"completed"})"));
   auto out = decompose_open_responses_response_to_stream(r);
   std::vector<std::string> seen;
   for (auto& e : out.value) {

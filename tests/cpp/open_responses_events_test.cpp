@@ -14,12 +14,17 @@ namespace qx {
 namespace {
 
 // Reads the event text through a JSON value and writes it back; or the error.
+// The event reader and the generic value-road read must agree.
 std::string round_trip(std::string_view text) {
   auto v = json::parse_value(text);
   if (!v) return "bad test input: " + v.error().text();
   auto e = read_open_responses_stream_event(*v);
-  if (!e) return "error: " + e.error().text();
-  return json::to_string(write_open_responses_stream_event(*e));
+  auto generic = schema::read_from_value<OpenResponsesStreamEvent>(*v);
+  std::string out = e ? json::to_string(write_open_responses_stream_event(*e)) : "error: " + e.error().text();
+  std::string out_generic =
+      generic ? json::to_string(schema::write_value(*generic)) : "error: " + generic.error().text();
+  EXPECT_EQ(out, out_generic);
+  return out;
 }
 
 std::size_t variant_of(std::string_view text) {
@@ -34,7 +39,8 @@ std::size_t variant_of(std::string_view text) {
   R"({"created_at":1,"error":null,"id":"resp_1","incomplete_details":null,"instructions":null,"metadata":null,)" \
   R"("model":"m","object":"response","output":[],"previous_response_id":null,"status":"in_progress",)"          \
   R"("temperature":null,"top_p":null})"
-#define ITEM R"({"arguments":"{}","call_id":"call_1","id":"fc_1","name":"f","status":"completed","type":"function_call"})"
+#define ITEM \
+  R"({"arguments":"{}","call_id":"call_1","id":"fc_1","name":"f","status":"completed","type":"function_call"})"
 #define OUTPUT_TEXT_PART R"({"annotations":[],"logprobs":[],"text":"","type":"output_text"})"
 #define SUMMARY_PART R"({"text":"S","type":"summary_text"})"
 #define ANNOTATION R"({"end_index":5,"start_index":0,"title":"t","type":"url_citation","url":"https://x"})"
@@ -112,7 +118,8 @@ TEST(OpenResponsesEvents, ArrayFormMatchesObjectForm) {
     const char* written;
   };
   const Case cases[] = {
-      {R"(["response.created",3,)" RESP "]", R"({"response":)" RESP R"(,"sequence_number":3,"type":"response.created"})"},
+      {R"(["response.created",3,)" RESP "]",
+       R"({"response":)" RESP R"(,"sequence_number":3,"type":"response.created"})"},
       {R"(["response.refusal.done",1,"msg",0,0,"No"])",
        R"({"content_index":0,"item_id":"msg","output_index":0,"refusal":"No","sequence_number":1,)"
        R"("type":"response.refusal.done"})"},
@@ -202,7 +209,8 @@ TEST(OpenResponsesEvents, ReadingErrors) {
   };
   const Case cases[] = {
       // The union.
-      {R"("keepalive")", R"(invalid type: string "keepalive", expected internally tagged enum OpenResponsesStreamEvent)"},
+      {R"("keepalive")",
+       R"(invalid type: string "keepalive", expected internally tagged enum OpenResponsesStreamEvent)"},
       {"null", "invalid type: null, expected internally tagged enum OpenResponsesStreamEvent"},
       {"5", "invalid type: integer `5`, expected internally tagged enum OpenResponsesStreamEvent"},
       {"{}", "missing field `type`"},
@@ -217,7 +225,8 @@ TEST(OpenResponsesEvents, ReadingErrors) {
       {R"(["response.output_item.added"])",
        "invalid length 0, expected struct variant OpenResponsesStreamEvent::OutputItemAdded with 3 elements"},
       {R"(["response.created",3,)" RESP ",7]", "invalid length 3, expected 2 elements in sequence"},
-      {R"(["keepalive"])", "invalid length 0, expected struct variant OpenResponsesStreamEvent::Keepalive with 1 element"},
+      {R"(["keepalive"])",
+       "invalid length 0, expected struct variant OpenResponsesStreamEvent::Keepalive with 1 element"},
       {R"(["keepalive",7,8])", "invalid length 2, expected 1 element in sequence"},
       {R"(["error",1])", "invalid length 2, expected struct variant OpenResponsesStreamEvent::Error with 4 elements"},
       {R"(["response.refusal.done",1,"msg",0,0])",
