@@ -1,0 +1,115 @@
+"""Times the module's equal-format conversions against the JSON floor.
+
+For every recorded request and response payload (and two built requests of
+known size), it times convert_request_json_str / convert_response_json_str
+with equal source and target formats (read, then write back) against
+orjson.loads + orjson.dumps(OPT_SORT_KEYS) of the same text, in the same run,
+and prints the ratio module / orjson. Payloads whose conversion is not built
+yet are reported as skipped. A benchmark, not a test.
+
+    python bench/bench.py [--fixtures DIR] [--min-time SECONDS]
+"""
+
+import argparse
+import json
+import pathlib
+import time
+
+import orjson
+
+import _quorvintalex as qx
+
+ROOT = pathlib.Path(__file__).resolve().parent.parent
+DEFAULT_FIXTURES = ROOT.parent / "shared" / "fixtures" / "recorded"
+
+FORMAT_BY_PREFIX = {"responses": "open_responses", "chat": "openai_chat_completions", "anthropic": "anthropic_messages"}
+
+
+def per_call_seconds(fn, min_time):
+    """Best per-call time over 5 rounds, each running at least min_time / 5."""
+    n = 1
+    while True:
+        start = time.perf_counter()
+        for _ in range(n):
+            fn()
+        elapsed = time.perf_counter() - start
+        if elapsed >= min_time / 5:
+            break
+        n *= 2
+    best = elapsed / n
+    for _ in range(4):
+        start = time.perf_counter()
+        for _ in range(n):
+            fn()
+        best = min(best, (time.perf_counter() - start) / n)
+    return best
+
+
+def built_request(messages, tools):
+    """An Open Responses request with the given numbers of messages and tools."""
+    return json.dumps(
+        {
+            "model": "gpt-4o",
+            "instructions": "You are a helpful assistant.",
+            "input": [
+                {"role": ("user", "assistant")[i % 2], "content": f"Message number {i}: " + "lorem ipsum " * 20}
+                for i in range(messages)
+            ],
+            "tools": [
+                {
+                    "type": "function",
+                    "name": f"tool_{i}",
+                    "description": f"Tool number {i}.",
+                    "parameters": {
+                        "type": "object",
+                        "properties": {"city": {"type": "string"}, "days": {"type": "integer"}},
+                        "required": ["city"],
+                    },
+                    "strict": True,
+                }
+                for i in range(tools)
+            ],
+            "temperature": 0.5,
+        }
+    )
+
+
+def cases(fixtures):
+    yield "built: small request", "request", "open_responses", built_request(1, 0)
+    yield "built: 100 messages, 20 tools", "request", "open_responses", built_request(100, 20)
+    for path in sorted(fixtures.glob("*.json")):
+        prefix, kind = path.stem.split("-")[:2]
+        if prefix in FORMAT_BY_PREFIX and kind in ("request", "response"):
+            yield path.name, kind, FORMAT_BY_PREFIX[prefix], path.read_text(encoding="utf-8")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--fixtures", type=pathlib.Path, default=DEFAULT_FIXTURES)
+    parser.add_argument("--min-time", type=float, default=0.5, help="seconds spent timing each side of a payload")
+    args = parser.parse_args()
+
+    print(f"{'payload':<60} {'bytes':>7} {'module us':>10} {'orjson us':>10} {'ratio':>7}")
+    ratios = []
+    for name, kind, fmt, text in cases(args.fixtures):
+        convert = qx.convert_request_json_str if kind == "request" else qx.convert_response_json_str
+        try:
+            convert(text, fmt, fmt)
+        except qx.UnsupportedConversionError as e:
+            print(f"{name:<60} {len(text):>7} skipped: {e}")
+            continue
+        module_t = per_call_seconds(lambda: convert(text, fmt, fmt), args.min_time)
+        floor_t = per_call_seconds(lambda: orjson.dumps(orjson.loads(text), option=orjson.OPT_SORT_KEYS), args.min_time)
+        ratios.append(module_t / floor_t)
+        print(f"{name:<60} {len(text):>7} {module_t * 1e6:>10.2f} {floor_t * 1e6:>10.2f} {module_t / floor_t:>7.2f}")
+    if ratios:
+        product = 1.0
+        for r in ratios:
+            product *= r
+        print(f"geometric mean ratio over {len(ratios)} payloads: {product ** (1 / len(ratios)):.2f}")
+    else:
+        print("no payload could be timed: no equal-format conversion is built yet")
+
+
+if __name__ == "__main__":
+    main()

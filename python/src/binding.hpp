@@ -1,0 +1,78 @@
+// Shared pieces of the _quorvintalex extension module: the exception types,
+// the mapping of library failures to exceptions, argument text, result
+// encoding and the two classes.
+#pragma once
+
+#define PY_SSIZE_T_CLEAN
+#include <Python.h>
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "format.hpp"
+#include "json/value.hpp"
+#include "warning.hpp"
+
+namespace qx {
+class StreamConverter;
+class ResponseCollector;
+}  // namespace qx
+
+namespace qx::py {
+
+// ---- exception types (errors.cpp) ----
+// Each returns the one type object (a borrowed reference), creating it on
+// first use; nullptr with an exception set when the interpreter refuses.
+PyObject* conversion_error_type();
+PyObject* invalid_input_error_type();
+PyObject* unsupported_conversion_error_type();
+PyObject* schema_validation_error_type();
+// Raised for a broken invariant of ours; derives from BaseException so that
+// a handler for Exception does not swallow it.
+PyObject* internal_fault_type();
+
+// Each sets the pending exception and returns nullptr.
+PyObject* new_invalid_input_error(std::string_view message);
+PyObject* new_unsupported_conversion_error(std::string_view message);
+PyObject* new_schema_validation_error(std::string_view message);
+PyObject* raise_internal_fault(std::string_view message);
+PyObject* raise_conversion_error(ConversionFailure&& failure);
+
+// Runs a body at the module boundary: a C++ exception escaping it becomes
+// MemoryError (allocation failure) or the internal-fault exception, never a
+// crash of the interpreter.
+template <class F>
+PyObject* guarded(F&& body) noexcept {
+  try {
+    return body();
+  } catch (const std::bad_alloc&) {
+    return PyErr_NoMemory();
+  } catch (const std::exception& e) {
+    return raise_internal_fault(e.what());
+  } catch (...) {
+    return raise_internal_fault("unknown internal fault");
+  }
+}
+
+// ---- argument text and results (text.cpp) ----
+// Takes a str argument as UTF-8; anything else raises TypeError naming the
+// parameter, and a str that is not encodable raises the encoding error.
+bool take_text(PyObject* arg, const char* parameter, std::string_view& out);
+// Reads an event text into one JSON value (SchemaValidation on failure).
+Outcome<json::Value> read_event_text(std::string_view text);
+// Writes {"value","warnings"} as compact text with sorted keys.
+PyObject* encode_envelope(json::Value&& value, json::Array&& warnings, std::string_view failure_prefix);
+PyObject* encode_conversion_result(ConversionOutput<json::Value>&& output);
+// Writes a JSON array as compact text.
+PyObject* encode_array(json::Array&& items, std::string_view failure_prefix);
+
+// ---- the two classes (objects.cpp) ----
+PyObject* py_stream_converter_type_object();
+PyObject* py_response_collector_type_object();
+// Wrap a new implementation; the calling thread becomes the owner. On
+// failure the implementation is destroyed and the interpreter's error set.
+PyObject* new_py_stream_converter(std::unique_ptr<StreamConverter> state);
+PyObject* new_py_response_collector(std::unique_ptr<ResponseCollector> state);
+
+}  // namespace qx::py

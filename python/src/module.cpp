@@ -1,0 +1,248 @@
+// The module _quorvintalex: its five functions, its init entry and the
+// filling of its attributes.
+#include <cstdint>
+#include <utility>
+
+#include "api.hpp"
+#include "binding.hpp"
+#include "collect.hpp"
+#include "stream/dynamic.hpp"
+
+namespace qx::py {
+namespace {
+
+// Parses a format name; false with InvalidInputError set on failure.
+bool take_format(std::string_view name, WireFormat& out) {
+  auto f = parse_wire_format(name);
+  if (!f) {
+    raise_conversion_error(std::move(f.error()));
+    return false;
+  }
+  out = *f;
+  return true;
+}
+
+PyObject* convert_request_json_str(PyObject*, PyObject* args, PyObject* kwargs) {
+  return guarded([&]() -> PyObject* {
+    static const char* kwlist[] = {"payload_json", "source_format", "target_format", "config_json", nullptr};
+    PyObject *payload_arg = nullptr, *source_arg = nullptr, *target_arg = nullptr, *config_arg = Py_None;
+    if (!PyArg_ParseTupleAndKeywords(args, kwargs, "OOO|O:convert_request_json_str", const_cast<char**>(kwlist),
+                                     &payload_arg, &source_arg, &target_arg, &config_arg))
+      return nullptr;
+    std::string_view payload, source_name, target_name, config_text;
+    if (!take_text(payload_arg, "payload_json", payload) || !take_text(source_arg, "source_format", source_name) ||
+        !take_text(target_arg, "target_format", target_name))
+      return nullptr;
+    const bool has_config = config_arg != Py_None;
+    if (has_config && !take_text(config_arg, "config_json", config_text)) return nullptr;
+
+    WireFormat source, target;
+    if (!take_format(source_name, source) || !take_format(target_name, target)) return nullptr;
+    ConversionConfig config;
+    if (has_config) {
+      auto read = read_conversion_config(config_text);
+      if (!read) return new_schema_validation_error("invalid config: " + read.error().text());
+      config = *read;
+    }
+    auto out = api::convert_request(payload, source, target, config);
+    if (!out) return raise_conversion_error(std::move(out.error()));
+    return encode_conversion_result(std::move(*out));
+  });
+}
+
+PyObject* convert_response_json_str(PyObject*, PyObject* args, PyObject* kwargs) {
+  return guarded([&]() -> PyObject* {
+    static const char* kwlist[] = {"payload_json", "source_format", "target_format", nullptr};
+    PyObject *payload_arg = nullptr, *source_arg = nullptr, *target_arg = nullptr;
+    if (!PyArg_ParseTupleAndKeywords(args, kwargs, "OOO:convert_response_json_str", const_cast<char**>(kwlist),
+                                     &payload_arg, &source_arg, &target_arg))
+      return nullptr;
+    std::string_view payload, source_name, target_name;
+    if (!take_text(payload_arg, "payload_json", payload) || !take_text(source_arg, "source_format", source_name) ||
+        !take_text(target_arg, "target_format", target_name))
+      return nullptr;
+    WireFormat source, target;
+    if (!take_format(source_name, source) || !take_format(target_name, target)) return nullptr;
+    auto out = api::convert_response(payload, source, target);
+    if (!out) return raise_conversion_error(std::move(out.error()));
+    return encode_conversion_result(std::move(*out));
+  });
+}
+
+PyObject* create_response_stream_converter(PyObject*, PyObject* args, PyObject* kwargs) {
+  return guarded([&]() -> PyObject* {
+    static const char* kwlist[] = {"source_format", "target_format", nullptr};
+    PyObject *source_arg = nullptr, *target_arg = nullptr;
+    if (!PyArg_ParseTupleAndKeywords(args, kwargs, "OO:create_response_stream_converter", const_cast<char**>(kwlist),
+                                     &source_arg, &target_arg))
+      return nullptr;
+    std::string_view source_name, target_name;
+    if (!take_text(source_arg, "source_format", source_name) || !take_text(target_arg, "target_format", target_name))
+      return nullptr;
+    WireFormat source, target;
+    if (!take_format(source_name, source) || !take_format(target_name, target)) return nullptr;
+    if (source == target) {
+      std::string message = "unsupported stream conversion: ";
+      message.append(source_name).append(" -> ").append(target_name);
+      return new_unsupported_conversion_error(message);
+    }
+    auto converter = api::make_stream_converter(source, target);
+    if (!converter) return raise_conversion_error(std::move(converter.error()));
+    return new_py_stream_converter(std::move(*converter));
+  });
+}
+
+PyObject* create_response_collector(PyObject*, PyObject* args, PyObject* kwargs) {
+  return guarded([&]() -> PyObject* {
+    static const char* kwlist[] = {"format", nullptr};
+    PyObject* format_arg = nullptr;
+    if (!PyArg_ParseTupleAndKeywords(args, kwargs, "O:create_response_collector", const_cast<char**>(kwlist),
+                                     &format_arg))
+      return nullptr;
+    std::string_view name;
+    if (!take_text(format_arg, "format", name)) return nullptr;
+    WireFormat format;
+    if (!take_format(name, format)) return nullptr;
+    auto collector = api::make_collector(format);
+    if (!collector) return raise_conversion_error(std::move(collector.error()));
+    return new_py_response_collector(std::move(*collector));
+  });
+}
+
+PyObject* decompose_response_to_stream_json_str(PyObject*, PyObject* args, PyObject* kwargs) {
+  return guarded([&]() -> PyObject* {
+    static const char* kwlist[] = {"response_json", "format", nullptr};
+    PyObject *response_arg = nullptr, *format_arg = nullptr;
+    if (!PyArg_ParseTupleAndKeywords(args, kwargs, "OO:decompose_response_to_stream_json_str",
+                                     const_cast<char**>(kwlist), &response_arg, &format_arg))
+      return nullptr;
+    std::string_view response, name;
+    if (!take_text(response_arg, "response_json", response) || !take_text(format_arg, "format", name))
+      return nullptr;
+    WireFormat format;
+    if (!take_format(name, format)) return nullptr;
+    auto out = api::decompose_response(response, format);
+    if (!out) return raise_conversion_error(std::move(out.error()));
+    return encode_conversion_result(std::move(*out));
+  });
+}
+
+template <class F>
+PyCFunction as_cfunction(F* f) {
+  return reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(f));
+}
+
+PyMethodDef module_functions[] = {
+    {"convert_request_json_str", as_cfunction(convert_request_json_str), METH_VARARGS | METH_KEYWORDS,
+     "convert_request_json_str(payload_json, source_format, target_format, config_json=None)\n--\n\n"},
+    {"convert_response_json_str", as_cfunction(convert_response_json_str), METH_VARARGS | METH_KEYWORDS,
+     "convert_response_json_str(payload_json, source_format, target_format)\n--\n\n"},
+    {"create_response_stream_converter", as_cfunction(create_response_stream_converter),
+     METH_VARARGS | METH_KEYWORDS, "create_response_stream_converter(source_format, target_format)\n--\n\n"},
+    {"create_response_collector", as_cfunction(create_response_collector), METH_VARARGS | METH_KEYWORDS,
+     "create_response_collector(format)\n--\n\n"},
+    {"decompose_response_to_stream_json_str", as_cfunction(decompose_response_to_stream_json_str),
+     METH_VARARGS | METH_KEYWORDS, "decompose_response_to_stream_json_str(response_json, format)\n--\n\n"},
+    {nullptr, nullptr, 0, nullptr},
+};
+
+PyModuleDef module_def = {
+    PyModuleDef_HEAD_INIT, "_quorvintalex", "", -1, nullptr, nullptr, nullptr, nullptr, nullptr,
+};
+
+// Adds `value` (a new reference, or nullptr on failure) under `name` and
+// appends the name to `all`; false with an exception set on failure.
+bool add(PyObject* module, PyObject* all, const char* name, PyObject* value, bool steal) {
+  if (!value) return false;
+  int rc = PyModule_AddObjectRef(module, name, value);
+  if (steal) Py_DECREF(value);
+  if (rc < 0) return false;
+  PyObject* text = PyUnicode_FromString(name);
+  if (!text) return false;
+  rc = PyList_Append(all, text);
+  Py_DECREF(text);
+  return rc == 0;
+}
+
+PyObject* function_object(PyObject* module, const char* name) {
+  for (PyMethodDef* def = module_functions; def->ml_name; ++def)
+    if (std::string_view(def->ml_name) == name) {
+      PyObject* module_name = PyUnicode_FromString("_quorvintalex");
+      if (!module_name) return nullptr;
+      PyObject* f = PyCFunction_NewEx(def, module, module_name);
+      Py_DECREF(module_name);
+      return f;
+    }
+  return raise_internal_fault(std::string("no module function named ") + name);
+}
+
+PyObject* make_errors_module() {
+  PyObject* errors = PyModule_New("errors");
+  if (!errors) return nullptr;
+  PyObject* all = PyList_New(0);
+  bool ok = all && PyModule_AddObjectRef(errors, "__all__", all) == 0 &&
+            add(errors, all, "ConversionError", conversion_error_type(), false) &&
+            add(errors, all, "InvalidInputError", invalid_input_error_type(), false) &&
+            add(errors, all, "UnsupportedConversionError", unsupported_conversion_error_type(), false) &&
+            add(errors, all, "SchemaValidationError", schema_validation_error_type(), false);
+  Py_XDECREF(all);
+  if (!ok) {
+    Py_DECREF(errors);
+    return nullptr;
+  }
+  return errors;
+}
+
+// The twelve additions, in order; stops at the first failure.
+bool populate_module(PyObject* module) {
+  PyObject* all = PyList_New(0);
+  if (!all) return false;
+  bool ok = PyModule_AddObjectRef(module, "__all__", all) == 0 &&
+            add(module, all, "PyStreamConverter", py_stream_converter_type_object(), false) &&
+            add(module, all, "PyResponseCollector", py_response_collector_type_object(), false);
+  for (const char* name : {"convert_request_json_str", "convert_response_json_str", "create_response_stream_converter",
+                           "create_response_collector", "decompose_response_to_stream_json_str"})
+    ok = ok && add(module, all, name, function_object(module, name), true);
+  ok = ok && add(module, all, "errors", make_errors_module(), true) &&
+       add(module, all, "ConversionError", conversion_error_type(), false) &&
+       add(module, all, "InvalidInputError", invalid_input_error_type(), false) &&
+       add(module, all, "UnsupportedConversionError", unsupported_conversion_error_type(), false) &&
+       add(module, all, "SchemaValidationError", schema_validation_error_type(), false) &&
+       internal_fault_type() != nullptr;
+  Py_DECREF(all);
+  return ok;
+}
+
+PyObject* g_module = nullptr;
+std::int64_t g_interpreter = -1;
+
+PyObject* init_module() {
+  std::int64_t interpreter = PyInterpreterState_GetID(PyInterpreterState_Get());
+  if (interpreter < 0) return nullptr;
+  if (g_interpreter < 0) g_interpreter = interpreter;
+  if (interpreter != g_interpreter) {
+    PyErr_SetString(PyExc_ImportError, "_quorvintalex cannot be loaded into more than one interpreter per process");
+    return nullptr;
+  }
+  if (g_module) {
+    Py_INCREF(g_module);
+    return g_module;
+  }
+  PyObject* module = PyModule_Create(&module_def);
+  if (!module) return nullptr;
+  if (!populate_module(module)) {
+    Py_DECREF(module);
+    return nullptr;
+  }
+  // One reference is kept for the life of the process, one handed out.
+  g_module = module;
+  Py_INCREF(g_module);
+  return module;
+}
+
+}  // namespace
+}  // namespace qx::py
+
+PyMODINIT_FUNC PyInit__quorvintalex(void) {
+  return qx::py::guarded([] { return qx::py::init_module(); });
+}

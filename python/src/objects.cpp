@@ -1,0 +1,286 @@
+// The two classes. An instance owns one library object (stream converter or
+// collector), is bound to the thread that created it, and carries a borrow
+// flag taken for the duration of each method.
+#include <atomic>
+#include <new>
+#include <utility>
+
+#include "binding.hpp"
+#include "collect.hpp"
+#include "stream/dynamic.hpp"
+
+namespace qx::py {
+namespace {
+
+template <class State>
+struct Instance {
+  PyObject_HEAD
+  State* state;
+  std::atomic<bool> borrowed;
+  unsigned long owner;
+};
+
+using ConverterObject = Instance<StreamConverter>;
+using CollectorObject = Instance<ResponseCollector>;
+
+PyObject* g_converter_type = nullptr;
+PyObject* g_collector_type = nullptr;
+
+// Takes the object for one method call and gives it back on every path.
+// Receiver checks, in order: the right class, the owner thread, the flag.
+template <class State>
+class Borrow {
+public:
+  Borrow(PyObject* self, PyObject* type, const char* class_name) {
+    if (!type) return;
+    if (!PyObject_TypeCheck(self, reinterpret_cast<PyTypeObject*>(type))) {
+      PyObject* type_name = PyObject_GetAttrString(reinterpret_cast<PyObject*>(Py_TYPE(self)), "__name__");
+      if (type_name) {
+        PyErr_Format(PyExc_TypeError, "'%U' object cannot be converted to '%s'", type_name, class_name);
+        Py_DECREF(type_name);
+      }
+      return;
+    }
+    auto* obj = reinterpret_cast<Instance<State>*>(self);
+    if (obj->owner != PyThread_get_thread_ident()) {
+      raise_internal_fault(std::string(class_name) +
+                           " was sent to another thread; it can only be used on the thread that created it");
+      return;
+    }
+    bool expected = false;
+    if (!obj->borrowed.compare_exchange_strong(expected, true)) {
+      PyErr_SetString(PyExc_RuntimeError, "Already borrowed");
+      return;
+    }
+    obj_ = obj;
+  }
+  ~Borrow() {
+    if (obj_) obj_->borrowed.store(false);
+  }
+  Borrow(const Borrow&) = delete;
+  Borrow& operator=(const Borrow&) = delete;
+
+  explicit operator bool() const { return obj_ != nullptr; }
+  // The state is never null: creation refuses a null implementation.
+  State& state() const { return *obj_->state; }
+
+private:
+  Instance<State>* obj_ = nullptr;
+};
+
+template <class State>
+PyObject* no_constructor(PyTypeObject* type, PyObject*, PyObject*) {
+  PyObject* name = PyObject_GetAttrString(reinterpret_cast<PyObject*>(type), "__name__");
+  if (!name) return nullptr;
+  PyErr_Format(PyExc_TypeError, "No constructor defined for %U", name);
+  Py_DECREF(name);
+  return nullptr;
+}
+
+// On the owner thread the state is destroyed; on any other thread it is left
+// alive (destroying it there could race with the owner's use) and the leak is
+// reported through the unraisable hook.
+template <class State>
+void dealloc(PyObject* self, const char* class_name) {
+  auto* obj = reinterpret_cast<Instance<State>*>(self);
+  PyTypeObject* type = Py_TYPE(self);
+  if (obj->owner == PyThread_get_thread_ident()) {
+    delete obj->state;
+  } else {
+    PyObject *exc_type = nullptr, *exc_value = nullptr, *exc_tb = nullptr;
+    PyErr_Fetch(&exc_type, &exc_value, &exc_tb);
+    PyErr_Format(PyExc_RuntimeError,
+                 "%s is being dropped on another thread than the one that created it; its state is not destroyed",
+                 class_name);
+    PyErr_WriteUnraisable(nullptr);
+    PyErr_Restore(exc_type, exc_value, exc_tb);
+  }
+  obj->state = nullptr;
+  obj->borrowed.~atomic();
+  auto free_fn = reinterpret_cast<freefunc>(PyType_GetSlot(type, Py_tp_free));
+  free_fn(self);
+  Py_DECREF(type);
+}
+
+template <class State>
+PyObject* wrap(PyObject* type, std::unique_ptr<State> state) {
+  if (!type) return nullptr;
+  if (!state) return raise_internal_fault("no implementation to wrap");
+  auto alloc = reinterpret_cast<allocfunc>(PyType_GetSlot(reinterpret_cast<PyTypeObject*>(type), Py_tp_alloc));
+  PyObject* self = alloc(reinterpret_cast<PyTypeObject*>(type), 0);
+  if (!self) return nullptr;  // the state is destroyed with its unique_ptr
+  auto* obj = reinterpret_cast<Instance<State>*>(self);
+  new (&obj->borrowed) std::atomic<bool>(false);
+  obj->owner = PyThread_get_thread_ident();
+  obj->state = state.release();
+  return self;
+}
+
+// The class names carry no module prefix, for which the interpreter warns
+// (DeprecationWarning: no __module__) while creating the type; under warnings
+// turned into errors that would make the import fail, so the warning is
+// silenced for the creation only.
+PyObject* type_from_spec_quietly(PyType_Spec& spec) {
+  PyObject* warnings = PyImport_ImportModule("warnings");
+  if (!warnings) return nullptr;
+  PyObject* guard = PyObject_CallMethod(warnings, "catch_warnings", nullptr);
+  PyObject* entered = guard ? PyObject_CallMethod(guard, "__enter__", nullptr) : nullptr;
+  PyObject* filtered =
+      entered ? PyObject_CallMethod(warnings, "simplefilter", "sO", "ignore", PyExc_DeprecationWarning) : nullptr;
+  PyObject* type = filtered ? PyType_FromSpec(&spec) : nullptr;
+  if (entered) {
+    PyObject *exc_type = nullptr, *exc_value = nullptr, *exc_tb = nullptr;
+    PyErr_Fetch(&exc_type, &exc_value, &exc_tb);
+    PyObject* exited = PyObject_CallMethod(guard, "__exit__", "OOO", Py_None, Py_None, Py_None);
+    if (exited) {
+      Py_DECREF(exited);
+      PyErr_Restore(exc_type, exc_value, exc_tb);
+    } else {
+      Py_XDECREF(exc_type);
+      Py_XDECREF(exc_value);
+      Py_XDECREF(exc_tb);
+      Py_CLEAR(type);
+    }
+  }
+  Py_XDECREF(filtered);
+  Py_XDECREF(entered);
+  Py_XDECREF(guard);
+  Py_DECREF(warnings);
+  return type;
+}
+
+PyObject* make_type(PyObject*& slot, PyType_Spec& spec, const char* class_name) {
+  if (slot) return slot;
+  slot = type_from_spec_quietly(spec);
+  if (!slot) {
+    PyErr_Print();
+    raise_internal_fault(std::string("failed to create type object for ") + class_name);
+  }
+  return slot;
+}
+
+// ---- PyStreamConverter ----
+
+constexpr const char* kConverterName = "PyStreamConverter";
+
+PyObject* transform_json_str(PyObject* self, PyObject* args, PyObject* kwargs) {
+  return guarded([&]() -> PyObject* {
+    static const char* kwlist[] = {"event_json", nullptr};
+    PyObject* event_arg = nullptr;
+    if (!PyArg_ParseTupleAndKeywords(args, kwargs, "O:transform_json_str", const_cast<char**>(kwlist), &event_arg))
+      return nullptr;
+    Borrow<StreamConverter> borrow(self, py_stream_converter_type_object(), kConverterName);
+    if (!borrow) return nullptr;
+    std::string_view text;
+    if (!take_text(event_arg, "event_json", text)) return nullptr;
+    auto event = read_event_text(text);
+    if (!event) return raise_conversion_error(std::move(event.error()));
+    auto produced = borrow.state().transform(*event);
+    if (!produced) return raise_conversion_error(std::move(produced.error()));
+    return encode_array(std::move(*produced), "failed to encode stream output: ");
+  });
+}
+
+PyObject* flush_json_str(PyObject* self, PyObject*) {
+  return guarded([&]() -> PyObject* {
+    Borrow<StreamConverter> borrow(self, py_stream_converter_type_object(), kConverterName);
+    if (!borrow) return nullptr;
+    auto produced = borrow.state().flush();
+    if (!produced) return raise_conversion_error(std::move(produced.error()));
+    return encode_array(std::move(*produced), "failed to encode stream flush output: ");
+  });
+}
+
+PyObject* take_warnings_json_str(PyObject* self, PyObject*) {
+  return guarded([&]() -> PyObject* {
+    Borrow<StreamConverter> borrow(self, py_stream_converter_type_object(), kConverterName);
+    if (!borrow) return nullptr;
+    return encode_array(borrow.state().take_warnings(), "failed to encode warnings: ");
+  });
+}
+
+PyMethodDef converter_methods[] = {
+    {"transform_json_str", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(transform_json_str)),
+     METH_VARARGS | METH_KEYWORDS, "transform_json_str($self, event_json)\n--\n\n"},
+    {"flush_json_str", flush_json_str, METH_NOARGS, "flush_json_str($self)\n--\n\n"},
+    {"take_warnings_json_str", take_warnings_json_str, METH_NOARGS, "take_warnings_json_str($self)\n--\n\n"},
+    {nullptr, nullptr, 0, nullptr},
+};
+
+void converter_dealloc(PyObject* self) { dealloc<StreamConverter>(self, kConverterName); }
+
+PyType_Slot converter_slots[] = {
+    {Py_tp_new, reinterpret_cast<void*>(no_constructor<StreamConverter>)},
+    {Py_tp_dealloc, reinterpret_cast<void*>(converter_dealloc)},
+    {Py_tp_methods, converter_methods},
+    {0, nullptr},
+};
+
+PyType_Spec converter_spec = {"PyStreamConverter", sizeof(ConverterObject), 0, Py_TPFLAGS_DEFAULT, converter_slots};
+
+// ---- PyResponseCollector ----
+
+constexpr const char* kCollectorName = "PyResponseCollector";
+
+PyObject* feed_json_str(PyObject* self, PyObject* args, PyObject* kwargs) {
+  return guarded([&]() -> PyObject* {
+    static const char* kwlist[] = {"event_json", nullptr};
+    PyObject* event_arg = nullptr;
+    if (!PyArg_ParseTupleAndKeywords(args, kwargs, "O:feed_json_str", const_cast<char**>(kwlist), &event_arg))
+      return nullptr;
+    Borrow<ResponseCollector> borrow(self, py_response_collector_type_object(), kCollectorName);
+    if (!borrow) return nullptr;
+    std::string_view text;
+    if (!take_text(event_arg, "event_json", text)) return nullptr;
+    auto event = read_event_text(text);
+    if (!event) return raise_conversion_error(std::move(event.error()));
+    if (auto fed = borrow.state().feed(*event); !fed) return raise_conversion_error(std::move(fed.error()));
+    Py_RETURN_NONE;
+  });
+}
+
+PyObject* finalize_json_str(PyObject* self, PyObject*) {
+  return guarded([&]() -> PyObject* {
+    Borrow<ResponseCollector> borrow(self, py_response_collector_type_object(), kCollectorName);
+    if (!borrow) return nullptr;
+    auto collected = borrow.state().finalize();
+    if (!collected) return raise_conversion_error(std::move(collected.error()));
+    return encode_envelope(std::move(collected->response), std::move(collected->warnings),
+                           "failed to encode collector result: ");
+  });
+}
+
+PyMethodDef collector_methods[] = {
+    {"feed_json_str", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(feed_json_str)),
+     METH_VARARGS | METH_KEYWORDS, "feed_json_str($self, event_json)\n--\n\n"},
+    {"finalize_json_str", finalize_json_str, METH_NOARGS, "finalize_json_str($self)\n--\n\n"},
+    {nullptr, nullptr, 0, nullptr},
+};
+
+void collector_dealloc(PyObject* self) { dealloc<ResponseCollector>(self, kCollectorName); }
+
+PyType_Slot collector_slots[] = {
+    {Py_tp_new, reinterpret_cast<void*>(no_constructor<ResponseCollector>)},
+    {Py_tp_dealloc, reinterpret_cast<void*>(collector_dealloc)},
+    {Py_tp_methods, collector_methods},
+    {0, nullptr},
+};
+
+PyType_Spec collector_spec = {"PyResponseCollector", sizeof(CollectorObject), 0, Py_TPFLAGS_DEFAULT,
+                              collector_slots};
+
+}  // namespace
+
+PyObject* py_stream_converter_type_object() { return make_type(g_converter_type, converter_spec, kConverterName); }
+PyObject* py_response_collector_type_object() {
+  return make_type(g_collector_type, collector_spec, kCollectorName);
+}
+
+PyObject* new_py_stream_converter(std::unique_ptr<StreamConverter> state) {
+  return wrap(py_stream_converter_type_object(), std::move(state));
+}
+PyObject* new_py_response_collector(std::unique_ptr<ResponseCollector> state) {
+  return wrap(py_response_collector_type_object(), std::move(state));
+}
+
+}  // namespace qx::py

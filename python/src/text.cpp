@@ -1,0 +1,81 @@
+#include <utility>
+
+#include "binding.hpp"
+#include "json/write.hpp"
+
+namespace qx::py {
+namespace {
+
+// The text of the pending exception, which is cleared.
+std::string take_pending_message() {
+  PyObject *type = nullptr, *value = nullptr, *traceback = nullptr;
+  PyErr_Fetch(&type, &value, &traceback);
+  std::string message = "unknown error";
+  if (value) {
+    if (PyObject* s = PyObject_Str(value)) {
+      Py_ssize_t n = 0;
+      if (const char* p = PyUnicode_AsUTF8AndSize(s, &n)) message.assign(p, static_cast<std::size_t>(n));
+      Py_DECREF(s);
+    }
+    PyErr_Clear();
+  }
+  Py_XDECREF(type);
+  Py_XDECREF(value);
+  Py_XDECREF(traceback);
+  return message;
+}
+
+// A Python str from written text; text that is not valid UTF-8 (a lone
+// surrogate escape read from the input, say) cannot become a str and is an
+// encoding failure with the given prefix.
+PyObject* text_to_str(const std::string& text, std::string_view failure_prefix) {
+  PyObject* s = PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), "strict");
+  if (s) return s;
+  if (!PyErr_ExceptionMatches(PyExc_UnicodeDecodeError)) return nullptr;  // MemoryError and the like
+  std::string message(failure_prefix);
+  message += take_pending_message();
+  return new_schema_validation_error(message);
+}
+
+}  // namespace
+
+bool take_text(PyObject* arg, const char* parameter, std::string_view& out) {
+  if (!PyUnicode_Check(arg)) {
+    PyObject* type_name = PyObject_GetAttrString(reinterpret_cast<PyObject*>(Py_TYPE(arg)), "__name__");
+    if (!type_name) return false;
+    PyErr_Format(PyExc_TypeError, "argument '%s': '%U' object cannot be converted to 'str'", parameter, type_name);
+    Py_DECREF(type_name);
+    return false;
+  }
+  Py_ssize_t n = 0;
+  const char* p = PyUnicode_AsUTF8AndSize(arg, &n);
+  if (!p) return false;
+  out = std::string_view(p, static_cast<std::size_t>(n));
+  return true;
+}
+
+Outcome<json::Value> read_event_text(std::string_view) {
+  // Event texts are read by the library's JSON reader, which this binding
+  // calls once it is part of the library; until then no stream object can be
+  // created, so this is never reached.
+  return failure(ConversionFailure::unsupported("reading stream events is not available yet"));
+}
+
+PyObject* encode_envelope(json::Value&& value, json::Array&& warnings, std::string_view failure_prefix) {
+  json::Object envelope;
+  envelope.reserve(2);
+  envelope.push_sorted("value", std::move(value));
+  envelope.push_sorted("warnings", json::Value(std::move(warnings)));
+  return text_to_str(json::to_string(json::Value(std::move(envelope))), failure_prefix);
+}
+
+PyObject* encode_conversion_result(ConversionOutput<json::Value>&& output) {
+  return encode_envelope(std::move(output.value), warnings_to_json(std::move(output.warnings)),
+                         "failed to encode result: ");
+}
+
+PyObject* encode_array(json::Array&& items, std::string_view failure_prefix) {
+  return text_to_str(json::to_string(json::Value(std::move(items))), failure_prefix);
+}
+
+}  // namespace qx::py

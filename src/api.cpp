@@ -1,0 +1,122 @@
+// The dispatch behind the binding's entry points: one table per operation,
+// indexed by format. A conversion, parse or stream object plugs in by
+// replacing its one entry; an entry that is not built yet fails with
+// UnsupportedConversion saying so.
+#include "api.hpp"
+
+#include <string>
+
+#include "collect.hpp"
+#include "stream/dynamic.hpp"
+
+namespace qx::api {
+namespace {
+
+constexpr auto OR = WireFormat::OpenResponses;
+constexpr auto CC = WireFormat::OpenAiChatCompletions;
+constexpr auto AN = WireFormat::AnthropicMessages;
+
+std::string pair_text(WireFormat source, WireFormat target) {
+  return std::string(format_name(source)) + " -> " + std::string(format_name(target));
+}
+
+// Placeholders for what is not built yet.
+template <WireFormat S, WireFormat T>
+Outcome<ConversionOutput<json::Value>> request_unavailable(std::string_view, const ConversionConfig&) {
+  return failure(ConversionFailure::unsupported("request conversion " + pair_text(S, T) + " is not available yet"));
+}
+template <WireFormat S, WireFormat T>
+Outcome<ConversionOutput<json::Value>> response_unavailable(std::string_view) {
+  return failure(ConversionFailure::unsupported("response conversion " + pair_text(S, T) + " is not available yet"));
+}
+template <WireFormat F>
+Outcome<ConversionOutput<json::Value>> decompose_unavailable(std::string_view) {
+  return failure(ConversionFailure::unsupported("response decomposition for " + std::string(format_name(F)) +
+                                                " is not available yet"));
+}
+template <WireFormat S, WireFormat T>
+Outcome<std::unique_ptr<StreamConverter>> stream_unavailable() {
+  return failure(ConversionFailure::unsupported("stream conversion " + pair_text(S, T) + " is not available yet"));
+}
+template <WireFormat F>
+Outcome<std::unique_ptr<ResponseCollector>> collector_unavailable() {
+  return failure(ConversionFailure::unsupported("response collector for " + std::string(format_name(F)) +
+                                                " is not available yet"));
+}
+
+using RequestFn = Outcome<ConversionOutput<json::Value>> (*)(std::string_view payload, const ConversionConfig&);
+using ResponseFn = Outcome<ConversionOutput<json::Value>> (*)(std::string_view payload);
+using DecomposeFn = Outcome<ConversionOutput<json::Value>> (*)(std::string_view payload);
+using StreamFn = Outcome<std::unique_ptr<StreamConverter>> (*)();
+using CollectorFn = Outcome<std::unique_ptr<ResponseCollector>> (*)();
+
+// Rows: source format, columns: target format, both in WireFormat order.
+// Each entry parses the source payload, runs the steps of its pair (none for
+// equal formats, one through the hub for a pair with Open Responses, two
+// otherwise), puts the parse's warnings first and writes the target record.
+// The Anthropic request round trip goes through the hub when the config asks
+// to strip encrypted reasoning.
+constexpr RequestFn kRequest[3][3] = {
+    {request_unavailable<OR, OR>, request_unavailable<OR, CC>, request_unavailable<OR, AN>},
+    {request_unavailable<CC, OR>, request_unavailable<CC, CC>, request_unavailable<CC, AN>},
+    {request_unavailable<AN, OR>, request_unavailable<AN, CC>, request_unavailable<AN, AN>},
+};
+
+// As kRequest without a config; equal formats never run a step.
+constexpr ResponseFn kResponse[3][3] = {
+    {response_unavailable<OR, OR>, response_unavailable<OR, CC>, response_unavailable<OR, AN>},
+    {response_unavailable<CC, OR>, response_unavailable<CC, CC>, response_unavailable<CC, AN>},
+    {response_unavailable<AN, OR>, response_unavailable<AN, CC>, response_unavailable<AN, AN>},
+};
+
+// Parses the format's response and returns the array of its events.
+constexpr DecomposeFn kDecompose[3] = {decompose_unavailable<OR>, decompose_unavailable<CC>, decompose_unavailable<AN>};
+
+// Equal formats never reach this table (see make_stream_converter).
+constexpr StreamFn kStream[3][3] = {
+    {nullptr, stream_unavailable<OR, CC>, stream_unavailable<OR, AN>},
+    {stream_unavailable<CC, OR>, nullptr, stream_unavailable<CC, AN>},
+    {stream_unavailable<AN, OR>, stream_unavailable<AN, CC>, nullptr},
+};
+
+constexpr CollectorFn kCollector[3] = {collector_unavailable<OR>, collector_unavailable<CC>,
+                                       collector_unavailable<AN>};
+
+constexpr std::size_t ix(WireFormat f) { return static_cast<std::size_t>(f); }
+
+// A format value outside the enumeration is a broken invariant of the caller.
+bool valid(WireFormat f) { return ix(f) < 3; }
+ConversionFailure bad_format() { return ConversionFailure::internal("wire format out of range"); }
+
+}  // namespace
+
+Outcome<ConversionOutput<json::Value>> convert_request(std::string_view payload, WireFormat source, WireFormat target,
+                                                       const ConversionConfig& config) {
+  if (!valid(source) || !valid(target)) return failure(bad_format());
+  return kRequest[ix(source)][ix(target)](payload, config);
+}
+
+Outcome<ConversionOutput<json::Value>> convert_response(std::string_view payload, WireFormat source,
+                                                        WireFormat target) {
+  if (!valid(source) || !valid(target)) return failure(bad_format());
+  return kResponse[ix(source)][ix(target)](payload);
+}
+
+Outcome<ConversionOutput<json::Value>> decompose_response(std::string_view payload, WireFormat format) {
+  if (!valid(format)) return failure(bad_format());
+  return kDecompose[ix(format)](payload);
+}
+
+Outcome<std::unique_ptr<StreamConverter>> make_stream_converter(WireFormat source, WireFormat target) {
+  if (!valid(source) || !valid(target)) return failure(bad_format());
+  if (source == target)
+    return failure(ConversionFailure::unsupported("unsupported stream conversion: " + pair_text(source, target)));
+  return kStream[ix(source)][ix(target)]();
+}
+
+Outcome<std::unique_ptr<ResponseCollector>> make_collector(WireFormat format) {
+  if (!valid(format)) return failure(bad_format());
+  return kCollector[ix(format)]();
+}
+
+}  // namespace qx::api

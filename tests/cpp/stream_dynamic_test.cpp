@@ -1,0 +1,177 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "collect.hpp"
+#include "json/write.hpp"
+#include "stream/dynamic.hpp"
+
+namespace {
+
+using qx::ConversionFailure;
+using qx::ConversionWarning;
+using qx::Outcome;
+using qx::WarningAction;
+using qx::json::Value;
+
+qx::json::Result<std::uint64_t> read_count(const Value& v) {
+  if (v.kind() != Value::Kind::Unsigned) return qx::json::fail(qx::json::invalid_type("other", "u64"));
+  return v.as_u64();
+}
+
+// Source stage: event n yields the hub events "s<n>_0" .. "s<n>_<n-1>";
+// 13 fails; 0 records a warning. Its flush yields "end".
+struct SourceStage {
+  using InputEvent = std::uint64_t;
+  using OutputEvent = std::string;
+  std::vector<ConversionWarning> warnings;
+
+  static qx::json::Result<std::uint64_t> read_event(const Value& v) { return read_count(v); }
+  Outcome<std::vector<std::string>> transform(std::uint64_t n) {
+    if (n == 13) return qx::failure(ConversionFailure::invalid_input("unlucky"));
+    if (n == 0) warnings.push_back({"src", WarningAction::Dropped, "empty"});
+    std::vector<std::string> out;
+    for (std::uint64_t i = 0; i < n; ++i) out.push_back("s" + std::to_string(n) + "_" + std::to_string(i));
+    return out;
+  }
+  Outcome<std::vector<std::string>> flush() { return std::vector<std::string>{"end"}; }
+  static Value write_event(std::string&& s) { return Value(std::move(s)); }
+  std::vector<ConversionWarning> take_warnings() { return std::exchange(warnings, {}); }
+};
+
+// Target stage: numbers what passes through it ("b<k>:<hub event>"); fails on
+// "s3_1"; cannot write "b...:s4_0"; warns on the hub's "end"; flush yields "fin".
+struct TargetStage {
+  using InputEvent = std::string;
+  using OutputEvent = std::string;
+  int passed = 0;
+  std::vector<ConversionWarning> warnings;
+
+  static Value read_event(const Value& v) { return v; }  // unused as a second stage
+  Outcome<std::vector<std::string>> transform(std::string s) {
+    if (s == "s3_1") return qx::failure(ConversionFailure::unsupported("stage two refuses"));
+    if (s == "end") warnings.push_back({"tgt", WarningAction::Added, "closing"});
+    return std::vector<std::string>{"b" + std::to_string(++passed) + ":" + s};
+  }
+  Outcome<std::vector<std::string>> flush() { return std::vector<std::string>{"fin"}; }
+  static qx::json::Result<Value> write_event(std::string&& s) {
+    if (s.ends_with(":s4_0")) return qx::json::fail("cannot write");
+    return Value(std::move(s));
+  }
+  std::vector<ConversionWarning> take_warnings() { return std::exchange(warnings, {}); }
+};
+
+std::string text(const Outcome<qx::json::Array>& r) {
+  if (!r) return "error(" + std::to_string(static_cast<int>(r.error().kind)) + "): " + r.error().message;
+  return qx::json::to_string(Value(*r));
+}
+
+TEST(SingleStageStreamConverter, TransformFlushAndWarnings) {
+  std::unique_ptr<qx::StreamConverter> c = std::make_unique<qx::SingleStageStreamConverter<SourceStage>>();
+  EXPECT_EQ(text(c->transform(Value(2))), R"(["s2_0","s2_1"])");
+  EXPECT_EQ(text(c->transform(Value(0))), "[]");
+  // A value of the wrong shape is a schema failure with the reader's text.
+  EXPECT_EQ(text(c->transform(Value("x"))), "error(2): invalid type: other, expected u64");
+  EXPECT_EQ(text(c->transform(Value(13))), "error(0): unlucky");
+  EXPECT_EQ(text(c->flush()), R"(["end"])");
+  EXPECT_EQ(qx::json::to_string(Value(c->take_warnings())),
+            R"([{"action":"dropped","field":"src","message":"empty"}])");
+  EXPECT_EQ(qx::json::to_string(Value(c->take_warnings())), "[]");
+}
+
+using Chain = qx::ChainedStreamConverter<SourceStage, TargetStage>;
+
+TEST(ChainedStreamConverter, PassesEveryHubEventThroughStageTwoInOrder) {
+  Chain c;
+  EXPECT_EQ(text(c.transform(Value(2))), R"(["b1:s2_0","b2:s2_1"])");
+  // Bad shape: neither stage moves, so numbering goes on at b3.
+  EXPECT_EQ(text(c.transform(Value(-1))), "error(2): invalid type: other, expected u64");
+  EXPECT_EQ(text(c.transform(Value(1))), R"(["b3:s1_0"])");
+  // Stage one's flush output goes through stage two, then stage two's flush.
+  EXPECT_EQ(text(c.flush()), R"(["b4:end","fin"])");
+}
+
+TEST(ChainedStreamConverter, FailureKeepsAdvanceAndDiscardsOutput) {
+  Chain c;
+  // Stage two fails on the second hub event: the first one advanced it, the
+  // third never reaches it, and nothing of the call is returned.
+  EXPECT_EQ(text(c.transform(Value(3))), "error(1): stage two refuses");
+  EXPECT_EQ(text(c.transform(Value(1))), R"(["b2:s1_0"])");
+  // Stage one's own failure leaves stage two untouched.
+  EXPECT_EQ(text(c.transform(Value(13))), "error(0): unlucky");
+  // An event that cannot be written fails the call with a schema failure
+  // after both stages advanced.
+  EXPECT_EQ(text(c.transform(Value(4))), "error(2): cannot write");
+  EXPECT_EQ(text(c.transform(Value(1))), R"(["b7:s1_0"])");
+}
+
+TEST(ChainedStreamConverter, WarningsComeStageOneFirst) {
+  Chain c;
+  ASSERT_TRUE(c.flush());               // stage two warns ("end")
+  ASSERT_TRUE(c.transform(Value(0)));  // then stage one warns
+  EXPECT_EQ(qx::json::to_string(Value(c.take_warnings())),
+            R"([{"action":"dropped","field":"src","message":"empty"},)"
+            R"({"action":"added","field":"tgt","message":"closing"}])");
+  EXPECT_EQ(qx::json::to_string(Value(c.take_warnings())), "[]");
+}
+
+// Sums the numbers fed; 0 counts as received but warns; 7 fails after being
+// received.
+struct SumCollector {
+  using Event = std::uint64_t;
+  using Response = std::uint64_t;
+  qx::CollectorLifecycle life;
+  std::uint64_t sum = 0;
+  std::vector<ConversionWarning> warnings;
+
+  static qx::json::Result<std::uint64_t> read_event(const Value& v) { return read_count(v); }
+  Outcome<void> feed(std::uint64_t n) {
+    if (auto st = life.check_feed(); !st) return st;
+    life.mark_received();
+    if (n == 7) return qx::failure(ConversionFailure::invalid_input("seven"));
+    if (n == 0) warnings.push_back({"n", WarningAction::Changed, "zero"});
+    sum += n;
+    return {};
+  }
+  Outcome<qx::ConversionOutput<std::uint64_t>> finalize() {
+    if (auto st = life.begin_finalize(); !st) return qx::failure(std::move(st.error()));
+    return qx::ConversionOutput<std::uint64_t>{sum, std::exchange(warnings, {})};
+  }
+  static Value write_response(std::uint64_t&& n) { return Value(n); }
+};
+
+std::string text(const Outcome<void>& r) { return r ? "ok" : r.error().message; }
+std::string text(const Outcome<qx::CollectedResponse>& r) {
+  if (!r) return r.error().message;
+  return qx::json::to_string(r->response) + " " + qx::json::to_string(Value(r->warnings));
+}
+
+TEST(ResponseCollector, FinishedStateTexts) {
+  std::unique_ptr<qx::ResponseCollector> c = std::make_unique<qx::TypedResponseCollector<SumCollector>>();
+  EXPECT_EQ(text(c->feed(Value(2))), "ok");
+  EXPECT_EQ(text(c->feed(Value(0))), "ok");
+  EXPECT_EQ(text(c->feed(Value("x"))), "invalid type: other, expected u64");
+  EXPECT_EQ(text(c->feed(Value(7))), "seven");
+  EXPECT_EQ(text(c->finalize()), R"(2 [{"action":"changed","field":"n","message":"zero"}])");
+  EXPECT_EQ(text(c->feed(Value(1))), "cannot feed events after finalize");
+  // Reading comes before the collector is consulted.
+  EXPECT_EQ(text(c->feed(Value(true))), "invalid type: other, expected u64");
+  EXPECT_EQ(text(c->finalize()), "collector has already been finalized");
+}
+
+TEST(ResponseCollector, NeverFedFinishesOnFirstFinalize) {
+  qx::TypedResponseCollector<SumCollector> c;
+  // A value that cannot be read is not a received event.
+  EXPECT_EQ(text(c.feed(Value("x"))), "invalid type: other, expected u64");
+  auto first = c.finalize();
+  ASSERT_FALSE(first);
+  EXPECT_EQ(first.error().kind, ConversionFailure::Kind::InvalidInput);
+  EXPECT_EQ(first.error().message, "cannot collect stream: no events received");
+  EXPECT_EQ(text(c.finalize()), "collector has already been finalized");
+  EXPECT_EQ(text(c.feed(Value(1))), "cannot feed events after finalize");
+}
+
+}  // namespace

@@ -1,0 +1,387 @@
+"""The module's surface: names, exception types, classes, argument checks and
+their order, format names, config errors, and the thread rules of the two
+classes."""
+
+import ctypes
+import gc
+import inspect
+import itertools
+import resource
+import sys
+import threading
+
+import pytest
+
+import _quorvintalex as qx
+
+FORMATS = ["open_responses", "openai_chat_completions", "anthropic_messages"]
+SUPPORTED = ". Supported formats: open_responses, openai_chat_completions, anthropic_messages"
+
+
+def unknown_format(name):
+    return "unknown format name: " + name + SUPPORTED
+
+
+def raised(call):
+    """(exception type, message) of a call that must fail."""
+    with pytest.raises(BaseException) as info:
+        call()
+    return info.type, str(info.value)
+
+
+# ---- module surface ----
+
+
+def test_module_attributes_in_order():
+    assert qx.__all__ == [
+        "PyStreamConverter",
+        "PyResponseCollector",
+        "convert_request_json_str",
+        "convert_response_json_str",
+        "create_response_stream_converter",
+        "create_response_collector",
+        "decompose_response_to_stream_json_str",
+        "errors",
+        "ConversionError",
+        "InvalidInputError",
+        "UnsupportedConversionError",
+        "SchemaValidationError",
+    ]
+    public = [name for name in vars(qx) if not name.startswith("__")]
+    assert public == qx.__all__
+    assert qx.__doc__ == ""
+    assert qx.__name__ == "_quorvintalex"
+
+
+def test_errors_submodule_holds_the_same_types():
+    names = ["ConversionError", "InvalidInputError", "UnsupportedConversionError", "SchemaValidationError"]
+    assert qx.errors.__name__ == "errors"
+    assert qx.errors.__all__ == names
+    for name in names:
+        assert getattr(qx.errors, name) is getattr(qx, name)
+    assert "errors" not in sys.modules and "_quorvintalex.errors" not in sys.modules
+
+
+def test_exception_hierarchy_and_names():
+    assert qx.ConversionError.__name__ == "ConversionErrorPy"
+    assert qx.ConversionError.__bases__ == (ValueError,)
+    for name in ["InvalidInputError", "UnsupportedConversionError", "SchemaValidationError"]:
+        exc = getattr(qx, name)
+        assert exc.__name__ == name
+        assert exc.__bases__ == (qx.ConversionError,)
+        assert issubclass(exc, ValueError)
+    for exc in [qx.ConversionError, qx.InvalidInputError, qx.UnsupportedConversionError, qx.SchemaValidationError]:
+        assert exc.__module__ == "_quorvintalex"
+        assert exc.__doc__ is None
+    # Library failures are caught by a ValueError handler, with one argument.
+    with pytest.raises(ValueError) as info:
+        qx.create_response_collector("nope")
+    assert info.value.args == (unknown_format("nope"),)
+
+
+@pytest.mark.parametrize("cls", [qx.PyStreamConverter, qx.PyResponseCollector])
+def test_classes_have_no_constructor_and_no_subclasses(cls):
+    name = cls.__name__
+    assert name in ("PyStreamConverter", "PyResponseCollector")
+    assert cls.__bases__ == (object,)
+    assert cls.__doc__ is None
+    assert cls.__dictoffset__ == 0 and cls.__weakrefoffset__ == 0
+    assert raised(cls) == (TypeError, "No constructor defined for " + name)
+    with pytest.raises(TypeError):
+        type("Sub", (cls,), {})
+
+
+def test_text_signatures():
+    expected = {
+        qx.convert_request_json_str: "(payload_json, source_format, target_format, config_json=None)",
+        qx.convert_response_json_str: "(payload_json, source_format, target_format)",
+        qx.create_response_stream_converter: "(source_format, target_format)",
+        qx.create_response_collector: "(format)",
+        qx.decompose_response_to_stream_json_str: "(response_json, format)",
+        qx.PyStreamConverter.transform_json_str: "(self, /, event_json)",
+        qx.PyStreamConverter.flush_json_str: "(self, /)",
+        qx.PyStreamConverter.take_warnings_json_str: "(self, /)",
+        qx.PyResponseCollector.feed_json_str: "(self, /, event_json)",
+        qx.PyResponseCollector.finalize_json_str: "(self, /)",
+    }
+    for func, sig in expected.items():
+        assert str(inspect.signature(func)) == sig, func.__name__
+        assert func.__doc__ is None, func.__name__
+    assert [m for m in vars(qx.PyStreamConverter) if m.endswith("_json_str")] == [
+        "transform_json_str",
+        "flush_json_str",
+        "take_warnings_json_str",
+    ]
+
+
+def test_second_init_returns_the_same_module():
+    init = ctypes.PyDLL(qx.__file__).PyInit__quorvintalex
+    init.restype = ctypes.py_object
+    assert init() is qx
+
+
+# ---- arguments: binding, types and the order of checks ----
+
+P, OR, CC, AN = '{"model":"m"}', "open_responses", "openai_chat_completions", "anthropic_messages"
+
+
+@pytest.mark.parametrize(
+    "call, message",
+    [
+        (lambda: qx.convert_request_json_str(P, OR, OR, None, 5), "takes at most 4 arguments (5 given)"),
+        (lambda: qx.convert_request_json_str(P, OR), "missing required argument 'target_format' (pos 3)"),
+        (lambda: qx.convert_response_json_str(P, OR, OR, None), "takes at most 3 arguments (4 given)"),
+        (lambda: qx.convert_request_json_str(P, OR, OR, cfg=None), "'cfg' is an invalid keyword argument for"),
+        (lambda: qx.convert_request_json_str(P, OR, OR, payload_json=P), "given by name ('payload_json')"),
+        (lambda: qx.create_response_collector(), "missing required argument 'format' (pos 1)"),
+        (lambda: qx.create_response_stream_converter(OR, OR, OR), "takes at most 2 arguments (3 given)"),
+        # Binding comes before the argument types are looked at.
+        (lambda: qx.create_response_stream_converter(b"x"), "missing required argument 'target_format' (pos 2)"),
+    ],
+)
+def test_argument_binding(call, message):
+    exc, text = raised(call)
+    assert exc is TypeError
+    assert message in text
+
+
+def test_keywords_bind_like_positions():
+    by_keyword = raised(
+        lambda: qx.convert_request_json_str(target_format=AN, source_format=OR, payload_json=P, config_json=None)
+    )
+    assert by_keyword == raised(lambda: qx.convert_request_json_str(P, OR, AN))
+    assert by_keyword[0] is qx.UnsupportedConversionError
+
+
+@pytest.mark.parametrize(
+    "call, parameter",
+    [
+        (lambda bad: qx.convert_request_json_str(bad, OR, OR), "payload_json"),
+        (lambda bad: qx.convert_request_json_str(P, bad, OR), "source_format"),
+        (lambda bad: qx.convert_request_json_str(P, OR, bad), "target_format"),
+        (lambda bad: qx.convert_request_json_str(P, OR, OR, bad), "config_json"),
+        (lambda bad: qx.convert_response_json_str(bad, OR, OR), "payload_json"),
+        (lambda bad: qx.convert_response_json_str(P, OR, bad), "target_format"),
+        (lambda bad: qx.decompose_response_to_stream_json_str(bad, OR), "response_json"),
+        (lambda bad: qx.decompose_response_to_stream_json_str(P, bad), "format"),
+        (lambda bad: qx.create_response_stream_converter(bad, OR), "source_format"),
+        (lambda bad: qx.create_response_stream_converter(OR, bad), "target_format"),
+        (lambda bad: qx.create_response_collector(bad), "format"),
+    ],
+)
+@pytest.mark.parametrize("bad, type_name", [(b"{}", "bytes"), (1, "int"), (None, "NoneType")])
+def test_non_text_argument(call, parameter, bad, type_name):
+    if bad is None and parameter == "config_json":
+        return  # None means no config
+    exc, text = raised(lambda: call(bad))
+    assert exc is TypeError
+    assert text == f"argument '{parameter}': '{type_name}' object cannot be converted to 'str'"
+
+
+def test_str_subclass_is_text_and_lone_surrogate_fails_encoding():
+    class Name(str):
+        pass
+
+    assert raised(lambda: qx.create_response_collector(Name("x"))) == (qx.InvalidInputError, unknown_format("x"))
+    exc, text = raised(lambda: qx.convert_request_json_str("\ud800", OR, OR))
+    assert exc is UnicodeEncodeError and "surrogates not allowed" in text
+
+
+@pytest.mark.parametrize(
+    "call, expected",
+    [
+        # argument types before format names
+        (lambda: qx.convert_request_json_str(P, "bad", OR, 5), (TypeError, None)),
+        (lambda: qx.create_response_stream_converter("bad", b"x"), (TypeError, None)),
+        # source name before target name
+        (lambda: qx.convert_request_json_str(P, "s", "t"), (qx.InvalidInputError, unknown_format("s"))),
+        (lambda: qx.convert_response_json_str(P, "s", "t"), (qx.InvalidInputError, unknown_format("s"))),
+        (lambda: qx.create_response_stream_converter("s", "t"), (qx.InvalidInputError, unknown_format("s"))),
+        # format names before config, config before payload
+        (lambda: qx.convert_request_json_str(P, OR, "t", "null"), (qx.InvalidInputError, unknown_format("t"))),
+        (
+            lambda: qx.convert_request_json_str("", OR, CC, ""),
+            (qx.SchemaValidationError, "invalid config: EOF while parsing a value at line 1 column 0"),
+        ),
+        # format name before payload
+        (lambda: qx.convert_response_json_str("", "x", OR), (qx.InvalidInputError, unknown_format("x"))),
+        (lambda: qx.decompose_response_to_stream_json_str("", "x"), (qx.InvalidInputError, unknown_format("x"))),
+        # an unknown name wins over an equal stream pair
+        (lambda: qx.create_response_stream_converter("x", "x"), (qx.InvalidInputError, unknown_format("x"))),
+    ],
+)
+def test_check_order(call, expected):
+    exc, text = raised(call)
+    assert exc is expected[0]
+    if expected[1] is not None:
+        assert text == expected[1]
+
+
+@pytest.mark.parametrize(
+    "name", ["", "OpenAI_Chat_Completions", "chat_completions", "Open_Responses", " open_responses", "anthropic"]
+)
+def test_unknown_format_names(name):
+    expected = (qx.InvalidInputError, unknown_format(name))
+    assert raised(lambda: qx.convert_request_json_str(P, name, OR)) == expected
+    assert raised(lambda: qx.convert_response_json_str(P, OR, name)) == expected
+    assert raised(lambda: qx.decompose_response_to_stream_json_str(P, name)) == expected
+    assert raised(lambda: qx.create_response_collector(name)) == expected
+
+
+@pytest.mark.parametrize(
+    "config, message",
+    [
+        ("null", "invalid type: null, expected struct ConversionConfig at line 1 column 4"),
+        ("", "EOF while parsing a value at line 1 column 0"),
+    ],
+)
+@pytest.mark.parametrize("source, target", [(OR, CC), (AN, AN), (CC, OR)])
+def test_bad_config_fails_for_every_pair(config, message, source, target):
+    # The config is read even for pairs that do not use it.
+    assert raised(lambda: qx.convert_request_json_str(P, source, target, config)) == (
+        qx.SchemaValidationError,
+        "invalid config: " + message,
+    )
+
+
+# ---- streams: the equal pair, and pairs not built yet ----
+
+
+@pytest.mark.parametrize("fmt", FORMATS)
+def test_equal_stream_formats_are_unsupported(fmt):
+    assert raised(lambda: qx.create_response_stream_converter(fmt, fmt)) == (
+        qx.UnsupportedConversionError,
+        f"unsupported stream conversion: {fmt} -> {fmt}",
+    )
+
+
+def unavailable(call):
+    try:
+        call()
+    except qx.UnsupportedConversionError as e:
+        return str(e).endswith(" is not available yet")
+    return False
+
+
+def test_pairs_not_built_yet_say_so():
+    """Every operation either works or fails with UnsupportedConversionError
+    saying it is not available yet; nothing else is allowed to happen."""
+    for s, t in itertools.product(FORMATS, FORMATS):
+        for call in [
+            lambda: qx.convert_request_json_str(P, s, t),
+            lambda: qx.convert_response_json_str(P, s, t),
+        ]:
+            try:
+                call()
+            except qx.UnsupportedConversionError as e:
+                assert str(e).endswith(f"{s} -> {t} is not available yet"), str(e)
+            except qx.ConversionError:
+                pass  # built: the sample payload is simply not valid for it
+
+
+# ---- the two classes: threads and borrowing ----
+
+
+def some_object(kind):
+    """A live object of the given class, or skip while none can be built."""
+    if kind == "converter":
+        for s, t in itertools.permutations(FORMATS, 2):
+            try:
+                return qx.create_response_stream_converter(s, t)
+            except qx.UnsupportedConversionError:
+                continue
+    else:
+        for f in FORMATS:
+            try:
+                return qx.create_response_collector(f)
+            except qx.UnsupportedConversionError:
+                continue
+    pytest.skip(f"no {kind} is available yet")
+
+
+NO_ARG_METHOD = {"converter": "take_warnings_json_str", "collector": "finalize_json_str"}
+
+
+def run_in_thread(fn):
+    result = {}
+
+    def body():
+        try:
+            result["value"] = fn()
+        except BaseException as e:  # noqa: B036 - the fault derives from BaseException
+            result["error"] = e
+
+    t = threading.Thread(target=body)
+    t.start()
+    t.join()
+    return result
+
+
+@pytest.mark.parametrize("kind", ["converter", "collector"])
+def test_foreign_thread_is_refused_and_object_keeps_working(kind):
+    obj = some_object(kind)
+    method = getattr(obj, NO_ARG_METHOD[kind])
+    result = run_in_thread(method)
+    error = result["error"]
+    assert not isinstance(error, Exception)
+    assert type(obj).__name__ in str(error) and "sent to another thread" in str(error)
+    if kind == "converter":
+        assert obj.take_warnings_json_str() == "[]"
+        assert obj.take_warnings_json_str() == "[]"
+
+
+@pytest.mark.parametrize("kind", ["converter", "collector"])
+def test_wrong_receiver_and_arguments_on_methods(kind):
+    obj = some_object(kind)
+    cls = type(obj)
+    name = NO_ARG_METHOD[kind]
+    with pytest.raises(TypeError):
+        getattr(cls, name)(object())
+    with pytest.raises(TypeError):
+        getattr(obj, name)(1)
+    event_method = getattr(obj, "transform_json_str" if kind == "converter" else "feed_json_str")
+    assert raised(lambda: event_method(b"{}")) == (
+        TypeError,
+        "argument 'event_json': 'bytes' object cannot be converted to 'str'",
+    )
+    with pytest.raises(TypeError):
+        event_method()
+
+
+@pytest.mark.parametrize("kind", ["converter", "collector"])
+def test_drop_on_foreign_thread_reports_unraisable(kind, monkeypatch):
+    seen = []
+    monkeypatch.setattr(sys, "unraisablehook", lambda info: seen.append(info.exc_value))
+    holder = [some_object(kind)]
+    name = type(holder[0]).__name__
+    run_in_thread(holder.clear)  # the last reference goes away on the other thread
+    gc.collect()
+    assert len(seen) == 1
+    assert isinstance(seen[0], RuntimeError)
+    assert name in str(seen[0]) and "dropped on another thread" in str(seen[0])
+
+
+# ---- no leaks on the failure paths ----
+
+
+def test_failing_calls_leak_nothing():
+    payload = '{"model": "m", "input": "hi"}'
+    bad = b"{}"
+    before_payload, before_bad = sys.getrefcount(payload), sys.getrefcount(bad)
+    for _ in range(1000):  # warm up allocators
+        unavailable(lambda: qx.convert_request_json_str(payload, OR, AN))
+    rss = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
+    for _ in range(100_000):
+        unavailable(lambda: qx.convert_request_json_str(payload, OR, AN))
+        try:
+            qx.convert_request_json_str(bad, OR, AN)
+        except TypeError:
+            pass
+        try:
+            qx.convert_request_json_str(payload, OR, "x", "null")
+        except qx.InvalidInputError:
+            pass
+    grown_kib = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss - rss
+    assert sys.getrefcount(payload) == before_payload
+    assert sys.getrefcount(bad) == before_bad
+    assert grown_kib < 8 * 1024
