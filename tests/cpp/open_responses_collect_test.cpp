@@ -48,7 +48,7 @@ std::string finalize(ResponseCollector& c) {
 // A response as the writer writes it, with a status and extra members
 // spliced in before "created_at".
 std::string resp(std::string_view id, std::string_view status, std::string_view extra = "") {
-  return "{" + std::string(extra) + R"("created_at":1,"error":null,"id":")" + std::string(id) +
+  return std::string("{").append(extra) + R"("created_at":1,"error":null,"id":")" + std::string(id) +
          R"(","incomplete_details":null,"instructions":null,"metadata":null,"model":"m","object":"response",)"
          R"("output":[],"previous_response_id":null,"status":")" +
          std::string(status) + R"(","temperature":null,"top_p":null})";

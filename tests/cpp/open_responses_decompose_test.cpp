@@ -365,8 +365,10 @@ TEST(OpenResponsesDecompose, UnknownItemKeepsItsPosition) {
   std::vector<std::string> seen;
   for (auto& e : out.value) {
     auto v = write_open_responses_stream_event(e);
-    seen.push_back(json::to_string(*v.find("type")) + " " + json::to_string(*v.find("sequence_number")) +
-                   (v.find("output_index") ? " " + json::to_string(*v.find("output_index")) : ""));
+    std::string line = json::to_string(*v.find("type"));
+    line.append(" ").append(json::to_string(*v.find("sequence_number")));
+    if (auto* oi = v.find("output_index")) line.append(" ").append(json::to_string(*oi));
+    seen.push_back(std::move(line));
   }
   EXPECT_EQ(seen, (std::vector<std::string>{
                       R"("response.created" 0)", R"("response.in_progress" 1)",
