@@ -1,0 +1,44 @@
+// The Open Responses stream collector: gathers the events of one stream into
+// one response. It does not rebuild the response from the item and delta
+// events: it keeps the response of the last header event (created, queued,
+// in_progress) and of the last terminal event (completed, failed, incomplete)
+// and returns the terminal one unchanged, or else the header one marked
+// incomplete.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "../collect.hpp"  // the interface (this file has the same name)
+#include "open_responses/events.hpp"
+#include "open_responses/response.hpp"
+#include "warning.hpp"
+
+namespace qx {
+
+class OpenResponsesCollector {
+public:
+  using Event = OpenResponsesStreamEvent;
+  using Response = OpenResponsesResponse;
+
+  static json::Result<Event> read_event(const json::Value& value) { return read_open_responses_stream_event(value); }
+  static json::Value write_response(Response&& response) { return write_open_responses_response(response); }
+
+  // Fails only after finalize, with "cannot feed events after finalize".
+  Outcome<void> feed(Event&& event);
+  // The first call finishes the collector, whether it succeeds or fails.
+  Outcome<ConversionOutput<Response>> finalize();
+
+private:
+  CollectorLifecycle lifecycle_;
+  std::optional<Response> header_response_;
+  std::optional<Response> terminal_response_;
+  std::vector<ConversionWarning> warnings_;
+  bool multiple_terminal_events_ = false;
+};
+
+// The collector behind the JSON-value interface, empty.
+std::unique_ptr<ResponseCollector> make_open_responses_collector();
+
+}  // namespace qx

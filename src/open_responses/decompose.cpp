@@ -1,0 +1,239 @@
+#include "open_responses/decompose.hpp"
+
+#include <string>
+#include <type_traits>
+#include <utility>
+
+namespace qx {
+
+namespace {
+
+using Events = std::vector<OpenResponsesStreamEvent>;
+
+// Hands out sequence numbers in list order.
+struct Emitter {
+  Events& events;
+  std::uint64_t& counter;
+
+  template <class E>
+  void emit(E e) {
+    e.sequence_number = counter++;
+    events.emplace_back(std::move(e));
+  }
+};
+
+// A part as a message's "response.content_part.added" announces it: texts
+// emptied; image and file parts unchanged.
+ContentPart announced_message_part(const ContentPart& part) {
+  return std::visit(
+      [](const auto& p) -> ContentPart {
+        using P = std::decay_t<decltype(p)>;
+        if constexpr (std::is_same_v<P, RefusalContent>) {
+          return RefusalContent{};
+        } else if constexpr (std::is_same_v<P, InputImageContent> || std::is_same_v<P, InputFileContent>) {
+          return p;
+        } else {
+          return P{};  // every text kind, output text with no annotations and no logprobs
+        }
+      },
+      static_cast<const ContentPart::variant&>(part));
+}
+
+// A part as "response.reasoning_summary_part.added" announces it: summary and
+// reasoning texts emptied, every other kind unchanged.
+ContentPart announced_summary_part(const ContentPart& part) {
+  if (std::holds_alternative<SummaryTextContent>(part)) return SummaryTextContent{};
+  if (std::holds_alternative<ReasoningTextContent>(part)) return ReasoningTextContent{};
+  return part;
+}
+
+// The text the reasoning events carry for a part.
+const std::string& reasoning_text_of(const ContentPart& part) {
+  static const std::string empty;
+  return std::visit(
+      [](const auto& p) -> const std::string& {
+        using P = std::decay_t<decltype(p)>;
+        if constexpr (std::is_same_v<P, RefusalContent>) {
+          return p.refusal;
+        } else if constexpr (std::is_same_v<P, InputImageContent> || std::is_same_v<P, InputFileContent>) {
+          return empty;
+        } else {
+          return p.text;
+        }
+      },
+      static_cast<const ContentPart::variant&>(part));
+}
+
+void decompose_message(Emitter& em, std::uint64_t oi, const OutputItemMessage& m) {
+  em.emit(ore::OutputItemAdded{0, oi, OutputItemMessage{m.id, ItemStatus::InProgress, m.role, {}}});
+  for (std::uint64_t c = 0; c < m.content.size(); ++c) {
+    const ContentPart& part = m.content[c];
+    em.emit(ore::ContentPartAdded{0, m.id, oi, c, announced_message_part(part)});
+    if (auto* t = std::get_if<OutputTextContent>(&part)) {
+      if (!t->text.empty()) em.emit(ore::OutputTextDelta{0, m.id, oi, c, t->text, {}, std::nullopt});
+      for (std::uint64_t a = 0; a < t->annotations.size(); ++a)
+        em.emit(ore::OutputTextAnnotationAdded{0, m.id, oi, c, a, t->annotations[a]});
+      em.emit(ore::OutputTextDone{0, m.id, oi, c, t->text, t->logprobs});
+    } else if (auto* r = std::get_if<RefusalContent>(&part)) {
+      if (!r->refusal.empty()) em.emit(ore::RefusalDelta{0, m.id, oi, c, r->refusal});
+      em.emit(ore::RefusalDone{0, m.id, oi, c, r->refusal});
+    }
+    em.emit(ore::ContentPartDone{0, m.id, oi, c, part});
+  }
+  em.emit(ore::OutputItemDone{0, oi, m});
+}
+
+template <class Delta, class Done>
+void decompose_tool_call(Emitter& em, std::uint64_t oi, const OutputItem& item, const std::string& id,
+                         const std::string& text) {
+  em.emit(ore::OutputItemAdded{0, oi, in_progress_output_item(item)});
+  if (!text.empty()) em.emit(Delta{0, id, oi, text, std::nullopt});
+  em.emit(Done{0, id, oi, text});
+  em.emit(ore::OutputItemDone{0, oi, item});
+}
+
+void decompose_reasoning(Emitter& em, std::uint64_t oi, const OutputItemReasoning& r) {
+  em.emit(ore::OutputItemAdded{0, oi, OutputItemReasoning{r.id, {}, std::nullopt, r.encrypted_content}});
+  for (std::uint64_t k = 0; k < r.summary.size(); ++k) {
+    const ContentPart& part = r.summary[k];
+    const std::string& text = reasoning_text_of(part);
+    em.emit(ore::ReasoningSummaryPartAdded{0, r.id, oi, k, announced_summary_part(part)});
+    if (!text.empty()) em.emit(ore::ReasoningSummaryTextDelta{0, r.id, oi, k, text, std::nullopt});
+    em.emit(ore::ReasoningSummaryTextDone{0, r.id, oi, k, text});
+    em.emit(ore::ReasoningSummaryPartDone{0, r.id, oi, k, part});
+  }
+  if (r.content) {
+    for (std::uint64_t c = 0; c < r.content->size(); ++c) {
+      const std::string& text = reasoning_text_of((*r.content)[c]);
+      if (!text.empty()) em.emit(ore::ReasoningDelta{0, r.id, oi, c, text, std::nullopt});
+      em.emit(ore::ReasoningDone{0, r.id, oi, c, text});
+    }
+  }
+  em.emit(ore::OutputItemDone{0, oi, r});
+}
+
+void decompose_web_search(Emitter& em, std::uint64_t oi, const OutputItem& item, const OutputItemWebSearchCall& w) {
+  em.emit(ore::OutputItemAdded{0, oi, in_progress_output_item(item)});
+  em.emit(ore::WebSearchCallInProgress{0, oi, w.id});
+  if (w.status == WebSearchStatus::Searching || w.status == WebSearchStatus::Completed)
+    em.emit(ore::WebSearchCallSearching{0, oi, w.id});
+  if (w.status == WebSearchStatus::Completed) em.emit(ore::WebSearchCallCompleted{0, oi, w.id});
+  em.emit(ore::OutputItemDone{0, oi, item});
+}
+
+// The copy the two header events carry: everything but the output, status
+// in_progress, and none of what only the end of a stream reports.
+OpenResponsesResponse header_copy(OpenResponsesResponse& r) {
+  std::vector<OutputItem> output = std::move(r.output);
+  r.output.clear();
+  OpenResponsesResponse h = r;
+  r.output = std::move(output);
+  h.status = ResponseStatus::InProgress;
+  h.completed_at.reset();
+  h.usage.reset();
+  h.incomplete_details.reset();
+  h.error.reset();
+  return h;
+}
+
+}  // namespace
+
+std::string_view write_response_status_name(ResponseStatus status) {
+  switch (status) {
+    case ResponseStatus::Completed: return "Completed";
+    case ResponseStatus::Failed: return "Failed";
+    case ResponseStatus::InProgress: return "InProgress";
+    case ResponseStatus::Incomplete: return "Incomplete";
+    case ResponseStatus::Queued: return "Queued";
+  }
+  return "Completed";
+}
+
+OutputItem in_progress_output_item(const OutputItem& item) {
+  if (auto* f = std::get_if<OutputItemFunctionCall>(&item))
+    return OutputItemFunctionCall{f->id, f->call_id, f->name, "", ItemStatus::InProgress};
+  if (auto* c = std::get_if<OutputItemCustomToolCall>(&item))
+    return OutputItemCustomToolCall{c->id, c->call_id, c->name, "", ItemStatus::InProgress};
+  if (auto* w = std::get_if<OutputItemWebSearchCall>(&item))
+    return OutputItemWebSearchCall{w->id, WebSearchStatus::InProgress, w->action};
+  return item;
+}
+
+void decompose_open_responses_output_item(std::vector<OpenResponsesStreamEvent>& events, std::uint64_t& counter,
+                                          std::uint64_t output_index, const OutputItem& item) {
+  Emitter em{events, counter};
+  std::visit(
+      [&](const auto& v) {
+        using V = std::decay_t<decltype(v)>;
+        if constexpr (std::is_same_v<V, OutputItemMessage>) {
+          decompose_message(em, output_index, v);
+        } else if constexpr (std::is_same_v<V, OutputItemFunctionCall>) {
+          decompose_tool_call<ore::FunctionCallArgumentsDelta, ore::FunctionCallArgumentsDone>(em, output_index, item,
+                                                                                              v.id, v.arguments);
+        } else if constexpr (std::is_same_v<V, OutputItemCustomToolCall>) {
+          decompose_tool_call<ore::CustomToolCallInputDelta, ore::CustomToolCallInputDone>(em, output_index, item,
+                                                                                          v.id, v.input);
+        } else if constexpr (std::is_same_v<V, OutputItemReasoning>) {
+          decompose_reasoning(em, output_index, v);
+        } else if constexpr (std::is_same_v<V, OutputItemWebSearchCall>) {
+          decompose_web_search(em, output_index, item, v);
+        } else if constexpr (std::is_same_v<V, OutputItemUnknown>) {
+          // Nothing to announce; the items after it keep their positions.
+        } else {
+          em.emit(ore::OutputItemAdded{0, output_index, item});
+          em.emit(ore::OutputItemDone{0, output_index, item});
+        }
+      },
+      static_cast<const OutputItem::variant&>(item));
+}
+
+ConversionOutput<std::vector<OpenResponsesStreamEvent>> decompose_open_responses_response_to_stream(
+    OpenResponsesResponse response) {
+  ConversionOutput<std::vector<OpenResponsesStreamEvent>> out;
+  auto& events = out.value;
+  std::uint64_t counter = 0;
+  Emitter em{events, counter};
+
+  OpenResponsesResponse header = header_copy(response);
+  em.emit(ore::ResponseCreated{0, header});
+  em.emit(ore::ResponseInProgress{0, std::move(header)});
+
+  for (std::uint64_t i = 0; i < response.output.size(); ++i)
+    decompose_open_responses_output_item(events, counter, i, response.output[i]);
+
+  switch (response.status) {
+    case ResponseStatus::Completed: em.emit(ore::ResponseCompleted{0, std::move(response)}); break;
+    case ResponseStatus::Failed: em.emit(ore::ResponseFailed{0, std::move(response)}); break;
+    case ResponseStatus::Incomplete: em.emit(ore::ResponseIncomplete{0, std::move(response)}); break;
+    case ResponseStatus::InProgress:
+    case ResponseStatus::Queued:
+      out.append_warning("status", WarningAction::Changed,
+                         "non-terminal status '" + std::string(write_response_status_name(response.status)) +
+                             "' decomposed as response.completed");
+      response.status = ResponseStatus::Completed;
+      em.emit(ore::ResponseCompleted{0, std::move(response)});
+      break;
+  }
+  return out;
+}
+
+ConversionOutput<json::Value> decompose_open_responses_response_to_json(OpenResponsesResponse response) {
+  auto out = decompose_open_responses_response_to_stream(std::move(response));
+  json::Array events;
+  events.reserve(out.value.size());
+  for (auto& e : out.value) events.push_back(write_open_responses_stream_event(e));
+  return ConversionOutput<json::Value>{json::Value(std::move(events)), std::move(out.warnings)};
+}
+
+Outcome<ConversionOutput<json::Value>> decompose_open_responses_payload(std::string_view payload) {
+  auto parsed = parse_open_responses_response(payload);
+  if (!parsed) return failure(std::move(parsed.error()));
+  auto out = decompose_open_responses_response_to_json(std::move(parsed->value));
+  auto warnings = std::move(parsed->warnings);
+  warnings.insert(warnings.end(), std::make_move_iterator(out.warnings.begin()),
+                  std::make_move_iterator(out.warnings.end()));
+  out.warnings = std::move(warnings);
+  return out;
+}
+
+}  // namespace qx
