@@ -11,6 +11,8 @@
 #include "anthropic/response.hpp"
 #include "chat_completions_openai/request.hpp"
 #include "chat_completions_openai/response.hpp"
+#include "open_responses/collect.hpp"
+#include "open_responses/decompose.hpp"
 #include "open_responses/request.hpp"
 #include "open_responses/response.hpp"
 #include "stream/dynamic.hpp"
@@ -105,7 +107,8 @@ constexpr ResponseFn kResponse[3][3] = {
 };
 
 // Parses the format's response and returns the array of its events.
-constexpr DecomposeFn kDecompose[3] = {decompose_unavailable<OR>, decompose_unavailable<CC>, decompose_unavailable<AN>};
+constexpr DecomposeFn kDecompose[3] = {decompose_open_responses_payload, decompose_unavailable<CC>,
+                                       decompose_unavailable<AN>};
 
 // Equal formats never reach this table (see make_stream_converter).
 constexpr StreamFn kStream[3][3] = {
@@ -114,7 +117,9 @@ constexpr StreamFn kStream[3][3] = {
     {stream_unavailable<AN, OR>, stream_unavailable<AN, CC>, nullptr},
 };
 
-constexpr CollectorFn kCollector[3] = {collector_unavailable<OR>, collector_unavailable<CC>,
+Outcome<std::unique_ptr<ResponseCollector>> open_responses_collector() { return make_open_responses_collector(); }
+
+constexpr CollectorFn kCollector[3] = {open_responses_collector, collector_unavailable<CC>,
                                        collector_unavailable<AN>};
 
 constexpr std::size_t ix(WireFormat f) { return static_cast<std::size_t>(f); }
