@@ -34,7 +34,13 @@ struct SourceStage {
     if (n == 13) return qx::failure(ConversionFailure::invalid_input("unlucky"));
     if (n == 0) warnings.push_back({"src", WarningAction::Dropped, "empty"});
     std::vector<std::string> out;
-    for (std::uint64_t i = 0; i < n; ++i) out.push_back("s" + std::to_string(n) + "_" + std::to_string(i));
+    for (std::uint64_t i = 0; i < n; ++i) {
+      std::string item = "s";
+      item += std::to_string(n);
+      item += '_';
+      item += std::to_string(i);
+      out.push_back(std::move(item));
+    }
     return out;
   }
   Outcome<std::vector<std::string>> flush() { return std::vector<std::string>{"end"}; }
