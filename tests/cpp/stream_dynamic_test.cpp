@@ -60,7 +60,11 @@ struct TargetStage {
   Outcome<std::vector<std::string>> transform(std::string s) {
     if (s == "s3_1") return qx::failure(ConversionFailure::unsupported("stage two refuses"));
     if (s == "end") warnings.push_back({"tgt", WarningAction::Added, "closing"});
-    return std::vector<std::string>{"b" + std::to_string(++passed) + ":" + s};
+    std::string item = "b";
+    item += std::to_string(++passed);
+    item += ':';
+    item += s;
+    return std::vector<std::string>{std::move(item)};
   }
   Outcome<std::vector<std::string>> flush() { return std::vector<std::string>{"fin"}; }
   static qx::json::Result<Value> write_event(std::string&& s) {
