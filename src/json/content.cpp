@@ -1,5 +1,7 @@
 #include "json/content.hpp"
 
+#include <algorithm>
+
 #include "json/error.hpp"
 
 namespace qx::json {
@@ -69,6 +71,30 @@ Value value_from_content(const Content& c) {
     }
   }
   return Value();
+}
+
+Content content_as_value(const Content& c) {
+  if (auto* list = c.if_list()) {
+    ContentList out;
+    out.reserve(list->size());
+    for (auto& e : *list) out.push_back(content_as_value(e));
+    return Content{std::move(out)};
+  }
+  if (auto* members = c.if_members()) {
+    ContentMembers out;
+    out.reserve(members->size());
+    for (auto& m : *members) out.push_back(ContentMember{m.key, content_as_value(m.value)});
+    std::stable_sort(out.begin(), out.end(), [](const ContentMember& a, const ContentMember& b) { return a.key < b.key; });
+    // Of members with one name, the last in text order stands.
+    ContentMembers unique;
+    unique.reserve(out.size());
+    for (std::size_t i = 0; i < out.size(); ++i) {
+      if (i + 1 < out.size() && out[i + 1].key == out[i].key) continue;
+      unique.push_back(std::move(out[i]));
+    }
+    return Content{std::move(unique)};
+  }
+  return c;
 }
 
 }  // namespace qx::json

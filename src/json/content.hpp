@@ -43,5 +43,9 @@ Content content_from_value(const Value& v);
 Content content_from_value(Value&& v);
 // Content as a JSON value; a later member replaces an earlier one of the same name.
 Value value_from_content(const Content& c);
+// The content as a JSON value holds it, still as content: at every level the
+// members sorted by name, a later member replacing an earlier one of the same
+// name. The same as content_from_value(value_from_content(c)), in one copy.
+Content content_as_value(const Content& c);
 
 }  // namespace qx::json

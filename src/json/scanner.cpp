@@ -82,6 +82,15 @@ bool valid_utf8(std::string_view s) {
   return true;
 }
 
+// Whether any of eight bytes ends or escapes a string or is a control
+// character.
+inline bool word_has_special(std::uint64_t w) {
+  constexpr std::uint64_t ones = 0x0101010101010101ULL, highs = 0x8080808080808080ULL;
+  auto has_zero = [](std::uint64_t x) { return (x - ones) & ~x & highs; };
+  std::uint64_t below_space = (w - ones * 0x20) & ~w & highs;
+  return (below_space | has_zero(w ^ (ones * '"')) | has_zero(w ^ (ones * '\\'))) != 0;
+}
+
 int hex_val(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -189,7 +198,14 @@ Status Scanner::parse_escape(std::string& out) {
 Result<std::string_view> Scanner::parse_str(std::string& scratch) {
   const char* start = p_;
   bool high = false;
-  // Fast path: no escapes.
+  // Fast path: no escapes; eight plain bytes at a time where it can.
+  while (end_ - p_ >= 8) {
+    std::uint64_t w;
+    std::memcpy(&w, p_, 8);
+    if (word_has_special(w)) break;
+    high |= (w & 0x8080808080808080ULL) != 0;
+    p_ += 8;
+  }
   while (p_ < end_) {
     unsigned char c = static_cast<unsigned char>(*p_);
     if (c == '"') {

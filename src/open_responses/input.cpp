@@ -1,5 +1,7 @@
 #include "open_responses/input.hpp"
 
+#include <algorithm>
+
 #include "schema/enum.hpp"
 #include "schema/record.hpp"
 #include "schema/union.hpp"
@@ -74,9 +76,14 @@ using InputItemDesc =
 // without "type" becomes a message, and the result is read with a string tag
 // (the value road's tag rule) while the fields keep the buffered rules.
 Status Codec<InputItem>::read(const Content& c, InputItem& out, Road) {
-  json::Value v = json::value_from_content(c);
-  if (auto* o = v.if_object(); o && !o->find("type")) o->insert("type", json::Value("message"));
-  return InputItemDesc::read(json::content_from_value(std::move(v)), out, Road::Value);
+  json::Content item = json::content_as_value(c);
+  if (auto* members = std::get_if<json::ContentMembers>(&item.v)) {
+    auto at = std::lower_bound(members->begin(), members->end(), std::string_view("type"),
+                               [](const json::ContentMember& m, std::string_view k) { return m.key < k; });
+    if (at == members->end() || at->key != "type")
+      members->insert(at, json::ContentMember{"type", json::Content{std::string("message")}});
+  }
+  return InputItemDesc::read(item, out, Road::Value);
 }
 Status Codec<InputItem>::read(TextIn in, InputItem& out) {
   auto c = in.sc.read_content();

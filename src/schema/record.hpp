@@ -13,6 +13,7 @@
 // before it).
 #pragma once
 
+#include <array>
 #include <bitset>
 #include <tuple>
 #include <utility>
@@ -63,7 +64,7 @@ struct Field {
     } else {
       if constexpr (optional) {
         if (!v) {
-          if constexpr ((F & NullIfAbsent) != 0) out.insert(std::string(name), json::Value());
+          if constexpr ((F & NullIfAbsent) != 0) out.push_sorted(std::string(name), json::Value());
           return;
         }
       }
@@ -74,7 +75,7 @@ struct Field {
           if (v.empty()) return;
         }
       }
-      out.insert(std::string(name), Coder::write(v));
+      out.push_sorted(std::string(name), Coder::write(v));
     }
   }
 };
@@ -230,7 +231,22 @@ struct RecordCodec {
     return fail(json::invalid_type(c.describe(), expecting()));
   }
 
-  static void write_members(const T& v, json::Object& o) { (Fs::write(v, o), ...); }
+  // The members in ascending byte order of their names, so that each is
+  // appended to the object instead of inserted.
+  static constexpr std::array<std::size_t, N> write_order() {
+    std::array<std::size_t, N> order{};
+    for (std::size_t i = 0; i < N; ++i) order[i] = i;
+    for (std::size_t i = 1; i < N; ++i)
+      for (std::size_t j = i; j > 0 && names[order[j]] < names[order[j - 1]]; --j) std::swap(order[j], order[j - 1]);
+    return order;
+  }
+  using Writer = void (*)(const T&, json::Object&);
+  static constexpr std::array<Writer, N> writers = {&Fs::write...};
+
+  static void write_members(const T& v, json::Object& o) {
+    static constexpr auto order = write_order();
+    for (std::size_t i : order) writers[i](v, o);
+  }
 
   static json::Value write(const T& v) {
     json::Object o;
