@@ -2,6 +2,7 @@
 
 #include "schema/record.hpp"
 #include "schema/union.hpp"
+#include "schema/declare.hpp"
 
 namespace qx::schema {
 
@@ -59,7 +60,7 @@ struct DeltaDesc : DeltaTags {
 
 }  // namespace
 
-QX_ANRESP_BIND(AnthropicStreamDelta, DeltaDesc)
+QX_DEFINE_CODEC(AnthropicStreamDelta, DeltaDesc)
 
 namespace {
 

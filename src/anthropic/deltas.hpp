@@ -11,6 +11,7 @@
 #include "anthropic/citations.hpp"
 #include "anthropic/usage.hpp"
 #include "json/value.hpp"
+#include "schema/declare.hpp"
 
 namespace qx {
 
@@ -61,7 +62,6 @@ namespace anresp {
 Status check_catch_all_array(const Content& c, bool caught);
 }  // namespace anresp
 
-template <>
-struct Codec<AnthropicStreamDelta> : anresp::Declared<AnthropicStreamDelta> {};
+QX_DECLARE_CODEC(AnthropicStreamDelta);
 
 }  // namespace qx::schema

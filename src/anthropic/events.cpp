@@ -2,6 +2,7 @@
 
 #include "schema/record.hpp"
 #include "schema/union.hpp"
+#include "schema/declare.hpp"
 
 namespace qx::schema {
 
@@ -77,9 +78,9 @@ struct EventDesc : EventTags {
 
 }  // namespace
 
-QX_ANRESP_BIND(AnthropicMessageDelta, MessageDeltaDesc)
-QX_ANRESP_BIND(AnthropicStreamError, StreamErrorDesc)
-QX_ANRESP_BIND(AnthropicStreamEvent, EventDesc)
+QX_DEFINE_CODEC(AnthropicMessageDelta, MessageDeltaDesc)
+QX_DEFINE_CODEC(AnthropicStreamError, StreamErrorDesc)
+QX_DEFINE_CODEC(AnthropicStreamEvent, EventDesc)
 
 namespace {
 

@@ -17,6 +17,7 @@
 #include "anthropic/usage.hpp"
 #include "json/error.hpp"
 #include "json/value.hpp"
+#include "schema/declare.hpp"
 
 namespace qx {
 
@@ -91,11 +92,8 @@ json::Value write_anthropic_stream_error(const AnthropicStreamError& error);
 
 namespace qx::schema {
 
-template <>
-struct Codec<AnthropicMessageDelta> : anresp::Declared<AnthropicMessageDelta> {};
-template <>
-struct Codec<AnthropicStreamError> : anresp::Declared<AnthropicStreamError> {};
-template <>
-struct Codec<AnthropicStreamEvent> : anresp::Declared<AnthropicStreamEvent> {};
+QX_DECLARE_CODEC(AnthropicMessageDelta);
+QX_DECLARE_CODEC(AnthropicStreamError);
+QX_DECLARE_CODEC(AnthropicStreamEvent);
 
 }  // namespace qx::schema

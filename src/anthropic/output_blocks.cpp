@@ -2,6 +2,7 @@
 
 #include "schema/record.hpp"
 #include "schema/union.hpp"
+#include "schema/declare.hpp"
 
 namespace qx::schema {
 
@@ -60,8 +61,8 @@ using BlockDesc = Untagged<AnthropicOutputContentBlock, "AnthropicOutputContentB
 
 }  // namespace
 
-QX_ANRESP_BIND(AnthropicKnownOutputContentBlock, KnownDesc)
-QX_ANRESP_BIND(AnthropicOutputContentBlock, BlockDesc)
+QX_DEFINE_CODEC(AnthropicKnownOutputContentBlock, KnownDesc)
+QX_DEFINE_CODEC(AnthropicOutputContentBlock, BlockDesc)
 
 }  // namespace qx::schema
 

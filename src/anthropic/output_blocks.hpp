@@ -14,6 +14,7 @@
 #include "anthropic/search_results.hpp"
 #include "anthropic/usage.hpp"
 #include "json/value.hpp"
+#include "schema/declare.hpp"
 
 namespace qx {
 
@@ -70,9 +71,7 @@ json::Value write_anthropic_output_content_block(const AnthropicOutputContentBlo
 
 namespace qx::schema {
 
-template <>
-struct Codec<AnthropicKnownOutputContentBlock> : anresp::Declared<AnthropicKnownOutputContentBlock> {};
-template <>
-struct Codec<AnthropicOutputContentBlock> : anresp::Declared<AnthropicOutputContentBlock> {};
+QX_DECLARE_CODEC(AnthropicKnownOutputContentBlock);
+QX_DECLARE_CODEC(AnthropicOutputContentBlock);
 
 }  // namespace qx::schema

@@ -3,6 +3,7 @@
 #include "payload.hpp"
 #include "schema/record.hpp"
 #include "schema/union.hpp"
+#include "schema/declare.hpp"
 
 namespace qx::schema {
 
@@ -116,25 +117,20 @@ using RequestCodec =
 
 }  // namespace
 
-#define QX_FORWARD_CODEC(Type, Impl)                                                                    \
-  Status Codec<Type>::read(TextIn in, Type& out) { return Impl::read(in, out); }                        \
-  Status Codec<Type>::read(const Content& c, Type& out, Road road) { return Impl::read(c, out, road); } \
-  json::Value Codec<Type>::write(const Type& v) { return Impl::write(v); }
 
-QX_FORWARD_CODEC(AnthropicMessageContent, MessageContentCodec)
-QX_FORWARD_CODEC(AnthropicMessage, MessageCodec)
-QX_FORWARD_CODEC(AnthropicSystemBlock, SystemBlockCodec)
-QX_FORWARD_CODEC(AnthropicSystem, SystemCodec)
-QX_FORWARD_CODEC(AnthropicMetadata, MetadataCodec)
-QX_FORWARD_CODEC(AnthropicToolChoice, ToolChoiceCodec)
-QX_FORWARD_CODEC(AnthropicThinkingConfig, ThinkingCodec)
-QX_FORWARD_CODEC(AnthropicOutputFormat, OutputFormatCodec)
-QX_FORWARD_CODEC(AnthropicOutputConfig, OutputConfigCodec)
-QX_FORWARD_CODEC(AnthropicTool, ToolCodec)
-QX_FORWARD_CODEC(AnthropicToolUnion, ToolUnionCodec)
-QX_FORWARD_CODEC(AnthropicRequest, RequestCodec)
+QX_DEFINE_CODEC(AnthropicMessageContent, MessageContentCodec)
+QX_DEFINE_CODEC(AnthropicMessage, MessageCodec)
+QX_DEFINE_CODEC(AnthropicSystemBlock, SystemBlockCodec)
+QX_DEFINE_CODEC(AnthropicSystem, SystemCodec)
+QX_DEFINE_CODEC(AnthropicMetadata, MetadataCodec)
+QX_DEFINE_CODEC(AnthropicToolChoice, ToolChoiceCodec)
+QX_DEFINE_CODEC(AnthropicThinkingConfig, ThinkingCodec)
+QX_DEFINE_CODEC(AnthropicOutputFormat, OutputFormatCodec)
+QX_DEFINE_CODEC(AnthropicOutputConfig, OutputConfigCodec)
+QX_DEFINE_CODEC(AnthropicTool, ToolCodec)
+QX_DEFINE_CODEC(AnthropicToolUnion, ToolUnionCodec)
+QX_DEFINE_CODEC(AnthropicRequest, RequestCodec)
 
-#undef QX_FORWARD_CODEC
 
 }  // namespace qx::schema
 

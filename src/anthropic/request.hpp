@@ -18,6 +18,7 @@
 #include "schema/codec.hpp"
 #include "schema/enum.hpp"
 #include "warning.hpp"
+#include "schema/declare.hpp"
 
 namespace qx {
 
@@ -174,27 +175,18 @@ struct Codec<AnthropicThinkingDisplay> : Enum<AnthropicThinkingDisplay, "summari
 template <>
 struct Codec<AnthropicEffort> : Enum<AnthropicEffort, "low", "medium", "high", "xhigh", "max"> {};
 
-#define QX_DECLARE_CODEC(Type)                                  \
-  template <>                                                   \
-  struct Codec<Type> {                                          \
-    static Status read(TextIn in, Type& out);                   \
-    static Status read(const Content& c, Type& out, Road road); \
-    static json::Value write(const Type& v);                    \
-  };
 
-QX_DECLARE_CODEC(AnthropicMessageContent)
-QX_DECLARE_CODEC(AnthropicMessage)
-QX_DECLARE_CODEC(AnthropicSystemBlock)
-QX_DECLARE_CODEC(AnthropicSystem)
-QX_DECLARE_CODEC(AnthropicMetadata)
-QX_DECLARE_CODEC(AnthropicToolChoice)
-QX_DECLARE_CODEC(AnthropicThinkingConfig)
-QX_DECLARE_CODEC(AnthropicOutputFormat)
-QX_DECLARE_CODEC(AnthropicOutputConfig)
-QX_DECLARE_CODEC(AnthropicTool)
-QX_DECLARE_CODEC(AnthropicToolUnion)
-QX_DECLARE_CODEC(AnthropicRequest)
-
-#undef QX_DECLARE_CODEC
+QX_DECLARE_CODEC(AnthropicMessageContent);
+QX_DECLARE_CODEC(AnthropicMessage);
+QX_DECLARE_CODEC(AnthropicSystemBlock);
+QX_DECLARE_CODEC(AnthropicSystem);
+QX_DECLARE_CODEC(AnthropicMetadata);
+QX_DECLARE_CODEC(AnthropicToolChoice);
+QX_DECLARE_CODEC(AnthropicThinkingConfig);
+QX_DECLARE_CODEC(AnthropicOutputFormat);
+QX_DECLARE_CODEC(AnthropicOutputConfig);
+QX_DECLARE_CODEC(AnthropicTool);
+QX_DECLARE_CODEC(AnthropicToolUnion);
+QX_DECLARE_CODEC(AnthropicRequest);
 
 }  // namespace qx::schema

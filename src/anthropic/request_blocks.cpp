@@ -3,6 +3,7 @@
 #include "anthropic/buffered_tagged.hpp"
 #include "schema/record.hpp"
 #include "schema/union.hpp"
+#include "schema/declare.hpp"
 
 namespace qx {
 
@@ -137,18 +138,13 @@ using InputContentBlockCodec =
 
 }  // namespace
 
-#define QX_FORWARD_CODEC(Type, Impl)                                                                    \
-  Status Codec<Type>::read(TextIn in, Type& out) { return Impl::read(in, out); }                        \
-  Status Codec<Type>::read(const Content& c, Type& out, Road road) { return Impl::read(c, out, road); } \
-  json::Value Codec<Type>::write(const Type& v) { return Impl::write(v); }
 
-QX_FORWARD_CODEC(AnthropicInputContentBlock, InputContentBlockCodec)
-QX_FORWARD_CODEC(AnthropicDocumentContent, DocumentContentCodec)
-QX_FORWARD_CODEC(DocumentSource, DocumentSourceCodec)
-QX_FORWARD_CODEC(AnthropicSearchResultText, SearchResultTextCodec)
-QX_FORWARD_CODEC(AnthropicToolResultBlock, ToolResultBlockCodec)
-QX_FORWARD_CODEC(AnthropicToolResultContent, ToolResultContentCodec)
+QX_DEFINE_CODEC(AnthropicInputContentBlock, InputContentBlockCodec)
+QX_DEFINE_CODEC(AnthropicDocumentContent, DocumentContentCodec)
+QX_DEFINE_CODEC(DocumentSource, DocumentSourceCodec)
+QX_DEFINE_CODEC(AnthropicSearchResultText, SearchResultTextCodec)
+QX_DEFINE_CODEC(AnthropicToolResultBlock, ToolResultBlockCodec)
+QX_DEFINE_CODEC(AnthropicToolResultContent, ToolResultContentCodec)
 
-#undef QX_FORWARD_CODEC
 
 }  // namespace qx::schema

@@ -2,6 +2,7 @@
 
 #include "payload.hpp"
 #include "schema/record.hpp"
+#include "schema/declare.hpp"
 
 namespace qx::schema {
 
@@ -21,8 +22,8 @@ using ResponseDesc =
 
 }  // namespace
 
-QX_ANRESP_BIND(AnthropicContainer, ContainerDesc)
-QX_ANRESP_BIND(AnthropicResponse, ResponseDesc)
+QX_DEFINE_CODEC(AnthropicContainer, ContainerDesc)
+QX_DEFINE_CODEC(AnthropicResponse, ResponseDesc)
 
 }  // namespace qx::schema
 

@@ -14,6 +14,7 @@
 #include "format.hpp"
 #include "json/value.hpp"
 #include "warning.hpp"
+#include "schema/declare.hpp"
 
 namespace qx {
 
@@ -44,9 +45,7 @@ json::Value write_anthropic_response(const AnthropicResponse& response);
 
 namespace qx::schema {
 
-template <>
-struct Codec<AnthropicContainer> : anresp::Declared<AnthropicContainer> {};
-template <>
-struct Codec<AnthropicResponse> : anresp::Declared<AnthropicResponse> {};
+QX_DECLARE_CODEC(AnthropicContainer);
+QX_DECLARE_CODEC(AnthropicResponse);
 
 }  // namespace qx::schema

@@ -1,6 +1,7 @@
 #include "anthropic/usage.hpp"
 
 #include "schema/record.hpp"
+#include "schema/declare.hpp"
 
 namespace qx::schema {
 
@@ -33,10 +34,10 @@ using UsageDesc = Record<AnthropicUsage, "AnthropicUsage", Reports::Yes,
 
 }  // namespace
 
-QX_ANRESP_BIND(AnthropicOutputTokensDetails, OutputTokensDetailsDesc)
-QX_ANRESP_BIND(AnthropicCacheCreation, CacheCreationDesc)
-QX_ANRESP_BIND(AnthropicServerToolUsage, ServerToolUsageDesc)
-QX_ANRESP_BIND(AnthropicUsage, UsageDesc)
+QX_DEFINE_CODEC(AnthropicOutputTokensDetails, OutputTokensDetailsDesc)
+QX_DEFINE_CODEC(AnthropicCacheCreation, CacheCreationDesc)
+QX_DEFINE_CODEC(AnthropicServerToolUsage, ServerToolUsageDesc)
+QX_DEFINE_CODEC(AnthropicUsage, UsageDesc)
 
 }  // namespace qx::schema
 

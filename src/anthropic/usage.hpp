@@ -2,6 +2,8 @@
 // its three sub-records. All four report unknown members on the payload road.
 #pragma once
 
+#include "schema/declare.hpp"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -44,40 +46,11 @@ json::Value write_anthropic_usage(const AnthropicUsage& usage);
 
 namespace qx::schema {
 
-// Codecs declared here for the response and the stream events and described
-// in the family's .cpp files (the descriptions stay out of the headers).
-namespace anresp {
-template <class T>
-struct Declared {
-  static Status read(TextIn in, T& out);
-  static Status read(const Content& c, T& out, Road road);
-  static json::Value write(const T& v);
-};
-}  // namespace anresp
-
-// Defines the three functions of Declared<T> in a .cpp file from the
-// description D.
-#define QX_ANRESP_BIND(T, D)                                                        \
-  template <>                                                                       \
-  Status anresp::Declared<T>::read(TextIn in, T& out) {                             \
-    return D::read(in, out);                                                        \
-  }                                                                                 \
-  template <>                                                                       \
-  Status anresp::Declared<T>::read(const Content& c, T& out, Road road) {           \
-    return D::read(c, out, road);                                                   \
-  }                                                                                 \
-  template <>                                                                       \
-  json::Value anresp::Declared<T>::write(const T& v) {                              \
-    return D::write(v);                                                             \
-  }
-
-template <>
-struct Codec<AnthropicOutputTokensDetails> : anresp::Declared<AnthropicOutputTokensDetails> {};
-template <>
-struct Codec<AnthropicCacheCreation> : anresp::Declared<AnthropicCacheCreation> {};
-template <>
-struct Codec<AnthropicServerToolUsage> : anresp::Declared<AnthropicServerToolUsage> {};
-template <>
-struct Codec<AnthropicUsage> : anresp::Declared<AnthropicUsage> {};
+// Declared here for the response and the stream events, described in the
+// family's .cpp files.
+QX_DECLARE_CODEC(AnthropicOutputTokensDetails);
+QX_DECLARE_CODEC(AnthropicCacheCreation);
+QX_DECLARE_CODEC(AnthropicServerToolUsage);
+QX_DECLARE_CODEC(AnthropicUsage);
 
 }  // namespace qx::schema

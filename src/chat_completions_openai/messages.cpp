@@ -3,6 +3,7 @@
 #include "schema/enum.hpp"
 #include "schema/record.hpp"
 #include "schema/union.hpp"
+#include "schema/declare.hpp"
 
 namespace qx::schema {
 
@@ -13,7 +14,7 @@ namespace qx::schema {
 using CacheControlDesc =
     Record<ChatCompletionsCacheControl, "ChatCompletionsCacheControl", Reports::Yes,
            Field<"type", &ChatCompletionsCacheControl::type>, Field<"ttl", &ChatCompletionsCacheControl::ttl>>;
-QX_CHAT_DEFINE_CODEC(ChatCompletionsCacheControl, CacheControlDesc)
+QX_DEFINE_CODEC(ChatCompletionsCacheControl, CacheControlDesc)
 
 // ---------------------------------------------------------------- content parts
 
@@ -66,7 +67,7 @@ struct Codec<ChatCompletionsContentPart>
 // A failing part makes the whole content fail with the content's own text.
 using ContentDesc = Untagged<ChatCompletionsContent, "ChatCompletionsContent", Form<std::string>,
                              Form<std::vector<ChatCompletionsContentPart>>>;
-QX_CHAT_DEFINE_CODEC(ChatCompletionsContent, ContentDesc)
+QX_DEFINE_CODEC(ChatCompletionsContent, ContentDesc)
 
 // ---------------------------------------------------------------- messages
 
@@ -104,6 +105,6 @@ using MessageDesc =
            Alt<"system", ChatCompletionsSystemMessage>, Alt<"developer", ChatCompletionsDeveloperMessage>,
            Alt<"user", ChatCompletionsUserMessage>, Alt<"assistant", ChatCompletionsRequestAssistantMessage>,
            Alt<"tool", ChatCompletionsToolMessage>>;
-QX_CHAT_DEFINE_CODEC(ChatCompletionsMessage, MessageDesc)
+QX_DEFINE_CODEC(ChatCompletionsMessage, MessageDesc)
 
 }  // namespace qx::schema

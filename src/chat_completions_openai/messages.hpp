@@ -12,7 +12,7 @@
 #include <variant>
 #include <vector>
 
-#include "chat_completions_openai/codec_decl.hpp"
+#include "schema/declare.hpp"
 #include "chat_completions_openai/response.hpp"
 
 namespace qx {
@@ -135,7 +135,7 @@ struct ChatCompletionsMessage
 }  // namespace qx
 
 namespace qx::schema {
-QX_CHAT_DECLARE_CODEC(ChatCompletionsCacheControl);
-QX_CHAT_DECLARE_CODEC(ChatCompletionsContent);
-QX_CHAT_DECLARE_CODEC(ChatCompletionsMessage);
+QX_DECLARE_CODEC(ChatCompletionsCacheControl);
+QX_DECLARE_CODEC(ChatCompletionsContent);
+QX_DECLARE_CODEC(ChatCompletionsMessage);
 }  // namespace qx::schema

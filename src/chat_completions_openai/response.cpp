@@ -4,6 +4,7 @@
 #include "schema/enum.hpp"
 #include "schema/record.hpp"
 #include "schema/union.hpp"
+#include "schema/declare.hpp"
 
 namespace qx::schema {
 
@@ -34,7 +35,7 @@ struct Codec<ChatCompletionsToolCallCustom>
 using ToolCallDesc =
     Tagged<ChatCompletionsToolCall, "ChatCompletionsToolCall", "type", Catch::None,
            Alt<"function", ChatCompletionsToolCallFunction>, Alt<"custom", ChatCompletionsToolCallCustom>>;
-QX_CHAT_DEFINE_CODEC(ChatCompletionsToolCall, ToolCallDesc)
+QX_DEFINE_CODEC(ChatCompletionsToolCall, ToolCallDesc)
 
 // ---------------------------------------------------------------- usage
 
@@ -59,13 +60,13 @@ using UsageDesc = Record<ChatCompletionsUsage, "ChatCompletionsUsage", Reports::
                          Field<"total_tokens", &ChatCompletionsUsage::total_tokens>,
                          Field<"prompt_tokens_details", &ChatCompletionsUsage::prompt_tokens_details>,
                          Field<"completion_tokens_details", &ChatCompletionsUsage::completion_tokens_details>>;
-QX_CHAT_DEFINE_CODEC(ChatCompletionsUsage, UsageDesc)
+QX_DEFINE_CODEC(ChatCompletionsUsage, UsageDesc)
 
 // ---------------------------------------------------------------- response
 
 using FinishReasonDesc =
     Enum<ChatCompletionsFinishReason, "stop", "length", "tool_calls", "content_filter", "error">;
-QX_CHAT_DEFINE_CODEC(ChatCompletionsFinishReason, FinishReasonDesc)
+QX_DEFINE_CODEC(ChatCompletionsFinishReason, FinishReasonDesc)
 
 template <>
 struct Codec<ChatCompletionsUrlCitation>

@@ -12,7 +12,7 @@
 #include <variant>
 #include <vector>
 
-#include "chat_completions_openai/codec_decl.hpp"
+#include "schema/declare.hpp"
 #include "format.hpp"
 #include "json/value.hpp"
 #include "warning.hpp"
@@ -149,7 +149,7 @@ json::Value write_chat_completions_response(const ChatCompletionsOpenAiResponse&
 }  // namespace qx
 
 namespace qx::schema {
-QX_CHAT_DECLARE_CODEC(ChatCompletionsToolCall);
-QX_CHAT_DECLARE_CODEC(ChatCompletionsUsage);
-QX_CHAT_DECLARE_CODEC(ChatCompletionsFinishReason);
+QX_DECLARE_CODEC(ChatCompletionsToolCall);
+QX_DECLARE_CODEC(ChatCompletionsUsage);
+QX_DECLARE_CODEC(ChatCompletionsFinishReason);
 }  // namespace qx::schema

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "json/value.hpp"
-#include "open_responses/codec_decl.hpp"
+#include "schema/declare.hpp"
 #include "open_responses/enums.hpp"
 
 namespace qx {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "json/value.hpp"
-#include "open_responses/codec_decl.hpp"
+#include "schema/declare.hpp"
 #include "open_responses/content.hpp"
 #include "open_responses/enums.hpp"
 #include "open_responses/tools.hpp"

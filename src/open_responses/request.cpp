@@ -3,6 +3,7 @@
 #include "payload.hpp"
 #include "schema/record.hpp"
 #include "schema/union.hpp"
+#include "schema/declare.hpp"
 
 namespace qx::schema {
 

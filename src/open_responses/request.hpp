@@ -12,7 +12,7 @@
 
 #include "format.hpp"
 #include "json/value.hpp"
-#include "open_responses/codec_decl.hpp"
+#include "schema/declare.hpp"
 #include "open_responses/enums.hpp"
 #include "open_responses/input.hpp"
 #include "open_responses/text_format.hpp"

@@ -13,7 +13,7 @@
 
 #include "format.hpp"
 #include "json/value.hpp"
-#include "open_responses/codec_decl.hpp"
+#include "schema/declare.hpp"
 #include "open_responses/enums.hpp"
 #include "open_responses/output.hpp"
 #include "open_responses/request.hpp"

@@ -10,7 +10,7 @@
 #include <variant>
 
 #include "json/value.hpp"
-#include "open_responses/codec_decl.hpp"
+#include "schema/declare.hpp"
 
 namespace qx {
 

@@ -3,6 +3,7 @@
 #include "open_responses/enums.hpp"
 #include "schema/record.hpp"
 #include "schema/union.hpp"
+#include "schema/declare.hpp"
 
 namespace qx::schema {
 

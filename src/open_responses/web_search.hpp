@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "json/value.hpp"
-#include "open_responses/codec_decl.hpp"
+#include "schema/declare.hpp"
 #include "schema/enum.hpp"
 
 namespace qx {
