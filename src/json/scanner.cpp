@@ -600,100 +600,69 @@ Error Scanner::peek_invalid_type(std::string_view expected) {
   return error(invalid_type(found, expected).msg);
 }
 
-Result<Value> Scanner::read_value() {
-  int c = peek_ws();
-  if (c < 0) return fail_peek("EOF while parsing a value");
-  switch (c) {
-    case 'n': eat(); if (auto s = parse_ident("ull"); !s) return std::unexpected(s.error()); return Value();
-    case 't': eat(); if (auto s = parse_ident("rue"); !s) return std::unexpected(s.error()); return Value(true);
-    case 'f': eat(); if (auto s = parse_ident("alse"); !s) return std::unexpected(s.error()); return Value(false);
-    case '"': {
-      eat();
-      std::string scratch;
-      auto s = parse_str(scratch);
-      if (!s) return std::unexpected(s.error());
-      return Value(std::string(*s));
-    }
-    case '[': {
-      if (auto s = enter(); !s) return std::unexpected(s.error());
-      eat();
-      Array arr;
-      bool first = true;
-      Status st;
-      while (true) {
-        auto more = next_element(first);
-        if (!more) { st = std::unexpected(more.error()); break; }
-        if (!*more) break;
-        auto v = read_value();
-        if (!v) { st = std::unexpected(v.error()); break; }
-        arr.push_back(std::move(*v));
-      }
-      leave();
-      auto end = end_seq();
-      if (!st) return std::unexpected(fix(st.error()));
-      if (!end) return std::unexpected(end.error());
-      return Value(std::move(arr));
-    }
-    case '{': {
-      if (auto s = enter(); !s) return std::unexpected(s.error());
-      eat();
-      Object obj;
-      bool first = true;
-      Status st;
-      std::string scratch;
-      while (true) {
-        auto more = next_key(first);
-        if (!more) { st = std::unexpected(more.error()); break; }
-        if (!*more) break;
-        auto k = parse_str(scratch);
-        if (!k) { st = std::unexpected(k.error()); break; }
-        std::string key(*k);
-        if (auto s = parse_colon(); !s) { st = s; break; }
-        auto v = read_value();
-        if (!v) { st = std::unexpected(v.error()); break; }
-        obj.insert(std::move(key), std::move(*v));
-      }
-      leave();
-      auto end = end_map();
-      if (!st) return std::unexpected(fix(st.error()));
-      if (!end) return std::unexpected(end.error());
-      return Value(std::move(obj));
-    }
-    default:
-      if (c == '-' || is_digit(c)) {
-        auto n = parse_number();
-        if (!n) return std::unexpected(n.error());
-        return n->to_value();
-      }
-      return fail_peek("expected value");
-  }
-}
+namespace {
 
-Result<Content> Scanner::read_content() {
+// How read_any builds each kind of value: a JSON value (objects keyed, a later
+// member replacing an earlier one) or buffered content (members in text
+// order, repeats kept).
+struct ValueBuild {
+  using Out = Value;
+  using List = Array;
+  using Map = Object;
+  static Out null() { return Value(); }
+  static Out boolean(bool b) { return Value(b); }
+  static Out text(std::string_view s) { return Value(std::string(s)); }
+  static Out number(const Number& n) { return n.to_value(); }
+  static void add(Map& m, std::string&& key, Out&& v) { m.insert(std::move(key), std::move(v)); }
+};
+
+struct ContentBuild {
+  using Out = Content;
+  using List = ContentList;
+  using Map = ContentMembers;
+  static Out null() { return Content{Null{}}; }
+  static Out boolean(bool b) { return Content{b}; }
+  static Out text(std::string_view s) { return Content{std::string(s)}; }
+  static Out number(const Number& n) {
+    switch (n.kind) {
+      case Number::Kind::Unsigned: return Content{n.u};
+      case Number::Kind::Signed: return Content{n.i};
+      case Number::Kind::Float: break;
+    }
+    return Content{n.f};
+  }
+  static void add(Map& m, std::string&& key, Out&& v) { m.push_back(ContentMember{std::move(key), std::move(v)}); }
+};
+
+}  // namespace
+
+template <class B>
+Result<typename B::Out> Scanner::read_any() {
+  using Out = typename B::Out;
   int c = peek_ws();
   if (c < 0) return fail_peek("EOF while parsing a value");
   switch (c) {
-    case 'n': eat(); if (auto s = parse_ident("ull"); !s) return std::unexpected(s.error()); return Content{Null{}};
-    case 't': eat(); if (auto s = parse_ident("rue"); !s) return std::unexpected(s.error()); return Content{true};
-    case 'f': eat(); if (auto s = parse_ident("alse"); !s) return std::unexpected(s.error()); return Content{false};
+    case 'n': eat(); if (auto s = parse_ident("ull"); !s) return std::unexpected(s.error()); return B::null();
+    case 't': eat(); if (auto s = parse_ident("rue"); !s) return std::unexpected(s.error()); return B::boolean(true);
+    case 'f': eat(); if (auto s = parse_ident("alse"); !s) return std::unexpected(s.error()); return B::boolean(false);
     case '"': {
       eat();
       std::string scratch;
       auto s = parse_str(scratch);
       if (!s) return std::unexpected(s.error());
-      return Content{std::string(*s)};
+      return B::text(*s);
     }
     case '[': {
       if (auto s = enter(); !s) return std::unexpected(s.error());
       eat();
-      ContentList list;
+      typename B::List list;
       bool first = true;
       Status st;
       while (true) {
         auto more = next_element(first);
         if (!more) { st = std::unexpected(more.error()); break; }
         if (!*more) break;
-        auto v = read_content();
+        auto v = read_any<B>();
         if (!v) { st = std::unexpected(v.error()); break; }
         list.push_back(std::move(*v));
       }
@@ -701,12 +670,12 @@ Result<Content> Scanner::read_content() {
       auto end = end_seq();
       if (!st) return std::unexpected(fix(st.error()));
       if (!end) return std::unexpected(end.error());
-      return Content{std::move(list)};
+      return Out{std::move(list)};
     }
     case '{': {
       if (auto s = enter(); !s) return std::unexpected(s.error());
       eat();
-      ContentMembers members;
+      typename B::Map map;
       bool first = true;
       Status st;
       std::string scratch;
@@ -718,29 +687,28 @@ Result<Content> Scanner::read_content() {
         if (!k) { st = std::unexpected(k.error()); break; }
         std::string key(*k);
         if (auto s = parse_colon(); !s) { st = s; break; }
-        auto v = read_content();
+        auto v = read_any<B>();
         if (!v) { st = std::unexpected(v.error()); break; }
-        members.push_back(ContentMember{std::move(key), std::move(*v)});
+        B::add(map, std::move(key), std::move(*v));
       }
       leave();
       auto end = end_map();
       if (!st) return std::unexpected(fix(st.error()));
       if (!end) return std::unexpected(end.error());
-      return Content{std::move(members)};
+      return Out{std::move(map)};
     }
     default:
       if (c == '-' || is_digit(c)) {
         auto n = parse_number();
         if (!n) return std::unexpected(n.error());
-        switch (n->kind) {
-          case Number::Kind::Unsigned: return Content{n->u};
-          case Number::Kind::Signed: return Content{n->i};
-          case Number::Kind::Float: return Content{n->f};
-        }
+        return B::number(*n);
       }
       return fail_peek("expected value");
   }
 }
+
+Result<Value> Scanner::read_value() { return read_any<ValueBuild>(); }
+Result<Content> Scanner::read_content() { return read_any<ContentBuild>(); }
 
 Result<Value> parse_value(std::string_view text) {
   Scanner sc(text);

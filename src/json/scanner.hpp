@@ -110,6 +110,8 @@ public:
   Result<Content> read_content();
 
 private:
+  template <class Build>
+  Result<typename Build::Out> read_any();
   Status skip_str();
   Status skip_number();
   Status parse_escape(std::string& out);
