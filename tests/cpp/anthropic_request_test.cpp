@@ -429,6 +429,42 @@ TEST(AnthropicInputContentBlock, BufferedRoad) {
   EXPECT_EQ(r ? "read" : r.error().text(), "invalid type: integer `0`, expected variant identifier");
 }
 
+// Tool-result blocks and document sources read on their own: inside a request
+// their errors collapse into the content's untagged-union text.
+template <class T>
+std::string buffered(std::string_view text) {
+  json::Scanner sc(text);
+  auto c = sc.read_content();
+  if (!c) return "bad test text: " + c.error().text();
+  T out{};
+  auto st = schema::Codec<T>::read(*c, out, schema::Road::Buffered);
+  return st ? json::to_string(schema::write_value(out)) : st.error().text();
+}
+
+TEST(AnthropicToolResultBlock, ErrorTextsOfTheNestedUnions) {
+  const Case blocks[] = {
+      {R"({"type":"thinking"})",
+       "unknown variant `thinking`, expected one of `text`, `image`, `document`, `search_result`, `tool_reference`"},
+      {R"({"type":5})", "invalid value: integer `5`, expected variant index 0 <= i < 5"},
+      {R"("x")", R"(invalid type: string "x", expected internally tagged enum AnthropicToolResultBlock)"},
+      {R"(["document",["url","u"],null,null])",
+       "invalid length 3, expected struct variant AnthropicToolResultBlock::Document with 4 elements"},
+      {R"(["search_result",[],"s","t",null,1])", "invalid length 5, expected 4 elements in sequence"},
+      {R"(["tool_reference"])",
+       "invalid length 0, expected struct variant AnthropicToolResultBlock::ToolReference with 1 element"},
+      {R"({"type":"search_result","content":[],"source":"s"})", "missing field `title`"},
+  };
+  for (auto& c : blocks) EXPECT_EQ(buffered<AnthropicToolResultBlock>(c.text), c.result) << c.text;
+
+  const Case sources[] = {
+      {R"([3,"x"])", R"({"content":"x","type":"content"})"},
+      {R"(["text","d"])", "invalid length 1, expected struct variant DocumentSource::PlainText with 2 elements"},
+      {R"(["content",[],1])", "invalid length 2, expected 1 element in sequence"},
+      {"5", "invalid type: integer `5`, expected internally tagged enum DocumentSource"},
+  };
+  for (auto& c : sources) EXPECT_EQ(buffered<DocumentSource>(c.text), c.result) << c.text;
+}
+
 // A document whose source holds a document again, `levels` deep, around
 // `inner`. Each level opens three containers: the block, its source and the
 // source's content list.
