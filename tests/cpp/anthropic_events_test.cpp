@@ -129,6 +129,13 @@ TEST(AnthropicEvents, EveryKindReadAndWritten) {
       {R"({"type":"content_block_start","index":18446744073709551615,"content_block":{"type":"image","z":1,"a":null}})",
        R"({"content_block":{"a":null,"type":"image","z":1},"index":18446744073709551615,)"
        R"("type":"content_block_start"})"},
+      // Inside an event a block's tag may still be a position; a value that is
+      // no block at all is held raw.
+      {R"({"type":"content_block_start","index":0,"content_block":{"type":1,"id":"t","name":"f","input":null}})",
+       R"({"content_block":{"id":"t","input":null,"name":"f","type":"tool_use"},"index":0,)"
+       R"("type":"content_block_start"})"},
+      {R"({"type":"content_block_start","index":0,"content_block":null})",
+       R"({"content_block":null,"index":0,"type":"content_block_start"})"},
       {R"({"type":"content_block_delta","index":1,"delta":{"type":"text_delta","text":""}})",
        R"({"delta":{"text":"","type":"text_delta"},"index":1,"type":"content_block_delta"})"},
       {R"({"type":"content_block_delta","index":1,"delta":{"type":"input_json_delta","partial_json":"{\"a\": [1"}})",
