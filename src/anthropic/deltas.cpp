@@ -28,12 +28,6 @@ struct Codec<AnthropicSignatureDelta>
 template <>
 struct Codec<AnthropicUnknownDelta> : VariantRecord<AnthropicUnknownDelta, "AnthropicStreamDelta::Unknown"> {};
 
-Status anresp::check_catch_all_array(const Content& c, bool caught) {
-  auto* list = c.if_list();
-  if (!caught || !list || list->size() <= 1) return {};
-  return fail(json::invalid_length(list->size() - 1, detail::elements_in_sequence(0)));
-}
-
 namespace {
 
 using DeltaTags = Tagged<AnthropicStreamDelta, "AnthropicStreamDelta", "type", Catch::Last,
@@ -42,13 +36,10 @@ using DeltaTags = Tagged<AnthropicStreamDelta, "AnthropicStreamDelta", "type", C
                          Alt<"thinking_delta", AnthropicThinkingDelta>,
                          Alt<"signature_delta", AnthropicSignatureDelta>, Alt<"Unknown", AnthropicUnknownDelta>>;
 
-// The tagged reader, plus the one rule it does not know: the array form of
-// an unrecognised tag admits nothing after the tag.
+// The tagged reader; from text (never a payload of its own) the value is
+// read whole first.
 struct DeltaDesc : DeltaTags {
-  static Status read(const Content& c, AnthropicStreamDelta& out, Road road) {
-    if (auto st = DeltaTags::read(c, out, road); !st) return st;
-    return anresp::check_catch_all_array(c, std::holds_alternative<AnthropicUnknownDelta>(out));
-  }
+  using DeltaTags::read;
   // These travel as JSON values; from text the value is taken whole first and
   // read as on the value road (string tags only).
   static Status read(TextIn in, AnthropicStreamDelta& out) {

@@ -56,12 +56,6 @@ json::Value write_anthropic_stream_delta(const AnthropicStreamDelta& delta);
 
 namespace qx::schema {
 
-namespace anresp {
-// The array form of a catch-all variant admits nothing after the tag: N more
-// elements fail with "invalid length N, expected 0 elements in sequence".
-Status check_catch_all_array(const Content& c, bool caught);
-}  // namespace anresp
-
 QX_DECLARE_CODEC(AnthropicStreamDelta);
 
 }  // namespace qx::schema

@@ -63,10 +63,7 @@ using EventTags =
 // The tagged reader, plus the rule it does not know: the array form of an
 // unrecognised tag admits nothing after the tag.
 struct EventDesc : EventTags {
-  static Status read(const Content& c, AnthropicStreamEvent& out, Road road) {
-    if (auto st = EventTags::read(c, out, road); !st) return st;
-    return anresp::check_catch_all_array(c, std::holds_alternative<AnthropicUnknownEvent>(out));
-  }
+  using EventTags::read;
   // These travel as JSON values; from text the value is taken whole first and
   // read as on the value road (string tags only).
   static Status read(TextIn in, AnthropicStreamEvent& out) {
