@@ -261,6 +261,18 @@ TEST(OpenResponsesDecompose, ToolCallsAndOtherItems) {
        R"({"item":{"id":"ws_1","status":"failed","type":"web_search_call"},"output_index":0,"sequence_number":4,)"
        R"("type":"response.output_item.done"})"
        "\n"},
+      {"web search still searching",
+       R"({"type":"web_search_call","id":"ws_1","status":"searching"})",
+       R"({"item":{"id":"ws_1","status":"in_progress","type":"web_search_call"},"output_index":0,)"
+       R"("sequence_number":2,"type":"response.output_item.added"})"
+       "\n"
+       R"({"item_id":"ws_1","output_index":0,"sequence_number":3,"type":"response.web_search_call.in_progress"})"
+       "\n"
+       R"({"item_id":"ws_1","output_index":0,"sequence_number":4,"type":"response.web_search_call.searching"})"
+       "\n"
+       R"({"item":{"id":"ws_1","status":"searching","type":"web_search_call"},"output_index":0,"sequence_number":5,)"
+       R"("type":"response.output_item.done"})"
+       "\n"},
       {"web search completed",
        R"({"type":"web_search_call","id":"ws_1","status":"completed","action":{"type":"search","query":"q"}})",
        R"({"item":{"action":{"query":"q","type":"search"},"id":"ws_1","status":"in_progress",)"

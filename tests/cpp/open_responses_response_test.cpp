@@ -321,6 +321,7 @@ TEST(OpenResponsesResponse, ReadingErrors) {
       {R"({"created_at":null})", "invalid type: null, expected u64 at line 1 column 18"},
       {R"({"output":null})", "invalid type: null, expected a sequence at line 1 column 14"},
       {R"({"status":null})", "expected value at line 1 column 11"},
+      {R"({"status":5})", "expected value at line 1 column 11"},
       {R"({"status":"searching"})",
        "unknown variant `searching`, expected one of `completed`, `failed`, `in_progress`, `incomplete`, `queued` at "
        "line 1 column 21"},
@@ -358,6 +359,18 @@ TEST(OpenResponsesResponse, ReadingErrors) {
        "column 111"},
   };
   for (auto& c : cases) EXPECT_EQ(round_trip(c.payload).text, c.error) << c.payload;
+
+  // Read from buffered content (inside a stream event): no position, and a
+  // status of the wrong kind expects a string or a map.
+  EXPECT_EQ(read_buffered<OpenResponsesResponse>(R"({"id":"r","object":"o","created_at":1,"status":null,"model":"m",)"
+                                                 R"("output":[]})"),
+            "invalid type: null, expected string or map");
+  EXPECT_EQ(read_buffered<OpenResponsesResponse>(head + R"("reasoning":[]})"),
+            "invalid length 0, expected struct ResponseReasoningConfig with 2 elements");
+  EXPECT_EQ(read_buffered<OpenResponsesResponse>(head + R"("reasoning":["high"]})"),
+            R"({"created_at":1,"error":null,"id":"r","incomplete_details":null,"instructions":null,"metadata":null,)"
+            R"("model":"m","object":"o","output":[],"previous_response_id":null,"reasoning":{"effort":"high",)"
+            R"("summary":null},"status":"completed","temperature":null,"top_p":null})");
 }
 
 // Output items on the buffered road (no positions; integer tags allowed).
