@@ -1,5 +1,6 @@
 #include "chat_completions_openai/messages.hpp"
 
+#include "open_responses/enums.hpp"
 #include "schema/enum.hpp"
 #include "schema/record.hpp"
 #include "schema/union.hpp"
@@ -20,10 +21,13 @@ QX_DEFINE_CODEC(ChatCompletionsCacheControl, CacheControlDesc)
 
 template <>
 struct Codec<ChatCompletionsKnownImageDetail> : Enum<ChatCompletionsKnownImageDetail, "auto", "low", "high"> {};
+// Content is an untagged union, so a detail's one-member object form takes
+// null only, never the empty object that a buffered copy would otherwise take.
 template <>
 struct Codec<ChatCompletionsImageDetail>
-    : Untagged<ChatCompletionsImageDetail, "ChatCompletionsImageDetail", Form<ChatCompletionsKnownImageDetail>,
-               Form<std::string>> {};
+    : Untagged<ChatCompletionsImageDetail, "ChatCompletionsImageDetail",
+               Form<ChatCompletionsKnownImageDetail, StrictEnum<ChatCompletionsKnownImageDetail>>, Form<std::string>> {
+};
 
 template <>
 struct Codec<ChatCompletionsImageUrl>

@@ -1,5 +1,7 @@
 #include "chat_completions_openai/request.hpp"
 
+#include "open_responses/enums.hpp"
+#include "open_responses/request.hpp"
 #include "payload.hpp"
 #include "schema/enum.hpp"
 #include "schema/record.hpp"
@@ -186,25 +188,37 @@ struct Codec<ChatCompletionsReasoningEffort>
 template <>
 struct Codec<ChatCompletionsReasoningSummary>
     : Enum<ChatCompletionsReasoningSummary, "auto", "concise", "detailed"> {};
+// Written by the Open Responses request's writer: both enumerations hold
+// low, medium and high in this order.
 template <>
-struct Codec<ChatCompletionsVerbosity> : Enum<ChatCompletionsVerbosity, "low", "medium", "high"> {};
+struct Codec<ChatCompletionsVerbosity> : Enum<ChatCompletionsVerbosity, "low", "medium", "high"> {
+  static json::Value write(ChatCompletionsVerbosity v) { return write_verbosity(static_cast<Verbosity>(v)); }
+};
+static_assert(static_cast<int>(ChatCompletionsVerbosity::Low) == static_cast<int>(Verbosity::Low) &&
+              static_cast<int>(ChatCompletionsVerbosity::Medium) == static_cast<int>(Verbosity::Medium) &&
+              static_cast<int>(ChatCompletionsVerbosity::High) == static_cast<int>(Verbosity::High));
 template <>
 struct Codec<ChatCompletionsKnownServiceTier>
     : Enum<ChatCompletionsKnownServiceTier, "auto", "default", "flex", "scale", "priority"> {};
 
+// The reasoning settings and the service tier are only ever read inside an
+// untagged union, where a value's one-member object form takes null only (the
+// buffered copy would otherwise take an empty object too).
 template <>
 struct Codec<ChatCompletionsReasoningConfig>
     : Record<ChatCompletionsReasoningConfig, "ChatCompletionsReasoningConfig", Reports::No,
-             Field<"effort", &ChatCompletionsReasoningConfig::effort>,
-             Field<"summary", &ChatCompletionsReasoningConfig::summary>> {};
+             Field<"effort", &ChatCompletionsReasoningConfig::effort, None,
+                   OptCodec<ChatCompletionsReasoningEffort, StrictEnum<ChatCompletionsReasoningEffort>>>,
+             Field<"summary", &ChatCompletionsReasoningConfig::summary, None,
+                   OptCodec<ChatCompletionsReasoningSummary, StrictEnum<ChatCompletionsReasoningSummary>>>> {};
 template <>
 struct Codec<ChatCompletionsReasoning>
     : Untagged<ChatCompletionsReasoning, "ChatCompletionsReasoning", Form<ChatCompletionsReasoningConfig>, Form<bool>> {
 };
 template <>
 struct Codec<ChatCompletionsServiceTier>
-    : Untagged<ChatCompletionsServiceTier, "ChatCompletionsServiceTier", Form<ChatCompletionsKnownServiceTier>,
-               Form<std::string>> {};
+    : Untagged<ChatCompletionsServiceTier, "ChatCompletionsServiceTier",
+               Form<ChatCompletionsKnownServiceTier, StrictEnum<ChatCompletionsKnownServiceTier>>, Form<std::string>> {};
 
 // ---------------------------------------------------------------- stream options, stop
 
