@@ -181,7 +181,7 @@ constexpr std::size_t kReasoningDoneIndex = 16;
 // integer also names a variant by position; out of range it is an error.
 json::Result<std::size_t> tag_index(const Content& tag, Road road) {
   if (auto* t = tag.if_text()) return identify_open_responses_stream_event_type(*t);
-  if (tag.kind() == Content::Kind::Unsigned && road == Road::Buffered) {
+  if (tag.kind() == Content::Kind::Unsigned && road != Road::Value) {
     auto i = std::get<std::uint64_t>(tag.v);
     if (i < kOpenResponsesStreamEventVariants) return static_cast<std::size_t>(i);
     return std::unexpected(json::invalid_value(

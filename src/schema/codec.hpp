@@ -37,7 +37,13 @@ namespace qx::schema {
 using json::Content;
 using json::Status;
 
-enum class Road : std::uint8_t { Buffered, Value };
+// Buffered: content a tagged union's first pass copied (a unit value may be
+// an empty object, tags may be integers). Attempt: content an untagged
+// union's form is tried on (a unit value must be null; tags may be
+// integers); a tagged union met inside reads its variant on the buffered
+// road again. Value: a JSON value (string tags only, "fewer elements in
+// array" for surplus elements).
+enum class Road : std::uint8_t { Buffered, Value, Attempt };
 
 // A compile-time string, for names in descriptions.
 template <std::size_t N>

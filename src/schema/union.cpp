@@ -32,7 +32,7 @@ json::Result<std::size_t> tag_from_text(json::Scanner& sc, const TagSpec& spec) 
 
 json::Result<std::size_t> tag_from_content(const Content& c, Road road, const TagSpec& spec) {
   if (auto* t = c.if_text()) return match_tag(*t, spec);
-  if (c.kind() == Content::Kind::Unsigned && road == Road::Buffered) {
+  if (c.kind() == Content::Kind::Unsigned && road != Road::Value) {
     auto i = std::get<std::uint64_t>(c.v);
     if (i < spec.tags.size()) return static_cast<std::size_t>(i);
     if (spec.catch_last) return spec.tags.size() - 1;

@@ -145,7 +145,7 @@ struct Untagged {
   static bool try_one(const Content& c, U& out) {
     using F = std::tuple_element_t<I, std::tuple<Forms...>>;
     typename F::type v{};
-    if (!F::Coder::read(c, v, Road::Buffered)) return false;
+    if (!F::Coder::read(c, v, Road::Attempt)) return false;
     out.template emplace<I>(std::move(v));
     return true;
   }

@@ -36,6 +36,9 @@ struct Shape : std::variant<Circle, Square, UnknownShape> {
 struct Loose : std::variant<std::string, std::vector<std::string>> {
   using variant::variant;
 };
+struct MoodOrShape : std::variant<Mood, Shape> {
+  using variant::variant;
+};
 
 struct Top {
   std::string model;
@@ -67,6 +70,8 @@ struct Codec<Shape> : Tagged<Shape, "Shape", "type", Catch::Last, Alt<"circle", 
                              Alt<"Unknown", UnknownShape>> {};
 template <>
 struct Codec<Loose> : Untagged<Loose, "Loose", Form<std::string>, Form<std::vector<std::string>>> {};
+template <>
+struct Codec<MoodOrShape> : Untagged<MoodOrShape, "MoodOrShape", Form<Mood>, Form<Shape>> {};
 template <>
 struct Codec<Top>
     : Record<Top, "Top", Reports::Yes, Field<"model", &Top::model>, Field<"inner", &Top::inner>,
@@ -203,6 +208,18 @@ TEST(ContentRoads, IntegerTagsSurplusAndEmptyUnit) {
   EXPECT_EQ(shape(R"({"type":"square","side":1,"mood":5})", Road::Buffered),
             "invalid type: integer `5`, expected string or map");
   EXPECT_EQ(shape("null", Road::Buffered), "invalid type: null, expected internally tagged enum Shape");
+
+  // An untagged union's attempt takes only null as a unit value; a tagged
+  // union inside it reads its variant on the buffered road again.
+  auto either = [](std::string_view text) {
+    auto v = json::parse_value(text);
+    MoodOrShape m;
+    auto st = Codec<MoodOrShape>::read(json::content_from_value(*v), m, Road::Buffered);
+    return st ? json::to_string(write_value(m)) : st.error().text();
+  };
+  EXPECT_EQ(either(R"({"high":null})"), R"("high")");
+  EXPECT_EQ(either(R"({"high":{}})"), "data did not match any variant of untagged enum MoodOrShape");
+  EXPECT_EQ(either(R"({"type":1,"side":2,"mood":{"low":{}}})"), R"({"mood":"low","side":2,"type":"square"})");
 
   auto inner = [](std::string_view text) {
     auto v = json::parse_value(text);
