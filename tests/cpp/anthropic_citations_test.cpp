@@ -159,6 +159,7 @@ TEST(AnthropicStopReasonAndServiceTier, Buffered) {
       {R"("Standard")", R"("Standard")"},
       {R"("")", R"("")"},
       {R"({"standard":null})", R"("standard")"},
+      {R"({"standard":{}})", "data did not match any variant of untagged enum AnthropicServiceTier"},
       {R"({"flex":null})", "data did not match any variant of untagged enum AnthropicServiceTier"},
       {"1", "data did not match any variant of untagged enum AnthropicServiceTier"},
       {"true", "data did not match any variant of untagged enum AnthropicServiceTier"},
