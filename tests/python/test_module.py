@@ -362,6 +362,24 @@ def test_foreign_thread_is_refused_and_object_keeps_working(kind):
 
 
 @pytest.mark.parametrize("kind", ["converter", "collector"])
+def test_object_of_an_ended_thread_is_refused_on_every_later_thread(kind, monkeypatch):
+    # Thread identifiers of the interpreter are reused once a thread ends;
+    # ownership must not pass to a later thread that happens to get the same one.
+    seen = []
+    monkeypatch.setattr(sys, "unraisablehook", lambda info: seen.append(info.exc_value))
+    some_object(kind)  # skips while there is none
+    holder = [run_in_thread(lambda: some_object(kind))["value"]]
+    method = getattr(holder[0], NO_ARG_METHOD[kind])
+    for _ in range(5):
+        result = run_in_thread(method)
+        assert "sent to another thread" in str(result.get("error")), result
+    del method, result  # the error's traceback holds the method
+    holder.clear()  # dropped off its ended thread: reported, not destroyed
+    gc.collect()
+    assert len(seen) == 1
+
+
+@pytest.mark.parametrize("kind", ["converter", "collector"])
 def test_wrong_receiver_and_arguments_on_methods(kind):
     obj = some_object(kind)
     cls = type(obj)
