@@ -28,17 +28,44 @@ std::string pair_text(WireFormat source, WireFormat target) {
   return std::string(format_name(source)) + " -> " + std::string(format_name(target));
 }
 
-// Placeholders for what is not built yet.
+// Reads the payload of a format and kind and keeps only the outcome, so that
+// a payload that cannot be read reports its reading error before a missing
+// step is reported, as it will once the step is built.
+template <WireFormat F>
+Outcome<void> read_request_payload(std::string_view payload) {
+  auto parsed = [&] {
+    if constexpr (F == OR) return parse_open_responses_request(payload);
+    else if constexpr (F == CC) return parse_chat_completions_request(payload);
+    else return parse_anthropic_request(payload);
+  }();
+  if (!parsed) return failure(std::move(parsed.error()));
+  return {};
+}
+template <WireFormat F>
+Outcome<void> read_response_payload(std::string_view payload) {
+  auto parsed = [&] {
+    if constexpr (F == OR) return parse_open_responses_response(payload);
+    else if constexpr (F == CC) return parse_chat_completions_response(payload);
+    else return parse_anthropic_response(payload);
+  }();
+  if (!parsed) return failure(std::move(parsed.error()));
+  return {};
+}
+
+// Placeholders for what is not built yet; each reads its payload first.
 template <WireFormat S, WireFormat T>
-Outcome<ConversionOutput<json::Value>> request_unavailable(std::string_view, const ConversionConfig&) {
+Outcome<ConversionOutput<json::Value>> request_unavailable(std::string_view payload, const ConversionConfig&) {
+  if (auto read = read_request_payload<S>(payload); !read) return failure(std::move(read.error()));
   return failure(ConversionFailure::unsupported("request conversion " + pair_text(S, T) + " is not available yet"));
 }
 template <WireFormat S, WireFormat T>
-Outcome<ConversionOutput<json::Value>> response_unavailable(std::string_view) {
+Outcome<ConversionOutput<json::Value>> response_unavailable(std::string_view payload) {
+  if (auto read = read_response_payload<S>(payload); !read) return failure(std::move(read.error()));
   return failure(ConversionFailure::unsupported("response conversion " + pair_text(S, T) + " is not available yet"));
 }
 template <WireFormat F>
-Outcome<ConversionOutput<json::Value>> decompose_unavailable(std::string_view) {
+Outcome<ConversionOutput<json::Value>> decompose_unavailable(std::string_view payload) {
+  if (auto read = read_response_payload<F>(payload); !read) return failure(std::move(read.error()));
   return failure(ConversionFailure::unsupported("response decomposition for " + std::string(format_name(F)) +
                                                 " is not available yet"));
 }
@@ -68,10 +95,12 @@ Outcome<ConversionOutput<json::Value>> request_round_trip(std::string_view paylo
 // road through the hub, which arrives with the Anthropic conversions.
 Outcome<ConversionOutput<json::Value>> anthropic_request_round_trip(std::string_view payload,
                                                                     const ConversionConfig& config) {
-  if (config.strip_encrypted_reasoning)
+  if (config.strip_encrypted_reasoning) {
+    if (auto read = read_request_payload<AN>(payload); !read) return failure(std::move(read.error()));
     return failure(ConversionFailure::unsupported(
         "request conversion anthropic_messages -> anthropic_messages with strip_encrypted_reasoning is not available "
         "yet"));
+  }
   return response_round_trip<parse_anthropic_request, write_anthropic_request>(payload);
 }
 

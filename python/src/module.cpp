@@ -146,8 +146,12 @@ PyMethodDef module_functions[] = {
     {nullptr, nullptr, 0, nullptr},
 };
 
+// No per-module state (size 0) rather than "no repeated initialisation" (-1):
+// with -1 the interpreter copies the first module's attributes into a
+// sub-interpreter without calling the init entry, which would bypass the
+// one-interpreter check in init_module; with 0 every import runs the entry.
 PyModuleDef module_def = {
-    PyModuleDef_HEAD_INIT, "_quorvintalex", "", -1, nullptr, nullptr, nullptr, nullptr, nullptr,
+    PyModuleDef_HEAD_INIT, "_quorvintalex", "", 0, nullptr, nullptr, nullptr, nullptr, nullptr,
 };
 
 // Adds `value` (a new reference, or nullptr on failure) under `name` and

@@ -2,6 +2,7 @@
 // collector), is bound to the thread that created it, and carries a borrow
 // flag taken for the duration of each method.
 #include <atomic>
+#include <cstdint>
 #include <new>
 #include <utility>
 
@@ -17,8 +18,17 @@ struct Instance {
   PyObject_HEAD
   State* state;
   std::atomic<bool> borrowed;
-  unsigned long owner;
+  std::uint64_t owner;
 };
+
+// The identity of the calling thread, never given to two threads of the
+// process: the interpreter's thread identifiers are reused once a thread has
+// ended, which would hand an object to an unrelated later thread.
+std::uint64_t current_thread() {
+  static std::atomic<std::uint64_t> next{1};
+  thread_local const std::uint64_t id = next.fetch_add(1, std::memory_order_relaxed);
+  return id;
+}
 
 using ConverterObject = Instance<StreamConverter>;
 using CollectorObject = Instance<ResponseCollector>;
@@ -42,7 +52,7 @@ public:
       return;
     }
     auto* obj = reinterpret_cast<Instance<State>*>(self);
-    if (obj->owner != PyThread_get_thread_ident()) {
+    if (obj->owner != current_thread()) {
       raise_internal_fault(std::string(class_name) +
                            " was sent to another thread; it can only be used on the thread that created it");
       return;
@@ -84,7 +94,7 @@ template <class State>
 void dealloc(PyObject* self, const char* class_name) {
   auto* obj = reinterpret_cast<Instance<State>*>(self);
   PyTypeObject* type = Py_TYPE(self);
-  if (obj->owner == PyThread_get_thread_ident()) {
+  if (obj->owner == current_thread()) {
     delete obj->state;
   } else {
     PyObject *exc_type = nullptr, *exc_value = nullptr, *exc_tb = nullptr;
@@ -111,7 +121,7 @@ PyObject* wrap(PyObject* type, std::unique_ptr<State> state) {
   if (!self) return nullptr;  // the state is destroyed with its unique_ptr
   auto* obj = reinterpret_cast<Instance<State>*>(self);
   new (&obj->borrowed) std::atomic<bool>(false);
-  obj->owner = PyThread_get_thread_ident();
+  obj->owner = current_thread();
   obj->state = state.release();
   return self;
 }

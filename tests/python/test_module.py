@@ -4,6 +4,7 @@ classes."""
 
 import ctypes
 import gc
+import importlib
 import inspect
 import itertools
 import resource
@@ -118,11 +119,28 @@ def test_second_init_returns_the_same_module():
     init = ctypes.PyDLL(qx.__file__).PyInit__quorvintalex
     init.restype = ctypes.py_object
     assert init() is qx
+    # A second import runs the init entry again and gets the same module.
+    del sys.modules["_quorvintalex"]
+    try:
+        assert importlib.import_module("_quorvintalex") is qx
+    finally:
+        sys.modules["_quorvintalex"] = qx
+
+
+def test_second_interpreter_is_refused(capfd):
+    testcapi = pytest.importorskip("_testcapi")
+    if not hasattr(testcapi, "run_in_subinterp"):
+        pytest.skip("no sub-interpreters to test with")
+    assert testcapi.run_in_subinterp("import _quorvintalex") == -1
+    assert "ImportError: _quorvintalex cannot be loaded into more than one interpreter per process" in (
+        capfd.readouterr().err
+    )
 
 
 # ---- arguments: binding, types and the order of checks ----
 
 P, OR, CC, AN = '{"model":"m"}', "open_responses", "openai_chat_completions", "anthropic_messages"
+EOF_AT_START = "EOF while parsing a value at line 1 column 0"
 
 
 @pytest.mark.parametrize(
@@ -146,11 +164,12 @@ def test_argument_binding(call, message):
 
 
 def test_keywords_bind_like_positions():
-    by_keyword = raised(
-        lambda: qx.convert_request_json_str(target_format=AN, source_format=OR, payload_json=P, config_json=None)
+    payload = '{"model":"m","input":"hi"}'
+    by_keyword = qx.convert_request_json_str(
+        target_format=OR, source_format=OR, payload_json=payload, config_json=None
     )
-    assert by_keyword == raised(lambda: qx.convert_request_json_str(P, OR, AN))
-    assert by_keyword[0] is qx.UnsupportedConversionError
+    assert by_keyword == qx.convert_request_json_str(payload, OR, OR)
+    assert by_keyword == '{"value":{"input":"hi","model":"m"},"warnings":[]}'
 
 
 @pytest.mark.parametrize(
@@ -205,6 +224,18 @@ def test_str_subclass_is_text_and_lone_surrogate_fails_encoding():
         ),
         # format name before payload
         (lambda: qx.convert_response_json_str("", "x", OR), (qx.InvalidInputError, unknown_format("x"))),
+        # payload before the conversion, also for a pair not built yet
+        (lambda: qx.convert_request_json_str("", OR, AN), (qx.SchemaValidationError, EOF_AT_START)),
+        (lambda: qx.convert_request_json_str("", CC, AN), (qx.SchemaValidationError, EOF_AT_START)),
+        (lambda: qx.convert_request_json_str("", AN, OR), (qx.SchemaValidationError, EOF_AT_START)),
+        (
+            lambda: qx.convert_request_json_str("", AN, AN, '{"strip_encrypted_reasoning":true}'),
+            (qx.SchemaValidationError, EOF_AT_START),
+        ),
+        (lambda: qx.convert_response_json_str("", CC, AN), (qx.SchemaValidationError, EOF_AT_START)),
+        (lambda: qx.convert_response_json_str("", AN, OR), (qx.SchemaValidationError, EOF_AT_START)),
+        (lambda: qx.decompose_response_to_stream_json_str("", CC), (qx.SchemaValidationError, EOF_AT_START)),
+        (lambda: qx.decompose_response_to_stream_json_str("", AN), (qx.SchemaValidationError, EOF_AT_START)),
         (lambda: qx.decompose_response_to_stream_json_str("", "x"), (qx.InvalidInputError, unknown_format("x"))),
         # an unknown name wins over an equal stream pair
         (lambda: qx.create_response_stream_converter("x", "x"), (qx.InvalidInputError, unknown_format("x"))),
@@ -331,6 +362,24 @@ def test_foreign_thread_is_refused_and_object_keeps_working(kind):
 
 
 @pytest.mark.parametrize("kind", ["converter", "collector"])
+def test_object_of_an_ended_thread_is_refused_on_every_later_thread(kind, monkeypatch):
+    # Thread identifiers of the interpreter are reused once a thread ends;
+    # ownership must not pass to a later thread that happens to get the same one.
+    seen = []
+    monkeypatch.setattr(sys, "unraisablehook", lambda info: seen.append(info.exc_value))
+    some_object(kind)  # skips while there is none
+    holder = [run_in_thread(lambda: some_object(kind))["value"]]
+    method = getattr(holder[0], NO_ARG_METHOD[kind])
+    for _ in range(5):
+        result = run_in_thread(method)
+        assert "sent to another thread" in str(result.get("error")), result
+    del method, result  # the error's traceback holds the method
+    holder.clear()  # dropped off its ended thread: reported, not destroyed
+    gc.collect()
+    assert len(seen) == 1
+
+
+@pytest.mark.parametrize("kind", ["converter", "collector"])
 def test_wrong_receiver_and_arguments_on_methods(kind):
     obj = some_object(kind)
     cls = type(obj)
@@ -364,24 +413,44 @@ def test_drop_on_foreign_thread_reports_unraisable(kind, monkeypatch):
 # ---- no leaks on the failure paths ----
 
 
-def test_failing_calls_leak_nothing():
-    payload = '{"model": "m", "input": "hi"}'
+def test_calls_leak_nothing():
+    payload = '{"model": "m", "input": "hi", "zz": [1, {"a": null}]}'
     bad = b"{}"
-    before_payload, before_bad = sys.getrefcount(payload), sys.getrefcount(bad)
-    for _ in range(1000):  # warm up allocators
+    types = [qx.PyResponseCollector, qx.SchemaValidationError, qx.InvalidInputError]
+    written = (
+        '{"value":{"input":"hi","model":"m"},"warnings":[{"action":"dropped","field":"zz",'
+        '"message":"unknown Open Responses request field dropped"}]}'
+    )
+
+    def calls():
+        assert qx.convert_request_json_str(payload, OR, OR, "{}") == written
         unavailable(lambda: qx.convert_request_json_str(payload, OR, AN))
+        for call in [
+            lambda: qx.convert_request_json_str(bad, OR, AN),
+            lambda: qx.convert_request_json_str(payload, OR, "x", "null"),
+            lambda: qx.convert_request_json_str(payload[:-1], OR, OR),
+        ]:
+            try:
+                call()
+            except (TypeError, qx.ConversionError):
+                pass
+        collector = qx.create_response_collector(OR)
+        for event in ["[", '{"type":"response.queued"}']:
+            try:
+                collector.feed_json_str(event)
+            except qx.ConversionError:
+                pass
+        try:
+            collector.finalize_json_str()
+        except qx.ConversionError:
+            pass
+
+    for _ in range(1000):  # warm up allocators
+        calls()
+    before = [sys.getrefcount(o) for o in [payload, bad, *types]]
     rss = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
     for _ in range(100_000):
-        unavailable(lambda: qx.convert_request_json_str(payload, OR, AN))
-        try:
-            qx.convert_request_json_str(bad, OR, AN)
-        except TypeError:
-            pass
-        try:
-            qx.convert_request_json_str(payload, OR, "x", "null")
-        except qx.InvalidInputError:
-            pass
+        calls()
     grown_kib = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss - rss
-    assert sys.getrefcount(payload) == before_payload
-    assert sys.getrefcount(bad) == before_bad
+    assert [sys.getrefcount(o) for o in [payload, bad, *types]] == before
     assert grown_kib < 8 * 1024
