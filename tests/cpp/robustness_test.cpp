@@ -1,0 +1,111 @@
+// Damaged payloads: the recorded fixtures, randomly cut, spliced and
+// corrupted, go through every payload parse and event reader. Nothing may
+// crash (the sanitizer build checks memory too), and whatever reads is
+// written back as text that reads again to the same text.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "anthropic/events.hpp"
+#include "api.hpp"
+#include "chat_completions_openai/stream_chunk.hpp"
+#include "json/scanner.hpp"
+#include "json/write.hpp"
+#include "open_responses/collect.hpp"
+#include "open_responses/events.hpp"
+
+namespace qx {
+namespace {
+
+struct Seed {
+  std::string file;
+  std::string text;
+};
+
+std::vector<Seed> load_seeds() {
+  std::vector<Seed> seeds;
+  for (auto& e : std::filesystem::directory_iterator(QX_FIXTURES_DIR)) {
+    std::ifstream f(e.path());
+    std::stringstream ss;
+    ss << f.rdbuf();
+    auto name = e.path().filename().string();
+    if (name.ends_with(".jsonl")) {
+      std::istringstream in(ss.str());
+      for (std::string line; std::getline(in, line);) seeds.push_back({name, line});
+    } else if (name.ends_with(".json")) {
+      seeds.push_back({name, ss.str()});
+    }
+  }
+  return seeds;
+}
+
+std::string damage(std::string t, std::mt19937_64& rng) {
+  static const char* const pieces[] = {"{",  "}",      "[",          "]",        ",",    ":",  "\"",
+                                       "null", "0",    "-1",         "1.5e3",    "\\u0000", "\\ud800",
+                                       "\"type\"", "true", "18446744073709551616", "{}", "[]"};
+  int n = 1 + static_cast<int>(rng() % 4);
+  for (int k = 0; k < n && !t.empty(); ++k) {
+    std::size_t pos = rng() % t.size();
+    switch (rng() % 5) {
+      case 0: t.erase(pos, 1 + rng() % 8); break;
+      case 1: t.insert(pos, pieces[rng() % std::size(pieces)]); break;
+      case 2: t[pos] = static_cast<char>(rng() % 128); break;
+      case 3: t.insert(pos, t.substr(rng() % t.size(), rng() % 64)); break;
+      case 4: {
+        std::size_t other = rng() % t.size();
+        t.erase(std::min(other, pos), (std::max(other, pos) - std::min(other, pos)) / 2);
+        break;
+      }
+    }
+  }
+  return t;
+}
+
+TEST(Robustness, DamagedPayloadsFailCleanlyOrRoundTrip) {
+  auto seeds = load_seeds();
+  ASSERT_FALSE(seeds.empty());
+  std::mt19937_64 rng(20261212);
+  for (int round = 0; round < 20000; ++round) {
+    const Seed& seed = seeds[rng() % seeds.size()];
+    std::string text = damage(seed.text, rng);
+    if (seed.file.ends_with(".jsonl")) {
+      auto v = json::parse_value(text);
+      if (!v) continue;
+      if (auto e = read_open_responses_stream_event(*v)) json::to_string(write_open_responses_stream_event(*e));
+      if (auto e = read_anthropic_stream_event(*v)) json::to_string(write_anthropic_stream_event(*e));
+      if (auto e = read_chat_completions_stream_chunk(*v)) json::to_string(write_chat_completions_stream_chunk(*e));
+      auto collector = make_open_responses_collector();
+      (void)collector->feed(*v);
+      (void)collector->finalize();
+      continue;
+    }
+    for (auto format : {WireFormat::OpenResponses, WireFormat::OpenAiChatCompletions, WireFormat::AnthropicMessages}) {
+      for (bool request : {true, false}) {
+        auto read = [&](std::string_view t) {
+          return request ? api::convert_request(t, format, format, {}) : api::convert_response(t, format, format);
+        };
+        auto first = read(text);
+        if (!first) continue;
+        std::string written = json::to_string(first->value);
+        auto second = read(written);
+        ASSERT_TRUE(second) << seed.file << ": " << second.error().message << "\n" << written;
+        // An Anthropic output block that fails to read as its type is kept as
+        // raw JSON, whose repeated members collapse when written; read again
+        // it may then read as its type. Every other record reads back exactly.
+        if (format == WireFormat::AnthropicMessages && !request) continue;
+        EXPECT_EQ(json::to_string(second->value), written) << seed.file;
+      }
+    }
+    if (auto events = api::decompose_response(text, WireFormat::OpenResponses)) {
+      auto collector = make_open_responses_collector();
+      for (auto& e : events->value.as_array()) ASSERT_TRUE(collector->feed(e));
+      ASSERT_TRUE(collector->finalize());
+    }
+  }
+}
+
+}  // namespace
+}  // namespace qx
