@@ -10,6 +10,7 @@
 #include "anthropic/events.hpp"
 #include "json/scanner.hpp"
 #include "json/write.hpp"
+#include "fixtures.hpp"
 
 namespace qx {
 namespace {
@@ -25,15 +26,6 @@ std::string round_trip(std::string_view text) {
     return e.error().text();
   }
   return json::to_string(write_anthropic_stream_event(*e));
-}
-
-std::vector<std::string> read_lines(const std::string& name) {
-  std::ifstream in(std::string(QX_FIXTURES_DIR) + "/" + name, std::ios::binary);
-  EXPECT_TRUE(in.good()) << name;
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(in, line);)
-    if (!line.empty()) lines.push_back(line);
-  return lines;
 }
 
 json::Value without_nulls(const json::Value& v) {
@@ -77,7 +69,7 @@ TEST(AnthropicEvents, RecordedStreamsRoundTrip) {
        {{13, "missing field `input_tokens`"}}},
   };
   for (auto& c : cases) {
-    auto lines = read_lines(c.file);
+    auto lines = testdata::fixture_lines(c.file);
     ASSERT_FALSE(lines.empty()) << c.file;
     for (std::size_t i = 0; i < lines.size(); ++i) {
       std::string expected;

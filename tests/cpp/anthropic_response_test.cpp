@@ -9,6 +9,7 @@
 #include "anthropic/response.hpp"
 #include "json/scanner.hpp"
 #include "json/write.hpp"
+#include "fixtures.hpp"
 
 namespace qx {
 namespace {
@@ -31,14 +32,6 @@ Parsed parse(std::string_view text) {
     p.fields.push_back(w.field);
   }
   return p;
-}
-
-std::string read_file(const std::string& name) {
-  std::ifstream in(std::string(QX_FIXTURES_DIR) + "/" + name, std::ios::binary);
-  EXPECT_TRUE(in.good()) << name;
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
 }
 
 // The value with every null member of every object left out.
@@ -95,7 +88,7 @@ TEST(AnthropicResponse, RecordedFixturesRoundTrip) {
       {"anthropic-response-web-search-citations.json", {}, {}},
   };
   for (auto& c : cases) {
-    std::string text = read_file(c.file);
+    std::string text = testdata::fixture(c.file);
     auto source = json::parse_value(text);
     ASSERT_TRUE(source.has_value()) << c.file;
     json::Value expected = without_nulls(*source);

@@ -9,17 +9,10 @@
 
 #include "chat_completions_openai/request.hpp"
 #include "json/write.hpp"
+#include "fixtures.hpp"
 
 namespace qx {
 namespace {
-
-std::string read_fixture(std::string_view name) {
-  std::ifstream in(std::string(QX_FIXTURES_DIR) + "/" + std::string(name), std::ios::binary);
-  EXPECT_TRUE(in.good()) << name;
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
 
 // The written request, then " | " and the warned paths when there are any;
 // or the error text.
@@ -63,7 +56,7 @@ TEST(ChatCompletionsRequest, RecordedFixturesRoundTrip) {
        R"({"messages":[{"content":[{"text":"What food is in the image you can get from the get_image tool?","type":"text"}],"role":"user"},{"role":"assistant","tool_calls":[{"function":{"arguments":"{}","name":"get_image"},"id":"call_SY4nJzPqIcu9XbctxNUfIwyo","type":"function"}]},{"content":"See file bd38f5","role":"tool","tool_call_id":"call_SY4nJzPqIcu9XbctxNUfIwyo"},{"content":[{"text":"This is file bd38f5:","type":"text"},{"image_url":{"url":"https://t3.ftcdn.net/jpg/00/85/79/92/360_F_85799278_0BBGV9OAdQDTLnKwAPBCcg1J7QtiieJY.jpg"},"type":"image_url"}],"role":"user"}],"model":"gpt-4o","stream":false,"tool_choice":"auto","tools":[{"function":{"description":"","name":"get_image","parameters":{"additionalProperties":false,"properties":{},"type":"object"}},"type":"function"}]})"},
   };
   for (auto& c : cases) {
-    std::string written = run(read_fixture(c.input));
+    std::string written = run(testdata::fixture(c.input));
     EXPECT_EQ(written, c.expected) << c.input;
     // What was written reads back to the same text.
     EXPECT_EQ(run(written), c.expected) << c.input;

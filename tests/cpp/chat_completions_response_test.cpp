@@ -9,17 +9,10 @@
 
 #include "chat_completions_openai/response.hpp"
 #include "json/write.hpp"
+#include "fixtures.hpp"
 
 namespace qx {
 namespace {
-
-std::string read_fixture(std::string_view name) {
-  std::ifstream in(std::string(QX_FIXTURES_DIR) + "/" + std::string(name), std::ios::binary);
-  EXPECT_TRUE(in.good()) << name;
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
 
 // The written response, then " | " and the warned paths when there are any;
 // or the error text.
@@ -92,7 +85,7 @@ TEST(ChatCompletionsResponse, RecordedFixturesRoundTrip) {
        R"({"choices":[{"finish_reason":"tool_calls","index":0,"logprobs":null,"message":{"refusal":null,"role":"assistant","tool_calls":[{"function":{"arguments":"{}","name":"get_image"},"id":"call_SY4nJzPqIcu9XbctxNUfIwyo","type":"function"}]}}],"created":1769747648,"id":"chatcmpl-D3aUqx3YiskrICrf7swAgr2n7NLZA","model":"gpt-4o-2024-08-06","object":"chat.completion","service_tier":"default","system_fingerprint":"fp_fa7f5b168b","usage":{"completion_tokens":10,"completion_tokens_details":{"accepted_prediction_tokens":0,"audio_tokens":0,"reasoning_tokens":0,"rejected_prediction_tokens":0},"prompt_tokens":46,"prompt_tokens_details":{"audio_tokens":0,"cached_tokens":0},"total_tokens":56}})"},
   };
   for (auto& c : cases) {
-    std::string text = read_fixture(c.input);
+    std::string text = testdata::fixture(c.input);
     std::string written = run(text);
     EXPECT_EQ(written, c.expected) << c.input;
     // What was written reads back to an equal record.

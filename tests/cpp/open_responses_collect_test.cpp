@@ -12,6 +12,7 @@
 #include "json/scanner.hpp"
 #include "json/write.hpp"
 #include "open_responses/collect.hpp"
+#include "fixtures.hpp"
 
 namespace qx {
 namespace {
@@ -165,14 +166,6 @@ TEST(OpenResponsesCollector, WhichResponseWins) {
   EXPECT_EQ(std::string_view(kNoTerminal).size(), 175u);
 }
 
-std::vector<std::string> lines_of(const std::string& path) {
-  std::ifstream in(path);
-  std::vector<std::string> out;
-  for (std::string line; std::getline(in, line);)
-    if (!line.empty()) out.push_back(line);
-  return out;
-}
-
 // The response member of an event line, as the response writer writes it.
 std::string written_response_of(const std::string& line) {
   auto v = json::parse_value(line);
@@ -186,7 +179,7 @@ TEST(OpenResponsesCollector, RecordedStreams) {
   // Complete streams: the completed event's response, unchanged.
   for (const char* name : {"responses-stream-text-basic.jsonl", "responses-stream-function-call-args-delta.jsonl"}) {
     SCOPED_TRACE(name);
-    auto lines = lines_of(dir + "/" + name);
+    auto lines = testdata::read_lines(dir + "/" + name);
     ASSERT_FALSE(lines.empty());
     auto c = make_open_responses_collector();
     for (auto& l : lines) ASSERT_EQ(feed(*c, l), "");
@@ -194,7 +187,7 @@ TEST(OpenResponsesCollector, RecordedStreams) {
   }
   {
     // Four streams recorded back to back: the last completed response wins.
-    auto lines = lines_of(dir + "/responses-stream-reasoning-encrypted-multistep.jsonl");
+    auto lines = testdata::read_lines(dir + "/responses-stream-reasoning-encrypted-multistep.jsonl");
     auto c = make_open_responses_collector();
     for (auto& l : lines) ASSERT_EQ(feed(*c, l), "");
     EXPECT_EQ(finalize(*c), result(written_response_of(lines.back()),
@@ -204,7 +197,7 @@ TEST(OpenResponsesCollector, RecordedStreams) {
   {
     // Trimmed upstream: no event carries a sequence number, and the completed
     // response keeps only a few members, so no event can be read.
-    auto lines = lines_of(dir + "/responses-stream-reasoning-summary-trimmed.jsonl");
+    auto lines = testdata::read_lines(dir + "/responses-stream-reasoning-summary-trimmed.jsonl");
     ASSERT_EQ(lines.size(), 5u);
     auto c = make_open_responses_collector();
     for (std::size_t i = 0; i + 1 < lines.size(); ++i)

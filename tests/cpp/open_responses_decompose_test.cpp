@@ -17,6 +17,7 @@
 #include "json/write.hpp"
 #include "open_responses/collect.hpp"
 #include "open_responses/decompose.hpp"
+#include "fixtures.hpp"
 
 namespace qx {
 namespace {
@@ -389,13 +390,6 @@ TEST(OpenResponsesDecompose, UnknownItemKeepsItsPosition) {
                       R"("response.completed" 6)"}));
 }
 
-std::string read_file(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
 // Every recorded response: decomposed, each event written and read back
 // unchanged, a consumer that appends tool-call deltas to the announced item
 // sees each argument text once, and collecting the events gives the
@@ -407,7 +401,7 @@ TEST(OpenResponsesDecompose, RecordedResponsesRoundTrip) {
     if (!name.starts_with("responses-response-")) continue;
     SCOPED_TRACE(name);
     ++files;
-    auto parsed = parse_open_responses_response(read_file(entry.path()));
+    auto parsed = parse_open_responses_response(testdata::read_text(entry.path()));
     ASSERT_TRUE(parsed) << parsed.error().message;
     const std::string expected = json::to_string(write_open_responses_response(parsed->value));
 

@@ -8,6 +8,7 @@
 #include "json/scanner.hpp"
 #include "json/write.hpp"
 #include "open_responses/request.hpp"
+#include "fixtures.hpp"
 
 namespace qx {
 namespace {
@@ -60,13 +61,6 @@ void check_content(const Case (&cases)[N], schema::Road road = schema::Road::Buf
   for (auto& c : cases) EXPECT_EQ(content_round_trip<T>(c.in, road), c.out) << c.in;
 }
 
-std::string read_file(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
-
 TEST(OpenResponsesRequest, RecordedPayloadsReadAndWriteBack) {
   const Case cases[] = {
       {"responses-request-function-call-output-multiturn.json",
@@ -92,7 +86,7 @@ TEST(OpenResponsesRequest, RecordedPayloadsReadAndWriteBack) {
        R"("strict":false,"type":"function"}]})"},
   };
   for (auto& c : cases) {
-    auto p = parse(read_file(std::string(QX_FIXTURES_DIR) + "/" + c.in));
+    auto p = parse(testdata::read_text(std::string(QX_FIXTURES_DIR) + "/" + c.in));
     EXPECT_EQ(p.text, c.out) << c.in;
     EXPECT_TRUE(p.fields.empty()) << c.in;
     // What was written reads back to itself.

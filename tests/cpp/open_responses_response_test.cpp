@@ -12,6 +12,7 @@
 #include "json/write.hpp"
 #include "open_responses/output.hpp"
 #include "open_responses/response.hpp"
+#include "fixtures.hpp"
 
 namespace qx {
 namespace {
@@ -45,14 +46,6 @@ std::string read_buffered(std::string_view text) {
   if (!v) return "";
   auto r = schema::read_from_content<T>(json::content_from_value(*v), schema::Road::Buffered);
   return r ? json::to_string(schema::write_value(*r)) : r.error().text();
-}
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  EXPECT_TRUE(in.good()) << path;
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
 }
 
 // Edits a JSON value at a dotted path (array positions in decimal): removes
@@ -155,7 +148,7 @@ TEST(OpenResponsesResponse, RecordedFixturesRoundTrip) {
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.file);
-    std::string text = read_file(std::string(QX_FIXTURES_DIR) + "/" + c.file);
+    std::string text = testdata::read_text(std::string(QX_FIXTURES_DIR) + "/" + c.file);
     auto expected = json::parse_value(text);
     ASSERT_TRUE(expected.has_value());
     for (auto& e : c.edits) edit(*expected, e.path, e.value);

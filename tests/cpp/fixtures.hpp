@@ -1,0 +1,39 @@
+// Test data: the recorded payloads of the three services and text files.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qx::testdata {
+
+inline std::string read_text(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  EXPECT_TRUE(in.good()) << path;
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+// The non-empty lines of a file (one stream event each).
+inline std::vector<std::string> read_lines(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  EXPECT_TRUE(in.good()) << path;
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);)
+    if (!line.empty()) lines.push_back(line);
+  return lines;
+}
+
+inline std::filesystem::path fixture_path(std::string_view name) {
+  return std::filesystem::path(QX_FIXTURES_DIR) / std::string(name);
+}
+inline std::string fixture(std::string_view name) { return read_text(fixture_path(name)); }
+inline std::vector<std::string> fixture_lines(std::string_view name) { return read_lines(fixture_path(name)); }
+
+}  // namespace qx::testdata
