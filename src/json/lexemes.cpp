@@ -1,0 +1,365 @@
+// The lexemes of JSON text: strings (escapes, surrogate pairs, UTF-8
+// checks) and numbers (classified as unsigned, negative or floating point),
+// read or skipped.
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+#include "json/scanner.hpp"
+
+namespace qx::json {
+
+namespace {
+
+bool is_digit(int c) { return c >= '0' && c <= '9'; }
+
+void push_utf8(std::string& out, std::uint32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+// Text from a Python string is always valid UTF-8; text handed to the
+// library from elsewhere may not be, and is refused rather than passed on.
+bool valid_utf8(std::string_view s) {
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+  const auto* e = p + s.size();
+  while (p < e) {
+    unsigned char c = *p;
+    if (c < 0x80) {
+      ++p;
+      continue;
+    }
+    int n;
+    std::uint32_t cp;
+    if (c >= 0xC2 && c <= 0xDF) {
+      n = 1;
+      cp = c & 0x1F;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      n = 2;
+      cp = c & 0x0F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      n = 3;
+      cp = c & 0x07;
+    } else {
+      return false;
+    }
+    if (e - p <= n) return false;
+    for (int k = 1; k <= n; ++k) {
+      if ((p[k] & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (p[k] & 0x3F);
+    }
+    if ((n == 2 && cp < 0x800) || (n == 3 && (cp < 0x10000 || cp > 0x10FFFF)) || (cp >= 0xD800 && cp <= 0xDFFF))
+      return false;
+    p += n + 1;
+  }
+  return true;
+}
+
+// Whether any of eight bytes ends or escapes a string or is a control
+// character.
+inline bool word_has_special(std::uint64_t w) {
+  constexpr std::uint64_t ones = 0x0101010101010101ULL, highs = 0x8080808080808080ULL;
+  auto has_zero = [](std::uint64_t x) { return (x - ones) & ~x & highs; };
+  std::uint64_t below_space = (w - ones * 0x20) & ~w & highs;
+  return (below_space | has_zero(w ^ (ones * '"')) | has_zero(w ^ (ones * '\\'))) != 0;
+}
+
+int hex_val(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+}  // namespace
+
+std::string Number::describe() const {
+  switch (kind) {
+    case Kind::Unsigned: return describe_unsigned(u);
+    case Kind::Signed: return describe_signed(i);
+    case Kind::Float: return describe_float(f);
+  }
+  return {};
+}
+
+Value Number::to_value() const {
+  switch (kind) {
+    case Kind::Unsigned: return Value(u);
+    case Kind::Signed: return Value(i);
+    case Kind::Float: return Value(f);
+  }
+  return {};
+}
+
+Result<std::uint16_t> Scanner::decode_hex() {
+  if (end_ - p_ < 4) {
+    p_ = end_;
+    return fail_here("EOF while parsing a string");
+  }
+  int v = 0;
+  bool ok = true;
+  for (int k = 0; k < 4; ++k) {
+    int h = hex_val(p_[k]);
+    if (h < 0) ok = false;
+    v = v * 16 + (h < 0 ? 0 : h);
+  }
+  p_ += 4;
+  if (!ok) return fail_here("invalid escape");
+  return static_cast<std::uint16_t>(v);
+}
+
+Status Scanner::parse_escape(std::string& out) {
+  if (p_ >= end_) return fail_here("EOF while parsing a string");
+  char c = *p_++;
+  switch (c) {
+    case '"': out += '"'; return {};
+    case '\\': out += '\\'; return {};
+    case '/': out += '/'; return {};
+    case 'b': out += '\b'; return {};
+    case 'f': out += '\f'; return {};
+    case 'n': out += '\n'; return {};
+    case 'r': out += '\r'; return {};
+    case 't': out += '\t'; return {};
+    case 'u': break;
+    default: return fail_here("invalid escape");
+  }
+  auto n = decode_hex();
+  if (!n) return std::unexpected(n.error());
+  std::uint32_t cp = *n;
+  if (cp >= 0xDC00 && cp <= 0xDFFF) return fail_here("lone leading surrogate in hex escape");
+  if (cp < 0xD800 || cp > 0xDBFF) {
+    push_utf8(out, cp);
+    return {};
+  }
+  // A leading surrogate must be followed by the escape of a trailing one.
+  if (p_ >= end_) return fail_here("EOF while parsing a string");
+  if (*p_ != '\\') {
+    ++p_;
+    return fail_here("unexpected end of hex escape");
+  }
+  ++p_;
+  if (p_ >= end_) return fail_here("EOF while parsing a string");
+  if (*p_ != 'u') {
+    ++p_;
+    return fail_here("unexpected end of hex escape");
+  }
+  ++p_;
+  auto n2 = decode_hex();
+  if (!n2) return std::unexpected(n2.error());
+  if (*n2 < 0xDC00 || *n2 > 0xDFFF) return fail_here("lone leading surrogate in hex escape");
+  push_utf8(out, (((cp - 0xD800) << 10) | (*n2 - 0xDC00u)) + 0x10000);
+  return {};
+}
+
+Result<std::string_view> Scanner::parse_str(std::string& scratch) {
+  const char* start = p_;
+  bool high = false;
+  // Fast path: no escapes; eight plain bytes at a time where it can.
+  while (end_ - p_ >= 8) {
+    std::uint64_t w;
+    std::memcpy(&w, p_, 8);
+    if (word_has_special(w)) break;
+    high |= (w & 0x8080808080808080ULL) != 0;
+    p_ += 8;
+  }
+  while (p_ < end_) {
+    unsigned char c = static_cast<unsigned char>(*p_);
+    if (c == '"') {
+      std::string_view s(start, static_cast<std::size_t>(p_ - start));
+      ++p_;
+      if (high && !valid_utf8(s)) return fail_here("invalid unicode code point");
+      return s;
+    }
+    high |= c >= 0x80;
+    if (c == '\\') break;
+    if (c < 0x20) {
+      ++p_;
+      return fail_here("control character (\\u0000-\\u001F) found while parsing a string");
+    }
+    ++p_;
+  }
+  if (p_ >= end_) return fail_here("EOF while parsing a string");
+  scratch.assign(start, p_);
+  while (true) {
+    const char* run = p_;
+    while (p_ < end_) {
+      unsigned char c = static_cast<unsigned char>(*p_);
+      if (c == '"' || c == '\\' || c < 0x20) break;
+      ++p_;
+    }
+    scratch.append(run, p_);
+    if (p_ >= end_) return fail_here("EOF while parsing a string");
+    char c = *p_;
+    if (c == '"') {
+      ++p_;
+      if (!valid_utf8(scratch)) return fail_here("invalid unicode code point");
+      return std::string_view(scratch);
+    }
+    if (c == '\\') {
+      ++p_;
+      if (auto st = parse_escape(scratch); !st) return std::unexpected(st.error());
+      continue;
+    }
+    ++p_;
+    return fail_here("control character (\\u0000-\\u001F) found while parsing a string");
+  }
+}
+
+Result<Number> Scanner::parse_number() {
+  const char* start = p_;
+  bool positive = true;
+  if (p_ < end_ && *p_ == '-') {
+    ++p_;
+    positive = false;
+  }
+  if (p_ >= end_) return fail_here("EOF while parsing a value");
+  char first = *p_++;
+  std::uint64_t sig = 0;
+  bool overflow = false;
+  if (first == '0') {
+    if (p_ < end_ && is_digit(*p_)) return fail_peek("invalid number");
+  } else if (first >= '1' && first <= '9') {
+    sig = static_cast<std::uint64_t>(first - '0');
+    while (p_ < end_ && is_digit(*p_)) {
+      std::uint64_t d = static_cast<std::uint64_t>(*p_ - '0');
+      if (!overflow && (sig > (UINT64_MAX - d) / 10)) overflow = true;
+      if (!overflow) sig = sig * 10 + d;
+      ++p_;
+    }
+  } else {
+    return fail_here("invalid number");
+  }
+  bool is_float = overflow;
+  if (p_ < end_ && *p_ == '.') {
+    is_float = true;
+    ++p_;
+    bool digit = false;
+    while (p_ < end_ && is_digit(*p_)) {
+      ++p_;
+      digit = true;
+    }
+    if (!digit) {
+      if (p_ < end_) return fail_peek("invalid number");
+      return fail_peek("EOF while parsing a value");
+    }
+  }
+  if (p_ < end_ && (*p_ == 'e' || *p_ == 'E')) {
+    is_float = true;
+    ++p_;
+    if (p_ < end_ && (*p_ == '+' || *p_ == '-')) ++p_;
+    if (p_ >= end_) return fail_here("EOF while parsing a value");
+    if (!is_digit(*p_++)) return fail_here("invalid number");
+    while (p_ < end_ && is_digit(*p_)) ++p_;
+  }
+  Number n;
+  if (!is_float) {
+    if (positive) {
+      n.kind = Number::Kind::Unsigned;
+      n.u = sig;
+      return n;
+    }
+    if (sig == 0) {
+      n.kind = Number::Kind::Float;
+      n.f = -0.0;
+      return n;
+    }
+    if (sig <= static_cast<std::uint64_t>(INT64_MAX) + 1) {
+      n.kind = Number::Kind::Signed;
+      n.i = static_cast<std::int64_t>(0 - sig);
+      return n;
+    }
+    n.kind = Number::Kind::Float;
+    n.f = -static_cast<double>(sig);
+    return n;
+  }
+  double d = 0;
+  auto r = std::from_chars(start, p_, d);
+  if (r.ec == std::errc::result_out_of_range) {
+    // Underflow reads as zero; overflow is out of range.
+    std::string text(start, p_);
+    double v = std::strtod(text.c_str(), nullptr);
+    if (std::isinf(v)) return fail_here("number out of range");
+    d = v;
+  } else if (std::isinf(d)) {
+    return fail_here("number out of range");
+  }
+  n.kind = Number::Kind::Float;
+  n.f = d;
+  return n;
+}
+
+Status Scanner::skip_str() {
+  while (true) {
+    while (p_ < end_) {
+      unsigned char c = static_cast<unsigned char>(*p_);
+      if (c == '"' || c == '\\' || c < 0x20) break;
+      ++p_;
+    }
+    if (p_ >= end_) return fail_here("EOF while parsing a string");
+    char c = *p_;
+    if (c == '"') {
+      ++p_;
+      return {};
+    }
+    if (c == '\\') {
+      ++p_;
+      if (p_ >= end_) return fail_here("EOF while parsing a string");
+      char e = *p_++;
+      switch (e) {
+        case '"': case '\\': case '/': case 'b': case 'f': case 'n': case 'r': case 't': break;
+        case 'u': {
+          auto h = decode_hex();
+          if (!h) return std::unexpected(h.error());
+          break;
+        }
+        default: return fail_here("invalid escape");
+      }
+      continue;
+    }
+    return fail_here("control character (\\u0000-\\u001F) found while parsing a string");
+  }
+}
+
+Status Scanner::skip_number() {
+  // Called with the optional '-' consumed.
+  int c = p_ < end_ ? static_cast<unsigned char>(*p_++) : 0;
+  if (c == '0') {
+    if (p_ < end_ && is_digit(*p_)) return fail_peek("invalid number");
+  } else if (c >= '1' && c <= '9') {
+    while (p_ < end_ && is_digit(*p_)) ++p_;
+  } else {
+    return fail_here("invalid number");
+  }
+  if (p_ < end_ && *p_ == '.') {
+    ++p_;
+    bool digit = false;
+    while (p_ < end_ && is_digit(*p_)) {
+      ++p_;
+      digit = true;
+    }
+    if (!digit) return fail_peek("invalid number");
+  }
+  if (p_ < end_ && (*p_ == 'e' || *p_ == 'E')) {
+    ++p_;
+    if (p_ < end_ && (*p_ == '+' || *p_ == '-')) ++p_;
+    int d = p_ < end_ ? static_cast<unsigned char>(*p_++) : 0;
+    if (!is_digit(d)) return fail_here("invalid number");
+    while (p_ < end_ && is_digit(*p_)) ++p_;
+  }
+  return {};
+}
+
+}  // namespace qx::json
