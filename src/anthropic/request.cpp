@@ -9,29 +9,6 @@ namespace qx::schema {
 
 namespace {
 
-// The record of a variant without fields. The generic record reader would do
-// the same, but its instantiation for an empty field list does not compile
-// warning-free, so the few rules are spelled out: an object's members are all
-// ignored, an array must be empty, anything else is the variant's type error.
-template <class T, Lit Name>
-struct UnitVariantCodec {
-  static Status read(const Content& c, T& out, Road) {
-    out = T{};
-    if (c.if_members()) return {};
-    if (auto* list = c.if_list()) {
-      if (list->empty()) return {};
-      return fail(json::invalid_length(list->size(), detail::elements_in_sequence(0)));
-    }
-    return fail(json::invalid_type(c.describe(), "struct variant " + std::string(Name.view())));
-  }
-  static Status read(TextIn in, T& out) {
-    auto c = in.sc.read_content();
-    if (!c) return fail(std::move(c.error()));
-    return read(*c, out, Road::Buffered);
-  }
-  static json::Value write(const T&) { return json::Value(json::Object{}); }
-};
-
 // ---------------------------------------------------------------- messages, system, metadata
 
 using MessageContentCodec = Untagged<AnthropicMessageContent, "AnthropicMessageContent", Form<std::string>,
@@ -61,7 +38,7 @@ struct ChoiceAnyCodec : VariantRecord<AnthropicToolChoiceAny, "AnthropicToolChoi
 struct ChoiceToolCodec
     : VariantRecord<AnthropicToolChoiceTool, "AnthropicToolChoice::Tool", Field<"name", &AnthropicToolChoiceTool::name>,
                     Field<"disable_parallel_tool_use", &AnthropicToolChoiceTool::disable_parallel_tool_use>> {};
-using ChoiceNoneCodec = UnitVariantCodec<AnthropicToolChoiceNone, "AnthropicToolChoice::None">;
+using ChoiceNoneCodec = VariantRecord<AnthropicToolChoiceNone, "AnthropicToolChoice::None">;
 
 using ToolChoiceCodec =
     Tagged<AnthropicToolChoice, "AnthropicToolChoice", "type", Catch::None,
@@ -73,7 +50,7 @@ struct EnabledCodec
     : VariantRecord<AnthropicThinkingEnabled, "AnthropicThinkingConfig::Enabled",
                     Field<"budget_tokens", &AnthropicThinkingEnabled::budget_tokens>,
                     Field<"display", &AnthropicThinkingEnabled::display>> {};
-using DisabledCodec = UnitVariantCodec<AnthropicThinkingDisabled, "AnthropicThinkingConfig::Disabled">;
+using DisabledCodec = VariantRecord<AnthropicThinkingDisabled, "AnthropicThinkingConfig::Disabled">;
 struct AdaptiveCodec : VariantRecord<AnthropicThinkingAdaptive, "AnthropicThinkingConfig::Adaptive",
                                      Field<"display", &AnthropicThinkingAdaptive::display>> {};
 

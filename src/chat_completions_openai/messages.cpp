@@ -21,12 +21,10 @@ QX_DEFINE_CODEC(ChatCompletionsCacheControl, CacheControlDesc)
 
 template <>
 struct Codec<ChatCompletionsKnownImageDetail> : Enum<ChatCompletionsKnownImageDetail, "auto", "low", "high"> {};
-// Content is an untagged union, so a detail's one-member object form takes
-// null only, never the empty object that a buffered copy would otherwise take.
 template <>
 struct Codec<ChatCompletionsImageDetail>
     : Untagged<ChatCompletionsImageDetail, "ChatCompletionsImageDetail",
-               Form<ChatCompletionsKnownImageDetail, StrictEnum<ChatCompletionsKnownImageDetail>>, Form<std::string>> {
+               Form<ChatCompletionsKnownImageDetail>, Form<std::string>> {
 };
 
 template <>

@@ -201,16 +201,11 @@ template <>
 struct Codec<ChatCompletionsKnownServiceTier>
     : Enum<ChatCompletionsKnownServiceTier, "auto", "default", "flex", "scale", "priority"> {};
 
-// The reasoning settings and the service tier are only ever read inside an
-// untagged union, where a value's one-member object form takes null only (the
-// buffered copy would otherwise take an empty object too).
 template <>
 struct Codec<ChatCompletionsReasoningConfig>
     : Record<ChatCompletionsReasoningConfig, "ChatCompletionsReasoningConfig", Reports::No,
-             Field<"effort", &ChatCompletionsReasoningConfig::effort, None,
-                   OptCodec<ChatCompletionsReasoningEffort, StrictEnum<ChatCompletionsReasoningEffort>>>,
-             Field<"summary", &ChatCompletionsReasoningConfig::summary, None,
-                   OptCodec<ChatCompletionsReasoningSummary, StrictEnum<ChatCompletionsReasoningSummary>>>> {};
+             Field<"effort", &ChatCompletionsReasoningConfig::effort>,
+             Field<"summary", &ChatCompletionsReasoningConfig::summary>> {};
 template <>
 struct Codec<ChatCompletionsReasoning>
     : Untagged<ChatCompletionsReasoning, "ChatCompletionsReasoning", Form<ChatCompletionsReasoningConfig>, Form<bool>> {
@@ -218,7 +213,7 @@ struct Codec<ChatCompletionsReasoning>
 template <>
 struct Codec<ChatCompletionsServiceTier>
     : Untagged<ChatCompletionsServiceTier, "ChatCompletionsServiceTier",
-               Form<ChatCompletionsKnownServiceTier, StrictEnum<ChatCompletionsKnownServiceTier>>, Form<std::string>> {};
+               Form<ChatCompletionsKnownServiceTier>, Form<std::string>> {};
 
 // ---------------------------------------------------------------- stream options, stop
 

@@ -61,20 +61,10 @@ struct Codec<KnownInclude> : Enum<KnownInclude, "reasoning.encrypted_content", "
 template <>
 struct Codec<ItemStatus> : Enum<ItemStatus, "in_progress", "completed", "incomplete"> {};
 
-// An enumeration whose one-member object form takes null only as the
-// member's value, also from a buffered copy (which would otherwise take an
-// empty object too): the rule outside input items and content parts.
-template <class E>
-struct StrictEnum {
-  static Status read(TextIn in, E& out) { return Codec<E>::read(in, out); }
-  static Status read(const Content& c, E& out, Road) { return Codec<E>::read(c, out, Road::Value); }
-  static json::Value write(E e) { return Codec<E>::write(e); }
-};
-
 // A recognised value first; any other string is kept as it is; anything else
 // matches neither form.
 template <>
 struct Codec<Include>
-    : Untagged<Include, "Include", Form<KnownInclude, StrictEnum<KnownInclude>>, Form<std::string>> {};
+    : Untagged<Include, "Include", Form<KnownInclude>, Form<std::string>> {};
 
 }  // namespace qx::schema

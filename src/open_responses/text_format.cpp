@@ -7,28 +7,14 @@ namespace qx::schema {
 
 namespace {
 
-// The memberless variants by hand: the generic record reader instantiated
-// with no members leaves its road parameter unused (a -Wextra warning). Same
-// behaviour: an object's members are ignored; array elements after the tag
-// are surplus.
-template <class T>
-struct NoMembers {
-  static Status read(const Content& c, T&, Road) {
-    if (auto* list = c.if_list(); list && !list->empty())
-      return fail(json::invalid_length(list->size(), "0 elements in sequence"));
-    return {};
-  }
-  static json::Value write(const T&) { return json::Value(json::Object{}); }
-};
-
 using JsonSchemaDesc =
     VariantRecord<TextFormatJsonSchema, "TextFormat::JsonSchema", Field<"name", &TextFormatJsonSchema::name>,
                   Field<"description", &TextFormatJsonSchema::description>,
                   Field<"schema", &TextFormatJsonSchema::schema>, Field<"strict", &TextFormatJsonSchema::strict>>;
 using TextFormatDesc =
     Tagged<TextFormat, "TextFormat", "type", Catch::None,
-           Alt<"text", TextFormatText, NoMembers<TextFormatText>>,
-           Alt<"json_object", TextFormatJsonObject, NoMembers<TextFormatJsonObject>>,
+           Alt<"text", TextFormatText, VariantRecord<TextFormatText, "TextFormat::Text">>,
+           Alt<"json_object", TextFormatJsonObject, VariantRecord<TextFormatJsonObject, "TextFormat::JsonObject">>,
            Alt<"json_schema", TextFormatJsonSchema, JsonSchemaDesc>>;
 
 }  // namespace

@@ -9,10 +9,6 @@ namespace qx::schema {
 
 namespace {
 
-// A mode's one-member object form takes null as its value, never an empty
-// object, although the choice is read from a buffered copy.
-using StrictMode = StrictEnum<ToolChoiceMode>;
-
 using SpecificDesc =
     Tagged<SpecificToolChoice, "SpecificToolChoice", "type", Catch::None,
            Alt<"function", FunctionToolChoice,
@@ -23,9 +19,9 @@ using SpecificDesc =
 using AllowedDesc =
     Record<AllowedToolChoice, "AllowedToolChoice", Reports::No, Field<"type", &AllowedToolChoice::type>,
            Field<"tools", &AllowedToolChoice::tools>,
-           Field<"mode", &AllowedToolChoice::mode, None, OptCodec<ToolChoiceMode, StrictMode>>>;
+           Field<"mode", &AllowedToolChoice::mode>>;
 using ToolChoiceDesc = Untagged<ToolChoice, "ToolChoice", Form<SpecificToolChoice>, Form<AllowedToolChoice>,
-                                Form<ToolChoiceMode, StrictMode>>;
+                                Form<ToolChoiceMode>>;
 
 }  // namespace
 
