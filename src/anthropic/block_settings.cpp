@@ -1,6 +1,5 @@
 #include "anthropic/block_settings.hpp"
 
-#include "anthropic/buffered_tagged.hpp"
 #include "schema/record.hpp"
 #include "schema/union.hpp"
 
@@ -18,7 +17,7 @@ struct Base64Codec : VariantRecord<ImageSourceBase64, "ImageSource::Base64", Fie
                                    Field<"media_type", &ImageSourceBase64::media_type>> {};
 struct UrlCodec : VariantRecord<ImageSourceUrl, "ImageSource::Url", Field<"url", &ImageSourceUrl::url>> {};
 
-using ImageSourceCodec = anthropic_detail::BufferedTagged<ImageSource, "ImageSource",
+using ImageSourceCodec = Tagged<ImageSource, "ImageSource", "type", Catch::None,
                                                           Alt<"base64", ImageSourceBase64, Base64Codec>,
                                                           Alt<"url", ImageSourceUrl, UrlCodec>>;
 

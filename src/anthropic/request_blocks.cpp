@@ -1,6 +1,5 @@
 #include "anthropic/request_blocks.hpp"
 
-#include "anthropic/buffered_tagged.hpp"
 #include "schema/record.hpp"
 #include "schema/union.hpp"
 #include "schema/declare.hpp"
@@ -15,7 +14,6 @@ namespace qx::schema {
 
 namespace {
 
-using anthropic_detail::BufferedTagged;
 
 // ---------------------------------------------------------------- document sources
 
@@ -30,7 +28,7 @@ struct DocContentCodec : VariantRecord<DocumentSourceContent, "DocumentSource::C
                                        Field<"content", &DocumentSourceContent::content>> {};
 
 using DocumentSourceCodec =
-    BufferedTagged<DocumentSource, "DocumentSource", Alt<"base64", DocumentSourceBase64, DocBase64Codec>,
+    Tagged<DocumentSource, "DocumentSource", "type", Catch::None, Alt<"base64", DocumentSourceBase64, DocBase64Codec>,
            Alt<"text", DocumentSourcePlainText, DocPlainTextCodec>, Alt<"url", DocumentSourceUrl, DocUrlCodec>,
            Alt<"content", DocumentSourceContent, DocContentCodec>>;
 
@@ -64,7 +62,7 @@ struct TrToolReferenceCodec : VariantRecord<TrToolReference, "AnthropicToolResul
                                             Field<"tool_name", &TrToolReference::tool_name>> {};
 
 using ToolResultBlockCodec =
-    BufferedTagged<AnthropicToolResultBlock, "AnthropicToolResultBlock", Alt<"text", TrText, TrTextCodec>,
+    Tagged<AnthropicToolResultBlock, "AnthropicToolResultBlock", "type", Catch::None, Alt<"text", TrText, TrTextCodec>,
            Alt<"image", TrImage, TrImageCodec>, Alt<"document", TrDocument, TrDocumentCodec>,
            Alt<"search_result", TrSearchResult, TrSearchResultCodec>,
            Alt<"tool_reference", TrToolReference, TrToolReferenceCodec>>;
@@ -127,7 +125,7 @@ struct ToolSearchToolResultCodec
                     Field<"cache_control", &ToolSearchToolResult::cache_control>> {};
 
 using InputContentBlockCodec =
-    BufferedTagged<AnthropicInputContentBlock, "AnthropicInputContentBlock", Alt<"text", Text, TextCodec>,
+    Tagged<AnthropicInputContentBlock, "AnthropicInputContentBlock", "type", Catch::None, Alt<"text", Text, TextCodec>,
            Alt<"image", Image, ImageCodec>, Alt<"tool_use", ToolUse, ToolUseCodec>,
            Alt<"tool_result", ToolResult, ToolResultCodec>, Alt<"document", Document, DocumentCodec>,
            Alt<"search_result", SearchResult, SearchResultCodec>, Alt<"thinking", Thinking, ThinkingCodec>,
