@@ -20,7 +20,7 @@ import orjson
 import _quorvintalex as qx
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
-DEFAULT_FIXTURES = ROOT.parent / "shared" / "fixtures" / "recorded"
+DEFAULT_FIXTURES = ROOT / "tests" / "data" / "recorded"
 
 FORMAT_BY_PREFIX = {"responses": "open_responses", "chat": "openai_chat_completions", "anthropic": "anthropic_messages"}
 

@@ -9,18 +9,12 @@
 #include "chat_completions_openai/stream_chunk.hpp"
 #include "json/scanner.hpp"
 #include "json/write.hpp"
+#include "fixtures.hpp"
 
 namespace qx {
 namespace {
 
-std::vector<std::string> fixture_lines(std::string_view name) {
-  std::ifstream in(std::string(QX_FIXTURES_DIR) + "/" + std::string(name), std::ios::binary);
-  EXPECT_TRUE(in.good()) << name;
-  std::vector<std::string> out;
-  for (std::string line; std::getline(in, line);)
-    if (!line.empty()) out.push_back(line);
-  return out;
-}
+using testdata::fixture_lines;
 
 // The written chunk, or the error text.
 std::string run(std::string_view text) {
@@ -74,6 +68,7 @@ TEST(ChatCompletionsStreamChunk, RecordedStreamsRoundTrip) {
   }
   // Two whole chunks as written: the first of a modern stream and its usage chunk.
   auto text = fixture_lines("chat-stream-text-include-usage.jsonl");
+  ASSERT_GE(text.size(), 1u);
   EXPECT_EQ(run(text.front()),
             R"({"choices":[{"delta":{"content":"","role":"assistant"},"finish_reason":null,"index":0}],"created":1782955818,)"
             R"("id":"chatcmpl-Dx0Xq5Xx9rHB2ehcHZCRDsnuymUXc","model":"gpt-4o-mini-2024-07-18","obfuscation":"HM7mrUsjk",)"

@@ -14,7 +14,7 @@ namespace qx::testdata {
 
 inline std::string read_text(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
-  EXPECT_TRUE(in.good()) << path;
+  EXPECT_TRUE(in.good()) << "cannot read test file " << path;
   std::stringstream ss;
   ss << in.rdbuf();
   return ss.str();
@@ -23,7 +23,7 @@ inline std::string read_text(const std::filesystem::path& path) {
 // The non-empty lines of a file (one stream event each).
 inline std::vector<std::string> read_lines(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
-  EXPECT_TRUE(in.good()) << path;
+  EXPECT_TRUE(in.good()) << "cannot read test file " << path;
   std::vector<std::string> lines;
   for (std::string line; std::getline(in, line);)
     if (!line.empty()) lines.push_back(line);

@@ -3,14 +3,13 @@ written back with sorted keys, unknown members of the plain records reported,
 and the reader's error texts."""
 
 import json
-import pathlib
 
 import pytest
 
 import _quorvintalex as qx
+from conftest import FIXTURES, recorded_paths, recorded_text
 
 FMT = "anthropic_messages"
-FIXTURES = pathlib.Path(__file__).resolve().parents[2].parent / "shared" / "fixtures" / "recorded"
 DROPPED = "unknown Anthropic Messages request field dropped"
 
 
@@ -29,7 +28,7 @@ def envelope(value_text, fields=()):
     return '{"value":%s,"warnings":[%s]}' % (value_text, warnings)
 
 
-@pytest.mark.parametrize("path", sorted(FIXTURES.glob("anthropic-request-*.json")), ids=lambda p: p.name)
+@pytest.mark.parametrize("path", recorded_paths("anthropic-request-*.json"), ids=lambda p: p.name)
 def test_recorded_requests_round_trip(path):
     text = path.read_text(encoding="utf-8")
     assert convert(text) == envelope(compact(json.loads(text)))

@@ -2,14 +2,13 @@
 read, written back with sorted keys, unknown members reported by path."""
 
 import json
-import pathlib
 
 import pytest
 
 import _quorvintalex as qx
+from conftest import FIXTURES, recorded_paths, recorded_text
 
 FMT = "anthropic_messages"
-FIXTURES = pathlib.Path(__file__).resolve().parents[2].parent / "shared" / "fixtures" / "recorded"
 DROPPED = "unknown Anthropic Messages response field dropped"
 
 HEAD = '{"id":"msg_1","type":"message","role":"assistant","model":"m",'
@@ -61,7 +60,7 @@ def test_round_trip(payload, expected):
 
 
 def test_recorded_fixture_with_unknown_members():
-    text = (FIXTURES / "anthropic-response-thinking-tool-use.json").read_text()
+    text = recorded_text("anthropic-response-thinking-tool-use.json")
     source = json.loads(text)
     result = json.loads(convert(text))
     for key in ("stop_details", "diagnostics", "container", "stop_sequence"):

@@ -3,13 +3,12 @@ recorded payloads, unknown-member warnings with their paths, the masked input
 error and the writer's rules."""
 
 import json
-import pathlib
 
 import pytest
 
 import _quorvintalex as qx
+from conftest import FIXTURES, recorded_paths, recorded_text
 
-FIXTURES = pathlib.Path(__file__).resolve().parents[2].parent / "shared" / "fixtures" / "recorded"
 DROPPED = "unknown Open Responses request field dropped"
 
 
@@ -34,10 +33,7 @@ def result(value_text, warnings=()):
     ],
 )
 def test_recorded_payloads_read_and_write_back(name):
-    path = FIXTURES / name
-    if not path.exists():
-        pytest.skip("recorded payloads not present")
-    text = path.read_text()
+    text = recorded_text(name)
     out = json.loads(round_trip(text))
     assert out["warnings"] == []
     # Written back: messages carry their type, null members are gone.
