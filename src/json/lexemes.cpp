@@ -303,6 +303,12 @@ Result<Number> Scanner::parse_number() {
 
 Status Scanner::skip_str() {
   while (true) {
+    while (end_ - p_ >= 8) {
+      std::uint64_t w;
+      std::memcpy(&w, p_, 8);
+      if (word_has_special(w)) break;
+      p_ += 8;
+    }
     while (p_ < end_) {
       unsigned char c = static_cast<unsigned char>(*p_);
       if (c == '"' || c == '\\' || c < 0x20) break;

@@ -53,6 +53,18 @@ public:
   bool at_end() const { return p_ >= end_; }
   std::size_t offset() const { return static_cast<std::size_t>(p_ - begin_); }
 
+  // A point to come back to: a reader that tries a fast road first returns
+  // here to take the general road when the fast one fails.
+  struct Mark {
+    const char* p;
+    int depth;
+  };
+  Mark mark() const { return Mark{p_, depth_}; }
+  void reset(Mark m) {
+    p_ = m.p;
+    depth_ = m.depth;
+  }
+
   Error error(std::string msg) const;       // at the last consumed byte
   Error peek_error(std::string msg) const;  // at the byte looked at
   // Gives a position-less error the current position.
@@ -95,8 +107,24 @@ public:
   Status end_map();
 
   // Skips one whole value of any kind, validating its syntax, with its own
-  // stack and outside the nesting budget.
+  // stack and outside the nesting budget. While skips are strict, it accepts
+  // and refuses exactly what read_content does (string escapes and UTF-8,
+  // numbers, the nesting budget), so that a reader that skips what it does
+  // not need matches one that buffers the value first.
   Status skip_value();
+  bool strict_skips() const { return strict_skips_; }
+  // Makes skips strict for its lifetime.
+  class StrictSkips {
+  public:
+    explicit StrictSkips(Scanner& sc) : sc_(sc), saved_(sc.strict_skips_) { sc.strict_skips_ = true; }
+    ~StrictSkips() { sc_.strict_skips_ = saved_; }
+    StrictSkips(const StrictSkips&) = delete;
+    StrictSkips& operator=(const StrictSkips&) = delete;
+
+  private:
+    Scanner& sc_;
+    bool saved_;
+  };
 
   // The invalid-type error for the value at the current position, read whole
   // to describe it (strings, numbers, words); arrays and objects are not
@@ -121,6 +149,7 @@ private:
   const char* p_;
   const char* end_;
   int depth_ = kDepthBudget;
+  bool strict_skips_ = false;
 };
 
 // Reads a whole text as one JSON value, whitespace only after it.

@@ -2,6 +2,7 @@
 
 #include "schema/record.hpp"
 #include "schema/union.hpp"
+#include "schema/declare.hpp"
 
 namespace qx::schema {
 
@@ -26,6 +27,7 @@ Status Codec<TextFormat>::read(const Content& c, TextFormat& out, Road) {
   return TextFormatDesc::read(c, out, Road::Buffered);
 }
 json::Value Codec<TextFormat>::write(const TextFormat& v) { return TextFormatDesc::write(v); }
+QX_DEFINE_CODEC_TEXT(TextFormat, TextFormatDesc)
 
 }  // namespace qx::schema
 

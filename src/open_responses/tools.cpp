@@ -64,6 +64,12 @@ Status Codec<Tool>::read(const Content& c, Tool& out, Road) {
   return {};
 }
 json::Value Codec<Tool>::write(const Tool& v) { return ToolWriter::write(v); }
+void Codec<Tool>::write_text(std::string& out, const Tool& v) { ToolWriter::write_text(out, v); }
+void Codec<Tool>::write_tagged_text(std::string& out, const Tool& v, std::string_view key, std::string_view tag) {
+  write_tagged_with<ToolWriter>(out, v, key, tag);
+}
+// The lenient reader has no road straight from text.
+Status Codec<Tool>::read_variant_text(TextIn, Tool&, const VariantText&) { return fall_back(); }
 
 }  // namespace qx::schema
 

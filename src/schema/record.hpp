@@ -78,6 +78,41 @@ struct Field {
       out.push_sorted(std::string(name), Coder::write(v));
     }
   }
+
+  // The member as `"name":value` text, as write() would add it.
+  static void write_text(const Owner& o, std::string& out, bool& first) {
+    const Value& v = o.*Member;
+    if constexpr ((F & NoWrite) != 0) {
+      return;
+    } else {
+      if constexpr (optional) {
+        if (!v) {
+          if constexpr ((F & NullIfAbsent) != 0) {
+            detail::write_key(out, name, first);
+            out += "null";
+          }
+          return;
+        }
+      }
+      if constexpr ((F & SkipEmpty) != 0) {
+        if constexpr (optional) {
+          if (v->empty()) return;
+        } else {
+          if (v.empty()) return;
+        }
+      }
+      detail::write_key(out, name, first);
+      write_with<Coder>(out, v);
+    }
+  }
+
+  // Wire names are written without escaping.
+  static constexpr bool plain_name() {
+    for (char c : name)
+      if (c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20) return false;
+    return true;
+  }
+  static_assert(plain_name(), "a wire name must need no escaping");
 };
 
 namespace detail {
@@ -134,17 +169,33 @@ struct RecordCodec {
     return {};
   }
 
-  static Status read_members_text(TextIn in, T& out) {
+  static Status read_members_text(TextIn in, T& out) { return read_variant_text(in, out, VariantText{}); }
+
+  // The members from the current position inside the object to its end
+  // (the closing brace is the caller's). A union's tag member is checked
+  // against the variant's tag, not read as a member.
+  static Status read_variant_text(TextIn in, T& out, const VariantText& vt) {
     auto& sc = in.sc;
     std::bitset<N == 0 ? 1 : N> seen;
-    bool first = true;
     std::string scratch;
+    bool first = vt.first;
+    bool tag_seen = vt.tag_seen;
     while (true) {
       auto more = sc.next_key(first);
       if (!more) return fail(std::move(more.error()));
       if (!*more) break;
       auto k = sc.parse_str(scratch);
       if (!k) return fail(std::move(k.error()));
+      if (!vt.tag_key.empty() && *k == vt.tag_key) {
+        if (tag_seen && !vt.tag_repeats) return fall_back();
+        tag_seen = true;
+        if (auto st = sc.parse_colon(); !st) return st;
+        if (sc.peek_ws() != '"') return fall_back();
+        sc.eat();
+        auto t = sc.parse_str(scratch);
+        if (!t || *t != vt.tag) return fall_back();
+        continue;
+      }
       std::size_t idx = find(*k);
       if (idx < N && seen[idx]) return fail(json::duplicate_field(names[idx]));
       // The key views the text or this loop's scratch, which no nested read touches.
@@ -242,11 +293,48 @@ struct RecordCodec {
   }
   using Writer = void (*)(const T&, json::Object&);
   static constexpr std::array<Writer, N> writers = {&Fs::write...};
+  static constexpr std::array<std::size_t, N> order = write_order();
 
   static void write_members(const T& v, json::Object& o) {
-    static constexpr auto order = write_order();
     for (std::size_t i : order) writers[i](v, o);
   }
+
+  // The record as object text, members in ascending byte order of their
+  // names; with a tag member {tag_key: tag} merged in (replacing a member of
+  // that name) when tag_key is not empty.
+  template <std::size_t K>
+  static void write_text_at(std::string& out, const T& v, bool& first, std::string_view tag_key,
+                            std::string_view tag, bool& tag_done) {
+    using F = std::tuple_element_t<order[K], std::tuple<Fs...>>;
+    if (!tag_done && tag_key <= F::name) {
+      detail::write_key(out, tag_key, first);
+      json::write_string(out, tag);
+      tag_done = true;
+      if (tag_key == F::name) return;
+    }
+    F::write_text(v, out, first);
+  }
+  template <std::size_t... K>
+  static void write_fields_text([[maybe_unused]] std::string& out, [[maybe_unused]] const T& v,
+                                [[maybe_unused]] bool& first, [[maybe_unused]] std::string_view tag_key,
+                                [[maybe_unused]] std::string_view tag, [[maybe_unused]] bool& tag_done,
+                                std::index_sequence<K...>) {
+    (write_text_at<K>(out, v, first, tag_key, tag, tag_done), ...);
+  }
+  static void write_tagged_text(std::string& out, const T& v, std::string_view tag_key, std::string_view tag) {
+    out += '{';
+    bool first = true;
+    bool tag_done = tag_key.empty();
+    write_fields_text(out, v, first, tag_key, tag, tag_done, std::make_index_sequence<N>{});
+    if (!tag_done) {
+      detail::write_key(out, tag_key, first);
+      json::write_string(out, tag);
+    }
+    out += '}';
+  }
+  static void write_text(std::string& out, const T& v) { write_tagged_text(out, v, {}, {}); }
+
+  static constexpr unsigned shape = shape::Object | shape::List;
 
   static json::Value write(const T& v) {
     json::Object o;
