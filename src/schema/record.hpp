@@ -300,8 +300,42 @@ struct RecordCodec {
   }
 
   // The record as object text, members in ascending byte order of their
-  // names; with a tag member {tag_key: tag} merged in (replacing a member of
-  // that name) when tag_key is not empty.
+  // names.
+  template <std::size_t From, std::size_t To>
+  static void write_range([[maybe_unused]] std::string& out, [[maybe_unused]] const T& v,
+                          [[maybe_unused]] bool& first) {
+    [&]<std::size_t... K>(std::index_sequence<K...>) {
+      (std::tuple_element_t<order[From + K], std::tuple<Fs...>>::write_text(v, out, first), ...);
+    }(std::make_index_sequence<To - From>{});
+  }
+  static void write_text(std::string& out, const T& v) {
+    out += '{';
+    bool first = true;
+    write_range<0, N>(out, v, first);
+    out += '}';
+  }
+
+  // With a union's tag member {TagKey: tag} merged in, as with_tag does to
+  // the written value (replacing a member of that name); its place is found
+  // once per record type.
+  static constexpr std::size_t tag_slot(std::string_view key) {
+    for (std::size_t k = 0; k < N; ++k)
+      if (!(names[order[k]] < key)) return k;
+    return N;
+  }
+  template <Lit TagKey>
+  static void write_tagged_text_at(std::string& out, const T& v, std::string_view tag) {
+    constexpr std::size_t slot = tag_slot(TagKey.view());
+    constexpr bool replaces = slot < N && names[order[slot]] == TagKey.view();
+    out += '{';
+    bool first = true;
+    write_range<0, slot>(out, v, first);
+    detail::write_key(out, TagKey.view(), first);
+    json::write_string(out, tag);
+    write_range<slot + (replaces ? 1 : 0), N>(out, v, first);
+    out += '}';
+  }
+  // The same with the tag's name known only when called (declared codecs).
   template <std::size_t K>
   static void write_text_at(std::string& out, const T& v, bool& first, std::string_view tag_key,
                             std::string_view tag, bool& tag_done) {
@@ -314,25 +348,19 @@ struct RecordCodec {
     }
     F::write_text(v, out, first);
   }
-  template <std::size_t... K>
-  static void write_fields_text([[maybe_unused]] std::string& out, [[maybe_unused]] const T& v,
-                                [[maybe_unused]] bool& first, [[maybe_unused]] std::string_view tag_key,
-                                [[maybe_unused]] std::string_view tag, [[maybe_unused]] bool& tag_done,
-                                std::index_sequence<K...>) {
-    (write_text_at<K>(out, v, first, tag_key, tag, tag_done), ...);
-  }
   static void write_tagged_text(std::string& out, const T& v, std::string_view tag_key, std::string_view tag) {
     out += '{';
     bool first = true;
     bool tag_done = tag_key.empty();
-    write_fields_text(out, v, first, tag_key, tag, tag_done, std::make_index_sequence<N>{});
+    [&]<std::size_t... K>(std::index_sequence<K...>) {
+      (write_text_at<K>(out, v, first, tag_key, tag, tag_done), ...);
+    }(std::make_index_sequence<N>{});
     if (!tag_done) {
       detail::write_key(out, tag_key, first);
       json::write_string(out, tag);
     }
     out += '}';
   }
-  static void write_text(std::string& out, const T& v) { write_tagged_text(out, v, {}, {}); }
 
   static constexpr unsigned shape = shape::Object | shape::List;
 

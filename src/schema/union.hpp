@@ -239,6 +239,8 @@ struct Tagged {
       detail::write_key(out, TagKey.view(), first);
       json::write_string(out, A::tag);
       out += '}';
+    } else if constexpr (requires { A::Coder::template write_tagged_text_at<TagKey>(out, std::get<I>(u), A::tag); }) {
+      A::Coder::template write_tagged_text_at<TagKey>(out, std::get<I>(u), A::tag);
     } else {
       write_tagged_with<typename A::Coder>(out, std::get<I>(u), TagKey.view(), A::tag);
     }
