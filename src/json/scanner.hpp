@@ -113,10 +113,12 @@ public:
   // not need matches one that buffers the value first.
   Status skip_value();
   bool strict_skips() const { return strict_skips_; }
-  // Makes skips strict for its lifetime.
+  // Makes skips strict (or not) for its lifetime.
   class StrictSkips {
   public:
-    explicit StrictSkips(Scanner& sc) : sc_(sc), saved_(sc.strict_skips_) { sc.strict_skips_ = true; }
+    explicit StrictSkips(Scanner& sc, bool strict = true) : sc_(sc), saved_(sc.strict_skips_) {
+      sc.strict_skips_ = strict;
+    }
     ~StrictSkips() { sc_.strict_skips_ = saved_; }
     StrictSkips(const StrictSkips&) = delete;
     StrictSkips& operator=(const StrictSkips&) = delete;

@@ -1,5 +1,7 @@
 #include "json/write.hpp"
 
+#include "json/plain_run.hpp"
+
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -70,25 +72,14 @@ void write_f64(std::string& out, double d) {
   else append_f64(out, d);
 }
 
-namespace {
-// Whether any of eight bytes is a control character, '"' or '\\'.
-inline bool needs_escape_in_word(const char* p) {
-  std::uint64_t w;
-  std::memcpy(&w, p, 8);
-  constexpr std::uint64_t ones = 0x0101010101010101ULL, highs = 0x8080808080808080ULL;
-  auto has_zero = [](std::uint64_t x) { return (x - ones) & ~x & highs; };
-  std::uint64_t below_space = (w - ones * 0x20) & ~w & highs;
-  return (below_space | has_zero(w ^ (ones * '"')) | has_zero(w ^ (ones * '\\'))) != 0;
-}
-}  // namespace
-
 void write_string(std::string& out, std::string_view s) {
   static const char* hex = "0123456789abcdef";
   out += '"';
   std::size_t start = 0;
+  bool high = false;
   for (std::size_t i = 0; i < s.size(); ++i) {
-    // Eight bytes at a time while none needs escaping.
-    while (i + 8 <= s.size() && !needs_escape_in_word(s.data() + i)) i += 8;
+    // Runs that need no escaping at once.
+    i += detail::plain_run(s.data() + i, s.data() + s.size(), high);
     if (i >= s.size()) break;
     unsigned char c = static_cast<unsigned char>(s[i]);
     if (c >= 0x20 && c != '"' && c != '\\') continue;

@@ -167,7 +167,13 @@ struct Tagged {
       if (text_readers[*default_index](quiet, out, vt)) return true;
     }
     sc.reset(body);
-    auto found = detail::find_tag_text(sc, spec(), last_wins);
+    // The search needs no strict skips: the read from the start checks the
+    // whole object again.
+    json::Result<detail::TagFound> found;
+    {
+      json::Scanner::StrictSkips loose(sc, false);
+      found = detail::find_tag_text(sc, spec(), last_wins);
+    }
     if (!found) return false;
     auto idx = found->index ? found->index : default_index;
     if (!idx) return false;
