@@ -36,18 +36,7 @@ using DeltaTags = Tagged<AnthropicStreamDelta, "AnthropicStreamDelta", "type", C
                          Alt<"thinking_delta", AnthropicThinkingDelta>,
                          Alt<"signature_delta", AnthropicSignatureDelta>, Alt<"Unknown", AnthropicUnknownDelta>>;
 
-// The tagged reader; from text (never a payload of its own) the value is
-// read whole first.
-struct DeltaDesc : DeltaTags {
-  using DeltaTags::read;
-  // These travel as JSON values; from text the value is taken whole first and
-  // read as on the value road (string tags only).
-  static Status read(TextIn in, AnthropicStreamDelta& out) {
-    auto c = in.sc.read_content();
-    if (!c) return fail(std::move(c.error()));
-    return read(*c, out, Road::Value);
-  }
-};
+using DeltaDesc = TextAsValue<DeltaTags>;
 
 }  // namespace
 

@@ -60,18 +60,7 @@ using EventTags =
            Alt<"message_stop", AnthropicMessageStopEvent>, Alt<"ping", AnthropicPingEvent>,
            Alt<"error", AnthropicErrorEvent>, Alt<"Unknown", AnthropicUnknownEvent>>;
 
-// The tagged reader, plus the rule it does not know: the array form of an
-// unrecognised tag admits nothing after the tag.
-struct EventDesc : EventTags {
-  using EventTags::read;
-  // These travel as JSON values; from text the value is taken whole first and
-  // read as on the value road (string tags only).
-  static Status read(TextIn in, AnthropicStreamEvent& out) {
-    auto c = in.sc.read_content();
-    if (!c) return fail(std::move(c.error()));
-    return read(*c, out, Road::Value);
-  }
-};
+using EventDesc = TextAsValue<EventTags>;
 
 }  // namespace
 

@@ -1,17 +1,20 @@
 // The record-reading framework: every type that travels in a payload has a
-// Codec<T>, which reads it on the three roads and writes it:
+// Codec<T>, which reads it on the text road and the three content roads and
+// writes it, as a JSON value or straight to text:
 //
 //   static json::Status read(TextIn in, T& out);                       text road
-//   static json::Status read(const json::Content& c, T& out, Road r);  buffered or value road
+//   static json::Status read(const json::Content& c, T& out, Road r);  content roads
 //   static json::Value write(const T& v);
+//   static void write_text(std::string& out, const T& v);              optional
 //
 // The text road reads payload text under path tracking: plain records that
 // report unknown members append the member's rendered path to the sink. The
-// buffered road reads content that a union's first pass copied; the value
-// road reads a JSON value (stream events, collector input), converted to
-// content with its members in key order. The two content roads differ in
-// three places only: integer tags (buffered only), a unit value given as an
-// empty object (buffered only) and the text for surplus array elements.
+// content roads (see Road) read content that a union buffered, an untagged
+// union's form attempts and JSON values (stream events, collector input,
+// converted to content with their members in key order). Unions read
+// straight from the text where that gives what buffering gives, and buffer
+// otherwise (union.hpp). A codec without write_text is written through its
+// JSON value.
 //
 // This header holds the paths, the primitives, lists, optionals, maps and free
 // JSON values; records, enumerations and unions have their own headers.

@@ -16,6 +16,15 @@
 // An untagged union buffers its value and tries its forms in order; the first
 // that reads wins, and when none does the errors are replaced by "data did
 // not match any variant of untagged enum " + its name.
+//
+// From text, both first try a direct road that reads the value in place: a
+// tagged union finds its tag (the first member, or by a search) and reads a
+// record variant's members from the text; an untagged union reads the one
+// form the value's first byte leaves (or several exact ones). The direct
+// road reports nothing, skips as strictly as buffering reads, and gives up
+// at the first doubt (a repeated tag, an integer tag, any error); the
+// scanner is then rewound and the value buffered as above, so that results,
+// errors and positions are the buffered road's.
 #pragma once
 
 #include <array>
@@ -78,6 +87,7 @@ json::Result<std::optional<std::size_t>> first_tag_text(json::Scanner& sc, const
 
 template <class U, Lit Name, Lit TagKey, Catch C, class... Alts>
 struct Tagged {
+  using Union = U;
   static constexpr std::array<std::string_view, sizeof...(Alts)> tags = {Alts::tag...};
   static constexpr detail::TagSpec spec() {
     return detail::TagSpec{Name.view(), TagKey.view(), tags, C == Catch::Last};
@@ -260,6 +270,19 @@ struct Tagged {
   }
 
   static constexpr unsigned shape = shape::Object | shape::List;
+};
+
+// A union that travels as a JSON value (stream events and their parts): from
+// text the value is taken whole first and read on the value road (string tags
+// only), as when it arrives as a value.
+template <class D>
+struct TextAsValue : D {
+  using D::read;
+  static Status read(TextIn in, typename D::Union& out) {
+    auto c = in.sc.read_content();
+    if (!c) return fail(std::move(c.error()));
+    return D::read(*c, out, Road::Value);
+  }
 };
 
 template <class U, Lit Name, class... Forms>
