@@ -7,12 +7,21 @@ orjson.loads + orjson.dumps(OPT_SORT_KEYS) of the same text, in the same run,
 and prints the ratio module / orjson. Payloads whose conversion is not built
 yet are reported as skipped. A benchmark, not a test.
 
-    python bench/bench.py [--fixtures DIR] [--min-time SECONDS]
+A stream section times, per recorded stream, each collector (feeding every
+event and finishing) and each decomposer (of the collected response) in
+microseconds per event beside orjson.loads of the same events; a size sweep
+times the built request at x1, x10 and x100 and prints the time ratio per
+step and the peak memory per input byte above the import baseline.
+
+    python bench/bench.py [--fixtures DIR] [--min-time SECONDS] [--sections equal,stream,sweep]
 """
 
 import argparse
 import json
 import pathlib
+import subprocess
+import sys
+import tempfile
 import time
 
 import orjson
@@ -83,12 +92,111 @@ def cases(fixtures):
             yield path.name, kind, FORMAT_BY_PREFIX[prefix], path.read_text(encoding="utf-8")
 
 
+def stream_rows(fixtures, min_time):
+    """Collector and decomposer cost per event beside orjson.loads per event."""
+    print(f"\n{'stream':<60} {'events':>7} {'module us/ev':>12} {'orjson us/ev':>12} {'ratio':>7}")
+    for path in sorted(fixtures.glob("*.jsonl")):
+        prefix = path.stem.split("-")[0]
+        fmt = FORMAT_BY_PREFIX.get(prefix)
+        if fmt is None:
+            continue
+        events = [line for line in path.read_text(encoding="utf-8").splitlines() if line.strip()]
+        try:
+            qx.create_response_collector(fmt)
+        except qx.UnsupportedConversionError as e:
+            print(f"{'collect ' + path.name:<60} {len(events):>7} skipped: {e}")
+            continue
+
+        def collect():
+            collector = qx.create_response_collector(fmt)
+            for e in events:
+                collector.feed_json_str(e)
+            return collector.finalize_json_str()
+
+        def loads_events(items):
+            def run():
+                for e in items:
+                    orjson.loads(e)
+            return run
+
+        try:
+            collected = collect()
+        except qx.ConversionError as e:
+            print(f"{'collect ' + path.name:<60} {len(events):>7} skipped: {e}")
+            continue
+        floor = per_call_seconds(loads_events(events), min_time) / len(events)
+        module = per_call_seconds(collect, min_time) / len(events)
+        print(f"{'collect ' + path.name:<60} {len(events):>7} {module * 1e6:>12.2f} {floor * 1e6:>12.2f} {module / floor:>7.2f}")
+
+        response = json.dumps(json.loads(collected)["value"])
+        try:
+            produced = json.loads(qx.decompose_response_to_stream_json_str(response, fmt))["value"]
+        except (qx.UnsupportedConversionError, qx.SchemaValidationError) as e:
+            print(f"{'decompose ' + path.name:<60} {'':>7} skipped: {e}")
+            continue
+        produced_text = [json.dumps(e) for e in produced]
+        floor = per_call_seconds(loads_events(produced_text), min_time) / len(produced)
+        module = per_call_seconds(lambda: qx.decompose_response_to_stream_json_str(response, fmt), min_time) / len(produced)
+        print(f"{'decompose ' + path.name:<60} {len(produced):>7} {module * 1e6:>12.2f} {floor * 1e6:>12.2f} {module / floor:>7.2f}")
+
+
+# Peak resident memory of one conversion in a fresh process, above the
+# resident memory once the module is imported, its code warmed on a small
+# request and the text read, per input byte. Linux: the peak is reset through
+# /proc/self/clear_refs.
+PEAK_PROBE = """
+import sys
+import _quorvintalex as qx
+def status(key):
+    with open("/proc/self/status") as f:
+        for line in f:
+            if line.startswith(key + ":"):
+                return int(line.split()[1]) * 1024
+with open(sys.argv[1], encoding="utf-8") as f:
+    text = f.read()
+qx.convert_request_json_str(sys.argv[2], "open_responses", "open_responses")
+with open("/proc/self/clear_refs", "w") as f:
+    f.write("5")
+base = status("VmRSS")
+qx.convert_request_json_str(text, "open_responses", "open_responses")
+print((status("VmHWM") - base) / len(text))
+"""
+
+
+def size_sweep(min_time):
+    """The built request at x1, x10, x100: time ratio per step, peak memory per input byte."""
+    print(f"\n{'size sweep':<60} {'bytes':>9} {'module us':>10} {'x prev':>7} {'peak B/B':>9}")
+    previous = None
+    for scale in (1, 10, 100):
+        messages, tools = 10 * scale, 2 * scale
+        text = built_request(messages, tools)
+        t = per_call_seconds(lambda: qx.convert_request_json_str(text, "open_responses", "open_responses"), min_time)
+        with tempfile.NamedTemporaryFile("w", suffix=".json", encoding="utf-8") as f:
+            f.write(text)
+            f.flush()
+            run = subprocess.run([sys.executable, "-c", PEAK_PROBE, f.name, built_request(1, 1)], capture_output=True, text=True)
+        peak = f"{float(run.stdout):>9.2f}" if run.returncode == 0 else f"{'n/a':>9}"
+        step = f"{t / previous:>7.2f}" if previous else f"{'':>7}"
+        print(f"{'built request x' + str(scale):<60} {len(text):>9} {t * 1e6:>10.2f} {step} {peak}")
+        previous = t
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--fixtures", type=pathlib.Path, default=DEFAULT_FIXTURES)
     parser.add_argument("--min-time", type=float, default=0.5, help="seconds spent timing each side of a payload")
+    parser.add_argument("--sections", default="equal,stream,sweep", help="comma-separated: equal, stream, sweep")
     args = parser.parse_args()
+    sections = set(args.sections.split(","))
+    if "equal" in sections:
+        equal_format_rows(args)
+    if "stream" in sections:
+        stream_rows(args.fixtures, args.min_time)
+    if "sweep" in sections:
+        size_sweep(args.min_time)
 
+
+def equal_format_rows(args):
     print(f"{'payload':<60} {'bytes':>7} {'module us':>10} {'orjson us':>10} {'ratio':>7}")
     ratios = []
     for name, kind, fmt, text in cases(args.fixtures):
