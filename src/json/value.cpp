@@ -11,25 +11,6 @@ auto lower(std::vector<Member>& m, std::string_view key) {
 }
 }  // namespace
 
-Object Object::from_members(std::vector<Member>&& members) {
-  Object o;
-  o.members_ = std::move(members);
-  auto& m = o.members_;
-  bool sorted = true;
-  for (std::size_t i = 1; i < m.size() && sorted; ++i) sorted = m[i - 1].key < m[i].key;
-  if (sorted) return o;
-  std::stable_sort(m.begin(), m.end(), [](const Member& a, const Member& b) { return a.key < b.key; });
-  // Of members with one key, the last in the given order stands.
-  std::size_t kept = 0;
-  for (std::size_t i = 0; i < m.size(); ++i) {
-    if (i + 1 < m.size() && m[i + 1].key == m[i].key) continue;
-    if (kept != i) m[kept] = std::move(m[i]);
-    ++kept;
-  }
-  m.resize(kept);
-  return o;
-}
-
 Value& Object::insert(std::string key, Value value) {
   auto it = lower(members_, key);
   if (it != members_.end() && it->key == key) {

@@ -23,9 +23,6 @@ using Array = std::vector<Value>;
 class Object {
 public:
   Object() = default;
-  // An object from members in any order; of members with one key the last
-  // stands (as if inserted one after the other).
-  static Object from_members(std::vector<Member>&& members);
 
   // Inserts or replaces; returns the stored value.
   Value& insert(std::string key, Value value);
