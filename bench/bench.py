@@ -83,6 +83,62 @@ def cases(fixtures):
             yield path.name, kind, FORMAT_BY_PREFIX[prefix], path.read_text(encoding="utf-8")
 
 
+def built_chat_completions_response(tool_calls):
+    """A Chat Completions response with long content and the given number of tool calls."""
+    return json.dumps(
+        {
+            "id": "chatcmpl-built",
+            "object": "chat.completion",
+            "created": 1723024757,
+            "model": "gpt-4o",
+            "choices": [
+                {
+                    "index": 0,
+                    "message": {
+                        "role": "assistant",
+                        "content": "lorem ipsum " * 400,
+                        "tool_calls": [
+                            {"id": f"call_{i}", "type": "function",
+                             "function": {"name": f"tool_{i}", "arguments": '{"city":"Paris","days":3}'}}
+                            for i in range(tool_calls)
+                        ],
+                    },
+                    "finish_reason": "tool_calls",
+                }
+            ],
+            "usage": {"prompt_tokens": 100, "completion_tokens": 50, "total_tokens": 150},
+        }
+    )
+
+
+def time_chat_completions_responses(fixtures, min_time):
+    """Chat Completions responses <-> Open Responses, each recorded payload of
+    the source format (and a built response) against orjson of the input."""
+    cc, hub = FORMAT_BY_PREFIX["chat"], FORMAT_BY_PREFIX["responses"]
+    for source, target, prefix in ((cc, hub, "chat"), (hub, cc, "responses")):
+        payloads = [(p.name, p.read_text(encoding="utf-8")) for p in sorted(fixtures.glob(f"{prefix}-response-*.json"))]
+        if source == cc:
+            payloads.append(("built: 20 tool calls", built_chat_completions_response(20)))
+        ratios = []
+        print(f"-- response {source} -> {target}")
+        for name, text in payloads:
+            try:
+                qx.convert_response_json_str(text, source, target)
+            except qx.UnsupportedConversionError as e:
+                print(f"{name:<60} {len(text):>7} skipped: {e}")
+                continue
+            module_t = per_call_seconds(lambda: qx.convert_response_json_str(text, source, target), min_time)
+            floor_t = per_call_seconds(lambda: orjson.dumps(orjson.loads(text), option=orjson.OPT_SORT_KEYS), min_time)
+            ratios.append(module_t / floor_t)
+            print(f"{name:<60} {len(text):>7} {module_t * 1e6:>10.2f} {floor_t * 1e6:>10.2f} {module_t / floor_t:>7.2f}")
+        if ratios:
+            product = 1.0
+            for r in ratios:
+                product *= r
+            print(f"geometric mean ratio {source} -> {target} over {len(ratios)} payloads: "
+                  f"{product ** (1 / len(ratios)):.2f}")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--fixtures", type=pathlib.Path, default=DEFAULT_FIXTURES)
@@ -109,6 +165,7 @@ def main():
         print(f"geometric mean ratio over {len(ratios)} payloads: {product ** (1 / len(ratios)):.2f}")
     else:
         print("no payload could be timed: no equal-format conversion is built yet")
+    time_chat_completions_responses(args.fixtures, args.min_time)
 
 
 if __name__ == "__main__":
