@@ -8,7 +8,7 @@ import json
 import pytest
 
 import _quorvintalex as qx
-from conftest import recorded_paths
+from conftest import recorded_paths, recorded_text
 
 OR, CC, AN = "open_responses", "openai_chat_completions", "anthropic_messages"
 
@@ -153,3 +153,27 @@ def test_recorded_open_responses_response_converts_and_reads_back(path):
     converted = json.loads(qx.convert_response_json_str(path.read_text(encoding="utf-8"), OR, CC))["value"]
     assert read_back(converted, CC) == converted
     assert len(converted["choices"]) == 1
+
+
+def test_recorded_parallel_tool_call_stream_whole_message():
+    lines = [line for line in recorded_text("chat-stream-parallel-tool-calls.jsonl").splitlines() if line]
+    collected = collect(lines)
+    assert collected["value"]["choices"] == [
+        {
+            "finish_reason": "tool_calls",
+            "index": 0,
+            "logprobs": None,
+            "message": {
+                "refusal": None,
+                "role": "assistant",
+                "tool_calls": [
+                    {"function": {"arguments": '{"city": "Edinburgh", "country": "UK", "units": "c"}',
+                                  "name": "GetWeatherArgs"},
+                     "id": "call_lQnnsesjFMWMQ5IeWPHzR4th", "type": "function"},
+                    {"function": {"arguments": '{"ticker": "AAPL", "exchange": "NASDAQ"}', "name": "get_stock_price"},
+                     "id": "call_2xjOUgaCdiwAcl9ZBL9LyMUU", "type": "function"},
+                ],
+            },
+        }
+    ]
+    assert collected["value"]["usage"] == {"completion_tokens": 60, "prompt_tokens": 149, "total_tokens": 209}
