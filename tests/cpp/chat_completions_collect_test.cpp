@@ -64,7 +64,8 @@ TEST(ChatCompletionsCollector, FinishedStateAndUnreadableChunks) {
   auto c = make_chat_completions_collector();
   EXPECT_EQ(feed(*c, R"({"object":"chat.completion.chunk","created":3,"model":"m","choices":[]})"),
             "SchemaValidation: missing field `id`");
-  EXPECT_EQ(feed(*c, "[]"), "SchemaValidation: invalid length 0, expected struct ChatCompletionsStreamChunk with 9 elements");
+  EXPECT_EQ(feed(*c, "[]"),
+            "SchemaValidation: invalid length 0, expected struct ChatCompletionsStreamChunk with 9 elements");
   EXPECT_EQ(finalize(*c), "InvalidInput: cannot collect stream: no events received");
   EXPECT_EQ(finalize(*c), "InvalidInput: collector has already been finalized");
   EXPECT_EQ(feed(*c, chunk("")), "InvalidInput: cannot feed events after finalize");
