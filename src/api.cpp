@@ -5,6 +5,7 @@
 #include "api.hpp"
 
 #include <string>
+#include <type_traits>
 
 #include "collect.hpp"
 #include "anthropic/collect.hpp"
@@ -15,6 +16,7 @@
 #include "convert/anthropic/response_to_anthropic.hpp"
 #include "chat_completions_openai/request.hpp"
 #include "chat_completions_openai/response.hpp"
+#include "convert/anthropic/request_to_anthropic.hpp"
 #include "open_responses/collect.hpp"
 #include "open_responses/decompose.hpp"
 #include "open_responses/request.hpp"
@@ -95,8 +97,57 @@ Outcome<ConversionOutput<json::Value>> request_round_trip(std::string_view paylo
   return response_round_trip<Parse, Write>(payload);
 }
 
+template <class T>
+struct IsOutcome : std::false_type {};
+template <class T>
+struct IsOutcome<Outcome<T>> : std::true_type {};
+
+// Runs one conversion step on a record it consumes: with the call's config
+// when the step takes one, and as an Outcome whether or not the step can fail.
+template <auto Convert, class In>
+auto run_step(In&& record, const ConversionConfig& config) {
+  auto result = [&] {
+    if constexpr (std::is_invocable_v<decltype(Convert), In&&, const ConversionConfig&>)
+      return Convert(std::move(record), config);
+    else
+      return Convert(std::move(record));
+  }();
+  if constexpr (IsOutcome<decltype(result)>::value) return result;
+  else return Outcome<decltype(result)>(std::move(result));
+}
+
+// Appends the warnings of a later stage after those already gathered.
+void append_warnings(std::vector<ConversionWarning>& into, std::vector<ConversionWarning>&& more) {
+  into.reserve(into.size() + more.size());
+  for (auto& w : more) into.push_back(std::move(w));
+}
+
+// Runs the remaining steps on a record and writes the last one; see
+// request_steps.
+template <auto Write, auto Step, auto... Rest, class In>
+Outcome<ConversionOutput<json::Value>> run_steps(In&& record, std::vector<ConversionWarning>&& warnings,
+                                                 const ConversionConfig& config) {
+  auto converted = run_step<Step>(std::move(record), config);
+  if (!converted) return failure(std::move(converted.error()));
+  append_warnings(warnings, std::move(converted->warnings));
+  if constexpr (sizeof...(Rest) == 0)
+    return ConversionOutput<json::Value>{Write(converted->value), std::move(warnings)};
+  else
+    return run_steps<Write, Rest...>(std::move(converted->value), std::move(warnings), config);
+}
+
+// The source payload parsed, then converted by each step in turn (each
+// consuming the record of the one before) and written by `Write`; the
+// warnings come in that order: the parse's unknown fields, then each step's.
+template <auto Parse, auto Write, auto... Steps>
+Outcome<ConversionOutput<json::Value>> request_steps(std::string_view payload, const ConversionConfig& config) {
+  auto parsed = Parse(payload);
+  if (!parsed) return failure(std::move(parsed.error()));
+  return run_steps<Write, Steps...>(std::move(parsed->value), std::move(parsed->warnings), config);
+}
+
 // The Anthropic request round trip; stripping encrypted reasoning takes the
-// road through the hub, which arrives with the Anthropic conversions.
+// road through the hub and back.
 Outcome<ConversionOutput<json::Value>> anthropic_request_round_trip(std::string_view payload,
                                                                     const ConversionConfig& config) {
   if (config.strip_encrypted_reasoning) {
@@ -136,7 +187,8 @@ using CollectorFn = Outcome<std::unique_ptr<ResponseCollector>> (*)();
 // to strip encrypted reasoning.
 constexpr RequestFn kRequest[3][3] = {
     {request_round_trip<parse_open_responses_request, write_open_responses_request>, request_unavailable<OR, CC>,
-     request_unavailable<OR, AN>},
+     request_steps<parse_open_responses_request, write_anthropic_request,
+                   convert_open_responses_request_to_anthropic>},
     {request_unavailable<CC, OR>, request_round_trip<parse_chat_completions_request, write_chat_completions_request>,
      request_unavailable<CC, AN>},
     {request_unavailable<AN, OR>, request_unavailable<AN, CC>, anthropic_request_round_trip},
