@@ -9,8 +9,12 @@
 #include "collect.hpp"
 #include "anthropic/request.hpp"
 #include "anthropic/response.hpp"
+#include "chat_completions_openai/collect.hpp"
+#include "chat_completions_openai/decompose.hpp"
 #include "chat_completions_openai/request.hpp"
 #include "chat_completions_openai/response.hpp"
+#include "convert/chat_completions/response_from_open_responses.hpp"
+#include "convert/chat_completions/response_into_open_responses.hpp"
 #include "convert/chat_completions/stream_adapters.hpp"
 #include "open_responses/collect.hpp"
 #include "open_responses/decompose.hpp"
@@ -87,6 +91,20 @@ Outcome<ConversionOutput<json::Value>> response_round_trip(std::string_view payl
   if (!parsed) return failure(std::move(parsed.error()));
   return ConversionOutput<json::Value>{Write(parsed->value), std::move(parsed->warnings)};
 }
+// One step through a conversion: the parse's warnings first, then the
+// conversion's. A conversion that cannot fail returns its output directly.
+template <auto Parse, auto Convert, auto Write>
+Outcome<ConversionOutput<json::Value>> response_one_step(std::string_view payload) {
+  auto parsed = Parse(payload);
+  if (!parsed) return failure(std::move(parsed.error()));
+  auto converted = stream_detail::as_outcome(Convert(std::move(parsed->value)));
+  if (!converted) return failure(std::move(converted.error()));
+  auto warnings = std::move(parsed->warnings);
+  warnings.insert(warnings.end(), std::make_move_iterator(converted->warnings.begin()),
+                  std::make_move_iterator(converted->warnings.end()));
+  return ConversionOutput<json::Value>{Write(converted->value), std::move(warnings)};
+}
+
 template <auto Parse, auto Write>
 Outcome<ConversionOutput<json::Value>> request_round_trip(std::string_view payload, const ConversionConfig&) {
   return response_round_trip<Parse, Write>(payload);
@@ -127,9 +145,12 @@ constexpr RequestFn kRequest[3][3] = {
 
 // As kRequest without a config; equal formats never run a step.
 constexpr ResponseFn kResponse[3][3] = {
-    {response_round_trip<parse_open_responses_response, write_open_responses_response>, response_unavailable<OR, CC>,
+    {response_round_trip<parse_open_responses_response, write_open_responses_response>,
+     response_one_step<parse_open_responses_response, open_responses_response_to_chat_completions,
+                       write_chat_completions_response>,
      response_unavailable<OR, AN>},
-    {response_unavailable<CC, OR>,
+    {response_one_step<parse_chat_completions_response, chat_completions_response_to_open_responses,
+                       write_open_responses_response>,
      response_round_trip<parse_chat_completions_response, write_chat_completions_response>,
      response_unavailable<CC, AN>},
     {response_unavailable<AN, OR>, response_unavailable<AN, CC>,
@@ -137,7 +158,7 @@ constexpr ResponseFn kResponse[3][3] = {
 };
 
 // Parses the format's response and returns the array of its events.
-constexpr DecomposeFn kDecompose[3] = {decompose_open_responses_payload, decompose_unavailable<CC>,
+constexpr DecomposeFn kDecompose[3] = {decompose_open_responses_payload, decompose_chat_completions_payload,
                                        decompose_unavailable<AN>};
 
 // A stream converter in its initial state.
@@ -154,8 +175,9 @@ constexpr StreamFn kStream[3][3] = {
 };
 
 Outcome<std::unique_ptr<ResponseCollector>> open_responses_collector() { return make_open_responses_collector(); }
+Outcome<std::unique_ptr<ResponseCollector>> chat_completions_collector() { return make_chat_completions_collector(); }
 
-constexpr CollectorFn kCollector[3] = {open_responses_collector, collector_unavailable<CC>,
+constexpr CollectorFn kCollector[3] = {open_responses_collector, chat_completions_collector,
                                        collector_unavailable<AN>};
 
 constexpr std::size_t ix(WireFormat f) { return static_cast<std::size_t>(f); }
