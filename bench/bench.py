@@ -145,7 +145,8 @@ def chat_completions_stream_section(fixtures, min_time):
             continue
         module_t = per_call_seconds(convert, min_time) / len(events)
         floor_t = per_call_seconds(loads, min_time) / len(events)
-        print(f"{path.name:<60} {len(events):>7} {module_t * 1e6:>10.2f} {floor_t * 1e6:>10.2f} {module_t / floor_t:>7.2f}")
+        ratio = module_t / floor_t
+        print(f"{path.name:<60} {len(events):>7} {module_t * 1e6:>10.2f} {floor_t * 1e6:>10.2f} {ratio:>7.2f}")
 
 
 if __name__ == "__main__":

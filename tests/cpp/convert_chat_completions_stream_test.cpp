@@ -81,8 +81,9 @@ std::string join(const std::vector<std::string>& ls) {
 // A chunk of the stream "c" with one choice; `extra` adds or replaces members
 // of the chunk.
 std::string chunk(std::string_view delta, std::string_view finish = "null", std::string_view extra = "{}") {
-  std::string base = R"({"id":"c","object":"chat.completion.chunk","created":1,"model":"m","choices":[{"index":0,"delta":)" +
-                     std::string(delta) + R"(,"finish_reason":)" + std::string(finish) + "}]}";
+  std::string base =
+      R"({"id":"c","object":"chat.completion.chunk","created":1,"model":"m","choices":[{"index":0,"delta":)" +
+      std::string(delta) + R"(,"finish_reason":)" + std::string(finish) + "}]}";
   return overlay(base, extra);
 }
 std::string usage_chunk(std::string_view usage) {
@@ -175,18 +176,17 @@ std::string text_message(std::string_view id, std::string_view text, std::string
 // The done events of a message holding one text part at content index 0.
 std::string text_message_done(std::string_view id, int oi, std::string_view text, std::string_view status) {
   return join({R"({"content_index":0,"item_id":")" + std::string(id) + R"(","logprobs":[],"output_index":)" +
-              std::to_string(oi) + R"(,"text":")" + std::string(text) + R"(","type":"response.output_text.done"})",
-          R"({"content_index":0,"item_id":")" + std::string(id) + R"(","output_index":)" + std::to_string(oi) +
-              R"(,"part":)" + text_part(text) + R"(,"type":"response.content_part.done"})",
-          R"({"item":)" + text_message(id, text, status) + R"(,"output_index":)" + std::to_string(oi) +
-              R"(,"type":"response.output_item.done"})"});
+                   std::to_string(oi) + R"(,"text":")" + std::string(text) + R"(","type":"response.output_text.done"})",
+               R"({"content_index":0,"item_id":")" + std::string(id) + R"(","output_index":)" + std::to_string(oi) +
+                   R"(,"part":)" + text_part(text) + R"(,"type":"response.content_part.done"})",
+               R"({"item":)" + text_message(id, text, status) + R"(,"output_index":)" + std::to_string(oi) +
+                   R"(,"type":"response.output_item.done"})"});
 }
 
 constexpr std::string_view kUsage = R"({"prompt_tokens":3,"completion_tokens":2,"total_tokens":5})";
 constexpr std::string_view kUsageOut =
     R"({"input_tokens":3,"input_tokens_details":{"cached_tokens":0},"output_tokens":2,)"
     R"("output_tokens_details":{"reasoning_tokens":0},"total_tokens":5})";
-
 
 struct ToOpenResponsesCase {
   const char* name;
@@ -245,10 +245,10 @@ TEST(ChatCompletionsToOpenResponsesStream, WholeStreams) {
     return R"({"item":)" + item + R"(,"output_index":)" + std::to_string(oi) + R"(,"type":"response.output_item.)" +
            std::string(type) + "\"}";
   };
-  auto fc_done = [&](std::string_view id, int oi, std::string_view call, std::string_view name,
-                     std::string_view args) {
+  auto fc_done = [&](std::string_view id, int oi, std::string_view call, std::string_view name, std::string_view args) {
     return join({R"({"arguments":")" + std::string(args) + R"(","item_id":")" + std::string(id) +
-                     R"(","output_index":)" + std::to_string(oi) + R"(,"type":"response.function_call_arguments.done"})",
+                     R"(","output_index":)" + std::to_string(oi) +
+                     R"(,"type":"response.function_call_arguments.done"})",
                  item_event("done", oi, fc_item(id, call, name, args, "completed"))});
   };
   const std::string refusal_msg = R"({"content":[)" + text_part("A") +
@@ -275,32 +275,34 @@ TEST(ChatCompletionsToOpenResponsesStream, WholeStreams) {
        {chunk(R"({"role":"assistant","refusal":"No"})"), chunk(R"({"content":"A"})"),
         chunk("{}", R"("stop")", fin_usage)},
        1,
-       lines({header_events(), msg_added("@msg0@", 0), refusal_added,
-              R"({"content_index":0,"delta":"No","item_id":"@msg0@","output_index":0,"type":"response.refusal.delta"})",
-              "--", text_part_added("@msg0@", 0, 1), text_delta("@msg0@", 0, 1, "A"), "--",
-              R"({"content_index":1,"item_id":"@msg0@","logprobs":[],"output_index":0,"text":"A",)"
-              R"("type":"response.output_text.done"})",
-              R"({"content_index":1,"item_id":"@msg0@","output_index":0,"part":)" + text_part("A") +
-                  R"(,"type":"response.content_part.done"})",
-              R"({"content_index":0,"item_id":"@msg0@","output_index":0,"refusal":"No","type":"response.refusal.done"})",
-              R"({"content_index":0,"item_id":"@msg0@","output_index":0,"part":{"refusal":"No","type":"refusal"},)"
-              R"("type":"response.content_part.done"})",
-              item_event("done", 0, refusal_msg),
-              terminal("response.completed", R"({"status":"completed","output":[)" + refusal_msg + R"(],"usage":)" +
-                                                 std::string(kUsageOut) + "}"),
-              "--", "-- flush"}),
+       lines(
+           {header_events(), msg_added("@msg0@", 0), refusal_added,
+            R"({"content_index":0,"delta":"No","item_id":"@msg0@","output_index":0,"type":"response.refusal.delta"})",
+            "--", text_part_added("@msg0@", 0, 1), text_delta("@msg0@", 0, 1, "A"), "--",
+            R"({"content_index":1,"item_id":"@msg0@","logprobs":[],"output_index":0,"text":"A",)"
+            R"("type":"response.output_text.done"})",
+            R"({"content_index":1,"item_id":"@msg0@","output_index":0,"part":)" + text_part("A") +
+                R"(,"type":"response.content_part.done"})",
+            R"({"content_index":0,"item_id":"@msg0@","output_index":0,"refusal":"No","type":"response.refusal.done"})",
+            R"({"content_index":0,"item_id":"@msg0@","output_index":0,"part":{"refusal":"No","type":"refusal"},)"
+            R"("type":"response.content_part.done"})",
+            item_event("done", 0, refusal_msg),
+            terminal("response.completed", R"({"status":"completed","output":[)" + refusal_msg + R"(],"usage":)" +
+                                               std::string(kUsageOut) + "}"),
+            "--", "-- flush"}),
        ""},
       {"reasoning, content, reasoning; flushed without a finish reason, twice",
        {chunk(R"({"reasoning_content":"R"})"), chunk(R"({"content":"A"})"), chunk(R"({"reasoning_content":"S"})")},
        2,
-       lines({header_events(), rs_open(0, "R"), "--", rs_events(0, "R"), msg_added("@msg1@", 1),
-              text_part_added("@msg1@", 1, 0), text_delta("@msg1@", 1, 0, "A"), "--",
-              text_message_done("@msg1@", 1, "A", "completed"), rs_open(2, "S"), "--", "-- flush", rs_events(2, "S"),
-              terminal("response.incomplete", R"({"status":"incomplete","incomplete_details":{"reason":"stream_ended"},)"
-                                              R"("output":[)" + rs_item(0, "R") + "," +
-                                                  text_message("@msg1@", "A", "completed") + "," + rs_item(2, "S") +
-                                                  "]}"),
-              "-- flush"}),
+       lines(
+           {header_events(), rs_open(0, "R"), "--", rs_events(0, "R"), msg_added("@msg1@", 1),
+            text_part_added("@msg1@", 1, 0), text_delta("@msg1@", 1, 0, "A"), "--",
+            text_message_done("@msg1@", 1, "A", "completed"), rs_open(2, "S"), "--", "-- flush", rs_events(2, "S"),
+            terminal("response.incomplete", R"({"status":"incomplete","incomplete_details":{"reason":"stream_ended"},)"
+                                            R"("output":[)" +
+                                                rs_item(0, "R") + "," + text_message("@msg1@", "A", "completed") + "," +
+                                                rs_item(2, "S") + "]}"),
+            "-- flush"}),
        lines({w("finish_reason", "dropped",
                 "stream finalized without explicit terminal finish_reason; emitted response as incomplete")})},
       {"parallel tool calls interleaved by index, a name after the first argument piece, a call never named",
@@ -313,21 +315,32 @@ TEST(ChatCompletionsToOpenResponsesStream, WholeStreams) {
         chunk(R"({"tool_calls":[{"index":3,"id":"call_d","function":{"arguments":"zz"}}]})"),
         chunk("{}", R"("tool_calls")", R"({"usage":)" + usage_details + "}")},
        1,
-       lines({header_events(), msg_added("@msg0@", 0), text_part_added("@msg0@", 0, 0),
-              text_delta("@msg0@", 0, 0, "Hi"), "--", text_message_done("@msg0@", 0, "Hi", "completed"),
-              item_event("added", 1, fc_item("@fc1:call_a@", "call_a", "f", "", "in_progress")), "--", "--",
+       lines({header_events(),
+              msg_added("@msg0@", 0),
+              text_part_added("@msg0@", 0, 0),
+              text_delta("@msg0@", 0, 0, "Hi"),
+              "--",
+              text_message_done("@msg0@", 0, "Hi", "completed"),
+              item_event("added", 1, fc_item("@fc1:call_a@", "call_a", "f", "", "in_progress")),
+              "--",
+              "--",
               R"({"delta":"{}","item_id":"@fc1:call_a@","output_index":1,)"
               R"("type":"response.function_call_arguments.delta"})",
-              item_event("added", 2, fc_item("@fc2:call_b@", "call_b", "g", R"({\"x\":1})", "in_progress")), "--",
-              "--", "--", fc_done("@fc1:call_a@", 1, "call_a", "f", "{}"),
+              item_event("added", 2, fc_item("@fc2:call_b@", "call_b", "g", R"({\"x\":1})", "in_progress")),
+              "--",
+              "--",
+              "--",
+              fc_done("@fc1:call_a@", 1, "call_a", "f", "{}"),
               fc_done("@fc2:call_b@", 2, "call_b", "g", R"({\"x\":1})"),
-              item_event("added", 3, fc_item("@fc3@", "", "h", "", "in_progress")), fc_done("@fc3@", 3, "", "h", ""),
+              item_event("added", 3, fc_item("@fc3@", "", "h", "", "in_progress")),
+              fc_done("@fc3@", 3, "", "h", ""),
               terminal("response.completed",
                        R"({"status":"completed","output":[)" + text_message("@msg0@", "Hi", "completed") + "," +
                            fc_item("@fc1:call_a@", "call_a", "f", "{}", "completed") + "," +
                            fc_item("@fc2:call_b@", "call_b", "g", R"({\"x\":1})", "completed") + "," +
                            fc_item("@fc3@", "", "h", "", "completed") + R"(],"usage":)" + usage_details_out + "}"),
-              "--", "-- flush"}),
+              "--",
+              "-- flush"}),
        lines({w("choices[0].delta.tool_calls[1].type", "changed",
                 "unsupported tool call type 'Function', inferred from payload when possible"),
               w("tool_calls[3].function.name", "dropped", "tool call finalized without a function name"),
@@ -335,8 +348,8 @@ TEST(ChatCompletionsToOpenResponsesStream, WholeStreams) {
       {"usage before the finish reason; length leaves the message incomplete",
        {chunk(R"({"content":"A"})"), usage_chunk(kUsage), chunk("{}", R"("length")")},
        1,
-       lines({header_events(), msg_added("@msg0@", 0), text_part_added("@msg0@", 0, 0),
-              text_delta("@msg0@", 0, 0, "A"), "--", "--", text_message_done("@msg0@", 0, "A", "incomplete"),
+       lines({header_events(), msg_added("@msg0@", 0), text_part_added("@msg0@", 0, 0), text_delta("@msg0@", 0, 0, "A"),
+              "--", "--", text_message_done("@msg0@", 0, "A", "incomplete"),
               terminal("response.incomplete",
                        R"({"status":"incomplete","incomplete_details":{"reason":"max_output_tokens"},"output":[)" +
                            text_message("@msg0@", "A", "incomplete") + R"(],"usage":)" + std::string(kUsageOut) + "}"),
@@ -357,38 +370,40 @@ TEST(ChatCompletionsToOpenResponsesStream, WholeStreams) {
        lines({header_events(),
               terminal("response.failed", R"({"status":"failed","error":{"code":"error",)"
                                           R"("message":"chat completions stream ended with error finish_reason"},)"
-                                          R"("usage":)" + std::string(kUsageOut) + "}"),
+                                          R"("usage":)" +
+                                              std::string(kUsageOut) + "}"),
               "--"}),
        ""},
       {"per-chunk warnings each time, once-per-stream warnings once",
-       {chunk("{}", "null", R"({"system_fingerprint":"fp"})"),
-        overlay(chunk("{}"), two_choices),
+       {chunk("{}", "null", R"({"system_fingerprint":"fp"})"), overlay(chunk("{}"), two_choices),
         overlay(chunk("{}"),
                 overlay(two_choices, R"({"system_fingerprint":"fp","service_tier":"default","obfuscation":"o"})"))},
        1,
        lines({header_events(), "--", "--", "--", "-- flush",
-              terminal("response.incomplete", R"({"status":"incomplete","incomplete_details":{"reason":"stream_ended"}})")}),
-       lines({w("system_fingerprint", "dropped", "not supported in Open Responses streaming"),
-              w("choices", "dropped",
-                "multiple stream choices are not representable in Open Responses stream; only the first choice was used"),
-              w("choices[0].logprobs", "dropped", "choice-level logprobs are not supported in Open Responses stream"),
-              w("choices[0].delta.role", "changed",
-                "non-assistant delta role is not valid in Open Responses stream and was coerced to assistant"),
-              w("service_tier", "dropped", "not supported in Open Responses streaming"),
-              w("obfuscation", "dropped", "not supported in Open Responses streaming"),
-              w("choices", "dropped",
-                "multiple stream choices are not representable in Open Responses stream; only the first choice was used"),
-              w("choices[0].logprobs", "dropped", "choice-level logprobs are not supported in Open Responses stream"),
-              w("choices[0].delta.role", "changed",
-                "non-assistant delta role is not valid in Open Responses stream and was coerced to assistant"),
-              w("finish_reason", "dropped",
-                "stream finalized without explicit terminal finish_reason; emitted response as incomplete")})},
+              terminal("response.incomplete",
+                       R"({"status":"incomplete","incomplete_details":{"reason":"stream_ended"}})")}),
+       lines(
+           {w("system_fingerprint", "dropped", "not supported in Open Responses streaming"),
+            w("choices", "dropped",
+              "multiple stream choices are not representable in Open Responses stream; only the first choice was used"),
+            w("choices[0].logprobs", "dropped", "choice-level logprobs are not supported in Open Responses stream"),
+            w("choices[0].delta.role", "changed",
+              "non-assistant delta role is not valid in Open Responses stream and was coerced to assistant"),
+            w("service_tier", "dropped", "not supported in Open Responses streaming"),
+            w("obfuscation", "dropped", "not supported in Open Responses streaming"),
+            w("choices", "dropped",
+              "multiple stream choices are not representable in Open Responses stream; only the first choice was used"),
+            w("choices[0].logprobs", "dropped", "choice-level logprobs are not supported in Open Responses stream"),
+            w("choices[0].delta.role", "changed",
+              "non-assistant delta role is not valid in Open Responses stream and was coerced to assistant"),
+            w("finish_reason", "dropped",
+              "stream finalized without explicit terminal finish_reason; emitted response as incomplete")})},
       {"an empty tool-call list closes the message; chunks after the terminal event start new items",
        {chunk(R"({"content":"A"})"), chunk(R"({"tool_calls":[]})"), chunk("{}", R"("stop")", fin_usage),
         chunk(R"({"content":"B"})"), chunk("{}", R"("stop")")},
        2,
-       lines({header_events(), msg_added("@msg0@", 0), text_part_added("@msg0@", 0, 0),
-              text_delta("@msg0@", 0, 0, "A"), "--", text_message_done("@msg0@", 0, "A", "completed"), "--",
+       lines({header_events(), msg_added("@msg0@", 0), text_part_added("@msg0@", 0, 0), text_delta("@msg0@", 0, 0, "A"),
+              "--", text_message_done("@msg0@", 0, "A", "completed"), "--",
               terminal("response.completed", R"({"status":"completed","output":[)" +
                                                  text_message("@msg0@", "A", "completed") + R"(],"usage":)" +
                                                  std::string(kUsageOut) + "}"),
@@ -469,8 +484,9 @@ TEST(ChatCompletionsToolCallAccumulation, KindsNamesAndOrder) {
   const std::string inferred_custom =
       w("type", "changed", "tool call type=function carried only custom payload; inferred custom tool call");
   const std::string kept = w("type", "changed", "tool call type changed mid-stream; kept original type");
-  const std::string both = w("tool_call", "changed",
-                             "tool call delta contained both function and custom payloads; defaulted to function payload");
+  const std::string both =
+      w("tool_call", "changed",
+        "tool call delta contained both function and custom payloads; defaulted to function payload");
   auto fc = [](std::string_view id, std::string_view call, std::string_view name, std::string_view args) {
     return tool_item("function_call", id, call, name, args, "in_progress");
   };
@@ -479,7 +495,8 @@ TEST(ChatCompletionsToolCallAccumulation, KindsNamesAndOrder) {
   };
   const std::vector<AccumulationCase> cases = {
       {"custom first, then untyped function arguments stream as custom input",
-       {R"({"index":0,"id":"k","type":"custom","custom":{"name":"t"}})", R"({"index":0,"function":{"arguments":"ab"}})"},
+       {R"({"index":0,"id":"k","type":"custom","custom":{"name":"t"}})",
+        R"({"index":0,"function":{"arguments":"ab"}})"},
        lines({added(0, ctc("@ctc0:k@", "k", "t", "")), "--", ctc_delta("@ctc0:k@", 0, "ab"), "--", "-- finish",
               ctc_finished("@ctc0:k@", 0, "k", "t", "ab")}),
        ""},
@@ -647,9 +664,10 @@ TEST(OpenResponsesToChatCompletionsStream, WholeStreams) {
                     R"(","arguments":")" + std::string(args) + R"(","status":"in_progress"}})");
   };
   auto ctc_added = [](std::string_view id, std::string_view call, std::string_view name, std::string_view input) {
-    return or_event(R"({"type":"response.output_item.added","output_index":0,"item":{"type":"custom_tool_call","id":")" +
-                    std::string(id) + R"(","call_id":")" + std::string(call) + R"(","name":")" + std::string(name) +
-                    R"(","input":")" + std::string(input) + R"(","status":"in_progress"}})");
+    return or_event(
+        R"({"type":"response.output_item.added","output_index":0,"item":{"type":"custom_tool_call","id":")" +
+        std::string(id) + R"(","call_id":")" + std::string(call) + R"(","name":")" + std::string(name) +
+        R"(","input":")" + std::string(input) + R"(","status":"in_progress"}})");
   };
   auto args_delta = [](std::string_view type, std::string_view id, std::string_view d, std::string_view extra = "{}") {
     return or_event(overlay(R"({"type":"response.)" + std::string(type) + R"(.delta","item_id":")" + std::string(id) +
@@ -657,8 +675,9 @@ TEST(OpenResponsesToChatCompletionsStream, WholeStreams) {
                             extra));
   };
   auto part_added = [](std::string_view part) {
-    return or_event(R"({"type":"response.content_part.added","item_id":"m1","output_index":0,"content_index":0,"part":)" +
-                    std::string(part) + "}");
+    return or_event(
+        R"({"type":"response.content_part.added","item_id":"m1","output_index":0,"content_index":0,"part":)" +
+        std::string(part) + "}");
   };
   auto item_added = [](std::string_view item) {
     return or_event(R"({"type":"response.output_item.added","output_index":0,"item":)" + std::string(item) + "}");
@@ -697,27 +716,44 @@ TEST(OpenResponsesToChatCompletionsStream, WholeStreams) {
         part_added(R"({"type":"output_text","text":"","annotations":[],"logprobs":[]})"),
         or_event(R"({"type":"response.output_text.delta","item_id":"m1","output_index":0,"content_index":0,)"
                  R"("delta":"A","obfuscation":"x"})"),
-        or_event(R"({"type":"response.output_text.delta","item_id":"m1","output_index":0,"content_index":0,"delta":""})"),
+        or_event(
+            R"({"type":"response.output_text.delta","item_id":"m1","output_index":0,"content_index":0,"delta":""})"),
         or_event(R"({"type":"response.refusal.delta","item_id":"m1","output_index":0,"content_index":1,"delta":"N"})"),
         or_event(R"({"type":"response.reasoning_summary_text.delta","item_id":"r1","output_index":1,)"
                  R"("summary_index":0,"delta":"R","obfuscation":"y"})"),
-        or_event(R"({"type":"response.reasoning.delta","item_id":"r1","output_index":1,"content_index":0,"delta":"T"})"),
-        or_event(R"({"type":"response.output_text.done","item_id":"m1","output_index":0,"content_index":0,"text":"A"})"),
+        or_event(
+            R"({"type":"response.reasoning.delta","item_id":"r1","output_index":1,"content_index":0,"delta":"T"})"),
+        or_event(
+            R"({"type":"response.output_text.done","item_id":"m1","output_index":0,"content_index":0,"text":"A"})"),
         or_lifecycle("response.completed", R"({"status":"completed","service_tier":"flex","usage":)" + usage + "}")},
        1,
-       lines({"--", "--", "--", "--", role_chunk(dflt),
-              cc_delta(R"({"content":"A"})", "null", overlay(dflt, R"({"obfuscation":"x"})")), "--",
-              cc_delta(R"({"content":""})", "null", dflt), "--", cc_delta(R"({"refusal":"N"})", "null", dflt), "--",
-              cc_delta(R"({"reasoning_content":"R"})", "null", overlay(dflt, R"({"obfuscation":"y"})")), "--",
-              cc_delta(R"({"reasoning_content":"T"})", "null", dflt), "--", "--",
-              cc_delta("{}", R"("stop")", flex), cc(overlay(flex, R"({"usage":)" + usage_out + "}")), "--",
+       lines({"--",
+              "--",
+              "--",
+              "--",
+              role_chunk(dflt),
+              cc_delta(R"({"content":"A"})", "null", overlay(dflt, R"({"obfuscation":"x"})")),
+              "--",
+              cc_delta(R"({"content":""})", "null", dflt),
+              "--",
+              cc_delta(R"({"refusal":"N"})", "null", dflt),
+              "--",
+              cc_delta(R"({"reasoning_content":"R"})", "null", overlay(dflt, R"({"obfuscation":"y"})")),
+              "--",
+              cc_delta(R"({"reasoning_content":"T"})", "null", dflt),
+              "--",
+              "--",
+              cc_delta("{}", R"("stop")", flex),
+              cc(overlay(flex, R"({"usage":)" + usage_out + "}")),
+              "--",
               "-- flush"}),
        ""},
       {"tool-call preludes and deltas, function and custom sharing the count",
        {or_lifecycle("response.created"), fc_added("fc_1", "call_1", "f", ""),
         args_delta("function_call_arguments", "fc_1", "{}"), ctc_added("ct_1", "call_2", "t", ""),
         args_delta("custom_tool_call_input", "ct_1", "x", R"({"obfuscation":"o"})"), fc_added("fc_2", "", "", ""),
-        or_event(R"({"type":"response.function_call_arguments.done","item_id":"fc_1","output_index":0,"arguments":"{}"})"),
+        or_event(
+            R"({"type":"response.function_call_arguments.done","item_id":"fc_1","output_index":0,"arguments":"{}"})"),
         or_lifecycle("response.completed", R"({"status":"completed"})")},
        0,
        lines({"--", role_chunk(),
@@ -735,15 +771,26 @@ TEST(OpenResponsesToChatCompletionsStream, WholeStreams) {
         fc_added("fc_c", "call_c", "g", "zz"), args_delta("function_call_arguments", "fc_e", "abc"),
         fc_added("fc_e", "call_e", "h", "ab"), or_lifecycle("response.completed", R"({"status":"completed"})")},
        0,
-       lines({"--", role_chunk(), tool_chunk(R"({"function":{"arguments":"ab"},"index":0})"), "--",
-              tool_chunk(R"({"function":{"name":"f"},"id":"call_a","index":0,"type":"function"})"), "--",
-              tool_chunk(R"({"custom":{"input":"ab"},"index":1})"), "--",
-              tool_chunk(R"({"custom":{"input":"cd","name":"t"},"id":"call_b","index":1,"type":"custom"})"), "--",
-              tool_chunk(R"({"function":{"arguments":"xy"},"index":2})"), "--",
-              tool_chunk(R"({"function":{"name":"g"},"id":"call_c","index":2,"type":"function"})"), "--",
-              tool_chunk(R"({"function":{"arguments":"abc"},"index":3})"), "--",
-              tool_chunk(R"({"function":{"name":"h"},"id":"call_e","index":3,"type":"function"})"), "--",
-              cc_delta("{}", R"("tool_calls")"), "--"}),
+       lines({"--",
+              role_chunk(),
+              tool_chunk(R"({"function":{"arguments":"ab"},"index":0})"),
+              "--",
+              tool_chunk(R"({"function":{"name":"f"},"id":"call_a","index":0,"type":"function"})"),
+              "--",
+              tool_chunk(R"({"custom":{"input":"ab"},"index":1})"),
+              "--",
+              tool_chunk(R"({"custom":{"input":"cd","name":"t"},"id":"call_b","index":1,"type":"custom"})"),
+              "--",
+              tool_chunk(R"({"function":{"arguments":"xy"},"index":2})"),
+              "--",
+              tool_chunk(R"({"function":{"name":"g"},"id":"call_c","index":2,"type":"function"})"),
+              "--",
+              tool_chunk(R"({"function":{"arguments":"abc"},"index":3})"),
+              "--",
+              tool_chunk(R"({"function":{"name":"h"},"id":"call_e","index":3,"type":"function"})"),
+              "--",
+              cc_delta("{}", R"("tool_calls")"),
+              "--"}),
        lines({before_prelude(false), before_prelude(true), before_prelude(false),
               w("function_call.arguments", "dropped",
                 "inline tool call arguments conflicted with previously emitted argument deltas"),
@@ -763,9 +810,11 @@ TEST(OpenResponsesToChatCompletionsStream, WholeStreams) {
                 R"(Open Responses error event (unknown) surfaced as finish_reason=\"error\": say \"no\")"),
               no_header})},
       {"content before the header; a stream without a terminal event warns on each flush",
-       {or_event(R"({"type":"response.output_text.delta","item_id":"m1","output_index":0,"content_index":0,"delta":"A"})"),
+       {or_event(
+            R"({"type":"response.output_text.delta","item_id":"m1","output_index":0,"content_index":0,"delta":"A"})"),
         or_lifecycle("response.created"),
-        or_event(R"({"type":"response.output_text.delta","item_id":"m1","output_index":0,"content_index":0,"delta":"B"})")},
+        or_event(
+            R"({"type":"response.output_text.delta","item_id":"m1","output_index":0,"content_index":0,"delta":"B"})")},
        2,
        lines({role_chunk(unset), cc_delta(R"({"content":"A"})", "null", unset), "--", "--",
               cc_delta(R"({"content":"B"})"), "--", "-- flush", "-- flush"}),
@@ -786,14 +835,19 @@ TEST(OpenResponsesToChatCompletionsStream, WholeStreams) {
         item_added(R"({"type":"tool_search_call","id":"t1","arguments":{},"status":"completed"})"),
         item_added(R"({"type":"tool_search_output","id":"t2","tools":[],"status":"completed"})"),
         item_added(R"({"type":"shell_call","id":"s1"})"),
-        part_added(R"({"type":"text","text":""})"), part_added(R"({"type":"summary_text","text":""})"),
-        part_added(R"({"type":"reasoning_text","text":""})"), part_added(R"({"type":"input_text","text":""})"),
-        part_added(R"({"type":"input_image"})"), part_added(R"({"type":"input_file"})"),
+        part_added(R"({"type":"text","text":""})"),
+        part_added(R"({"type":"summary_text","text":""})"),
+        part_added(R"({"type":"reasoning_text","text":""})"),
+        part_added(R"({"type":"input_text","text":""})"),
+        part_added(R"({"type":"input_image"})"),
+        part_added(R"({"type":"input_file"})"),
         part_added(R"({"type":"refusal","refusal":""})"),
         or_event(R"({"type":"response.output_text.delta","item_id":"m1","output_index":0,"content_index":0,)"
-                 R"("delta":"A","logprobs":[)" + logprob + "]}"),
+                 R"("delta":"A","logprobs":[)" +
+                 logprob + "]}"),
         or_event(R"({"type":"response.output_text.done","item_id":"m1","output_index":0,"content_index":0,)"
-                 R"("text":"A","logprobs":[)" + logprob + "]}"),
+                 R"("text":"A","logprobs":[)" +
+                 logprob + "]}"),
         or_event(R"({"type":"response.output_text.annotation.added","item_id":"m1","output_index":0,)"
                  R"("content_index":0,"annotation_index":0,"annotation":{"type":"url_citation","url":"u",)"
                  R"("title":"t","start_index":0,"end_index":1}})"),
@@ -801,9 +855,30 @@ TEST(OpenResponsesToChatCompletionsStream, WholeStreams) {
                  R"("content_index":0,"annotation_index":1,"annotation":null})"),
         or_lifecycle("response.incomplete", R"({"status":"incomplete"})")},
        0,
-       lines({"--", "--", "--", "--", "--", "--", "--", "--", "--", "--", "--", "--", "--", "--", "--", "--",
-              role_chunk(), cc_delta(R"({"content":"A"})"), "--", "--", "--", "--",
-              cc_delta("{}", R"("length")"), "--"}),
+       lines({"--",
+              "--",
+              "--",
+              "--",
+              "--",
+              "--",
+              "--",
+              "--",
+              "--",
+              "--",
+              "--",
+              "--",
+              "--",
+              "--",
+              "--",
+              "--",
+              role_chunk(),
+              cc_delta(R"({"content":"A"})"),
+              "--",
+              "--",
+              "--",
+              "--",
+              cc_delta("{}", R"("length")"),
+              "--"}),
        lines({w("role", "dropped", "non-assistant output message role is not valid in Chat Completions streaming"),
               w("function_call_output", "dropped", "not valid in Chat Completions streaming output"),
               w("custom_tool_call_output", "dropped", "not valid in Chat Completions streaming output"),
@@ -834,7 +909,8 @@ TEST(OpenResponsesToChatCompletionsStream, WholeStreams) {
 
 // The finish reason by the terminal response's status, whichever event carries it.
 TEST(OpenResponsesToChatCompletionsStream, FinishReasonFromTerminalStatus) {
-  const std::string call = R"({"type":"function_call","id":"f","call_id":"c","name":"n","arguments":"","status":"completed"})";
+  const std::string call =
+      R"({"type":"function_call","id":"f","call_id":"c","name":"n","arguments":"","status":"completed"})";
   const std::vector<std::pair<std::string, std::string>> cases = {
       {or_lifecycle("response.completed", R"({"status":"completed","output":[)" + call + "]}"), "tool_calls"},
       {or_lifecycle("response.completed", R"({"status":"completed"})"), "stop"},

@@ -165,7 +165,10 @@ def test_a_bad_event_changes_nothing(source, target):
     )
     out = json.loads(converter.transform_json_str(first))
     if source == CC:
-        assert [(e["type"], e["sequence_number"]) for e in out] == [("response.created", 0), ("response.in_progress", 1)]
+        assert [(e["type"], e["sequence_number"]) for e in out] == [
+            ("response.created", 0),
+            ("response.in_progress", 1),
+        ]
     else:
         assert [c["choices"][0]["delta"] for c in out] == [{"role": "assistant"}, {"content": "A"}]
 
