@@ -23,6 +23,7 @@
 #include "convert/chat_completions/request_to_open_responses.hpp"
 #include "convert/chat_completions/response_from_open_responses.hpp"
 #include "convert/chat_completions/response_to_open_responses.hpp"
+#include "convert/chat_completions/stream_adapters.hpp"
 #include "open_responses/collect.hpp"
 #include "open_responses/decompose.hpp"
 #include "open_responses/request.hpp"
@@ -217,10 +218,16 @@ constexpr ResponseFn kResponse[3][3] = {
 constexpr DecomposeFn kDecompose[3] = {decompose_open_responses_payload, decompose_chat_completions_payload,
                                        decompose_anthropic_payload};
 
+// A stream converter in its initial state.
+template <auto Make>
+Outcome<std::unique_ptr<StreamConverter>> stream_converter() {
+  return Make();
+}
+
 // Equal formats never reach this table (see make_stream_converter).
 constexpr StreamFn kStream[3][3] = {
-    {nullptr, stream_unavailable<OR, CC>, stream_unavailable<OR, AN>},
-    {stream_unavailable<CC, OR>, nullptr, stream_unavailable<CC, AN>},
+    {nullptr, stream_converter<make_open_responses_to_chat_completions_stream_converter>, stream_unavailable<OR, AN>},
+    {stream_converter<make_chat_completions_to_open_responses_stream_converter>, nullptr, stream_unavailable<CC, AN>},
     {stream_unavailable<AN, OR>, stream_unavailable<AN, CC>, nullptr},
 };
 
