@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -43,8 +44,13 @@ public:
   int peek_ws() {
     while (p_ < end_) {
       char c = *p_;
-      if (c == ' ' || c == '\n' || c == '\t' || c == '\r') ++p_;
-      else return static_cast<unsigned char>(c);
+      if (c == ' ' || c == '\n' || c == '\t' || c == '\r') {
+        ++p_;
+        // Indented text: runs of spaces eight at a time.
+        while (end_ - p_ >= 8 && std::memcmp(p_, "        ", 8) == 0) p_ += 8;
+      } else {
+        return static_cast<unsigned char>(c);
+      }
     }
     return -1;
   }
