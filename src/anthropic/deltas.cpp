@@ -38,6 +38,17 @@ using DeltaTags = Tagged<AnthropicStreamDelta, "AnthropicStreamDelta", "type", C
 
 using DeltaDesc = TextAsValue<DeltaTags>;
 
+// AnthropicStreamDeltaType names the alternatives by position.
+constexpr bool delta_type_is_position(AnthropicStreamDeltaType t, std::string_view tag) {
+  return DeltaTags::tags[static_cast<std::size_t>(t)] == tag;
+}
+static_assert(delta_type_is_position(AnthropicStreamDeltaType::TextDelta, "text_delta") &&
+              delta_type_is_position(AnthropicStreamDeltaType::InputJsonDelta, "input_json_delta") &&
+              delta_type_is_position(AnthropicStreamDeltaType::CitationsDelta, "citations_delta") &&
+              delta_type_is_position(AnthropicStreamDeltaType::ThinkingDelta, "thinking_delta") &&
+              delta_type_is_position(AnthropicStreamDeltaType::SignatureDelta, "signature_delta") &&
+              static_cast<std::size_t>(AnthropicStreamDeltaType::Unknown) + 1 == DeltaTags::tags.size());
+
 }  // namespace
 
 QX_DEFINE_CODEC(AnthropicStreamDelta, DeltaDesc)

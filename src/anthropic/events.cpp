@@ -62,6 +62,20 @@ using EventTags =
 
 using EventDesc = TextAsValue<EventTags>;
 
+// AnthropicStreamEventType names the alternatives by position.
+constexpr bool event_type_is_position(AnthropicStreamEventType t, std::string_view tag) {
+  return EventTags::tags[static_cast<std::size_t>(t)] == tag;
+}
+static_assert(event_type_is_position(AnthropicStreamEventType::MessageStart, "message_start") &&
+              event_type_is_position(AnthropicStreamEventType::ContentBlockStart, "content_block_start") &&
+              event_type_is_position(AnthropicStreamEventType::ContentBlockDelta, "content_block_delta") &&
+              event_type_is_position(AnthropicStreamEventType::ContentBlockStop, "content_block_stop") &&
+              event_type_is_position(AnthropicStreamEventType::MessageDelta, "message_delta") &&
+              event_type_is_position(AnthropicStreamEventType::MessageStop, "message_stop") &&
+              event_type_is_position(AnthropicStreamEventType::Ping, "ping") &&
+              event_type_is_position(AnthropicStreamEventType::Error, "error") &&
+              static_cast<std::size_t>(AnthropicStreamEventType::Unknown) + 1 == EventTags::tags.size());
+
 }  // namespace
 
 QX_DEFINE_CODEC(AnthropicMessageDelta, MessageDeltaDesc)

@@ -33,6 +33,13 @@ QX_DEFINE_CODEC_TEXT(TextFormat, TextFormatDesc)
 
 namespace qx {
 
+// JsonSchemaField names the description's members by position.
+static_assert(schema::JsonSchemaDesc::N == 4 && schema::JsonSchemaDesc::names[0] == "name" &&
+              schema::JsonSchemaDesc::names[1] == "description" && schema::JsonSchemaDesc::names[2] == "schema" &&
+              schema::JsonSchemaDesc::names[3] == "strict" && static_cast<int>(JsonSchemaField::Name) == 0 &&
+              static_cast<int>(JsonSchemaField::Description) == 1 && static_cast<int>(JsonSchemaField::Schema) == 2 &&
+              static_cast<int>(JsonSchemaField::Strict) == 3);
+
 std::optional<JsonSchemaField> identify_json_schema_field(std::string_view name) {
   auto& names = schema::JsonSchemaDesc::names;
   for (std::size_t i = 0; i < std::size(names); ++i)

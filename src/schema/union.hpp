@@ -85,9 +85,21 @@ json::Result<std::optional<std::size_t>> first_tag_text(json::Scanner& sc, const
 
 }  // namespace detail
 
+namespace detail {
+// Whether the description lists the union's alternatives in variant order.
+template <class U, class Listed, std::size_t... I>
+constexpr bool in_variant_order(std::index_sequence<I...>) {
+  using V = typename U::variant;
+  return sizeof...(I) == std::variant_size_v<V> &&
+         (std::is_same_v<typename std::tuple_element_t<I, Listed>::type, std::variant_alternative_t<I, V>> && ...);
+}
+}  // namespace detail
+
 template <class U, Lit Name, Lit TagKey, Catch C, class... Alts>
 struct Tagged {
   using Union = U;
+  static_assert(detail::in_variant_order<U, std::tuple<Alts...>>(std::index_sequence_for<Alts...>{}),
+                "a tagged union lists every alternative of its variant, in order");
   static constexpr std::array<std::string_view, sizeof...(Alts)> tags = {Alts::tag...};
   static constexpr detail::TagSpec spec() {
     return detail::TagSpec{Name.view(), TagKey.view(), tags, C == Catch::Last};
@@ -287,6 +299,8 @@ struct TextAsValue : D {
 
 template <class U, Lit Name, class... Forms>
 struct Untagged {
+  static_assert(detail::in_variant_order<U, std::tuple<Forms...>>(std::index_sequence_for<Forms...>{}),
+                "an untagged union lists every form of its variant, in order");
   template <std::size_t... I>
   static bool try_forms(const Content& c, U& out, std::index_sequence<I...>) {
     return (try_one<I>(c, out) || ...);
