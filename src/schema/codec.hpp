@@ -140,6 +140,12 @@ void write_with(std::string& out, const T& v) {
 namespace detail {
 // Adds the tag member to a written variant (replacing a member of that name).
 json::Value with_tag(json::Value v, std::string_view key, std::string_view tag);
+// Writes `"key":`, given whole, after a comma unless it is the first member.
+inline void write_quoted_key(std::string& out, std::string_view quoted, bool& first) {
+  if (!first) out += ',';
+  first = false;
+  out += quoted;
+}
 // Writes `"key":` after a comma unless it is the first member.
 inline void write_key(std::string& out, std::string_view key, bool& first) {
   if (!first) out += ',';

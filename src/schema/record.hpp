@@ -52,6 +52,16 @@ struct Field {
   using Coder = std::conditional_t<std::is_void_v<C>, Codec<Value>, C>;
   static constexpr std::string_view name = Name.view();
   static constexpr unsigned flags = F;
+  // `"name":` as written.
+  static constexpr std::array<char, sizeof(Name.s) + 2> quoted_chars = [] {
+    std::array<char, sizeof(Name.s) + 2> q{};
+    q[0] = '"';
+    for (std::size_t i = 0; i + 1 < sizeof(Name.s); ++i) q[i + 1] = Name.s[i];
+    q[sizeof(Name.s)] = '"';
+    q[sizeof(Name.s) + 1] = ':';
+    return q;
+  }();
+  static constexpr std::string_view quoted{quoted_chars.data(), quoted_chars.size()};
   static constexpr bool optional = is_optional<Value>::value;
 
   static Value& get(Owner& o) { return o.*Member; }
@@ -88,7 +98,7 @@ struct Field {
       if constexpr (optional) {
         if (!v) {
           if constexpr ((F & NullIfAbsent) != 0) {
-            detail::write_key(out, name, first);
+            detail::write_quoted_key(out, quoted, first);
             out += "null";
           }
           return;
@@ -101,7 +111,7 @@ struct Field {
           if (v.empty()) return;
         }
       }
-      detail::write_key(out, name, first);
+      detail::write_quoted_key(out, quoted, first);
       write_with<Coder>(out, v);
     }
   }
