@@ -7,6 +7,8 @@
 #include <string>
 
 #include "collect.hpp"
+#include "convert/anthropic/stream_from_anthropic.hpp"
+#include "convert/anthropic/stream_to_anthropic.hpp"
 #include "anthropic/request.hpp"
 #include "anthropic/response.hpp"
 #include "chat_completions_openai/request.hpp"
@@ -139,11 +141,22 @@ constexpr ResponseFn kResponse[3][3] = {
 constexpr DecomposeFn kDecompose[3] = {decompose_open_responses_payload, decompose_unavailable<CC>,
                                        decompose_unavailable<AN>};
 
+// A stream converter made of one typed stage, or of two through the hub, each
+// in its initial state.
+template <class Stage>
+Outcome<std::unique_ptr<StreamConverter>> single_stage_stream() {
+  return std::make_unique<SingleStageStreamConverter<Stage>>();
+}
+template <class Stage1, class Stage2>
+Outcome<std::unique_ptr<StreamConverter>> chained_stream() {
+  return std::make_unique<ChainedStreamConverter<Stage1, Stage2>>();
+}
+
 // Equal formats never reach this table (see make_stream_converter).
 constexpr StreamFn kStream[3][3] = {
-    {nullptr, stream_unavailable<OR, CC>, stream_unavailable<OR, AN>},
+    {nullptr, stream_unavailable<OR, CC>, single_stage_stream<OpenResponsesToAnthropicStreamConverter>},
     {stream_unavailable<CC, OR>, nullptr, stream_unavailable<CC, AN>},
-    {stream_unavailable<AN, OR>, stream_unavailable<AN, CC>, nullptr},
+    {single_stage_stream<AnthropicToOpenResponsesStreamConverter>, stream_unavailable<AN, CC>, nullptr},
 };
 
 Outcome<std::unique_ptr<ResponseCollector>> open_responses_collector() { return make_open_responses_collector(); }
