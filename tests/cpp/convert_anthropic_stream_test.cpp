@@ -387,3 +387,284 @@ flush:
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+class ToAnthropic : public ::testing::TestWithParam<StreamCase> {};
+
+TEST_P(ToAnthropic, WholeStream) {
+  const auto& p = GetParam();
+  auto c = to_anthropic();
+  expect_text(drive(*c, p.events), p.expected, "events");
+  expect_text(warnings(*c), p.expected_warnings, "warnings");
+}
+
+// An Open Responses response with the given status and extra members.
+std::string response(std::string_view status, std::string_view extra = "") {
+  return R"({"id":"resp_1","object":"response","created_at":1,"status":")" + std::string(status) +
+         R"(","model":"gpt-x")" + std::string(extra) + "}";
+}
+std::string event(std::string_view type, std::string_view members) {
+  return R"({"type":")" + std::string(type) + R"(","sequence_number":0)" + std::string(members) + "}";
+}
+std::string with_response(std::string_view type, std::string_view status, std::string_view extra = "") {
+  return event(type, R"(,"response":)" + response(status, extra));
+}
+std::string item_event(std::string_view type, std::string_view item) {
+  return event(type, R"(,"output_index":0,"item":)" + std::string(item));
+}
+std::string item_delta(std::string_view type, std::string_view members) {
+  return event(type, R"(,"item_id":"x","output_index":0)" + std::string(members));
+}
+
+const std::string kCreated = with_response(
+    "response.created", "in_progress",
+    R"(,"output":[],"service_tier":"flex","usage":{"input_tokens":100,"output_tokens":0,"total_tokens":100,"input_tokens_details":{"cached_tokens":30,"cache_write_tokens":20},"output_tokens_details":{"reasoning_tokens":0}})");
+const std::string kCreatedBare = with_response("response.created", "in_progress", R"(,"output":[])");
+const std::string kMessageAdded =
+    item_event("response.output_item.added", R"({"type":"message","id":"m1","status":"in_progress","role":"assistant","content":[]})");
+const std::string kTextPartAdded = item_delta(
+    "response.content_part.added", R"(,"content_index":0,"part":{"type":"output_text","text":"","annotations":[]})");
+const std::string kReasoningAdded = item_event("response.output_item.added", R"({"type":"reasoning","id":"r1","summary":[]})");
+const std::string kSummaryDelta =
+    item_delta("response.reasoning_summary_text.delta", R"(,"summary_index":0,"delta":"Hmm")");
+const std::string kReasoningDelta = item_delta("response.reasoning.delta", R"(,"content_index":0,"delta":" ok")");
+const std::string kWebSearchAdded =
+    item_event("response.output_item.added", R"({"type":"web_search_call","id":"ws_1","status":"in_progress"})");
+const std::string kWebSearchDone = item_event(
+    "response.output_item.done",
+    R"({"type":"web_search_call","id":"ws_1","status":"completed","action":{"type":"search","query":"tides","queries":["a"],"sources":[{"type":"url","url":"https://a.example/"}]}})");
+
+INSTANTIATE_TEST_SUITE_P(
+    Streams, ToAnthropic,
+    ::testing::Values(
+        StreamCase{"text_with_citation",
+                   {kCreated, with_response("response.in_progress", "in_progress", R"(,"output":[])"), kMessageAdded,
+                    kTextPartAdded,
+                    item_delta("response.output_text.delta", R"(,"content_index":0,"delta":"Hi","logprobs":[])"),
+                    item_delta("response.output_text.annotation.added",
+                               R"(,"content_index":0,"annotation_index":0,"annotation":{"type":"url_citation","url":"https://a.example/","title":"A","start_index":0,"end_index":2})"),
+                    item_delta("response.output_text.annotation.added", R"(,"content_index":0,"annotation_index":1)"),
+                    item_delta("response.output_text.done", R"(,"content_index":0,"text":"Hi","logprobs":[])"),
+                    item_delta("response.content_part.done",
+                               R"(,"content_index":0,"part":{"type":"output_text","text":"Hi","annotations":[]})"),
+                    item_event("response.output_item.done",
+                               R"({"type":"message","id":"m1","status":"completed","role":"assistant","content":[]})"),
+                    with_response("response.completed", "completed",
+                                  R"(,"output":[],"usage":{"input_tokens":100,"output_tokens":5,"total_tokens":105,"input_tokens_details":{"cached_tokens":0},"output_tokens_details":{"reasoning_tokens":3}})")},
+                   R"js({"message":{"content":[],"id":"resp_1","model":"gpt-x","role":"assistant","service_tier":"standard","type":"message","usage":{"cache_creation_input_tokens":20,"cache_read_input_tokens":30,"input_tokens":50,"output_tokens":0}},"type":"message_start"}
+{"content_block":{"text":"","type":"text"},"index":0,"type":"content_block_start"}
+{"delta":{"text":"Hi","type":"text_delta"},"index":0,"type":"content_block_delta"}
+{"delta":{"citation":{"cited_text":"","encrypted_index":"","title":"A","type":"web_search_result_location","url":"https://a.example/"},"type":"citations_delta"},"index":0,"type":"content_block_delta"}
+{"index":0,"type":"content_block_stop"}
+{"delta":{"stop_reason":"end_turn"},"type":"message_delta","usage":{"cache_read_input_tokens":0,"input_tokens":100,"output_tokens":5,"output_tokens_details":{"thinking_tokens":3}}}
+{"type":"message_stop"}
+flush:
+)js",
+                   R"js([{"action":"changed","field":"service_tier","message":"service_tier=flex is not available in Anthropic and was mapped to standard"}])js"},
+        StreamCase{"refusal_and_function_calls",
+                   {kCreatedBare, kMessageAdded,
+                    item_delta("response.content_part.added", R"(,"content_index":0,"part":{"type":"refusal","refusal":""})"),
+                    item_delta("response.refusal.delta", R"(,"content_index":0,"delta":"No")"),
+                    item_delta("response.refusal.done", R"(,"content_index":0,"refusal":"No")"),
+                    item_event("response.output_item.added",
+                               R"({"type":"function_call","id":"fc_1","call_id":"call_1","name":"f","arguments":"","status":"in_progress"})"),
+                    item_delta("response.function_call_arguments.delta", R"(,"delta":"{\"a\":")"),
+                    item_delta("response.function_call_arguments.delta", R"(,"delta":"1}")"),
+                    item_delta("response.function_call_arguments.done", R"(,"arguments":"{\"a\":1}")"),
+                    with_response("response.completed", "completed",
+                                  R"(,"output":[{"type":"function_call","id":"fc_1","call_id":"call_1","name":"f","arguments":"{}","status":"completed"}])")},
+                   R"js({"message":{"content":[],"id":"resp_1","model":"gpt-x","role":"assistant","type":"message","usage":{"input_tokens":0,"output_tokens":0}},"type":"message_start"}
+{"content_block":{"text":"","type":"text"},"index":0,"type":"content_block_start"}
+{"delta":{"text":"No","type":"text_delta"},"index":0,"type":"content_block_delta"}
+{"index":0,"type":"content_block_stop"}
+{"content_block":{"id":"call_1","input":{},"name":"f","type":"tool_use"},"index":1,"type":"content_block_start"}
+{"delta":{"partial_json":"{\"a\":","type":"input_json_delta"},"index":1,"type":"content_block_delta"}
+{"delta":{"partial_json":"1}","type":"input_json_delta"},"index":1,"type":"content_block_delta"}
+{"index":1,"type":"content_block_stop"}
+{"delta":{"stop_reason":"tool_use"},"type":"message_delta"}
+{"type":"message_stop"}
+flush:
+)js",
+                   R"js([{"action":"added","field":"usage","message":"Anthropic response requires usage; synthesized default usage"}])js"},
+        StreamCase{"reasoning",
+                   {kCreatedBare, kSummaryDelta, kReasoningAdded, kSummaryDelta, kReasoningDelta,
+                    item_event("response.output_item.done",
+                               R"({"type":"reasoning","id":"r1","summary":[],"encrypted_content":"sig"})"),
+                    kReasoningDelta,
+                    item_event("response.output_item.added",
+                               R"({"type":"reasoning","id":"r2","summary":[{"type":"summary_text","text":"s"}]})"),
+                    item_event("response.output_item.done", R"({"type":"reasoning","id":"r2","summary":[]})"),
+                    kReasoningAdded,
+                    item_event("response.output_item.done",
+                               R"({"type":"reasoning","id":"r3","summary":[],"encrypted_content":"opaque"})"),
+                    kReasoningAdded, item_event("response.output_item.done", R"({"type":"reasoning","id":"r4","summary":[]})"),
+                    kReasoningAdded,
+                    item_event("response.output_item.done",
+                               R"({"type":"reasoning","id":"r5","summary":[],"encrypted_content":""})"),
+                    with_response("response.incomplete", "incomplete",
+                                  R"(,"output":[],"incomplete_details":{"reason":"pause_turn"})")},
+                   R"js({"message":{"content":[],"id":"resp_1","model":"gpt-x","role":"assistant","type":"message","usage":{"input_tokens":0,"output_tokens":0}},"type":"message_start"}
+{"content_block":{"signature":"","thinking":"","type":"thinking"},"index":0,"type":"content_block_start"}
+{"delta":{"thinking":"Hmm","type":"thinking_delta"},"index":0,"type":"content_block_delta"}
+{"delta":{"thinking":" ok","type":"thinking_delta"},"index":0,"type":"content_block_delta"}
+{"delta":{"signature":"sig","type":"signature_delta"},"index":0,"type":"content_block_delta"}
+{"index":0,"type":"content_block_stop"}
+{"content_block":{"signature":"","thinking":"","type":"thinking"},"index":1,"type":"content_block_start"}
+{"index":1,"type":"content_block_stop"}
+{"content_block":{"data":"opaque","type":"redacted_thinking"},"index":2,"type":"content_block_start"}
+{"index":2,"type":"content_block_stop"}
+{"delta":{"stop_reason":"pause_turn"},"type":"message_delta"}
+{"type":"message_stop"}
+flush:
+)js",
+                   R"js([{"action":"added","field":"usage","message":"Anthropic response requires usage; synthesized default usage"},{"action":"dropped","field":"reasoning","message":"empty reasoning item"},{"action":"dropped","field":"reasoning.encrypted_content","message":"redacted reasoning is missing encrypted_content"}])js"},
+        StreamCase{"web_search",
+                   {kCreatedBare, kWebSearchDone, kWebSearchAdded,
+                    event("response.web_search_call.searching", R"(,"output_index":0,"item_id":"ws_1")"),
+                    kWebSearchDone, kWebSearchAdded,
+                    item_event("response.output_item.done",
+                               R"({"type":"web_search_call","id":"ws_1","status":"failed","action":{"type":"open_page","url":"https://a.example/"}})"),
+                    with_response("response.incomplete", "incomplete",
+                                  R"(,"output":[],"incomplete_details":{"reason":"content_filter"})")},
+                   R"js({"message":{"content":[],"id":"resp_1","model":"gpt-x","role":"assistant","type":"message","usage":{"input_tokens":0,"output_tokens":0}},"type":"message_start"}
+{"content_block":{"id":"ws_1","input":{},"name":"web_search","type":"server_tool_use"},"index":0,"type":"content_block_start"}
+{"delta":{"partial_json":"{\"query\":\"tides\"}","type":"input_json_delta"},"index":0,"type":"content_block_delta"}
+{"index":0,"type":"content_block_stop"}
+{"content_block":{"content":[{"encrypted_content":"","title":"","type":"web_search_result","url":"https://a.example/"}],"tool_use_id":"ws_1","type":"web_search_tool_result"},"index":1,"type":"content_block_start"}
+{"index":1,"type":"content_block_stop"}
+{"content_block":{"id":"ws_1","input":{},"name":"web_search","type":"server_tool_use"},"index":2,"type":"content_block_start"}
+{"delta":{"partial_json":"{\"query\":\"\"}","type":"input_json_delta"},"index":2,"type":"content_block_delta"}
+{"index":2,"type":"content_block_stop"}
+{"content_block":{"content":[],"tool_use_id":"ws_1","type":"web_search_tool_result"},"index":3,"type":"content_block_start"}
+{"index":3,"type":"content_block_stop"}
+{"delta":{"stop_reason":"max_tokens"},"type":"message_delta"}
+{"type":"message_stop"}
+flush:
+)js",
+                   R"js([{"action":"added","field":"usage","message":"Anthropic response requires usage; synthesized default usage"}])js"},
+        StreamCase{"terminal_events_and_errors",
+                   {kCreatedBare, event("keepalive", ""),
+                    event("error", R"(,"code":"rate_limited","message":"slow down","param":"p")"),
+                    event("error", R"(,"message":"boom")"),
+                    with_response("response.failed", "failed", R"(,"output":[])"),
+                    with_response("response.completed", "failed",
+                                  R"(,"output":[],"error":{"code":"server_error","message":"broke"})"),
+                    with_response("response.incomplete", "incomplete", R"(,"output":[])"),
+                    with_response("response.completed", "queued", R"(,"output":[])")},
+                   R"js({"message":{"content":[],"id":"resp_1","model":"gpt-x","role":"assistant","type":"message","usage":{"input_tokens":0,"output_tokens":0}},"type":"message_start"}
+{"type":"ping"}
+{"error":{"message":"slow down","type":"rate_limited"},"type":"error"}
+{"error":{"message":"boom","type":"api_error"},"type":"error"}
+{"delta":{"stop_reason":"end_turn"},"type":"message_delta"}
+{"type":"message_stop"}
+{"error":{"message":"broke","type":"server_error"},"type":"error"}
+{"delta":{"stop_reason":"max_tokens"},"type":"message_delta"}
+{"type":"message_stop"}
+{"delta":{},"type":"message_delta"}
+{"type":"message_stop"}
+flush:
+)js",
+                   R"js([{"action":"added","field":"usage","message":"Anthropic response requires usage; synthesized default usage"},{"action":"dropped","field":"error.param","message":"Anthropic error events have no `param` field"}])js"},
+        StreamCase{"dropped_items_and_events",
+                   {kCreatedBare,
+                    item_event("response.output_item.added",
+                               R"({"type":"custom_tool_call","id":"c","call_id":"c1","name":"n","input":"","status":"in_progress"})"),
+                    item_event("response.output_item.added",
+                               R"({"type":"tool_search_call","id":"t","arguments":{},"status":"completed"})"),
+                    item_event("response.output_item.added",
+                               R"({"type":"tool_search_output","id":"t","tools":[],"status":"completed"})"),
+                    item_event("response.output_item.added", R"({"type":"image_generation_call","id":"i"})"),
+                    event("response.mystery", ""),
+                    item_delta("response.content_part.added", R"(,"content_index":0,"part":{"type":"reasoning_text","text":""})"),
+                    item_delta("response.output_text.delta", R"(,"content_index":0,"delta":"early","logprobs":[])")},
+                   R"js({"message":{"content":[],"id":"resp_1","model":"gpt-x","role":"assistant","type":"message","usage":{"input_tokens":0,"output_tokens":0}},"type":"message_start"}
+{"delta":{"text":"early","type":"text_delta"},"index":0,"type":"content_block_delta"}
+flush:
+)js",
+                   R"js([{"action":"added","field":"usage","message":"Anthropic response requires usage; synthesized default usage"},{"action":"dropped","field":"custom_tool_call","message":"custom tool calls are not supported in Anthropic"},{"action":"dropped","field":"tool_search_call","message":"tool_search_call is not supported in Anthropic streaming"},{"action":"dropped","field":"tool_search_output","message":"tool_search_output is not supported in Anthropic streaming"},{"action":"dropped","field":"output_item.type","message":"unknown Open Responses output item dropped"},{"action":"dropped","field":"type","message":"unknown Open Responses stream event dropped"}])js"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+// Buffered server tool input is read under the payload nesting limit: text
+// nested deeper than that is malformed input, taking the same road as any
+// other text that is not JSON.
+TEST(FromAnthropicServerTools, InputNestedTooDeepIsMalformed) {
+  std::string deep = std::string(200, '[') + std::string(200, ']');
+  std::string deep_delta = delta(R"({"type":"input_json_delta","partial_json":")" + deep + R"("})");
+  auto c = from_anthropic();
+  std::string out = drive(
+      *c, {kStart1,
+           block(R"({"type":"server_tool_use","id":"srvtoolu_3","name":"tool_search_tool_regex","input":{"q":1}})"),
+           deep_delta, kStop,
+           block(R"({"type":"tool_search_tool_result","tool_use_id":"srvtoolu_3","content":{"type":"tool_search_tool_search_result","tool_references":[]}})"),
+           kWebSearch, deep_delta, kStop});
+  // The held input stays as the block gave it; the web search has no query.
+  EXPECT_NE(out.find(R"({"item":{"arguments":{"q":1},"execution":"server","id":"srvtoolu_3","status":"completed","type":"tool_search_call"},"output_index":0,"sequence_number":2,"type":"response.output_item.added"})"),
+            std::string::npos)
+      << out;
+  EXPECT_TRUE(out.ends_with(
+      R"({"item_id":"srvtoolu_1","output_index":2,"sequence_number":8,"type":"response.web_search_call.searching"})"
+      "\nflush:\n"))
+      << out;
+  // A buffer one level inside the limit still reads.
+  std::string ok = std::string(127, '[') + std::string(127, ']');
+  auto d = from_anthropic();
+  drive(*d, {kStart1,
+             block(R"({"type":"server_tool_use","id":"srvtoolu_3","name":"tool_search_tool_regex","input":{}})"),
+             delta(R"({"type":"input_json_delta","partial_json":")" + ok + R"("})"), kStop});
+  std::string result = drive(
+      *d, {block(R"({"type":"tool_search_tool_result","tool_use_id":"srvtoolu_3","content":{"type":"tool_search_tool_search_result","tool_references":[]}})")},
+      false);
+  EXPECT_NE(result.find(R"("arguments":[[)"), std::string::npos) << result;
+  EXPECT_EQ(warnings(*c), "[]");
+}
+
+// Token counts that add up past the largest 64-bit value stop there.
+TEST(FromAnthropicUsage, SumsSaturate) {
+  auto c = from_anthropic();
+  std::string out = drive(
+      *c,
+      {R"({"type":"message_start","message":{"id":"msg_1","type":"message","role":"assistant","model":"m","content":[],"usage":{"input_tokens":18446744073709551615,"output_tokens":7,"cache_read_input_tokens":5,"cache_creation_input_tokens":18446744073709551615}}})"},
+      false);
+  EXPECT_NE(out.find(R"("usage":{"input_tokens":18446744073709551615,"input_tokens_details":{"cache_write_tokens":18446744073709551615,"cached_tokens":5},"output_tokens":7,"output_tokens_details":{"reasoning_tokens":0},"total_tokens":18446744073709551615})"),
+            std::string::npos)
+      << out;
+}
+
+TEST(AnthropicStreamConverters, BadValueLeavesStateAndWarningsDrain) {
+  for (auto make : {from_anthropic, to_anthropic}) {
+    auto c = make();
+    auto bad = c->transform(Value(5));
+    ASSERT_FALSE(bad);
+    EXPECT_EQ(bad.error().kind, qx::ConversionFailure::Kind::SchemaValidation);
+    auto unknown = c->transform(*qx::json::parse_value(R"({"type":"mystery","sequence_number":0})"));
+    ASSERT_TRUE(unknown);
+    EXPECT_TRUE(unknown->empty());
+    EXPECT_NE(warnings(*c), "[]");
+    EXPECT_EQ(warnings(*c), "[]");
+  }
+  // The first event after a rejected value is numbered 0.
+  auto c = from_anthropic();
+  ASSERT_FALSE(c->transform(*qx::json::parse_value(R"({"type":"message_start"})")));
+  auto ping = c->transform(*qx::json::parse_value(R"({"type":"ping"})"));
+  ASSERT_TRUE(ping);
+  EXPECT_EQ(qx::json::to_string(Value(*ping)), R"([{"sequence_number":0,"type":"keepalive"}])");
+}
+
+TEST(AnthropicStreamConverters, BuiltByTheStreamTable) {
+  using qx::WireFormat;
+  for (auto [source, target] : {std::pair{WireFormat::OpenResponses, WireFormat::AnthropicMessages},
+                                std::pair{WireFormat::AnthropicMessages, WireFormat::OpenResponses}}) {
+    auto c = qx::api::make_stream_converter(source, target);
+    ASSERT_TRUE(c) << c.error().message;
+    auto flushed = (*c)->flush();
+    ASSERT_TRUE(flushed);
+    EXPECT_TRUE(flushed->empty());
+  }
+}
+
+}  // namespace
