@@ -5,14 +5,20 @@
 #include "api.hpp"
 
 #include <string>
+#include <type_traits>
 
 #include "collect.hpp"
+#include "anthropic/collect.hpp"
+#include "anthropic/decompose.hpp"
 #include "convert/anthropic/stream_from_anthropic.hpp"
 #include "convert/anthropic/stream_to_anthropic.hpp"
 #include "anthropic/request.hpp"
 #include "anthropic/response.hpp"
+#include "convert/anthropic/response_from_anthropic.hpp"
+#include "convert/anthropic/response_to_anthropic.hpp"
 #include "chat_completions_openai/request.hpp"
 #include "chat_completions_openai/response.hpp"
+#include "convert/anthropic/request_to_anthropic.hpp"
 #include "open_responses/collect.hpp"
 #include "open_responses/decompose.hpp"
 #include "open_responses/request.hpp"
@@ -93,8 +99,57 @@ Outcome<ConversionOutput<json::Value>> request_round_trip(std::string_view paylo
   return response_round_trip<Parse, Write>(payload);
 }
 
+template <class T>
+struct IsOutcome : std::false_type {};
+template <class T>
+struct IsOutcome<Outcome<T>> : std::true_type {};
+
+// Runs one conversion step on a record it consumes: with the call's config
+// when the step takes one, and as an Outcome whether or not the step can fail.
+template <auto Convert, class In>
+auto run_step(In&& record, const ConversionConfig& config) {
+  auto result = [&] {
+    if constexpr (std::is_invocable_v<decltype(Convert), In&&, const ConversionConfig&>)
+      return Convert(std::move(record), config);
+    else
+      return Convert(std::move(record));
+  }();
+  if constexpr (IsOutcome<decltype(result)>::value) return result;
+  else return Outcome<decltype(result)>(std::move(result));
+}
+
+// Appends the warnings of a later stage after those already gathered.
+void append_warnings(std::vector<ConversionWarning>& into, std::vector<ConversionWarning>&& more) {
+  into.reserve(into.size() + more.size());
+  for (auto& w : more) into.push_back(std::move(w));
+}
+
+// Runs the remaining steps on a record and writes the last one; see
+// request_steps.
+template <auto Write, auto Step, auto... Rest, class In>
+Outcome<ConversionOutput<json::Value>> run_steps(In&& record, std::vector<ConversionWarning>&& warnings,
+                                                 const ConversionConfig& config) {
+  auto converted = run_step<Step>(std::move(record), config);
+  if (!converted) return failure(std::move(converted.error()));
+  append_warnings(warnings, std::move(converted->warnings));
+  if constexpr (sizeof...(Rest) == 0)
+    return ConversionOutput<json::Value>{Write(converted->value), std::move(warnings)};
+  else
+    return run_steps<Write, Rest...>(std::move(converted->value), std::move(warnings), config);
+}
+
+// The source payload parsed, then converted by each step in turn (each
+// consuming the record of the one before) and written by `Write`; the
+// warnings come in that order: the parse's unknown fields, then each step's.
+template <auto Parse, auto Write, auto... Steps>
+Outcome<ConversionOutput<json::Value>> request_steps(std::string_view payload, const ConversionConfig& config) {
+  auto parsed = Parse(payload);
+  if (!parsed) return failure(std::move(parsed.error()));
+  return run_steps<Write, Steps...>(std::move(parsed->value), std::move(parsed->warnings), config);
+}
+
 // The Anthropic request round trip; stripping encrypted reasoning takes the
-// road through the hub, which arrives with the Anthropic conversions.
+// road through the hub and back.
 Outcome<ConversionOutput<json::Value>> anthropic_request_round_trip(std::string_view payload,
                                                                     const ConversionConfig& config) {
   if (config.strip_encrypted_reasoning) {
@@ -104,6 +159,20 @@ Outcome<ConversionOutput<json::Value>> anthropic_request_round_trip(std::string_
         "yet"));
   }
   return response_round_trip<parse_anthropic_request, write_anthropic_request>(payload);
+}
+
+// A one-step response conversion: parse, convert (a plain result or an
+// Outcome), write; the parse's warnings first, then the conversion's.
+template <auto Parse, auto Convert, auto Write>
+Outcome<ConversionOutput<json::Value>> response_one_step(std::string_view payload) {
+  auto parsed = Parse(payload);
+  if (!parsed) return failure(std::move(parsed.error()));
+  auto converted = stream_detail::as_outcome(Convert(std::move(parsed->value)));
+  if (!converted) return failure(std::move(converted.error()));
+  auto warnings = std::move(parsed->warnings);
+  warnings.insert(warnings.end(), std::make_move_iterator(converted->warnings.begin()),
+                  std::make_move_iterator(converted->warnings.end()));
+  return ConversionOutput<json::Value>{Write(converted->value), std::move(warnings)};
 }
 
 using RequestFn = Outcome<ConversionOutput<json::Value>> (*)(std::string_view payload, const ConversionConfig&);
@@ -120,7 +189,8 @@ using CollectorFn = Outcome<std::unique_ptr<ResponseCollector>> (*)();
 // to strip encrypted reasoning.
 constexpr RequestFn kRequest[3][3] = {
     {request_round_trip<parse_open_responses_request, write_open_responses_request>, request_unavailable<OR, CC>,
-     request_unavailable<OR, AN>},
+     request_steps<parse_open_responses_request, write_anthropic_request,
+                   convert_open_responses_request_to_anthropic>},
     {request_unavailable<CC, OR>, request_round_trip<parse_chat_completions_request, write_chat_completions_request>,
      request_unavailable<CC, AN>},
     {request_unavailable<AN, OR>, request_unavailable<AN, CC>, anthropic_request_round_trip},
@@ -129,17 +199,20 @@ constexpr RequestFn kRequest[3][3] = {
 // As kRequest without a config; equal formats never run a step.
 constexpr ResponseFn kResponse[3][3] = {
     {response_round_trip<parse_open_responses_response, write_open_responses_response>, response_unavailable<OR, CC>,
-     response_unavailable<OR, AN>},
+     response_one_step<parse_open_responses_response, convert_open_responses_response_to_anthropic,
+                       write_anthropic_response>},
     {response_unavailable<CC, OR>,
      response_round_trip<parse_chat_completions_response, write_chat_completions_response>,
      response_unavailable<CC, AN>},
-    {response_unavailable<AN, OR>, response_unavailable<AN, CC>,
+    {response_one_step<parse_anthropic_response, convert_anthropic_response_to_open_responses,
+                       write_open_responses_response>,
+     response_unavailable<AN, CC>,
      response_round_trip<parse_anthropic_response, write_anthropic_response>},
 };
 
 // Parses the format's response and returns the array of its events.
 constexpr DecomposeFn kDecompose[3] = {decompose_open_responses_payload, decompose_unavailable<CC>,
-                                       decompose_unavailable<AN>};
+                                       decompose_anthropic_payload};
 
 // A stream converter made of one typed stage, or of two through the hub, each
 // in its initial state.
@@ -160,9 +233,9 @@ constexpr StreamFn kStream[3][3] = {
 };
 
 Outcome<std::unique_ptr<ResponseCollector>> open_responses_collector() { return make_open_responses_collector(); }
+Outcome<std::unique_ptr<ResponseCollector>> anthropic_collector() { return make_anthropic_collector(); }
 
-constexpr CollectorFn kCollector[3] = {open_responses_collector, collector_unavailable<CC>,
-                                       collector_unavailable<AN>};
+constexpr CollectorFn kCollector[3] = {open_responses_collector, collector_unavailable<CC>, anthropic_collector};
 
 constexpr std::size_t ix(WireFormat f) { return static_cast<std::size_t>(f); }
 
