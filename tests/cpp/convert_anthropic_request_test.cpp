@@ -312,5 +312,159 @@ TEST(RequestToAnthropic, ToolCallsContentAndReasoning) {
          "input[1].tool_search_output | dropped | only function tools can be referenced, dropped Discriminant(2)"}}},
   });
 }
+
+// A request with one user text and the given members; the expected output
+// with the given members (sorted among max_tokens, messages and model).
+std::string or_with(std::string_view members) {
+  return R"({"model":"m","input":"hi")" + std::string(members.empty() ? "" : ",") + std::string(members) + "}";
+}
+
+TEST(RequestToAnthropic, ToolsAndToolChoice) {
+  const std::string head = R"({"cache_control":{"type":"ephemeral"},"max_tokens":32000,"messages":[{"content":"hi","role":"user"}],"model":"m")";
+  run({
+      {"function tools",
+       or_with(R"("tools":[{"type":"function","name":"f","description":"d","parameters":{"type":"object","properties":{}},)"
+               R"("strict":true,"defer_loading":false},{"type":"function","name":"g"}])"),
+       {head + R"(,"tools":[{"defer_loading":false,"description":"d","input_schema":{"properties":{},"type":"object"},)"
+               R"("name":"f","strict":true},{"input_schema":{"type":"object"},"name":"g"}]})",
+        {}}},
+      {"web search tools",
+       or_with(R"("tools":[{"type":"web_search"},{"type":"web_search_preview","search_context_size":"high",)"
+               R"("user_location":{"type":"approximate","city":"Paris"},"filters":{"allowed_domains":["a.org"]}},)"
+               R"({"type":"web_search","filters":{"allowed_domains":[]}}])"),
+       {head + R"(,"tools":[{"name":"web_search","type":"web_search_20260209"},)"
+               R"({"allowed_domains":["a.org"],"name":"web_search","type":"web_search_20260209","user_location":)"
+               R"({"city":"Paris","country":null,"region":null,"timezone":null,"type":"approximate"}},)"
+               R"({"name":"web_search","type":"web_search_20260209"}]})",
+        {"search_context_size | dropped | not supported in Anthropic"}}},
+      {"custom and tool search tools",
+       or_with(R"("tools":[{"type":"custom","name":"c"},{"type":"tool_search","execution":"client"},)"
+               R"({"type":"tool_search","description":"d","parameters":{}},{"type":"tool_search","execution":"server"}])"),
+       {head + R"(,"tools":[{"name":"tool_search_tool_bm25","type":"tool_search_tool_bm25_20251119"},)"
+               R"({"name":"tool_search_tool_bm25","type":"tool_search_tool_bm25_20251119"}]})",
+        {"custom_tool | dropped | custom tools are not supported in Anthropic"}}},
+      {"only a custom tool leaves an empty list",
+       or_with(R"("tools":[{"type":"custom","name":"c"}])"),
+       {head + R"(,"tools":[]})", {"custom_tool | dropped | custom tools are not supported in Anthropic"}}},
+      {"tool choice none", or_with(R"("tool_choice":"none")"), {head + R"(,"tool_choice":{"type":"none"}})", {}}},
+      {"tool choice auto", or_with(R"("tool_choice":"auto")"), {head + R"(,"tool_choice":{"type":"auto"}})", {}}},
+      {"tool choice required", or_with(R"("tool_choice":"required")"), {head + R"(,"tool_choice":{"type":"any"}})", {}}},
+      {"tool choice function",
+       or_with(R"("tool_choice":{"type":"function","name":"f"})"),
+       {head + R"(,"tool_choice":{"name":"f","type":"tool"}})", {}}},
+      {"tool choice function without a name",
+       or_with(R"("tool_choice":{"type":"function"})"),
+       {head + "}", {"tool_choice | dropped | specific function tool choice is missing name; tool_choice dropped"}}},
+      {"tool choice custom",
+       or_with(R"("tool_choice":{"type":"custom","name":"c"})"),
+       {head + R"(,"tool_choice":{"name":"c","type":"tool"}})", {}}},
+      {"tool choice allowed tools",
+       or_with(R"("tool_choice":{"type":"allowed_tools","mode":"required","tools":[{"type":"function","name":"f"}]})"),
+       {head + "}", {"tool_choice.allowed_tools | dropped | not representable in Anthropic"}}},
+  });
+}
+
+TEST(RequestToAnthropic, ReasoningTextTierCacheAndLimits) {
+  const std::string messages = R"("messages":[{"content":"hi","role":"user"}],"model":"m")";
+  auto out = [&](std::string_view before, std::string_view after = "", std::string_view max = "32000") {
+    return R"({"cache_control":{"type":"ephemeral"})" + std::string(before) + R"(,"max_tokens":)" + std::string(max) +
+           "," + messages + std::string(after) + "}";
+  };
+  const std::string detailed =
+      "reasoning.summary | changed | Anthropic only supports summarized/omitted thinking display; mapped to summarized";
+  run({
+      {"summary alone", or_with(R"("reasoning":{"summary":"auto"})"),
+       {out("", R"(,"thinking":{"display":"summarized","type":"adaptive"})"), {}}},
+      {"detailed summary alone", or_with(R"("reasoning":{"summary":"detailed"})"),
+       {out("", R"(,"thinking":{"display":"summarized","type":"adaptive"})"), {detailed}}},
+      {"empty reasoning", or_with(R"("reasoning":{})"), {out(""), {}}},
+      {"effort none", or_with(R"("reasoning":{"effort":"none"})"), {out("", R"(,"thinking":{"type":"disabled"})"), {}}},
+      {"effort none with a summary and a required tool choice",
+       or_with(R"("reasoning":{"effort":"none","summary":"auto"},"tool_choice":"required")"),
+       {out("", R"(,"thinking":{"type":"disabled"},"tool_choice":{"type":"any"})"),
+        {"reasoning.summary | dropped | reasoning.summary is not representable when reasoning.effort is none; dropped"}}},
+      {"effort minimal with detailed summary", or_with(R"("reasoning":{"effort":"minimal","summary":"detailed"})"),
+       {out("", R"(,"output_config":{"effort":"low"},"thinking":{"display":"summarized","type":"adaptive"})"),
+        {"reasoning.effort | changed | minimal effort not supported in Anthropic output_config; mapped to low",
+         detailed}}},
+      {"effort high with a required tool choice",
+       or_with(R"("reasoning":{"effort":"high"},"tool_choice":"required")"),
+       {out("", R"(,"output_config":{"effort":"high"},"thinking":{"display":"omitted","type":"adaptive"},)"
+                R"("tool_choice":{"type":"auto"})"),
+        {"tool_choice | changed | Anthropic extended thinking is not compatible with tool_choice any/tool; mapped to "
+         "auto"}}},
+      {"effort max with concise summary and a named tool",
+       or_with(R"("reasoning":{"effort":"max","summary":"concise"},"tool_choice":{"type":"function","name":"f"})"),
+       {out("", R"(,"output_config":{"effort":"max"},"thinking":{"display":"summarized","type":"adaptive"},)"
+                R"("tool_choice":{"type":"auto"})"),
+        {"tool_choice | changed | Anthropic extended thinking is not compatible with tool_choice any/tool; mapped to "
+         "auto"}}},
+      {"efforts by name",
+       or_with(R"("reasoning":{"effort":"xhigh"},"text":{"format":{"type":"text"}})"),
+       {out("", R"(,"output_config":{"effort":"xhigh"},"thinking":{"display":"omitted","type":"adaptive"})"), {}}},
+      {"json schema with everything",
+       or_with(R"("reasoning":{"effort":"medium"},"text":{"verbosity":"low","format":{"type":"json_schema",)"
+               R"("name":"out","description":"d","strict":true,"schema":{"type":"object"}}})"),
+       {out("", R"(,"output_config":{"effort":"medium","format":{"schema":{"type":"object"},"type":"json_schema"}},)"
+                R"("thinking":{"display":"omitted","type":"adaptive"})"),
+        {"text.verbosity | dropped | not supported in Anthropic",
+         "text.format.name | dropped | not supported in Anthropic",
+         "text.format.description | dropped | not supported in Anthropic",
+         "text.format.strict | dropped | not supported in Anthropic"}}},
+      {"json schema without schema",
+       or_with(R"("text":{"format":{"type":"json_schema","name":""}})"),
+       {out(""), {"text.format.schema | dropped | schema is missing, dropped json_schema format"}}},
+      {"json object", or_with(R"("text":{"format":{"type":"json_object"}})"),
+       {out(""), {"text.format | dropped | json_object format not supported in Anthropic"}}},
+      {"tier auto", or_with(R"("service_tier":"auto")"), {out("", R"(,"service_tier":"auto")"), {}}},
+      {"tier default", or_with(R"("service_tier":"default")"), {out("", R"(,"service_tier":"standard")"), {}}},
+      {"tier flex", or_with(R"("service_tier":"flex")"),
+       {out("", R"(,"service_tier":"standard")"),
+        {"service_tier | changed | service_tier=flex is not available in Anthropic and was mapped to standard"}}},
+      {"tier priority", or_with(R"("service_tier":"priority")"), {out("", R"(,"service_tier":"priority")"), {}}},
+      {"retention 24h", or_with(R"("prompt_cache_retention":"24h")"),
+       {R"({"cache_control":{"ttl":"1h","type":"ephemeral"},"max_tokens":32000,)" + messages + "}", {}}},
+      {"other retention", or_with(R"("prompt_cache_retention":"24H")"), {out(""), {}}},
+      {"max_output_tokens 1, copied members",
+       or_with(R"("max_output_tokens":1,"temperature":0.5,"top_p":1,"stream":true)"),
+       {out("", R"(,"stream":true,"temperature":0.5,"top_p":1.0)", "1"), {}}},
+      {"max_output_tokens 0 fails, whatever was warned before",
+       or_with(R"("max_output_tokens":0,"tools":[{"type":"custom","name":"c"}])"),
+       {"failure: max_output_tokens must be at least 1", {}}},
+      {"fields Anthropic cannot carry, instructions last",
+       or_with(R"("instructions":"I","top_logprobs":2,"parallel_tool_calls":true,"previous_response_id":"r",)"
+               R"("background":false,"store":true,"truncation":"auto","frequency_penalty":0,"presence_penalty":0,)"
+               R"("include":["reasoning.encrypted_content"],"metadata":{"a":"b"},"stream_options":{},)"
+               R"("max_tool_calls":3,"safety_identifier":"s","prompt_cache_key":"k")"),
+       {out(""),
+        {"presence_penalty | dropped | not supported in Anthropic", "frequency_penalty | dropped | not supported in Anthropic",
+         "truncation | dropped | not supported in Anthropic", "store | dropped | not supported in Anthropic",
+         "background | dropped | not supported in Anthropic", "previous_response_id | dropped | not supported in Anthropic",
+         "parallel_tool_calls | dropped | not supported in Anthropic", "top_logprobs | dropped | not supported in Anthropic",
+         "instructions | dropped | not supported in Anthropic"}}},
+  });
+}
+
+// Arguments nested deeper than the payload limit are malformed text, not a
+// stack overflow, however deep; at the limit they still parse.
+TEST(RequestToAnthropic, DeepArgumentsAreMalformed) {
+  auto call = [](std::string args) {
+    json::Object item;
+    item.insert("type", "function_call");
+    item.insert("call_id", "c");
+    item.insert("name", "n");
+    item.insert("arguments", std::move(args));
+    return or_input("[" + json::to_string(json::Value(std::move(item))) + "]");
+  };
+  const std::string malformed = "input[0].function_call.arguments | changed | malformed JSON arguments, replaced with empty object";
+  auto deep = to_anthropic(call(std::string(1000000, '[') + std::string(1000000, ']')));
+  EXPECT_EQ(deep, (Converted{an_out(R"([{"content":[{"id":"c","input":{},"name":"n","type":"tool_use"}],"role":"assistant"}])"),
+                             {malformed}}));
+  auto nested = [](int depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+  auto at_limit = to_anthropic(call(nested(127)));
+  EXPECT_TRUE(at_limit.warnings.empty());
+  EXPECT_NE(at_limit.text.find(nested(127)), std::string::npos);
+  EXPECT_EQ(to_anthropic(call(nested(128))).warnings, std::vector<std::string>{malformed});
+}
 }  // namespace
 }  // namespace qx
