@@ -8,8 +8,12 @@
 #include <type_traits>
 
 #include "collect.hpp"
+#include "anthropic/collect.hpp"
+#include "anthropic/decompose.hpp"
 #include "anthropic/request.hpp"
 #include "anthropic/response.hpp"
+#include "convert/anthropic/response_from_anthropic.hpp"
+#include "convert/anthropic/response_to_anthropic.hpp"
 #include "chat_completions_openai/request.hpp"
 #include "chat_completions_openai/response.hpp"
 #include "convert/anthropic/request_to_anthropic.hpp"
@@ -155,6 +159,20 @@ Outcome<ConversionOutput<json::Value>> anthropic_request_round_trip(std::string_
   return response_round_trip<parse_anthropic_request, write_anthropic_request>(payload);
 }
 
+// A one-step response conversion: parse, convert (a plain result or an
+// Outcome), write; the parse's warnings first, then the conversion's.
+template <auto Parse, auto Convert, auto Write>
+Outcome<ConversionOutput<json::Value>> response_one_step(std::string_view payload) {
+  auto parsed = Parse(payload);
+  if (!parsed) return failure(std::move(parsed.error()));
+  auto converted = stream_detail::as_outcome(Convert(std::move(parsed->value)));
+  if (!converted) return failure(std::move(converted.error()));
+  auto warnings = std::move(parsed->warnings);
+  warnings.insert(warnings.end(), std::make_move_iterator(converted->warnings.begin()),
+                  std::make_move_iterator(converted->warnings.end()));
+  return ConversionOutput<json::Value>{Write(converted->value), std::move(warnings)};
+}
+
 using RequestFn = Outcome<ConversionOutput<json::Value>> (*)(std::string_view payload, const ConversionConfig&);
 using ResponseFn = Outcome<ConversionOutput<json::Value>> (*)(std::string_view payload);
 using DecomposeFn = Outcome<ConversionOutput<json::Value>> (*)(std::string_view payload);
@@ -179,17 +197,20 @@ constexpr RequestFn kRequest[3][3] = {
 // As kRequest without a config; equal formats never run a step.
 constexpr ResponseFn kResponse[3][3] = {
     {response_round_trip<parse_open_responses_response, write_open_responses_response>, response_unavailable<OR, CC>,
-     response_unavailable<OR, AN>},
+     response_one_step<parse_open_responses_response, convert_open_responses_response_to_anthropic,
+                       write_anthropic_response>},
     {response_unavailable<CC, OR>,
      response_round_trip<parse_chat_completions_response, write_chat_completions_response>,
      response_unavailable<CC, AN>},
-    {response_unavailable<AN, OR>, response_unavailable<AN, CC>,
+    {response_one_step<parse_anthropic_response, convert_anthropic_response_to_open_responses,
+                       write_open_responses_response>,
+     response_unavailable<AN, CC>,
      response_round_trip<parse_anthropic_response, write_anthropic_response>},
 };
 
 // Parses the format's response and returns the array of its events.
 constexpr DecomposeFn kDecompose[3] = {decompose_open_responses_payload, decompose_unavailable<CC>,
-                                       decompose_unavailable<AN>};
+                                       decompose_anthropic_payload};
 
 // Equal formats never reach this table (see make_stream_converter).
 constexpr StreamFn kStream[3][3] = {
@@ -199,9 +220,9 @@ constexpr StreamFn kStream[3][3] = {
 };
 
 Outcome<std::unique_ptr<ResponseCollector>> open_responses_collector() { return make_open_responses_collector(); }
+Outcome<std::unique_ptr<ResponseCollector>> anthropic_collector() { return make_anthropic_collector(); }
 
-constexpr CollectorFn kCollector[3] = {open_responses_collector, collector_unavailable<CC>,
-                                       collector_unavailable<AN>};
+constexpr CollectorFn kCollector[3] = {open_responses_collector, collector_unavailable<CC>, anthropic_collector};
 
 constexpr std::size_t ix(WireFormat f) { return static_cast<std::size_t>(f); }
 
