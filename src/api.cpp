@@ -18,6 +18,7 @@
 #include "convert/anthropic/response_to_anthropic.hpp"
 #include "chat_completions_openai/request.hpp"
 #include "chat_completions_openai/response.hpp"
+#include "convert/anthropic/request_from_anthropic.hpp"
 #include "convert/anthropic/request_to_anthropic.hpp"
 #include "open_responses/collect.hpp"
 #include "open_responses/decompose.hpp"
@@ -152,12 +153,9 @@ Outcome<ConversionOutput<json::Value>> request_steps(std::string_view payload, c
 // road through the hub and back.
 Outcome<ConversionOutput<json::Value>> anthropic_request_round_trip(std::string_view payload,
                                                                     const ConversionConfig& config) {
-  if (config.strip_encrypted_reasoning) {
-    if (auto read = read_request_payload<AN>(payload); !read) return failure(std::move(read.error()));
-    return failure(ConversionFailure::unsupported(
-        "request conversion anthropic_messages -> anthropic_messages with strip_encrypted_reasoning is not available "
-        "yet"));
-  }
+  if (config.strip_encrypted_reasoning)
+    return request_steps<parse_anthropic_request, write_anthropic_request, convert_anthropic_request_to_open_responses,
+                         convert_open_responses_request_to_anthropic>(payload, config);
   return response_round_trip<parse_anthropic_request, write_anthropic_request>(payload);
 }
 
@@ -193,7 +191,8 @@ constexpr RequestFn kRequest[3][3] = {
                    convert_open_responses_request_to_anthropic>},
     {request_unavailable<CC, OR>, request_round_trip<parse_chat_completions_request, write_chat_completions_request>,
      request_unavailable<CC, AN>},
-    {request_unavailable<AN, OR>, request_unavailable<AN, CC>, anthropic_request_round_trip},
+    {request_steps<parse_anthropic_request, write_open_responses_request, convert_anthropic_request_to_open_responses>,
+     request_unavailable<AN, CC>, anthropic_request_round_trip},
 };
 
 // As kRequest without a config; equal formats never run a step.
