@@ -10,16 +10,20 @@
 #include "collect.hpp"
 #include "anthropic/collect.hpp"
 #include "anthropic/decompose.hpp"
-#include "convert/anthropic/stream_from_anthropic.hpp"
-#include "convert/anthropic/stream_to_anthropic.hpp"
 #include "anthropic/request.hpp"
 #include "anthropic/response.hpp"
 #include "convert/anthropic/response_from_anthropic.hpp"
 #include "convert/anthropic/response_to_anthropic.hpp"
+#include "chat_completions_openai/collect.hpp"
+#include "chat_completions_openai/decompose.hpp"
 #include "chat_completions_openai/request.hpp"
 #include "chat_completions_openai/response.hpp"
+#include "convert/anthropic/chains.hpp"
 #include "convert/anthropic/request_from_anthropic.hpp"
 #include "convert/anthropic/request_to_anthropic.hpp"
+#include "convert/chat_completions/response_from_open_responses.hpp"
+#include "convert/chat_completions/response_into_open_responses.hpp"
+#include "convert/chat_completions/stream_adapters.hpp"
 #include "open_responses/collect.hpp"
 #include "open_responses/decompose.hpp"
 #include "open_responses/request.hpp"
@@ -95,6 +99,20 @@ Outcome<ConversionOutput<json::Value>> response_round_trip(std::string_view payl
   if (!parsed) return failure(std::move(parsed.error()));
   return ConversionOutput<json::Value>{Write(parsed->value), std::move(parsed->warnings)};
 }
+// One step through a conversion: the parse's warnings first, then the
+// conversion's. A conversion that cannot fail returns its output directly.
+template <auto Parse, auto Convert, auto Write>
+Outcome<ConversionOutput<json::Value>> response_one_step(std::string_view payload) {
+  auto parsed = Parse(payload);
+  if (!parsed) return failure(std::move(parsed.error()));
+  auto converted = stream_detail::as_outcome(Convert(std::move(parsed->value)));
+  if (!converted) return failure(std::move(converted.error()));
+  auto warnings = std::move(parsed->warnings);
+  warnings.insert(warnings.end(), std::make_move_iterator(converted->warnings.begin()),
+                  std::make_move_iterator(converted->warnings.end()));
+  return ConversionOutput<json::Value>{Write(converted->value), std::move(warnings)};
+}
+
 template <auto Parse, auto Write>
 Outcome<ConversionOutput<json::Value>> request_round_trip(std::string_view payload, const ConversionConfig&) {
   return response_round_trip<Parse, Write>(payload);
@@ -159,20 +177,6 @@ Outcome<ConversionOutput<json::Value>> anthropic_request_round_trip(std::string_
   return response_round_trip<parse_anthropic_request, write_anthropic_request>(payload);
 }
 
-// A one-step response conversion: parse, convert (a plain result or an
-// Outcome), write; the parse's warnings first, then the conversion's.
-template <auto Parse, auto Convert, auto Write>
-Outcome<ConversionOutput<json::Value>> response_one_step(std::string_view payload) {
-  auto parsed = Parse(payload);
-  if (!parsed) return failure(std::move(parsed.error()));
-  auto converted = stream_detail::as_outcome(Convert(std::move(parsed->value)));
-  if (!converted) return failure(std::move(converted.error()));
-  auto warnings = std::move(parsed->warnings);
-  warnings.insert(warnings.end(), std::make_move_iterator(converted->warnings.begin()),
-                  std::make_move_iterator(converted->warnings.end()));
-  return ConversionOutput<json::Value>{Write(converted->value), std::move(warnings)};
-}
-
 using RequestFn = Outcome<ConversionOutput<json::Value>> (*)(std::string_view payload, const ConversionConfig&);
 using ResponseFn = Outcome<ConversionOutput<json::Value>> (*)(std::string_view payload);
 using DecomposeFn = Outcome<ConversionOutput<json::Value>> (*)(std::string_view payload);
@@ -197,10 +201,13 @@ constexpr RequestFn kRequest[3][3] = {
 
 // As kRequest without a config; equal formats never run a step.
 constexpr ResponseFn kResponse[3][3] = {
-    {response_round_trip<parse_open_responses_response, write_open_responses_response>, response_unavailable<OR, CC>,
+    {response_round_trip<parse_open_responses_response, write_open_responses_response>,
+     response_one_step<parse_open_responses_response, open_responses_response_to_chat_completions,
+                       write_chat_completions_response>,
      response_one_step<parse_open_responses_response, convert_open_responses_response_to_anthropic,
                        write_anthropic_response>},
-    {response_unavailable<CC, OR>,
+    {response_one_step<parse_chat_completions_response, chat_completions_response_to_open_responses,
+                       write_open_responses_response>,
      response_round_trip<parse_chat_completions_response, write_chat_completions_response>,
      response_unavailable<CC, AN>},
     {response_one_step<parse_anthropic_response, convert_anthropic_response_to_open_responses,
@@ -210,31 +217,30 @@ constexpr ResponseFn kResponse[3][3] = {
 };
 
 // Parses the format's response and returns the array of its events.
-constexpr DecomposeFn kDecompose[3] = {decompose_open_responses_payload, decompose_unavailable<CC>,
+constexpr DecomposeFn kDecompose[3] = {decompose_open_responses_payload, decompose_chat_completions_payload,
                                        decompose_anthropic_payload};
 
-// A stream converter made of one typed stage, or of two through the hub, each
-// in its initial state.
-template <class Stage>
-Outcome<std::unique_ptr<StreamConverter>> single_stage_stream() {
-  return std::make_unique<SingleStageStreamConverter<Stage>>();
-}
-template <class Stage1, class Stage2>
-Outcome<std::unique_ptr<StreamConverter>> chained_stream() {
-  return std::make_unique<ChainedStreamConverter<Stage1, Stage2>>();
+// A stream converter in its initial state.
+template <auto Make>
+Outcome<std::unique_ptr<StreamConverter>> stream_converter() {
+  return Make();
 }
 
 // Equal formats never reach this table (see make_stream_converter).
 constexpr StreamFn kStream[3][3] = {
-    {nullptr, stream_unavailable<OR, CC>, single_stage_stream<OpenResponsesToAnthropicStreamConverter>},
-    {stream_unavailable<CC, OR>, nullptr, stream_unavailable<CC, AN>},
-    {single_stage_stream<AnthropicToOpenResponsesStreamConverter>, stream_unavailable<AN, CC>, nullptr},
+    {nullptr, stream_converter<make_open_responses_to_chat_completions_stream_converter>,
+     stream_converter<make_open_responses_to_anthropic_stream_converter>},
+    {stream_converter<make_chat_completions_to_open_responses_stream_converter>, nullptr,
+     stream_converter<make_chat_completions_to_anthropic_stream_converter>},
+    {stream_converter<make_anthropic_to_open_responses_stream_converter>,
+     stream_converter<make_anthropic_to_chat_completions_stream_converter>, nullptr},
 };
 
 Outcome<std::unique_ptr<ResponseCollector>> open_responses_collector() { return make_open_responses_collector(); }
+Outcome<std::unique_ptr<ResponseCollector>> chat_completions_collector() { return make_chat_completions_collector(); }
 Outcome<std::unique_ptr<ResponseCollector>> anthropic_collector() { return make_anthropic_collector(); }
 
-constexpr CollectorFn kCollector[3] = {open_responses_collector, collector_unavailable<CC>, anthropic_collector};
+constexpr CollectorFn kCollector[3] = {open_responses_collector, chat_completions_collector, anthropic_collector};
 
 constexpr std::size_t ix(WireFormat f) { return static_cast<std::size_t>(f); }
 
