@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "api.hpp"
+#include "convert/anthropic/chains.hpp"
 #include "convert/anthropic/stream_from_anthropic.hpp"
 #include "convert/anthropic/stream_to_anthropic.hpp"
 #include "convert/open_responses_id.hpp"
@@ -657,8 +658,12 @@ TEST(AnthropicStreamConverters, BadValueLeavesStateAndWarningsDrain) {
 
 TEST(AnthropicStreamConverters, BuiltByTheStreamTable) {
   using qx::WireFormat;
+  // Without any event, no converter with Anthropic Messages on either side
+  // owes anything at the end.
   for (auto [source, target] : {std::pair{WireFormat::OpenResponses, WireFormat::AnthropicMessages},
-                                std::pair{WireFormat::AnthropicMessages, WireFormat::OpenResponses}}) {
+                                std::pair{WireFormat::AnthropicMessages, WireFormat::OpenResponses},
+                                std::pair{WireFormat::OpenAiChatCompletions, WireFormat::AnthropicMessages},
+                                std::pair{WireFormat::AnthropicMessages, WireFormat::OpenAiChatCompletions}}) {
     auto c = qx::api::make_stream_converter(source, target);
     ASSERT_TRUE(c) << c.error().message;
     auto flushed = (*c)->flush();
@@ -666,5 +671,85 @@ TEST(AnthropicStreamConverters, BuiltByTheStreamTable) {
     EXPECT_TRUE(flushed->empty());
   }
 }
+
+}  // namespace
+
+namespace {
+
+class Chains : public ::testing::TestWithParam<StreamCase> {};
+
+// The case name says the direction: "cc_" streams go from Chat Completions
+// to Anthropic Messages, "an_" streams the other way.
+TEST_P(Chains, WholeStream) {
+  const auto& p = GetParam();
+  bool from_cc = std::string_view(p.name).starts_with("cc_");
+  auto c = from_cc ? qx::make_chat_completions_to_anthropic_stream_converter()
+                   : qx::make_anthropic_to_chat_completions_stream_converter();
+  expect_text(drive(*c, p.events), p.expected, "events");
+  expect_text(warnings(*c), p.expected_warnings, "warnings");
+}
+
+std::string chunk(std::string_view choices, std::string_view extra = "") {
+  return R"({"id":"chatcmpl-1","object":"chat.completion.chunk","created":1,"model":"gpt-x","choices":)" +
+         std::string(choices) + std::string(extra) + "}";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Streams, Chains,
+    ::testing::Values(
+        StreamCase{"cc_text_and_tool_call",
+                   {chunk(R"([])"),
+                    chunk(R"([{"index":0,"delta":{"role":"assistant","content":""},"finish_reason":null}])"),
+                    chunk(R"([{"index":0,"delta":{"content":"Hi"},"finish_reason":null}])"),
+                    chunk(R"([{"index":0,"delta":{"tool_calls":[{"index":0,"id":"call_1","type":"function","function":{"name":"f","arguments":""}}]},"finish_reason":null}])"),
+                    chunk(R"([{"index":0,"delta":{"tool_calls":[{"index":0,"function":{"arguments":"{}"}}]},"finish_reason":null}])"),
+                    chunk(R"([{"index":0,"delta":{},"finish_reason":"tool_calls"}])"),
+                    chunk(R"([])", R"(,"usage":{"prompt_tokens":5,"completion_tokens":3,"total_tokens":8})")},
+                   R"js({"message":{"content":[],"id":"chatcmpl-1","model":"gpt-x","role":"assistant","type":"message","usage":{"input_tokens":0,"output_tokens":0}},"type":"message_start"}
+{"content_block":{"text":"","type":"text"},"index":0,"type":"content_block_start"}
+{"delta":{"text":"Hi","type":"text_delta"},"index":0,"type":"content_block_delta"}
+{"index":0,"type":"content_block_stop"}
+{"content_block":{"id":"call_1","input":{},"name":"f","type":"tool_use"},"index":1,"type":"content_block_start"}
+{"delta":{"partial_json":"{}","type":"input_json_delta"},"index":1,"type":"content_block_delta"}
+{"index":1,"type":"content_block_stop"}
+{"delta":{"stop_reason":"tool_use"},"type":"message_delta","usage":{"cache_read_input_tokens":0,"input_tokens":5,"output_tokens":3}}
+{"type":"message_stop"}
+flush:
+)js",
+                   R"js([{"action":"added","field":"usage","message":"Anthropic response requires usage; synthesized default usage"}])js"},
+        StreamCase{"cc_flush_ends_the_message",
+                   {chunk(R"([{"index":0,"delta":{"role":"assistant","content":"Hi"},"finish_reason":null}])")},
+                   R"js({"message":{"content":[],"id":"chatcmpl-1","model":"gpt-x","role":"assistant","type":"message","usage":{"input_tokens":0,"output_tokens":0}},"type":"message_start"}
+{"content_block":{"text":"","type":"text"},"index":0,"type":"content_block_start"}
+{"delta":{"text":"Hi","type":"text_delta"},"index":0,"type":"content_block_delta"}
+flush:
+{"index":0,"type":"content_block_stop"}
+{"delta":{"stop_reason":"max_tokens"},"type":"message_delta"}
+{"type":"message_stop"}
+)js",
+                   R"js([{"action":"dropped","field":"finish_reason","message":"stream finalized without explicit terminal finish_reason; emitted response as incomplete"},{"action":"added","field":"usage","message":"Anthropic response requires usage; synthesized default usage"}])js"},
+        StreamCase{"an_text_and_tool_use",
+                   {R"({"type":"mystery"})", kStart1, kTextStart, kHello, kStop, kToolUse1,
+                    delta(R"({"type":"input_json_delta","partial_json":"{\"city\":\"Paris\"}"})"), kStop,
+                    stop_reason("tool_use"), kMessageStop},
+                   R"js({"choices":[{"delta":{"role":"assistant"},"finish_reason":null,"index":0}],"created":0,"id":"msg_1","model":"claude-x","object":"chat.completion.chunk","service_tier":"default"}
+{"choices":[{"delta":{"content":"Hello"},"finish_reason":null,"index":0}],"created":0,"id":"msg_1","model":"claude-x","object":"chat.completion.chunk","service_tier":"default"}
+{"choices":[{"delta":{"tool_calls":[{"function":{"arguments":"","name":"get_weather"},"id":"toolu_1","index":0,"type":"function"}]},"finish_reason":null,"index":0}],"created":0,"id":"msg_1","model":"claude-x","object":"chat.completion.chunk","service_tier":"default"}
+{"choices":[{"delta":{"tool_calls":[{"function":{"arguments":"{\"city\":\"Paris\"}"},"index":0}]},"finish_reason":null,"index":0}],"created":0,"id":"msg_1","model":"claude-x","object":"chat.completion.chunk","service_tier":"default"}
+{"choices":[{"delta":{},"finish_reason":"tool_calls","index":0}],"created":0,"id":"msg_1","model":"claude-x","object":"chat.completion.chunk","service_tier":"default"}
+{"choices":[],"created":0,"id":"msg_1","model":"claude-x","object":"chat.completion.chunk","service_tier":"default","usage":{"completion_tokens":7,"completion_tokens_details":{"audio_tokens":0,"reasoning_tokens":0},"prompt_tokens":10,"prompt_tokens_details":{"audio_tokens":0,"cached_tokens":0},"total_tokens":17}}
+flush:
+)js",
+                   R"js([{"action":"dropped","field":"type","message":"unknown Anthropic Messages stream event dropped"}])js"},
+        StreamCase{"an_error_before_start_and_no_terminal_event",
+                   {R"({"type":"error","error":{"type":"overloaded_error","message":"Overloaded"}})", kStart1,
+                    kTextStart, kHello},
+                   R"js(error 0: Anthropic error before response started: Overloaded
+{"choices":[{"delta":{"role":"assistant"},"finish_reason":null,"index":0}],"created":0,"id":"msg_1","model":"claude-x","object":"chat.completion.chunk","service_tier":"default"}
+{"choices":[{"delta":{"content":"Hello"},"finish_reason":null,"index":0}],"created":0,"id":"msg_1","model":"claude-x","object":"chat.completion.chunk","service_tier":"default"}
+flush:
+)js",
+                   R"js([{"action":"dropped","field":"response","message":"stream ended without terminal Open Responses event; final Chat Completions finish_reason was not emitted"}])js"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
