@@ -109,6 +109,44 @@ def main():
         print(f"geometric mean ratio over {len(ratios)} payloads: {product ** (1 / len(ratios)):.2f}")
     else:
         print("no payload could be timed: no equal-format conversion is built yet")
+    chat_completions_stream_section(args.fixtures, args.min_time)
+
+
+# Chat Completions streams, both ways: the time per event of a whole stream
+# (a fresh converter, every event transformed, flush, take_warnings) beside
+# orjson.loads of the same event texts.
+STREAM_PAIRS = {"chat": ("openai_chat_completions", "open_responses"),
+                "responses": ("open_responses", "openai_chat_completions")}
+
+
+def chat_completions_stream_section(fixtures, min_time):
+    print(f"\n{'stream':<60} {'events':>7} {'us/event':>10} {'loads us':>10} {'ratio':>7}")
+    for path in sorted(fixtures.glob("*-stream-*.jsonl")):
+        pair = STREAM_PAIRS.get(path.stem.split("-")[0])
+        if pair is None:
+            continue
+        events = [line for line in path.read_text(encoding="utf-8").splitlines() if line.strip()]
+
+        def convert():
+            converter = qx.create_response_stream_converter(*pair)
+            for event in events:
+                converter.transform_json_str(event)
+            converter.flush_json_str()
+            converter.take_warnings_json_str()
+
+        def loads():
+            for event in events:
+                orjson.loads(event)
+
+        try:
+            convert()
+        except qx.ConversionError as e:
+            print(f"{path.name:<60} {len(events):>7} skipped: {e}")
+            continue
+        module_t = per_call_seconds(convert, min_time) / len(events)
+        floor_t = per_call_seconds(loads, min_time) / len(events)
+        ratio = module_t / floor_t
+        print(f"{path.name:<60} {len(events):>7} {module_t * 1e6:>10.2f} {floor_t * 1e6:>10.2f} {ratio:>7.2f}")
 
 
 if __name__ == "__main__":

@@ -129,8 +129,9 @@ void OpenResponsesToChatCompletionsStreamConverter::on_arguments_delta(bool cust
           "custom_tool_call_input.item_id", WarningAction::Added,
           "custom tool call input delta arrived before tool-call prelude; synthesized tool-call index");
     else
-      warnings_.push_warning("function_call_arguments.item_id", WarningAction::Added,
-                             "function call arguments delta arrived before tool-call prelude; synthesized tool-call index");
+      warnings_.push_warning(
+          "function_call_arguments.item_id", WarningAction::Added,
+          "function call arguments delta arrived before tool-call prelude; synthesized tool-call index");
   }
   record_emitted_tool_arguments(item_id, delta);
   ChatCompletionsStreamToolCall call;
@@ -180,8 +181,8 @@ void OpenResponsesToChatCompletionsStreamConverter::on_output_item_added(OutputI
                                      std::move(f.arguments), out);
                  },
                  [&](OutputItemCustomToolCall& c) {
-                   tool_call_prelude(true, std::move(c.id), std::move(c.call_id), std::move(c.name),
-                                     std::move(c.input), out);
+                   tool_call_prelude(true, std::move(c.id), std::move(c.call_id), std::move(c.name), std::move(c.input),
+                                     out);
                  },
                  [&](OutputItemFunctionCallOutput&) {
                    warnings_.push_warning("function_call_output", WarningAction::Dropped, kNotValidInOutput);

@@ -15,7 +15,7 @@ constexpr std::string_view kStreamingUnsupported = "not supported in Open Respon
 // complete.
 ItemStatus item_status_for(ResponseStatus status) {
   return status == ResponseStatus::Failed || status == ResponseStatus::Incomplete ? ItemStatus::Incomplete
-                                                                                   : ItemStatus::Completed;
+                                                                                  : ItemStatus::Completed;
 }
 
 }  // namespace
@@ -49,8 +49,8 @@ OpenResponsesResponse ChatCompletionsToOpenResponsesStreamConverter::header() co
 }
 
 ChatCompletionsToolCallContext ChatCompletionsToOpenResponsesStreamConverter::tool_call_context() {
-  return {tool_call_accumulators_, next_sequence_number_, next_output_index_, response_id_, completed_items_,
-          warnings_};
+  return {
+      tool_call_accumulators_, next_sequence_number_, next_output_index_, response_id_, completed_items_, warnings_};
 }
 
 void ChatCompletionsToOpenResponsesStreamConverter::once_per_stream_warnings(const ChatCompletionsStreamChunk& chunk) {
@@ -98,8 +98,9 @@ auto ChatCompletionsToOpenResponsesStreamConverter::transform_chunk(ChatCompleti
                            "choice-level logprobs are not supported in Open Responses stream");
   ChatCompletionsStreamDelta& delta = choice.delta;
   if (delta.role && *delta.role != "assistant")
-    warnings_.push_warning("choices[0].delta.role", WarningAction::Changed,
-                           "non-assistant delta role is not valid in Open Responses stream and was coerced to assistant");
+    warnings_.push_warning(
+        "choices[0].delta.role", WarningAction::Changed,
+        "non-assistant delta role is not valid in Open Responses stream and was coerced to assistant");
 
   if (delta.content && !delta.content->empty()) on_content(std::move(*delta.content), out);
   if (delta.refusal && !delta.refusal->empty()) on_refusal(std::move(*delta.refusal), out);
@@ -120,12 +121,12 @@ void ChatCompletionsToOpenResponsesStreamConverter::on_content(std::string&& tex
   if (!text_part_open_) {
     text_part_open_ = true;
     text_content_index_ = next_content_index_++;
-    emit(out, ore::ContentPartAdded{0, message_item_id_, message_output_index_, text_content_index_,
-                                    OutputTextContent{}});
+    emit(out,
+         ore::ContentPartAdded{0, message_item_id_, message_output_index_, text_content_index_, OutputTextContent{}});
   }
   text_buffer_ += text;
-  emit(out, ore::OutputTextDelta{0, message_item_id_, message_output_index_, text_content_index_, std::move(text), {},
-                                 std::nullopt});
+  emit(out, ore::OutputTextDelta{
+                0, message_item_id_, message_output_index_, text_content_index_, std::move(text), {}, std::nullopt});
 }
 
 void ChatCompletionsToOpenResponsesStreamConverter::on_refusal(std::string&& text, Events& out) {
@@ -134,8 +135,8 @@ void ChatCompletionsToOpenResponsesStreamConverter::on_refusal(std::string&& tex
   if (!refusal_part_open_) {
     refusal_part_open_ = true;
     refusal_content_index_ = next_content_index_++;
-    emit(out, ore::ContentPartAdded{0, message_item_id_, message_output_index_, refusal_content_index_,
-                                    RefusalContent{}});
+    emit(out,
+         ore::ContentPartAdded{0, message_item_id_, message_output_index_, refusal_content_index_, RefusalContent{}});
   }
   refusal_buffer_ += text;
   emit(out, ore::RefusalDelta{0, message_item_id_, message_output_index_, refusal_content_index_, std::move(text)});
@@ -156,8 +157,8 @@ void ChatCompletionsToOpenResponsesStreamConverter::on_reasoning(std::string&& t
                                            std::nullopt});
 }
 
-void ChatCompletionsToOpenResponsesStreamConverter::on_tool_calls(const std::vector<ChatCompletionsStreamToolCall>& calls,
-                                                                  Events& out) {
+void ChatCompletionsToOpenResponsesStreamConverter::on_tool_calls(
+    const std::vector<ChatCompletionsStreamToolCall>& calls, Events& out) {
   close_message_item(ResponseStatus::InProgress, out);
   close_reasoning_item(out);
   for (std::size_t p = 0; p < calls.size(); ++p) {
@@ -177,8 +178,9 @@ void ChatCompletionsToOpenResponsesStreamConverter::open_message_item(Events& ou
   text_buffer_.clear();
   refusal_buffer_.clear();
   text_content_index_ = refusal_content_index_ = 0;
-  emit(out, ore::OutputItemAdded{0, message_output_index_,
-                                 OutputItemMessage{message_item_id_, ItemStatus::InProgress, MessageRole::Assistant, {}}});
+  emit(out,
+       ore::OutputItemAdded{0, message_output_index_,
+                            OutputItemMessage{message_item_id_, ItemStatus::InProgress, MessageRole::Assistant, {}}});
 }
 
 void ChatCompletionsToOpenResponsesStreamConverter::close_message_item(ResponseStatus status, Events& out) {

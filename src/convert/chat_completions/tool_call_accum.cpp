@@ -38,9 +38,8 @@ Kind infer_kind(const ChatCompletionsStreamToolCall& delta, std::optional<Kind>&
       declared = Kind::Custom;
       return Kind::Custom;
     }
-    warnings.push_formatted_warning(
-        "type", WarningAction::Changed,
-        "unsupported tool call type '" + type + "', inferred from payload when possible");
+    warnings.push_formatted_warning("type", WarningAction::Changed,
+                                    "unsupported tool call type '" + type + "', inferred from payload when possible");
   }
   if (has_function && has_custom) {
     warnings.push_warning("tool_call", WarningAction::Changed,
@@ -80,13 +79,15 @@ void derive_id(ChatCompletionsToolCallAccumulator& acc, const std::string& seed)
 
 void announce(ChatCompletionsToolCallContext& ctx, const ChatCompletionsToolCallAccumulator& acc,
               std::vector<OpenResponsesStreamEvent>& out) {
-  emit(ctx, out, ore::OutputItemAdded{0, *acc.output_index, tool_call_accumulator_to_item(acc, ItemStatus::InProgress)});
+  emit(ctx, out,
+       ore::OutputItemAdded{0, *acc.output_index, tool_call_accumulator_to_item(acc, ItemStatus::InProgress)});
 }
 
 }  // namespace
 
 OutputItem tool_call_accumulator_to_item(const ChatCompletionsToolCallAccumulator& acc, ItemStatus status) {
-  if (acc.kind == Kind::Custom) return OutputItemCustomToolCall{acc.item_id, acc.call_id, acc.name, acc.arguments, status};
+  if (acc.kind == Kind::Custom)
+    return OutputItemCustomToolCall{acc.item_id, acc.call_id, acc.name, acc.arguments, status};
   return OutputItemFunctionCall{acc.item_id, acc.call_id, acc.name, acc.arguments, status};
 }
 
@@ -161,9 +162,11 @@ void finish_tool_call_accumulators(ChatCompletionsToolCallContext ctx, ItemStatu
     if (acc.name.empty()) {
       ctx.warnings.push_warning_path(indexed_segment("tool_calls", index));
       if (acc.kind == Kind::Custom)
-        ctx.warnings.push_warning("custom.name", WarningAction::Dropped, "tool call finalized without a custom tool name");
+        ctx.warnings.push_warning("custom.name", WarningAction::Dropped,
+                                  "tool call finalized without a custom tool name");
       else
-        ctx.warnings.push_warning("function.name", WarningAction::Dropped, "tool call finalized without a function name");
+        ctx.warnings.push_warning("function.name", WarningAction::Dropped,
+                                  "tool call finalized without a function name");
       ctx.warnings.pop_warning_path();
       continue;
     }
