@@ -83,6 +83,45 @@ def cases(fixtures):
             yield path.name, kind, FORMAT_BY_PREFIX[prefix], path.read_text(encoding="utf-8")
 
 
+def built_anthropic_response(blocks):
+    """An Anthropic response with the given number of text and tool_use blocks."""
+    content = []
+    for i in range(blocks):
+        if i % 4 == 3:
+            content.append({"type": "tool_use", "id": f"toolu_{i}", "name": "lookup", "input": {"city": "Paris", "n": i}})
+        else:
+            content.append({"type": "text", "text": f"Paragraph {i}: " + "lorem ipsum " * 20})
+    return json.dumps(
+        {"id": "msg_built", "type": "message", "role": "assistant", "model": "claude", "content": content,
+         "stop_reason": "tool_use", "usage": {"input_tokens": 1000, "output_tokens": 2000}}
+    )
+
+
+def anthropic_response_pairs(fixtures):
+    """Response conversions Anthropic Messages -> Open Responses and back, on each
+    recorded Anthropic response and a built 100-block one."""
+    texts = [("built: 100 blocks", built_anthropic_response(100))]
+    texts += [(p.name, p.read_text(encoding="utf-8")) for p in sorted(fixtures.glob("anthropic-response-*.json"))]
+    for name, text in texts:
+        yield name + " (an->or)", text, "anthropic_messages", "open_responses"
+        hub = json.dumps(json.loads(qx.convert_response_json_str(text, "anthropic_messages", "open_responses"))["value"])
+        yield name + " (or->an)", hub, "open_responses", "anthropic_messages"
+
+
+def time_pairs(title, pairs, min_time):
+    print(f"\n{title}")
+    ratios = []
+    for name, text, source, target in pairs:
+        module_t = per_call_seconds(lambda: qx.convert_response_json_str(text, source, target), min_time)
+        floor_t = per_call_seconds(lambda: orjson.dumps(orjson.loads(text), option=orjson.OPT_SORT_KEYS), min_time)
+        ratios.append(module_t / floor_t)
+        print(f"{name[:60]:<60} {len(text):>7} {module_t * 1e6:>10.2f} {floor_t * 1e6:>10.2f} {module_t / floor_t:>7.2f}")
+    product = 1.0
+    for r in ratios:
+        product *= r
+    print(f"geometric mean ratio over {len(ratios)} conversions: {product ** (1 / len(ratios)):.2f}")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--fixtures", type=pathlib.Path, default=DEFAULT_FIXTURES)
@@ -109,23 +148,40 @@ def main():
         print(f"geometric mean ratio over {len(ratios)} payloads: {product ** (1 / len(ratios)):.2f}")
     else:
         print("no payload could be timed: no equal-format conversion is built yet")
+    time_pairs("Anthropic Messages <-> Open Responses responses", anthropic_response_pairs(args.fixtures), args.min_time)
     chat_completions_stream_section(args.fixtures, args.min_time)
 
 
-# Chat Completions streams, both ways: the time per event of a whole stream
-# (a fresh converter, every event transformed, flush, take_warnings) beside
-# orjson.loads of the same event texts.
-STREAM_PAIRS = {"chat": ("openai_chat_completions", "open_responses"),
-                "responses": ("open_responses", "openai_chat_completions")}
+# Streams, every pair from the recorded format: the time per event of a whole
+# stream (a fresh converter, every event transformed, flush, take_warnings)
+# beside orjson.loads of the same event texts. Recorded events that the
+# source format's reader refuses are left out of both.
+STREAM_PAIRS = {"chat": [("openai_chat_completions", "open_responses"), ("openai_chat_completions", "anthropic_messages")],
+                "responses": [("open_responses", "openai_chat_completions"), ("open_responses", "anthropic_messages")],
+                "anthropic": [("anthropic_messages", "open_responses"), ("anthropic_messages", "openai_chat_completions")]}
 
 
 def chat_completions_stream_section(fixtures, min_time):
     print(f"\n{'stream':<60} {'events':>7} {'us/event':>10} {'loads us':>10} {'ratio':>7}")
-    for path in sorted(fixtures.glob("*-stream-*.jsonl")):
-        pair = STREAM_PAIRS.get(path.stem.split("-")[0])
-        if pair is None:
+    for path, pair in [(p, pair) for p in sorted(fixtures.glob("*-stream-*.jsonl"))
+                       for pair in STREAM_PAIRS.get(p.stem.split("-")[0], [])]:
+        name = f"{path.name} -> {pair[1]}"
+        events = []
+        try:
+            probe = qx.create_response_stream_converter(*pair)
+        except qx.ConversionError as e:
+            print(f"{name:<60} skipped: {e}")
             continue
-        events = [line for line in path.read_text(encoding="utf-8").splitlines() if line.strip()]
+        for line in path.read_text(encoding="utf-8").splitlines():
+            try:
+                if line.strip():
+                    probe.transform_json_str(line)
+                    events.append(line)
+            except qx.SchemaValidationError:
+                pass
+        if not events:
+            print(f"{name:<60} skipped: no event reads")
+            continue
 
         def convert():
             converter = qx.create_response_stream_converter(*pair)
@@ -138,15 +194,10 @@ def chat_completions_stream_section(fixtures, min_time):
             for event in events:
                 orjson.loads(event)
 
-        try:
-            convert()
-        except qx.ConversionError as e:
-            print(f"{path.name:<60} {len(events):>7} skipped: {e}")
-            continue
         module_t = per_call_seconds(convert, min_time) / len(events)
         floor_t = per_call_seconds(loads, min_time) / len(events)
         ratio = module_t / floor_t
-        print(f"{path.name:<60} {len(events):>7} {module_t * 1e6:>10.2f} {floor_t * 1e6:>10.2f} {ratio:>7.2f}")
+        print(f"{name:<60} {len(events):>7} {module_t * 1e6:>10.2f} {floor_t * 1e6:>10.2f} {ratio:>7.2f}")
 
 
 if __name__ == "__main__":
