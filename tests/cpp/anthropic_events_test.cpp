@@ -11,36 +11,25 @@
 #include "json/scanner.hpp"
 #include "json/write.hpp"
 #include "fixtures.hpp"
+#include "round_trip.hpp"
 
 namespace qx {
 namespace {
 
-// The written event, or the error text.
-std::string round_trip(std::string_view text) {
-  auto v = json::parse_value(text);
-  EXPECT_TRUE(v.has_value()) << text;
-  if (!v) return "";
-  auto e = read_anthropic_stream_event(*v);
-  if (!e) {
-    EXPECT_FALSE(e.error().positioned) << text;
-    return e.error().text();
-  }
-  return json::to_string(write_anthropic_stream_event(*e));
-}
+using testdata::without_nulls;
 
-json::Value without_nulls(const json::Value& v) {
-  if (auto* a = v.if_array()) {
-    json::Array out;
-    for (auto& e : *a) out.push_back(without_nulls(e));
-    return json::Value(std::move(out));
-  }
-  if (auto* o = v.if_object()) {
-    json::Object out;
-    for (auto& m : *o)
-      if (!m.value.is_null()) out.insert(m.key, without_nulls(m.value));
-    return json::Value(std::move(out));
-  }
-  return v;
+// The written event, or the error text; an event read from a value carries no position.
+std::string round_trip(std::string_view text) {
+  return testdata::value_round_trip(
+      text,
+      [&](const json::Value& v) {
+        auto e = read_anthropic_stream_event(v);
+        if (!e) {
+          EXPECT_FALSE(e.error().positioned) << text;
+        }
+        return e;
+      },
+      [](const AnthropicStreamEvent& e) { return write_anthropic_stream_event(e); });
 }
 
 TEST(AnthropicEvents, RecordedStreamsRoundTrip) {

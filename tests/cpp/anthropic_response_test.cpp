@@ -10,6 +10,7 @@
 #include "json/scanner.hpp"
 #include "json/write.hpp"
 #include "fixtures.hpp"
+#include "round_trip.hpp"
 
 namespace qx {
 namespace {
@@ -32,22 +33,6 @@ Parsed parse(std::string_view text) {
     p.fields.push_back(w.field);
   }
   return p;
-}
-
-// The value with every null member of every object left out.
-json::Value without_nulls(const json::Value& v) {
-  if (auto* a = v.if_array()) {
-    json::Array out;
-    for (auto& e : *a) out.push_back(without_nulls(e));
-    return json::Value(std::move(out));
-  }
-  if (auto* o = v.if_object()) {
-    json::Object out;
-    for (auto& m : *o)
-      if (!m.value.is_null()) out.insert(m.key, without_nulls(m.value));
-    return json::Value(std::move(out));
-  }
-  return v;
 }
 
 // Removes the member at a path of keys and decimal array positions.
@@ -91,7 +76,7 @@ TEST(AnthropicResponse, RecordedFixturesRoundTrip) {
     std::string text = testdata::fixture(c.file);
     auto source = json::parse_value(text);
     ASSERT_TRUE(source.has_value()) << c.file;
-    json::Value expected = without_nulls(*source);
+    json::Value expected = testdata::without_nulls(*source);
     for (auto& path : c.dropped) remove_at(expected, path);
     auto p = parse(text);
     EXPECT_EQ(p.text, json::to_string(expected)) << c.file;

@@ -10,6 +10,7 @@
 #include "json/scanner.hpp"
 #include "json/write.hpp"
 #include "fixtures.hpp"
+#include "round_trip.hpp"
 
 namespace qx {
 namespace {
@@ -18,32 +19,16 @@ using testdata::fixture_lines;
 
 // The written chunk, or the error text.
 std::string run(std::string_view text) {
-  auto v = json::parse_value(text);
-  EXPECT_TRUE(v.has_value()) << text;
-  if (!v) return "not JSON";
-  auto r = read_chat_completions_stream_chunk(*v);
-  if (!r) {
-    EXPECT_EQ(r.error().kind, ConversionFailure::Kind::SchemaValidation);
-    return r.error().message;
-  }
-  return json::to_string(write_chat_completions_stream_chunk(*r));
-}
-
-// The chunk as it should come back when every member is known: members that
-// are null left out, except a choice's finish_reason, which stays null.
-json::Value without_nulls(const json::Value& v) {
-  if (auto* a = v.if_array()) {
-    json::Array out;
-    for (auto& e : *a) out.push_back(without_nulls(e));
-    return json::Value(std::move(out));
-  }
-  if (auto* o = v.if_object()) {
-    json::Object out;
-    for (auto& m : *o)
-      if (!m.value.is_null() || m.key == "finish_reason") out.insert(m.key, without_nulls(m.value));
-    return json::Value(std::move(out));
-  }
-  return v;
+  return testdata::value_round_trip(
+      text,
+      [&](const json::Value& v) {
+        auto r = read_chat_completions_stream_chunk(v);
+        if (!r) {
+          EXPECT_EQ(r.error().kind, ConversionFailure::Kind::SchemaValidation) << text;
+        }
+        return r;
+      },
+      [](const ChatCompletionsStreamChunk& c) { return write_chat_completions_stream_chunk(c); });
 }
 
 TEST(ChatCompletionsStreamChunk, RecordedStreamsRoundTrip) {
@@ -59,7 +44,7 @@ TEST(ChatCompletionsStreamChunk, RecordedStreamsRoundTrip) {
       auto chunk = read_chat_completions_stream_chunk(*v);
       ASSERT_TRUE(chunk.has_value()) << f << ": " << chunk.error().message;
       json::Value written = write_chat_completions_stream_chunk(*chunk);
-      EXPECT_EQ(json::to_string(written), json::to_string(without_nulls(*v))) << f << ": " << line;
+      EXPECT_EQ(json::to_string(written), json::to_string(testdata::without_nulls(*v, "finish_reason"))) << f << ": " << line;
       // What was written reads back to an equal chunk.
       auto again = read_chat_completions_stream_chunk(written);
       ASSERT_TRUE(again.has_value()) << f;

@@ -2,6 +2,8 @@
 // web search actions, read from buffered content and written back.
 #include <gtest/gtest.h>
 
+#include "round_trip.hpp"
+
 #include <limits>
 
 #include "json/scanner.hpp"
@@ -21,12 +23,9 @@ struct Case {
 // Buffers the text (members in text order, repeats kept) and reads a T from it.
 template <class T>
 std::string round_trip(std::string_view text) {
-  json::Scanner sc(text);
-  auto c = sc.read_content();
-  EXPECT_TRUE(c.has_value()) << text;
-  if (!c) return "";
-  auto r = schema::read_from_content<T>(*c);
-  return r ? json::to_string(schema::write_value(*r)) : r.error().text();
+  return testdata::content_round_trip(
+      text, [](const json::Content& c) { return schema::read_from_content<T>(c); },
+      [](const T& r) { return schema::write_value(r); });
 }
 
 template <class T, std::size_t N>

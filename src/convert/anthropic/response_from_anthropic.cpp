@@ -5,6 +5,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "convert/anthropic/options.hpp"
 #include "convert/anthropic/shared.hpp"
 #include "json/write.hpp"
 
@@ -152,7 +153,8 @@ private:
 
 void open_responses_output_from_anthropic_content(OpenResponsesOutputAccumulator& accumulator,
                                                   const std::vector<AnthropicOutputContentBlock>& content,
-                                                  WarningContext& warnings) {
+                                                  AnthropicConversionContext& ctx) {
+  WarningContext& warnings = ctx.warnings;
   ContentWalk walk(accumulator, warnings);
   for (std::size_t i = 0; i < content.size(); ++i) {
     warnings.push_warning_path(indexed_segment("content", i));
@@ -167,9 +169,10 @@ void open_responses_output_from_anthropic_content(OpenResponsesOutputAccumulator
 }
 
 ConversionOutput<OpenResponsesResponse> convert_anthropic_response_to_open_responses(AnthropicResponse response) {
-  WarningContext warnings;
+  AnthropicConversionContext ctx;
+  WarningContext& warnings = ctx.warnings;
   OpenResponsesOutputAccumulator acc(response.id);
-  open_responses_output_from_anthropic_content(acc, response.content, warnings);
+  open_responses_output_from_anthropic_content(acc, response.content, ctx);
   auto [status, reason] = open_responses_status_from_anthropic_stop_reason(response.stop_reason);
 
   ConversionOutput<OpenResponsesResponse> out;

@@ -8,6 +8,7 @@
 
 #include "anthropic/output_blocks.hpp"
 #include "anthropic/response.hpp"
+#include "convert/anthropic/options.hpp"
 #include "convert/open_responses_output_accum.hpp"
 #include "open_responses/response.hpp"
 #include "warning.hpp"
@@ -20,6 +21,6 @@ ConversionOutput<OpenResponsesResponse> convert_anthropic_response_to_open_respo
 // left pending are flushed at the end); warnings carry "content[i]".
 void open_responses_output_from_anthropic_content(OpenResponsesOutputAccumulator& accumulator,
                                                   const std::vector<AnthropicOutputContentBlock>& content,
-                                                  WarningContext& warnings);
+                                                  AnthropicConversionContext& ctx);
 
 }  // namespace qx

@@ -4,14 +4,13 @@
 #include <type_traits>
 #include <utility>
 
+#include "convert/anthropic/options.hpp"
 #include "convert/anthropic/shared.hpp"
 #include "json/scanner.hpp"
 
 namespace qx {
 
 namespace {
-
-constexpr std::string_view kWebSearchToolName = "web_search";
 
 Outcome<void> refuse_unfinished(const OpenResponsesResponse& r) {
   auto refuse = [](std::string_view what) {
@@ -46,8 +45,8 @@ AnthropicOutputContentBlock text_block(std::string text, std::vector<AnthropicCi
 
 class ItemConversion {
 public:
-  ItemConversion(std::vector<AnthropicOutputContentBlock>& content, WarningContext& warnings)
-      : content_(content), warnings_(warnings) {}
+  ItemConversion(std::vector<AnthropicOutputContentBlock>& content, AnthropicConversionContext& ctx)
+      : content_(content), warnings_(ctx.warnings), options_(ctx.options) {}
 
   void item(OutputItemMessage& m) {
     if (m.role != MessageRole::Assistant) {
@@ -113,7 +112,7 @@ public:
     WebSearchSearch* search = w.action ? std::get_if<WebSearchSearch>(&*w.action) : nullptr;
     json::Object input;
     input.insert("query", json::Value(search && search->query ? *search->query : std::string()));
-    push(AnthropicOutputServerToolUseBlock{w.id, std::string(kWebSearchToolName), json::Value(std::move(input)),
+    push(AnthropicOutputServerToolUseBlock{w.id, std::string(options_.web_search_tool_name), json::Value(std::move(input)),
                                            std::nullopt});
     std::vector<AnthropicWebSearchToolResultItem> results;
     if (w.status == WebSearchStatus::Failed)
@@ -160,6 +159,7 @@ private:
 
   std::vector<AnthropicOutputContentBlock>& content_;
   WarningContext& warnings_;
+  const AnthropicConversionOptions& options_;
 };
 
 }  // namespace
@@ -168,13 +168,14 @@ Outcome<ConversionOutput<AnthropicResponse>> convert_open_responses_response_to_
     OpenResponsesResponse response) {
   if (auto refused = refuse_unfinished(response); !refused) return failure(std::move(refused.error()));
 
-  WarningContext warnings;
+  AnthropicConversionContext ctx;
+  WarningContext& warnings = ctx.warnings;
   ConversionOutput<AnthropicResponse> out;
   auto& a = out.value;
   a.stop_reason = stop_reason_of(response);
 
   a.content.reserve(response.output.size());
-  ItemConversion items(a.content, warnings);
+  ItemConversion items(a.content, ctx);
   for (std::size_t i = 0; i < response.output.size(); ++i) {
     warnings.push_warning_path(indexed_segment("output", i));
     std::visit([&](auto& item) { items.item(item); }, static_cast<OutputItem::variant&>(response.output[i]));
