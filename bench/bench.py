@@ -83,6 +83,27 @@ def cases(fixtures):
             yield path.name, kind, FORMAT_BY_PREFIX[prefix], path.read_text(encoding="utf-8")
 
 
+def time_anthropic_requests(fixtures, min_time):
+    """Requests Open Responses <-> Anthropic Messages, each recorded payload of
+    the source format and the built 100-message request (to Anthropic as
+    built, from Anthropic in the form the module makes of it), against orjson
+    of the input."""
+    hub, an = FORMAT_BY_PREFIX["responses"], FORMAT_BY_PREFIX["anthropic"]
+    built = built_request(100, 20)
+    built_an = json.dumps(json.loads(qx.convert_request_json_str(built, hub, an))["value"])
+    for source, target, prefix, built_text in ((hub, an, "responses", built), (an, hub, "anthropic", built_an)):
+        payloads = [("built: 100 messages, 20 tools", built_text)]
+        payloads += [(p.name, p.read_text(encoding="utf-8")) for p in sorted(fixtures.glob(f"{prefix}-request-*.json"))]
+        print(f"-- request {source} -> {target}")
+        product = 1.0
+        for name, text in payloads:
+            module_t = per_call_seconds(lambda: qx.convert_request_json_str(text, source, target), min_time)
+            floor_t = per_call_seconds(lambda: orjson.dumps(orjson.loads(text), option=orjson.OPT_SORT_KEYS), min_time)
+            product *= module_t / floor_t
+            print(f"{name:<60} {len(text):>7} {module_t * 1e6:>10.2f} {floor_t * 1e6:>10.2f} {module_t / floor_t:>7.2f}")
+        print(f"geometric mean ratio over {len(payloads)} payloads: {product ** (1 / len(payloads)):.2f}")
+
+
 def built_anthropic_response(blocks):
     """An Anthropic response with the given number of text and tool_use blocks."""
     content = []
@@ -148,6 +169,7 @@ def main():
         print(f"geometric mean ratio over {len(ratios)} payloads: {product ** (1 / len(ratios)):.2f}")
     else:
         print("no payload could be timed: no equal-format conversion is built yet")
+    time_anthropic_requests(args.fixtures, args.min_time)
     time_pairs("Anthropic Messages <-> Open Responses responses", anthropic_response_pairs(args.fixtures), args.min_time)
     chat_completions_stream_section(args.fixtures, args.min_time)
 

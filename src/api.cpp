@@ -118,23 +118,14 @@ Outcome<ConversionOutput<json::Value>> request_round_trip(std::string_view paylo
   return response_round_trip<Parse, Write>(payload);
 }
 
-template <class T>
-struct IsOutcome : std::false_type {};
-template <class T>
-struct IsOutcome<Outcome<T>> : std::true_type {};
-
 // Runs one conversion step on a record it consumes: with the call's config
 // when the step takes one, and as an Outcome whether or not the step can fail.
 template <auto Convert, class In>
 auto run_step(In&& record, const ConversionConfig& config) {
-  auto result = [&] {
-    if constexpr (std::is_invocable_v<decltype(Convert), In&&, const ConversionConfig&>)
-      return Convert(std::move(record), config);
-    else
-      return Convert(std::move(record));
-  }();
-  if constexpr (IsOutcome<decltype(result)>::value) return result;
-  else return Outcome<decltype(result)>(std::move(result));
+  if constexpr (std::is_invocable_v<decltype(Convert), In&&, const ConversionConfig&>)
+    return stream_detail::as_outcome(Convert(std::move(record), config));
+  else
+    return stream_detail::as_outcome(Convert(std::move(record)));
 }
 
 // Appends the warnings of a later stage after those already gathered.

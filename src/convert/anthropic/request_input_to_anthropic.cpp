@@ -140,12 +140,12 @@ private:
       system_.push_back(system_block(std::move(*text)));
     } else {
       auto& parts = std::get<std::vector<InputContentPart>>(m.content);
-      bool any = false;
+      const auto before = system_.size();
       for (std::size_t j = 0; j < parts.size(); ++j) {
         ctx_.warnings.push_warning_path(indexed_segment("content", j));
         std::visit(Overloaded{
-                       [&](InputTextContent& p) { system_.push_back(system_block(std::move(p.text))), any = true; },
-                       [&](OutputTextContent& p) { system_.push_back(system_block(std::move(p.text))), any = true; },
+                       [&](InputTextContent& p) { system_.push_back(system_block(std::move(p.text))); },
+                       [&](OutputTextContent& p) { system_.push_back(system_block(std::move(p.text))); },
                        [&](InputImageContent&) {
                          ctx_.warnings.push_warning("image", Dropped, "images are not representable in Anthropic system");
                        },
@@ -156,7 +156,7 @@ private:
                    parts[j]);
         ctx_.warnings.pop_warning_path();
       }
-      if (!any) {
+      if (system_.size() == before) {
         ctx_.warnings.push_warning("content", Dropped, "instruction message had no representable Anthropic system text");
         return;
       }
