@@ -27,9 +27,8 @@ std::string name_ids(std::string text) {
     qx::ItemIdKind kind;
     const char* name;
   };
-  const Kind kinds[] = {{qx::ItemIdKind::Message, "msg"},
-                        {qx::ItemIdKind::Reasoning, "rs"},
-                        {qx::ItemIdKind::FunctionCall, "fc"}};
+  const Kind kinds[] = {
+      {qx::ItemIdKind::Message, "msg"}, {qx::ItemIdKind::Reasoning, "rs"}, {qx::ItemIdKind::FunctionCall, "fc"}};
   auto replace = [&](const std::string& id, const std::string& token) {
     for (std::size_t at = text.find(id); at != std::string::npos; at = text.find(id, at))
       text.replace(at, id.size(), token);
@@ -40,7 +39,8 @@ std::string name_ids(std::string text) {
         std::string base = std::string(k.name) + "(" + seed + "," + std::to_string(n);
         replace(qx::derive_item_id(seed, k.kind, n), base + ")");
         if (k.kind == qx::ItemIdKind::FunctionCall)
-          for (const char* extra : extras) replace(qx::derive_item_id(seed, k.kind, n, extra), base + "," + extra + ")");
+          for (const char* extra : extras)
+            replace(qx::derive_item_id(seed, k.kind, n, extra), base + "," + extra + ")");
       }
   return text;
 }
@@ -99,7 +99,6 @@ const std::string kEndTurn =
     R"({"type":"message_delta","delta":{"stop_reason":"end_turn","stop_sequence":null},"usage":{"input_tokens":10,"output_tokens":7}})";
 const std::string kMessageStop = R"({"type":"message_stop"})";
 
-
 // Prints the actual text in paste-ready form when it differs.
 void expect_text(const std::string& actual, const std::string& expected, const char* what) {
   EXPECT_EQ(actual, expected) << what << " was:\nR\"js(" << actual << ")js\"";
@@ -142,10 +141,13 @@ const std::string kQueryDelta2 = delta(R"({"type":"input_json_delta","partial_js
 
 INSTANTIATE_TEST_SUITE_P(
     Streams, FromAnthropic,
-    ::testing::Values(
-        StreamCase{"text",
-                   {kStart1, kTextStart, R"({"type":"ping"})", kHello, kWorld, kStop, kEndTurn, kMessageStop},
-                   R"js({"response":{"created_at":0,"error":null,"id":"msg_1","incomplete_details":null,"instructions":null,"metadata":null,"model":"claude-x","object":"response","output":[],"previous_response_id":null,"service_tier":"default","status":"in_progress","temperature":null,"top_p":null,"usage":{"input_tokens":15,"input_tokens_details":{"cache_write_tokens":2,"cached_tokens":3},"output_tokens":1,"output_tokens_details":{"reasoning_tokens":0},"total_tokens":16}},"sequence_number":0,"type":"response.created"}
+    ::
+        testing::
+            Values(
+                StreamCase{
+                    "text",
+                    {kStart1, kTextStart, R"({"type":"ping"})", kHello, kWorld, kStop, kEndTurn, kMessageStop},
+                    R"js({"response":{"created_at":0,"error":null,"id":"msg_1","incomplete_details":null,"instructions":null,"metadata":null,"model":"claude-x","object":"response","output":[],"previous_response_id":null,"service_tier":"default","status":"in_progress","temperature":null,"top_p":null,"usage":{"input_tokens":15,"input_tokens_details":{"cache_write_tokens":2,"cached_tokens":3},"output_tokens":1,"output_tokens_details":{"reasoning_tokens":0},"total_tokens":16}},"sequence_number":0,"type":"response.created"}
 {"response":{"created_at":0,"error":null,"id":"msg_1","incomplete_details":null,"instructions":null,"metadata":null,"model":"claude-x","object":"response","output":[],"previous_response_id":null,"service_tier":"default","status":"in_progress","temperature":null,"top_p":null,"usage":{"input_tokens":15,"input_tokens_details":{"cache_write_tokens":2,"cached_tokens":3},"output_tokens":1,"output_tokens_details":{"reasoning_tokens":0},"total_tokens":16}},"sequence_number":1,"type":"response.in_progress"}
 {"item":{"content":[],"id":"msg(msg_1,0)","role":"assistant","status":"in_progress","type":"message"},"output_index":0,"sequence_number":2,"type":"response.output_item.added"}
 {"content_index":0,"item_id":"msg(msg_1,0)","output_index":0,"part":{"annotations":[],"logprobs":[],"text":"","type":"output_text"},"sequence_number":3,"type":"response.content_part.added"}
@@ -158,14 +160,15 @@ INSTANTIATE_TEST_SUITE_P(
 {"response":{"created_at":0,"error":null,"id":"msg_1","incomplete_details":null,"instructions":null,"metadata":null,"model":"claude-x","object":"response","output":[{"content":[{"annotations":[],"logprobs":[],"text":"Hello world","type":"output_text"}],"id":"msg(msg_1,0)","role":"assistant","status":"completed","type":"message"}],"previous_response_id":null,"service_tier":"default","status":"completed","temperature":null,"top_p":null,"usage":{"input_tokens":10,"input_tokens_details":{"cached_tokens":0},"output_tokens":7,"output_tokens_details":{"reasoning_tokens":0},"total_tokens":17}},"sequence_number":10,"type":"response.completed"}
 flush:
 )js",
-                   R"js([])js"},
-        StreamCase{"parallel_tool_use",
-                   {kStart1, kTextStart, kHello, kStop, kToolUse1,
-                    delta(R"({"type":"input_json_delta","partial_json":"{\"city\":"})"),
-                    delta(R"({"type":"input_json_delta","partial_json":"\"Paris\"}"})"), kStop, kToolUse2,
-                    delta(R"({"type":"input_json_delta","partial_json":""})"), kStop, stop_reason("tool_use"),
-                    kMessageStop},
-                   R"js({"response":{"created_at":0,"error":null,"id":"msg_1","incomplete_details":null,"instructions":null,"metadata":null,"model":"claude-x","object":"response","output":[],"previous_response_id":null,"service_tier":"default","status":"in_progress","temperature":null,"top_p":null,"usage":{"input_tokens":15,"input_tokens_details":{"cache_write_tokens":2,"cached_tokens":3},"output_tokens":1,"output_tokens_details":{"reasoning_tokens":0},"total_tokens":16}},"sequence_number":0,"type":"response.created"}
+                    R"js([])js"},
+                StreamCase{
+                    "parallel_tool_use",
+                    {kStart1, kTextStart, kHello, kStop, kToolUse1,
+                     delta(R"({"type":"input_json_delta","partial_json":"{\"city\":"})"),
+                     delta(R"({"type":"input_json_delta","partial_json":"\"Paris\"}"})"), kStop, kToolUse2,
+                     delta(R"({"type":"input_json_delta","partial_json":""})"), kStop, stop_reason("tool_use"),
+                     kMessageStop},
+                    R"js({"response":{"created_at":0,"error":null,"id":"msg_1","incomplete_details":null,"instructions":null,"metadata":null,"model":"claude-x","object":"response","output":[],"previous_response_id":null,"service_tier":"default","status":"in_progress","temperature":null,"top_p":null,"usage":{"input_tokens":15,"input_tokens_details":{"cache_write_tokens":2,"cached_tokens":3},"output_tokens":1,"output_tokens_details":{"reasoning_tokens":0},"total_tokens":16}},"sequence_number":0,"type":"response.created"}
 {"response":{"created_at":0,"error":null,"id":"msg_1","incomplete_details":null,"instructions":null,"metadata":null,"model":"claude-x","object":"response","output":[],"previous_response_id":null,"service_tier":"default","status":"in_progress","temperature":null,"top_p":null,"usage":{"input_tokens":15,"input_tokens_details":{"cache_write_tokens":2,"cached_tokens":3},"output_tokens":1,"output_tokens_details":{"reasoning_tokens":0},"total_tokens":16}},"sequence_number":1,"type":"response.in_progress"}
 {"item":{"content":[],"id":"msg(msg_1,0)","role":"assistant","status":"in_progress","type":"message"},"output_index":0,"sequence_number":2,"type":"response.output_item.added"}
 {"content_index":0,"item_id":"msg(msg_1,0)","output_index":0,"part":{"annotations":[],"logprobs":[],"text":"","type":"output_text"},"sequence_number":3,"type":"response.content_part.added"}
@@ -185,15 +188,17 @@ flush:
 {"response":{"created_at":0,"error":null,"id":"msg_1","incomplete_details":null,"instructions":null,"metadata":null,"model":"claude-x","object":"response","output":[{"content":[{"annotations":[],"logprobs":[],"text":"Hello","type":"output_text"}],"id":"msg(msg_1,0)","role":"assistant","status":"completed","type":"message"},{"arguments":"{\"city\":\"Paris\"}","call_id":"toolu_1","id":"fc(msg_1,1,toolu_1)","name":"get_weather","status":"completed","type":"function_call"},{"arguments":"","call_id":"toolu_2","id":"fc(msg_1,2,toolu_2)","name":"get_time","status":"completed","type":"function_call"}],"previous_response_id":null,"service_tier":"default","status":"completed","temperature":null,"top_p":null,"usage":{"input_tokens":10,"input_tokens_details":{"cached_tokens":0},"output_tokens":7,"output_tokens_details":{"reasoning_tokens":0},"total_tokens":17}},"sequence_number":17,"type":"response.completed"}
 flush:
 )js",
-                   R"js([])js"},
-        StreamCase{"thinking_with_signature",
-                   {kStart1, kThinking, delta(R"({"type":"thinking_delta","thinking":"Let me "})"),
-                    delta(R"({"type":"thinking_delta","thinking":"think."})"),
-                    delta(R"({"type":"citations_delta","citation":{"type":"char_location","cited_text":"x","document_index":0,"document_title":"d","start_char_index":0,"end_char_index":1}})"),
-                    delta(R"({"type":"signature_delta","signature":"sig"})"),
-                    delta(R"({"type":"signature_delta","signature":"42"})"), kStop, kTextStart, kHello, kStop,
-                    kEndTurn, kMessageStop},
-                   R"js({"response":{"created_at":0,"error":null,"id":"msg_1","incomplete_details":null,"instructions":null,"metadata":null,"model":"claude-x","object":"response","output":[],"previous_response_id":null,"service_tier":"default","status":"in_progress","temperature":null,"top_p":null,"usage":{"input_tokens":15,"input_tokens_details":{"cache_write_tokens":2,"cached_tokens":3},"output_tokens":1,"output_tokens_details":{"reasoning_tokens":0},"total_tokens":16}},"sequence_number":0,"type":"response.created"}
+                    R"js([])js"},
+                StreamCase{
+                    "thinking_with_signature",
+                    {kStart1, kThinking, delta(R"({"type":"thinking_delta","thinking":"Let me "})"),
+                     delta(R"({"type":"thinking_delta","thinking":"think."})"),
+                     delta(
+                         R"({"type":"citations_delta","citation":{"type":"char_location","cited_text":"x","document_index":0,"document_title":"d","start_char_index":0,"end_char_index":1}})"),
+                     delta(R"({"type":"signature_delta","signature":"sig"})"),
+                     delta(R"({"type":"signature_delta","signature":"42"})"), kStop, kTextStart, kHello, kStop,
+                     kEndTurn, kMessageStop},
+                    R"js({"response":{"created_at":0,"error":null,"id":"msg_1","incomplete_details":null,"instructions":null,"metadata":null,"model":"claude-x","object":"response","output":[],"previous_response_id":null,"service_tier":"default","status":"in_progress","temperature":null,"top_p":null,"usage":{"input_tokens":15,"input_tokens_details":{"cache_write_tokens":2,"cached_tokens":3},"output_tokens":1,"output_tokens_details":{"reasoning_tokens":0},"total_tokens":16}},"sequence_number":0,"type":"response.created"}
 {"response":{"created_at":0,"error":null,"id":"msg_1","incomplete_details":null,"instructions":null,"metadata":null,"model":"claude-x","object":"response","output":[],"previous_response_id":null,"service_tier":"default","status":"in_progress","temperature":null,"top_p":null,"usage":{"input_tokens":15,"input_tokens_details":{"cache_write_tokens":2,"cached_tokens":3},"output_tokens":1,"output_tokens_details":{"reasoning_tokens":0},"total_tokens":16}},"sequence_number":1,"type":"response.in_progress"}
 {"item":{"id":"rs(msg_1,0)","summary":[],"type":"reasoning"},"output_index":0,"sequence_number":2,"type":"response.output_item.added"}
 {"item_id":"rs(msg_1,0)","output_index":0,"part":{"text":"","type":"summary_text"},"sequence_number":3,"summary_index":0,"type":"response.reasoning_summary_part.added"}
@@ -211,11 +216,12 @@ flush:
 {"response":{"created_at":0,"error":null,"id":"msg_1","incomplete_details":null,"instructions":null,"metadata":null,"model":"claude-x","object":"response","output":[{"encrypted_content":"sig42","id":"rs(msg_1,0)","summary":[{"text":"Let me think.","type":"summary_text"}],"type":"reasoning"},{"content":[{"annotations":[],"logprobs":[],"text":"Hello","type":"output_text"}],"id":"msg(msg_1,1)","role":"assistant","status":"completed","type":"message"}],"previous_response_id":null,"service_tier":"default","status":"completed","temperature":null,"top_p":null,"usage":{"input_tokens":10,"input_tokens_details":{"cached_tokens":0},"output_tokens":7,"output_tokens_details":{"reasoning_tokens":0},"total_tokens":17}},"sequence_number":15,"type":"response.completed"}
 flush:
 )js",
-                   R"js([{"action":"dropped","field":"content_block_delta","message":"citations_delta (char_location) received for non-text block (thinking), dropped"}])js"},
-        StreamCase{"redacted_thinking",
-                   {kStart2, block(R"({"type":"redacted_thinking","data":"opaque"})"), kStop, kTextStart, kHello,
-                    kStop, kEndTurn, kMessageStop},
-                   R"js({"response":{"created_at":0,"error":null,"id":"msg_2","incomplete_details":null,"instructions":null,"metadata":null,"model":"claude-x","object":"response","output":[],"previous_response_id":null,"status":"in_progress","temperature":null,"top_p":null,"usage":{"input_tokens":1,"input_tokens_details":{"cached_tokens":0},"output_tokens":0,"output_tokens_details":{"reasoning_tokens":0},"total_tokens":1}},"sequence_number":0,"type":"response.created"}
+                    R"js([{"action":"dropped","field":"content_block_delta","message":"citations_delta (char_location) received for non-text block (thinking), dropped"}])js"},
+                StreamCase{
+                    "redacted_thinking",
+                    {kStart2, block(R"({"type":"redacted_thinking","data":"opaque"})"), kStop, kTextStart, kHello,
+                     kStop, kEndTurn, kMessageStop},
+                    R"js({"response":{"created_at":0,"error":null,"id":"msg_2","incomplete_details":null,"instructions":null,"metadata":null,"model":"claude-x","object":"response","output":[],"previous_response_id":null,"status":"in_progress","temperature":null,"top_p":null,"usage":{"input_tokens":1,"input_tokens_details":{"cached_tokens":0},"output_tokens":0,"output_tokens_details":{"reasoning_tokens":0},"total_tokens":1}},"sequence_number":0,"type":"response.created"}
 {"response":{"created_at":0,"error":null,"id":"msg_2","incomplete_details":null,"instructions":null,"metadata":null,"model":"claude-x","object":"response","output":[],"previous_response_id":null,"status":"in_progress","temperature":null,"top_p":null,"usage":{"input_tokens":1,"input_tokens_details":{"cached_tokens":0},"output_tokens":0,"output_tokens_details":{"reasoning_tokens":0},"total_tokens":1}},"sequence_number":1,"type":"response.in_progress"}
 {"item":{"encrypted_content":"opaque","id":"rs(msg_2,0)","summary":[],"type":"reasoning"},"output_index":0,"sequence_number":2,"type":"response.output_item.added"}
 {"item":{"encrypted_content":"opaque","id":"rs(msg_2,0)","summary":[],"type":"reasoning"},"output_index":0,"sequence_number":3,"type":"response.output_item.done"}
@@ -228,14 +234,17 @@ flush:
 {"response":{"created_at":0,"error":null,"id":"msg_2","incomplete_details":null,"instructions":null,"metadata":null,"model":"claude-x","object":"response","output":[{"encrypted_content":"opaque","id":"rs(msg_2,0)","summary":[],"type":"reasoning"},{"content":[{"annotations":[],"logprobs":[],"text":"Hello","type":"output_text"}],"id":"msg(msg_2,1)","role":"assistant","status":"completed","type":"message"}],"previous_response_id":null,"status":"completed","temperature":null,"top_p":null,"usage":{"input_tokens":10,"input_tokens_details":{"cached_tokens":0},"output_tokens":7,"output_tokens_details":{"reasoning_tokens":0},"total_tokens":17}},"sequence_number":10,"type":"response.completed"}
 flush:
 )js",
-                   R"js([])js"},
-        StreamCase{"web_search_with_results_and_citations",
-                   {kStart1, kTextStart, kHello, kStop, kWebSearch, kQueryDelta, kQueryDelta2, kStop, kWebResult,
-                    kStop, kTextStart, kWorld,
-                    delta(R"({"type":"citations_delta","citation":{"type":"web_search_result_location","cited_text":"world","encrypted_index":"e","title":"A","url":"https://a.example/"}})"),
-                    delta(R"({"type":"citations_delta","citation":{"type":"char_location","cited_text":"x","document_index":0,"document_title":"d","start_char_index":0,"end_char_index":1}})"),
-                    kStop, kEndTurn, kMessageStop},
-                   R"js({"response":{"created_at":0,"error":null,"id":"msg_1","incomplete_details":null,"instructions":null,"metadata":null,"model":"claude-x","object":"response","output":[],"previous_response_id":null,"service_tier":"default","status":"in_progress","temperature":null,"top_p":null,"usage":{"input_tokens":15,"input_tokens_details":{"cache_write_tokens":2,"cached_tokens":3},"output_tokens":1,"output_tokens_details":{"reasoning_tokens":0},"total_tokens":16}},"sequence_number":0,"type":"response.created"}
+                    R"js([])js"},
+                StreamCase{
+                    "web_search_with_results_and_citations",
+                    {kStart1, kTextStart, kHello, kStop, kWebSearch, kQueryDelta, kQueryDelta2, kStop, kWebResult,
+                     kStop, kTextStart, kWorld,
+                     delta(
+                         R"({"type":"citations_delta","citation":{"type":"web_search_result_location","cited_text":"world","encrypted_index":"e","title":"A","url":"https://a.example/"}})"),
+                     delta(
+                         R"({"type":"citations_delta","citation":{"type":"char_location","cited_text":"x","document_index":0,"document_title":"d","start_char_index":0,"end_char_index":1}})"),
+                     kStop, kEndTurn, kMessageStop},
+                    R"js({"response":{"created_at":0,"error":null,"id":"msg_1","incomplete_details":null,"instructions":null,"metadata":null,"model":"claude-x","object":"response","output":[],"previous_response_id":null,"service_tier":"default","status":"in_progress","temperature":null,"top_p":null,"usage":{"input_tokens":15,"input_tokens_details":{"cache_write_tokens":2,"cached_tokens":3},"output_tokens":1,"output_tokens_details":{"reasoning_tokens":0},"total_tokens":16}},"sequence_number":0,"type":"response.created"}
 {"response":{"created_at":0,"error":null,"id":"msg_1","incomplete_details":null,"instructions":null,"metadata":null,"model":"claude-x","object":"response","output":[],"previous_response_id":null,"service_tier":"default","status":"in_progress","temperature":null,"top_p":null,"usage":{"input_tokens":15,"input_tokens_details":{"cache_write_tokens":2,"cached_tokens":3},"output_tokens":1,"output_tokens_details":{"reasoning_tokens":0},"total_tokens":16}},"sequence_number":1,"type":"response.in_progress"}
 {"item":{"content":[],"id":"msg(msg_1,0)","role":"assistant","status":"in_progress","type":"message"},"output_index":0,"sequence_number":2,"type":"response.output_item.added"}
 {"content_index":0,"item_id":"msg(msg_1,0)","output_index":0,"part":{"annotations":[],"logprobs":[],"text":"","type":"output_text"},"sequence_number":3,"type":"response.content_part.added"}
@@ -258,16 +267,19 @@ flush:
 {"response":{"created_at":0,"error":null,"id":"msg_1","incomplete_details":null,"instructions":null,"metadata":null,"model":"claude-x","object":"response","output":[{"content":[{"annotations":[],"logprobs":[],"text":"Hello","type":"output_text"}],"id":"msg(msg_1,0)","role":"assistant","status":"completed","type":"message"},{"action":{"query":"weather","sources":[{"type":"url","url":"https://a.example/"},{"type":"url","url":"https://b.example/"}],"type":"search"},"id":"srvtoolu_1","status":"completed","type":"web_search_call"},{"content":[{"annotations":[{"end_index":6,"start_index":1,"title":"A","type":"url_citation","url":"https://a.example/"}],"logprobs":[],"text":" world","type":"output_text"}],"id":"msg(msg_1,2)","role":"assistant","status":"completed","type":"message"}],"previous_response_id":null,"service_tier":"default","status":"completed","temperature":null,"top_p":null,"usage":{"input_tokens":10,"input_tokens_details":{"cached_tokens":0},"output_tokens":7,"output_tokens_details":{"reasoning_tokens":0},"total_tokens":17}},"sequence_number":20,"type":"response.completed"}
 flush:
 )js",
-                   R"js([{"action":"dropped","field":"web_search_result.title","message":"not supported in Open Responses"},{"action":"dropped","field":"web_search_result.encrypted_content","message":"not supported in Open Responses"},{"action":"dropped","field":"citation","message":"non-URL citation type or no generated text span available"}])js"},
-        StreamCase{"tool_search",
-                   {kStart1, kTextStart, kHello, kStop,
-                    block(R"({"type":"server_tool_use","id":"srvtoolu_3","name":"tool_search_tool_bm25","input":{}})"),
-                    kQueryDelta, kQueryDelta2, kStop,
-                    block(R"({"type":"tool_search_tool_result","tool_use_id":"srvtoolu_3","content":{"type":"tool_search_tool_search_result","tool_references":[{"type":"tool_reference","tool_name":"get_weather"}]}})"),
-                    kStop,
-                    block(R"({"type":"tool_search_tool_result","tool_use_id":"srvtoolu_4","content":{"type":"tool_search_tool_result_error","error_code":"too_many_requests"}})"),
-                    kStop, kEndTurn, kMessageStop},
-                   R"js({"response":{"created_at":0,"error":null,"id":"msg_1","incomplete_details":null,"instructions":null,"metadata":null,"model":"claude-x","object":"response","output":[],"previous_response_id":null,"service_tier":"default","status":"in_progress","temperature":null,"top_p":null,"usage":{"input_tokens":15,"input_tokens_details":{"cache_write_tokens":2,"cached_tokens":3},"output_tokens":1,"output_tokens_details":{"reasoning_tokens":0},"total_tokens":16}},"sequence_number":0,"type":"response.created"}
+                    R"js([{"action":"dropped","field":"web_search_result.title","message":"not supported in Open Responses"},{"action":"dropped","field":"web_search_result.encrypted_content","message":"not supported in Open Responses"},{"action":"dropped","field":"citation","message":"non-URL citation type or no generated text span available"}])js"},
+                StreamCase{
+                    "tool_search",
+                    {kStart1, kTextStart, kHello, kStop,
+                     block(R"({"type":"server_tool_use","id":"srvtoolu_3","name":"tool_search_tool_bm25","input":{}})"),
+                     kQueryDelta, kQueryDelta2, kStop,
+                     block(
+                         R"({"type":"tool_search_tool_result","tool_use_id":"srvtoolu_3","content":{"type":"tool_search_tool_search_result","tool_references":[{"type":"tool_reference","tool_name":"get_weather"}]}})"),
+                     kStop,
+                     block(
+                         R"({"type":"tool_search_tool_result","tool_use_id":"srvtoolu_4","content":{"type":"tool_search_tool_result_error","error_code":"too_many_requests"}})"),
+                     kStop, kEndTurn, kMessageStop},
+                    R"js({"response":{"created_at":0,"error":null,"id":"msg_1","incomplete_details":null,"instructions":null,"metadata":null,"model":"claude-x","object":"response","output":[],"previous_response_id":null,"service_tier":"default","status":"in_progress","temperature":null,"top_p":null,"usage":{"input_tokens":15,"input_tokens_details":{"cache_write_tokens":2,"cached_tokens":3},"output_tokens":1,"output_tokens_details":{"reasoning_tokens":0},"total_tokens":16}},"sequence_number":0,"type":"response.created"}
 {"response":{"created_at":0,"error":null,"id":"msg_1","incomplete_details":null,"instructions":null,"metadata":null,"model":"claude-x","object":"response","output":[],"previous_response_id":null,"service_tier":"default","status":"in_progress","temperature":null,"top_p":null,"usage":{"input_tokens":15,"input_tokens_details":{"cache_write_tokens":2,"cached_tokens":3},"output_tokens":1,"output_tokens_details":{"reasoning_tokens":0},"total_tokens":16}},"sequence_number":1,"type":"response.in_progress"}
 {"item":{"content":[],"id":"msg(msg_1,0)","role":"assistant","status":"in_progress","type":"message"},"output_index":0,"sequence_number":2,"type":"response.output_item.added"}
 {"content_index":0,"item_id":"msg(msg_1,0)","output_index":0,"part":{"annotations":[],"logprobs":[],"text":"","type":"output_text"},"sequence_number":3,"type":"response.content_part.added"}
@@ -284,12 +296,13 @@ flush:
 {"response":{"created_at":0,"error":null,"id":"msg_1","incomplete_details":null,"instructions":null,"metadata":null,"model":"claude-x","object":"response","output":[{"arguments":{"query":"weather"},"execution":"server","id":"srvtoolu_3","status":"completed","type":"tool_search_call"},{"call_id":"srvtoolu_3","execution":"server","id":"srvtoolu_3_output","status":"completed","tools":[{"name":"get_weather","type":"function"}],"type":"tool_search_output"},{"arguments":{},"execution":"server","id":"srvtoolu_4","status":"incomplete","type":"tool_search_call"},{"content":[{"annotations":[],"logprobs":[],"text":"Hello","type":"output_text"}],"id":"msg(msg_1,0)","role":"assistant","status":"completed","type":"message"}],"previous_response_id":null,"service_tier":"default","status":"completed","temperature":null,"top_p":null,"usage":{"input_tokens":10,"input_tokens_details":{"cached_tokens":0},"output_tokens":7,"output_tokens_details":{"reasoning_tokens":0},"total_tokens":17}},"sequence_number":14,"type":"response.completed"}
 flush:
 )js",
-                   R"js([{"action":"changed","field":"tool_search_tool_result","message":"tool_search_tool_result error: too_many_requests"}])js"},
-        StreamCase{"max_tokens_stop",
-                   {kStart1, kTextStart, kHello, kStop, kToolUse1,
-                    delta(R"({"type":"input_json_delta","partial_json":"{\"ci"})"), kStop, kTextStart, kWorld, kStop,
-                    stop_reason("max_tokens"), kMessageStop},
-                   R"js({"response":{"created_at":0,"error":null,"id":"msg_1","incomplete_details":null,"instructions":null,"metadata":null,"model":"claude-x","object":"response","output":[],"previous_response_id":null,"service_tier":"default","status":"in_progress","temperature":null,"top_p":null,"usage":{"input_tokens":15,"input_tokens_details":{"cache_write_tokens":2,"cached_tokens":3},"output_tokens":1,"output_tokens_details":{"reasoning_tokens":0},"total_tokens":16}},"sequence_number":0,"type":"response.created"}
+                    R"js([{"action":"changed","field":"tool_search_tool_result","message":"tool_search_tool_result error: too_many_requests"}])js"},
+                StreamCase{
+                    "max_tokens_stop",
+                    {kStart1, kTextStart, kHello, kStop, kToolUse1,
+                     delta(R"({"type":"input_json_delta","partial_json":"{\"ci"})"), kStop, kTextStart, kWorld, kStop,
+                     stop_reason("max_tokens"), kMessageStop},
+                    R"js({"response":{"created_at":0,"error":null,"id":"msg_1","incomplete_details":null,"instructions":null,"metadata":null,"model":"claude-x","object":"response","output":[],"previous_response_id":null,"service_tier":"default","status":"in_progress","temperature":null,"top_p":null,"usage":{"input_tokens":15,"input_tokens_details":{"cache_write_tokens":2,"cached_tokens":3},"output_tokens":1,"output_tokens_details":{"reasoning_tokens":0},"total_tokens":16}},"sequence_number":0,"type":"response.created"}
 {"response":{"created_at":0,"error":null,"id":"msg_1","incomplete_details":null,"instructions":null,"metadata":null,"model":"claude-x","object":"response","output":[],"previous_response_id":null,"service_tier":"default","status":"in_progress","temperature":null,"top_p":null,"usage":{"input_tokens":15,"input_tokens_details":{"cache_write_tokens":2,"cached_tokens":3},"output_tokens":1,"output_tokens_details":{"reasoning_tokens":0},"total_tokens":16}},"sequence_number":1,"type":"response.in_progress"}
 {"item":{"content":[],"id":"msg(msg_1,0)","role":"assistant","status":"in_progress","type":"message"},"output_index":0,"sequence_number":2,"type":"response.output_item.added"}
 {"content_index":0,"item_id":"msg(msg_1,0)","output_index":0,"part":{"annotations":[],"logprobs":[],"text":"","type":"output_text"},"sequence_number":3,"type":"response.content_part.added"}
@@ -310,12 +323,12 @@ flush:
 {"response":{"created_at":0,"error":null,"id":"msg_1","incomplete_details":{"reason":"max_output_tokens"},"instructions":null,"metadata":null,"model":"claude-x","object":"response","output":[{"content":[{"annotations":[],"logprobs":[],"text":"Hello","type":"output_text"}],"id":"msg(msg_1,0)","role":"assistant","status":"completed","type":"message"},{"arguments":"{\"ci","call_id":"toolu_1","id":"fc(msg_1,1,toolu_1)","name":"get_weather","status":"completed","type":"function_call"},{"content":[{"annotations":[],"logprobs":[],"text":" world","type":"output_text"}],"id":"msg(msg_1,2)","role":"assistant","status":"incomplete","type":"message"}],"previous_response_id":null,"service_tier":"default","status":"incomplete","temperature":null,"top_p":null,"usage":{"input_tokens":10,"input_tokens_details":{"cached_tokens":0},"output_tokens":7,"output_tokens_details":{"reasoning_tokens":0},"total_tokens":17}},"sequence_number":18,"type":"response.incomplete"}
 flush:
 )js",
-                   R"js([])js"},
-        StreamCase{"error_before_and_after_message_start",
-                   {R"({"type":"error","error":{"type":"overloaded_error","message":"Overloaded"}})", kStart1,
-                    kTextStart, kHello,
-                    R"({"type":"error","error":{"type":"overloaded_error","message":"Overloaded"}})"},
-                   R"js(error 0: Anthropic error before response started: Overloaded
+                    R"js([])js"},
+                StreamCase{"error_before_and_after_message_start",
+                           {R"({"type":"error","error":{"type":"overloaded_error","message":"Overloaded"}})", kStart1,
+                            kTextStart, kHello,
+                            R"({"type":"error","error":{"type":"overloaded_error","message":"Overloaded"}})"},
+                           R"js(error 0: Anthropic error before response started: Overloaded
 {"response":{"created_at":0,"error":null,"id":"msg_1","incomplete_details":null,"instructions":null,"metadata":null,"model":"claude-x","object":"response","output":[],"previous_response_id":null,"service_tier":"default","status":"in_progress","temperature":null,"top_p":null,"usage":{"input_tokens":15,"input_tokens_details":{"cache_write_tokens":2,"cached_tokens":3},"output_tokens":1,"output_tokens_details":{"reasoning_tokens":0},"total_tokens":16}},"sequence_number":0,"type":"response.created"}
 {"response":{"created_at":0,"error":null,"id":"msg_1","incomplete_details":null,"instructions":null,"metadata":null,"model":"claude-x","object":"response","output":[],"previous_response_id":null,"service_tier":"default","status":"in_progress","temperature":null,"top_p":null,"usage":{"input_tokens":15,"input_tokens_details":{"cache_write_tokens":2,"cached_tokens":3},"output_tokens":1,"output_tokens_details":{"reasoning_tokens":0},"total_tokens":16}},"sequence_number":1,"type":"response.in_progress"}
 {"item":{"content":[],"id":"msg(msg_1,0)","role":"assistant","status":"in_progress","type":"message"},"output_index":0,"sequence_number":2,"type":"response.output_item.added"}
@@ -325,19 +338,25 @@ flush:
 {"response":{"created_at":0,"error":{"code":"overloaded_error","message":"Overloaded"},"id":"msg_1","incomplete_details":null,"instructions":null,"metadata":null,"model":"claude-x","object":"response","output":[{"content":[],"id":"msg(msg_1,0)","role":"assistant","status":"completed","type":"message"}],"previous_response_id":null,"service_tier":"default","status":"failed","temperature":null,"top_p":null},"sequence_number":6,"type":"response.failed"}
 flush:
 )js",
-                   R"js([])js"},
-        StreamCase{"flush_without_terminal_event", {kStart1, kTextStart, kHello}, R"js({"response":{"created_at":0,"error":null,"id":"msg_1","incomplete_details":null,"instructions":null,"metadata":null,"model":"claude-x","object":"response","output":[],"previous_response_id":null,"service_tier":"default","status":"in_progress","temperature":null,"top_p":null,"usage":{"input_tokens":15,"input_tokens_details":{"cache_write_tokens":2,"cached_tokens":3},"output_tokens":1,"output_tokens_details":{"reasoning_tokens":0},"total_tokens":16}},"sequence_number":0,"type":"response.created"}
+                           R"js([])js"},
+                StreamCase{
+                    "flush_without_terminal_event",
+                    {kStart1, kTextStart, kHello},
+                    R"js({"response":{"created_at":0,"error":null,"id":"msg_1","incomplete_details":null,"instructions":null,"metadata":null,"model":"claude-x","object":"response","output":[],"previous_response_id":null,"service_tier":"default","status":"in_progress","temperature":null,"top_p":null,"usage":{"input_tokens":15,"input_tokens_details":{"cache_write_tokens":2,"cached_tokens":3},"output_tokens":1,"output_tokens_details":{"reasoning_tokens":0},"total_tokens":16}},"sequence_number":0,"type":"response.created"}
 {"response":{"created_at":0,"error":null,"id":"msg_1","incomplete_details":null,"instructions":null,"metadata":null,"model":"claude-x","object":"response","output":[],"previous_response_id":null,"service_tier":"default","status":"in_progress","temperature":null,"top_p":null,"usage":{"input_tokens":15,"input_tokens_details":{"cache_write_tokens":2,"cached_tokens":3},"output_tokens":1,"output_tokens_details":{"reasoning_tokens":0},"total_tokens":16}},"sequence_number":1,"type":"response.in_progress"}
 {"item":{"content":[],"id":"msg(msg_1,0)","role":"assistant","status":"in_progress","type":"message"},"output_index":0,"sequence_number":2,"type":"response.output_item.added"}
 {"content_index":0,"item_id":"msg(msg_1,0)","output_index":0,"part":{"annotations":[],"logprobs":[],"text":"","type":"output_text"},"sequence_number":3,"type":"response.content_part.added"}
 {"content_index":0,"delta":"Hello","item_id":"msg(msg_1,0)","logprobs":[],"output_index":0,"sequence_number":4,"type":"response.output_text.delta"}
 flush:
-)js", R"js([])js"},
-        StreamCase{"two_messages_with_web_search",
-                   {kStart1, kTextStart, kHello, kStop, kWebSearch, kQueryDelta, kQueryDelta2, kStop, kWebResult,
-                    kStop, kEndTurn, kMessageStop, kStart2, kWebSearchWithQuery, kStop, kWebResult2, kStop,
-                    kTextStart, kWorld, kStop, kEndTurn, kMessageStop},
-                   R"js({"response":{"created_at":0,"error":null,"id":"msg_1","incomplete_details":null,"instructions":null,"metadata":null,"model":"claude-x","object":"response","output":[],"previous_response_id":null,"service_tier":"default","status":"in_progress","temperature":null,"top_p":null,"usage":{"input_tokens":15,"input_tokens_details":{"cache_write_tokens":2,"cached_tokens":3},"output_tokens":1,"output_tokens_details":{"reasoning_tokens":0},"total_tokens":16}},"sequence_number":0,"type":"response.created"}
+)js",
+                    R"js([])js"},
+                StreamCase{
+                    "two_messages_with_web_search",
+                    {kStart1,     kTextStart,  kHello, kStop,      kWebSearch,   kQueryDelta, kQueryDelta2,
+                     kStop,       kWebResult,  kStop,  kEndTurn,   kMessageStop, kStart2,     kWebSearchWithQuery,
+                     kStop,       kWebResult2, kStop,  kTextStart, kWorld,       kStop,       kEndTurn,
+                     kMessageStop},
+                    R"js({"response":{"created_at":0,"error":null,"id":"msg_1","incomplete_details":null,"instructions":null,"metadata":null,"model":"claude-x","object":"response","output":[],"previous_response_id":null,"service_tier":"default","status":"in_progress","temperature":null,"top_p":null,"usage":{"input_tokens":15,"input_tokens_details":{"cache_write_tokens":2,"cached_tokens":3},"output_tokens":1,"output_tokens_details":{"reasoning_tokens":0},"total_tokens":16}},"sequence_number":0,"type":"response.created"}
 {"response":{"created_at":0,"error":null,"id":"msg_1","incomplete_details":null,"instructions":null,"metadata":null,"model":"claude-x","object":"response","output":[],"previous_response_id":null,"service_tier":"default","status":"in_progress","temperature":null,"top_p":null,"usage":{"input_tokens":15,"input_tokens_details":{"cache_write_tokens":2,"cached_tokens":3},"output_tokens":1,"output_tokens_details":{"reasoning_tokens":0},"total_tokens":16}},"sequence_number":1,"type":"response.in_progress"}
 {"item":{"content":[],"id":"msg(msg_1,0)","role":"assistant","status":"in_progress","type":"message"},"output_index":0,"sequence_number":2,"type":"response.output_item.added"}
 {"content_index":0,"item_id":"msg(msg_1,0)","output_index":0,"part":{"annotations":[],"logprobs":[],"text":"","type":"output_text"},"sequence_number":3,"type":"response.content_part.added"}
@@ -367,14 +386,15 @@ flush:
 {"response":{"created_at":0,"error":null,"id":"msg_2","incomplete_details":null,"instructions":null,"metadata":null,"model":"claude-x","object":"response","output":[{"action":{"query":"tides","sources":[{"type":"url","url":"https://c.example/"}],"type":"search"},"id":"srvtoolu_2","status":"completed","type":"web_search_call"},{"content":[{"annotations":[],"logprobs":[],"text":" world","type":"output_text"}],"id":"msg(msg_2,3)","role":"assistant","status":"completed","type":"message"}],"previous_response_id":null,"status":"completed","temperature":null,"top_p":null,"usage":{"input_tokens":10,"input_tokens_details":{"cached_tokens":0},"output_tokens":7,"output_tokens_details":{"reasoning_tokens":0},"total_tokens":17}},"sequence_number":27,"type":"response.completed"}
 flush:
 )js",
-                   R"js([{"action":"dropped","field":"web_search_result.title","message":"not supported in Open Responses"},{"action":"dropped","field":"web_search_result.encrypted_content","message":"not supported in Open Responses"}])js"},
-        StreamCase{"dropped_input",
-                   {kStart1, R"({"type":"content_block_start","index":0,"content_block":{"type":"mystery"}})",
-                    block(R"({"type":"server_tool_use","id":"s","name":"code_execution","input":{}})"),
-                    delta(R"({"type":"mystery_delta"})"), R"({"type":"mystery_event"})", kTextStart,
-                    delta(R"({"type":"input_json_delta","partial_json":"{}"})"),
-                    delta(R"({"type":"thinking_delta","thinking":"lost"})"), kStop, kStop, kMessageStop},
-                   R"js({"response":{"created_at":0,"error":null,"id":"msg_1","incomplete_details":null,"instructions":null,"metadata":null,"model":"claude-x","object":"response","output":[],"previous_response_id":null,"service_tier":"default","status":"in_progress","temperature":null,"top_p":null,"usage":{"input_tokens":15,"input_tokens_details":{"cache_write_tokens":2,"cached_tokens":3},"output_tokens":1,"output_tokens_details":{"reasoning_tokens":0},"total_tokens":16}},"sequence_number":0,"type":"response.created"}
+                    R"js([{"action":"dropped","field":"web_search_result.title","message":"not supported in Open Responses"},{"action":"dropped","field":"web_search_result.encrypted_content","message":"not supported in Open Responses"}])js"},
+                StreamCase{
+                    "dropped_input",
+                    {kStart1, R"({"type":"content_block_start","index":0,"content_block":{"type":"mystery"}})",
+                     block(R"({"type":"server_tool_use","id":"s","name":"code_execution","input":{}})"),
+                     delta(R"({"type":"mystery_delta"})"), R"({"type":"mystery_event"})", kTextStart,
+                     delta(R"({"type":"input_json_delta","partial_json":"{}"})"),
+                     delta(R"({"type":"thinking_delta","thinking":"lost"})"), kStop, kStop, kMessageStop},
+                    R"js({"response":{"created_at":0,"error":null,"id":"msg_1","incomplete_details":null,"instructions":null,"metadata":null,"model":"claude-x","object":"response","output":[],"previous_response_id":null,"service_tier":"default","status":"in_progress","temperature":null,"top_p":null,"usage":{"input_tokens":15,"input_tokens_details":{"cache_write_tokens":2,"cached_tokens":3},"output_tokens":1,"output_tokens_details":{"reasoning_tokens":0},"total_tokens":16}},"sequence_number":0,"type":"response.created"}
 {"response":{"created_at":0,"error":null,"id":"msg_1","incomplete_details":null,"instructions":null,"metadata":null,"model":"claude-x","object":"response","output":[],"previous_response_id":null,"service_tier":"default","status":"in_progress","temperature":null,"top_p":null,"usage":{"input_tokens":15,"input_tokens_details":{"cache_write_tokens":2,"cached_tokens":3},"output_tokens":1,"output_tokens_details":{"reasoning_tokens":0},"total_tokens":16}},"sequence_number":1,"type":"response.in_progress"}
 {"item":{"content":[],"id":"msg(msg_1,0)","role":"assistant","status":"in_progress","type":"message"},"output_index":0,"sequence_number":2,"type":"response.output_item.added"}
 {"content_index":0,"item_id":"msg(msg_1,0)","output_index":0,"part":{"annotations":[],"logprobs":[],"text":"","type":"output_text"},"sequence_number":3,"type":"response.content_part.added"}
@@ -384,7 +404,7 @@ flush:
 {"response":{"created_at":0,"error":null,"id":"msg_1","incomplete_details":null,"instructions":null,"metadata":null,"model":"claude-x","object":"response","output":[{"content":[{"annotations":[],"logprobs":[],"text":"","type":"output_text"}],"id":"msg(msg_1,0)","role":"assistant","status":"completed","type":"message"}],"previous_response_id":null,"service_tier":"default","status":"completed","temperature":null,"top_p":null},"sequence_number":7,"type":"response.completed"}
 flush:
 )js",
-                   R"js([{"action":"dropped","field":"content_block","message":"unknown content block type"},{"action":"dropped","field":"server_tool_use","message":"unsupported server tool 'code_execution'"},{"action":"dropped","field":"content_block_delta.delta.type","message":"unknown Anthropic Messages stream delta dropped"},{"action":"dropped","field":"type","message":"unknown Anthropic Messages stream event dropped"}])js"}),
+                    R"js([{"action":"dropped","field":"content_block","message":"unknown content block type"},{"action":"dropped","field":"server_tool_use","message":"unsupported server tool 'code_execution'"},{"action":"dropped","field":"content_block_delta.delta.type","message":"unknown Anthropic Messages stream delta dropped"},{"action":"dropped","field":"type","message":"unknown Anthropic Messages stream event dropped"}])js"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
@@ -423,10 +443,12 @@ const std::string kCreated = with_response(
     R"(,"output":[],"service_tier":"flex","usage":{"input_tokens":100,"output_tokens":0,"total_tokens":100,"input_tokens_details":{"cached_tokens":30,"cache_write_tokens":20},"output_tokens_details":{"reasoning_tokens":0}})");
 const std::string kCreatedBare = with_response("response.created", "in_progress", R"(,"output":[])");
 const std::string kMessageAdded =
-    item_event("response.output_item.added", R"({"type":"message","id":"m1","status":"in_progress","role":"assistant","content":[]})");
+    item_event("response.output_item.added",
+               R"({"type":"message","id":"m1","status":"in_progress","role":"assistant","content":[]})");
 const std::string kTextPartAdded = item_delta(
     "response.content_part.added", R"(,"content_index":0,"part":{"type":"output_text","text":"","annotations":[]})");
-const std::string kReasoningAdded = item_event("response.output_item.added", R"({"type":"reasoning","id":"r1","summary":[]})");
+const std::string kReasoningAdded =
+    item_event("response.output_item.added", R"({"type":"reasoning","id":"r1","summary":[]})");
 const std::string kSummaryDelta =
     item_delta("response.reasoning_summary_text.delta", R"(,"summary_index":0,"delta":"Hmm")");
 const std::string kReasoningDelta = item_delta("response.reasoning.delta", R"(,"content_index":0,"delta":" ok")");
@@ -439,21 +461,24 @@ const std::string kWebSearchDone = item_event(
 INSTANTIATE_TEST_SUITE_P(
     Streams, ToAnthropic,
     ::testing::Values(
-        StreamCase{"text_with_citation",
-                   {kCreated, with_response("response.in_progress", "in_progress", R"(,"output":[])"), kMessageAdded,
-                    kTextPartAdded,
-                    item_delta("response.output_text.delta", R"(,"content_index":0,"delta":"Hi","logprobs":[])"),
-                    item_delta("response.output_text.annotation.added",
-                               R"(,"content_index":0,"annotation_index":0,"annotation":{"type":"url_citation","url":"https://a.example/","title":"A","start_index":0,"end_index":2})"),
-                    item_delta("response.output_text.annotation.added", R"(,"content_index":0,"annotation_index":1)"),
-                    item_delta("response.output_text.done", R"(,"content_index":0,"text":"Hi","logprobs":[])"),
-                    item_delta("response.content_part.done",
-                               R"(,"content_index":0,"part":{"type":"output_text","text":"Hi","annotations":[]})"),
-                    item_event("response.output_item.done",
-                               R"({"type":"message","id":"m1","status":"completed","role":"assistant","content":[]})"),
-                    with_response("response.completed", "completed",
-                                  R"(,"output":[],"usage":{"input_tokens":100,"output_tokens":5,"total_tokens":105,"input_tokens_details":{"cached_tokens":0},"output_tokens_details":{"reasoning_tokens":3}})")},
-                   R"js({"message":{"content":[],"id":"resp_1","model":"gpt-x","role":"assistant","service_tier":"standard","type":"message","usage":{"cache_creation_input_tokens":20,"cache_read_input_tokens":30,"input_tokens":50,"output_tokens":0}},"type":"message_start"}
+        StreamCase{
+            "text_with_citation",
+            {kCreated, with_response("response.in_progress", "in_progress", R"(,"output":[])"), kMessageAdded,
+             kTextPartAdded,
+             item_delta("response.output_text.delta", R"(,"content_index":0,"delta":"Hi","logprobs":[])"),
+             item_delta(
+                 "response.output_text.annotation.added",
+                 R"(,"content_index":0,"annotation_index":0,"annotation":{"type":"url_citation","url":"https://a.example/","title":"A","start_index":0,"end_index":2})"),
+             item_delta("response.output_text.annotation.added", R"(,"content_index":0,"annotation_index":1)"),
+             item_delta("response.output_text.done", R"(,"content_index":0,"text":"Hi","logprobs":[])"),
+             item_delta("response.content_part.done",
+                        R"(,"content_index":0,"part":{"type":"output_text","text":"Hi","annotations":[]})"),
+             item_event("response.output_item.done",
+                        R"({"type":"message","id":"m1","status":"completed","role":"assistant","content":[]})"),
+             with_response(
+                 "response.completed", "completed",
+                 R"(,"output":[],"usage":{"input_tokens":100,"output_tokens":5,"total_tokens":105,"input_tokens_details":{"cached_tokens":0},"output_tokens_details":{"reasoning_tokens":3}})")},
+            R"js({"message":{"content":[],"id":"resp_1","model":"gpt-x","role":"assistant","service_tier":"standard","type":"message","usage":{"cache_creation_input_tokens":20,"cache_read_input_tokens":30,"input_tokens":50,"output_tokens":0}},"type":"message_start"}
 {"content_block":{"text":"","type":"text"},"index":0,"type":"content_block_start"}
 {"delta":{"text":"Hi","type":"text_delta"},"index":0,"type":"content_block_delta"}
 {"delta":{"citation":{"cited_text":"","encrypted_index":"","title":"A","type":"web_search_result_location","url":"https://a.example/"},"type":"citations_delta"},"index":0,"type":"content_block_delta"}
@@ -462,20 +487,23 @@ INSTANTIATE_TEST_SUITE_P(
 {"type":"message_stop"}
 flush:
 )js",
-                   R"js([{"action":"changed","field":"service_tier","message":"service_tier=flex is not available in Anthropic and was mapped to standard"}])js"},
-        StreamCase{"refusal_and_function_calls",
-                   {kCreatedBare, kMessageAdded,
-                    item_delta("response.content_part.added", R"(,"content_index":0,"part":{"type":"refusal","refusal":""})"),
-                    item_delta("response.refusal.delta", R"(,"content_index":0,"delta":"No")"),
-                    item_delta("response.refusal.done", R"(,"content_index":0,"refusal":"No")"),
-                    item_event("response.output_item.added",
-                               R"({"type":"function_call","id":"fc_1","call_id":"call_1","name":"f","arguments":"","status":"in_progress"})"),
-                    item_delta("response.function_call_arguments.delta", R"(,"delta":"{\"a\":")"),
-                    item_delta("response.function_call_arguments.delta", R"(,"delta":"1}")"),
-                    item_delta("response.function_call_arguments.done", R"(,"arguments":"{\"a\":1}")"),
-                    with_response("response.completed", "completed",
-                                  R"(,"output":[{"type":"function_call","id":"fc_1","call_id":"call_1","name":"f","arguments":"{}","status":"completed"}])")},
-                   R"js({"message":{"content":[],"id":"resp_1","model":"gpt-x","role":"assistant","type":"message","usage":{"input_tokens":0,"output_tokens":0}},"type":"message_start"}
+            R"js([{"action":"changed","field":"service_tier","message":"service_tier=flex is not available in Anthropic and was mapped to standard"}])js"},
+        StreamCase{
+            "refusal_and_function_calls",
+            {kCreatedBare, kMessageAdded,
+             item_delta("response.content_part.added", R"(,"content_index":0,"part":{"type":"refusal","refusal":""})"),
+             item_delta("response.refusal.delta", R"(,"content_index":0,"delta":"No")"),
+             item_delta("response.refusal.done", R"(,"content_index":0,"refusal":"No")"),
+             item_event(
+                 "response.output_item.added",
+                 R"({"type":"function_call","id":"fc_1","call_id":"call_1","name":"f","arguments":"","status":"in_progress"})"),
+             item_delta("response.function_call_arguments.delta", R"(,"delta":"{\"a\":")"),
+             item_delta("response.function_call_arguments.delta", R"(,"delta":"1}")"),
+             item_delta("response.function_call_arguments.done", R"(,"arguments":"{\"a\":1}")"),
+             with_response(
+                 "response.completed", "completed",
+                 R"(,"output":[{"type":"function_call","id":"fc_1","call_id":"call_1","name":"f","arguments":"{}","status":"completed"}])")},
+            R"js({"message":{"content":[],"id":"resp_1","model":"gpt-x","role":"assistant","type":"message","usage":{"input_tokens":0,"output_tokens":0}},"type":"message_start"}
 {"content_block":{"text":"","type":"text"},"index":0,"type":"content_block_start"}
 {"delta":{"text":"No","type":"text_delta"},"index":0,"type":"content_block_delta"}
 {"index":0,"type":"content_block_stop"}
@@ -487,25 +515,25 @@ flush:
 {"type":"message_stop"}
 flush:
 )js",
-                   R"js([{"action":"added","field":"usage","message":"Anthropic response requires usage; synthesized default usage"}])js"},
-        StreamCase{"reasoning",
-                   {kCreatedBare, kSummaryDelta, kReasoningAdded, kSummaryDelta, kReasoningDelta,
-                    item_event("response.output_item.done",
-                               R"({"type":"reasoning","id":"r1","summary":[],"encrypted_content":"sig"})"),
-                    kReasoningDelta,
-                    item_event("response.output_item.added",
-                               R"({"type":"reasoning","id":"r2","summary":[{"type":"summary_text","text":"s"}]})"),
-                    item_event("response.output_item.done", R"({"type":"reasoning","id":"r2","summary":[]})"),
-                    kReasoningAdded,
-                    item_event("response.output_item.done",
-                               R"({"type":"reasoning","id":"r3","summary":[],"encrypted_content":"opaque"})"),
-                    kReasoningAdded, item_event("response.output_item.done", R"({"type":"reasoning","id":"r4","summary":[]})"),
-                    kReasoningAdded,
-                    item_event("response.output_item.done",
-                               R"({"type":"reasoning","id":"r5","summary":[],"encrypted_content":""})"),
-                    with_response("response.incomplete", "incomplete",
-                                  R"(,"output":[],"incomplete_details":{"reason":"pause_turn"})")},
-                   R"js({"message":{"content":[],"id":"resp_1","model":"gpt-x","role":"assistant","type":"message","usage":{"input_tokens":0,"output_tokens":0}},"type":"message_start"}
+            R"js([{"action":"added","field":"usage","message":"Anthropic response requires usage; synthesized default usage"}])js"},
+        StreamCase{
+            "reasoning",
+            {kCreatedBare, kSummaryDelta, kReasoningAdded, kSummaryDelta, kReasoningDelta,
+             item_event("response.output_item.done",
+                        R"({"type":"reasoning","id":"r1","summary":[],"encrypted_content":"sig"})"),
+             kReasoningDelta,
+             item_event("response.output_item.added",
+                        R"({"type":"reasoning","id":"r2","summary":[{"type":"summary_text","text":"s"}]})"),
+             item_event("response.output_item.done", R"({"type":"reasoning","id":"r2","summary":[]})"), kReasoningAdded,
+             item_event("response.output_item.done",
+                        R"({"type":"reasoning","id":"r3","summary":[],"encrypted_content":"opaque"})"),
+             kReasoningAdded, item_event("response.output_item.done", R"({"type":"reasoning","id":"r4","summary":[]})"),
+             kReasoningAdded,
+             item_event("response.output_item.done",
+                        R"({"type":"reasoning","id":"r5","summary":[],"encrypted_content":""})"),
+             with_response("response.incomplete", "incomplete",
+                           R"(,"output":[],"incomplete_details":{"reason":"pause_turn"})")},
+            R"js({"message":{"content":[],"id":"resp_1","model":"gpt-x","role":"assistant","type":"message","usage":{"input_tokens":0,"output_tokens":0}},"type":"message_start"}
 {"content_block":{"signature":"","thinking":"","type":"thinking"},"index":0,"type":"content_block_start"}
 {"delta":{"thinking":"Hmm","type":"thinking_delta"},"index":0,"type":"content_block_delta"}
 {"delta":{"thinking":" ok","type":"thinking_delta"},"index":0,"type":"content_block_delta"}
@@ -519,16 +547,18 @@ flush:
 {"type":"message_stop"}
 flush:
 )js",
-                   R"js([{"action":"added","field":"usage","message":"Anthropic response requires usage; synthesized default usage"},{"action":"dropped","field":"reasoning","message":"empty reasoning item"},{"action":"dropped","field":"reasoning.encrypted_content","message":"redacted reasoning is missing encrypted_content"}])js"},
-        StreamCase{"web_search",
-                   {kCreatedBare, kWebSearchDone, kWebSearchAdded,
-                    event("response.web_search_call.searching", R"(,"output_index":0,"item_id":"ws_1")"),
-                    kWebSearchDone, kWebSearchAdded,
-                    item_event("response.output_item.done",
-                               R"({"type":"web_search_call","id":"ws_1","status":"failed","action":{"type":"open_page","url":"https://a.example/"}})"),
-                    with_response("response.incomplete", "incomplete",
-                                  R"(,"output":[],"incomplete_details":{"reason":"content_filter"})")},
-                   R"js({"message":{"content":[],"id":"resp_1","model":"gpt-x","role":"assistant","type":"message","usage":{"input_tokens":0,"output_tokens":0}},"type":"message_start"}
+            R"js([{"action":"added","field":"usage","message":"Anthropic response requires usage; synthesized default usage"},{"action":"dropped","field":"reasoning","message":"empty reasoning item"},{"action":"dropped","field":"reasoning.encrypted_content","message":"redacted reasoning is missing encrypted_content"}])js"},
+        StreamCase{
+            "web_search",
+            {kCreatedBare, kWebSearchDone, kWebSearchAdded,
+             event("response.web_search_call.searching", R"(,"output_index":0,"item_id":"ws_1")"), kWebSearchDone,
+             kWebSearchAdded,
+             item_event(
+                 "response.output_item.done",
+                 R"({"type":"web_search_call","id":"ws_1","status":"failed","action":{"type":"open_page","url":"https://a.example/"}})"),
+             with_response("response.incomplete", "incomplete",
+                           R"(,"output":[],"incomplete_details":{"reason":"content_filter"})")},
+            R"js({"message":{"content":[],"id":"resp_1","model":"gpt-x","role":"assistant","type":"message","usage":{"input_tokens":0,"output_tokens":0}},"type":"message_start"}
 {"content_block":{"id":"ws_1","input":{},"name":"web_search","type":"server_tool_use"},"index":0,"type":"content_block_start"}
 {"delta":{"partial_json":"{\"query\":\"tides\"}","type":"input_json_delta"},"index":0,"type":"content_block_delta"}
 {"index":0,"type":"content_block_stop"}
@@ -543,17 +573,17 @@ flush:
 {"type":"message_stop"}
 flush:
 )js",
-                   R"js([{"action":"added","field":"usage","message":"Anthropic response requires usage; synthesized default usage"}])js"},
-        StreamCase{"terminal_events_and_errors",
-                   {kCreatedBare, event("keepalive", ""),
-                    event("error", R"(,"code":"rate_limited","message":"slow down","param":"p")"),
-                    event("error", R"(,"message":"boom")"),
-                    with_response("response.failed", "failed", R"(,"output":[])"),
-                    with_response("response.completed", "failed",
-                                  R"(,"output":[],"error":{"code":"server_error","message":"broke"})"),
-                    with_response("response.incomplete", "incomplete", R"(,"output":[])"),
-                    with_response("response.completed", "queued", R"(,"output":[])")},
-                   R"js({"message":{"content":[],"id":"resp_1","model":"gpt-x","role":"assistant","type":"message","usage":{"input_tokens":0,"output_tokens":0}},"type":"message_start"}
+            R"js([{"action":"added","field":"usage","message":"Anthropic response requires usage; synthesized default usage"}])js"},
+        StreamCase{
+            "terminal_events_and_errors",
+            {kCreatedBare, event("keepalive", ""),
+             event("error", R"(,"code":"rate_limited","message":"slow down","param":"p")"),
+             event("error", R"(,"message":"boom")"), with_response("response.failed", "failed", R"(,"output":[])"),
+             with_response("response.completed", "failed",
+                           R"(,"output":[],"error":{"code":"server_error","message":"broke"})"),
+             with_response("response.incomplete", "incomplete", R"(,"output":[])"),
+             with_response("response.completed", "queued", R"(,"output":[])")},
+            R"js({"message":{"content":[],"id":"resp_1","model":"gpt-x","role":"assistant","type":"message","usage":{"input_tokens":0,"output_tokens":0}},"type":"message_start"}
 {"type":"ping"}
 {"error":{"message":"slow down","type":"rate_limited"},"type":"error"}
 {"error":{"message":"boom","type":"api_error"},"type":"error"}
@@ -566,24 +596,27 @@ flush:
 {"type":"message_stop"}
 flush:
 )js",
-                   R"js([{"action":"added","field":"usage","message":"Anthropic response requires usage; synthesized default usage"},{"action":"dropped","field":"error.param","message":"Anthropic error events have no `param` field"}])js"},
-        StreamCase{"dropped_items_and_events",
-                   {kCreatedBare,
-                    item_event("response.output_item.added",
-                               R"({"type":"custom_tool_call","id":"c","call_id":"c1","name":"n","input":"","status":"in_progress"})"),
-                    item_event("response.output_item.added",
-                               R"({"type":"tool_search_call","id":"t","arguments":{},"status":"completed"})"),
-                    item_event("response.output_item.added",
-                               R"({"type":"tool_search_output","id":"t","tools":[],"status":"completed"})"),
-                    item_event("response.output_item.added", R"({"type":"image_generation_call","id":"i"})"),
-                    event("response.mystery", ""),
-                    item_delta("response.content_part.added", R"(,"content_index":0,"part":{"type":"reasoning_text","text":""})"),
-                    item_delta("response.output_text.delta", R"(,"content_index":0,"delta":"early","logprobs":[])")},
-                   R"js({"message":{"content":[],"id":"resp_1","model":"gpt-x","role":"assistant","type":"message","usage":{"input_tokens":0,"output_tokens":0}},"type":"message_start"}
+            R"js([{"action":"added","field":"usage","message":"Anthropic response requires usage; synthesized default usage"},{"action":"dropped","field":"error.param","message":"Anthropic error events have no `param` field"}])js"},
+        StreamCase{
+            "dropped_items_and_events",
+            {kCreatedBare,
+             item_event(
+                 "response.output_item.added",
+                 R"({"type":"custom_tool_call","id":"c","call_id":"c1","name":"n","input":"","status":"in_progress"})"),
+             item_event("response.output_item.added",
+                        R"({"type":"tool_search_call","id":"t","arguments":{},"status":"completed"})"),
+             item_event("response.output_item.added",
+                        R"({"type":"tool_search_output","id":"t","tools":[],"status":"completed"})"),
+             item_event("response.output_item.added", R"({"type":"image_generation_call","id":"i"})"),
+             event("response.mystery", ""),
+             item_delta("response.content_part.added",
+                        R"(,"content_index":0,"part":{"type":"reasoning_text","text":""})"),
+             item_delta("response.output_text.delta", R"(,"content_index":0,"delta":"early","logprobs":[])")},
+            R"js({"message":{"content":[],"id":"resp_1","model":"gpt-x","role":"assistant","type":"message","usage":{"input_tokens":0,"output_tokens":0}},"type":"message_start"}
 {"delta":{"text":"early","type":"text_delta"},"index":0,"type":"content_block_delta"}
 flush:
 )js",
-                   R"js([{"action":"added","field":"usage","message":"Anthropic response requires usage; synthesized default usage"},{"action":"dropped","field":"custom_tool_call","message":"custom tool calls are not supported in Anthropic"},{"action":"dropped","field":"tool_search_call","message":"tool_search_call is not supported in Anthropic streaming"},{"action":"dropped","field":"tool_search_output","message":"tool_search_output is not supported in Anthropic streaming"},{"action":"dropped","field":"output_item.type","message":"unknown Open Responses output item dropped"},{"action":"dropped","field":"type","message":"unknown Open Responses stream event dropped"}])js"}),
+            R"js([{"action":"added","field":"usage","message":"Anthropic response requires usage; synthesized default usage"},{"action":"dropped","field":"custom_tool_call","message":"custom tool calls are not supported in Anthropic"},{"action":"dropped","field":"tool_search_call","message":"tool_search_call is not supported in Anthropic streaming"},{"action":"dropped","field":"tool_search_output","message":"tool_search_output is not supported in Anthropic streaming"},{"action":"dropped","field":"output_item.type","message":"unknown Open Responses output item dropped"},{"action":"dropped","field":"type","message":"unknown Open Responses stream event dropped"}])js"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
@@ -598,14 +631,18 @@ TEST(FromAnthropicServerTools, InputNestedTooDeepIsMalformed) {
   std::string deep_delta = delta(R"({"type":"input_json_delta","partial_json":")" + deep + R"("})");
   auto c = from_anthropic();
   std::string out = drive(
-      *c, {kStart1,
-           block(R"({"type":"server_tool_use","id":"srvtoolu_3","name":"tool_search_tool_regex","input":{"q":1}})"),
-           deep_delta, kStop,
-           block(R"({"type":"tool_search_tool_result","tool_use_id":"srvtoolu_3","content":{"type":"tool_search_tool_search_result","tool_references":[]}})"),
-           kWebSearch, deep_delta, kStop});
+      *c,
+      {kStart1,
+       block(R"({"type":"server_tool_use","id":"srvtoolu_3","name":"tool_search_tool_regex","input":{"q":1}})"),
+       deep_delta, kStop,
+       block(
+           R"({"type":"tool_search_tool_result","tool_use_id":"srvtoolu_3","content":{"type":"tool_search_tool_search_result","tool_references":[]}})"),
+       kWebSearch, deep_delta, kStop});
   // The held input stays as the block gave it; the web search has no query.
-  EXPECT_NE(out.find(R"({"item":{"arguments":{"q":1},"execution":"server","id":"srvtoolu_3","status":"completed","type":"tool_search_call"},"output_index":0,"sequence_number":2,"type":"response.output_item.added"})"),
-            std::string::npos)
+  EXPECT_NE(
+      out.find(
+          R"({"item":{"arguments":{"q":1},"execution":"server","id":"srvtoolu_3","status":"completed","type":"tool_search_call"},"output_index":0,"sequence_number":2,"type":"response.output_item.added"})"),
+      std::string::npos)
       << out;
   EXPECT_TRUE(out.ends_with(
       R"({"item_id":"srvtoolu_1","output_index":2,"sequence_number":8,"type":"response.web_search_call.searching"})"
@@ -614,11 +651,13 @@ TEST(FromAnthropicServerTools, InputNestedTooDeepIsMalformed) {
   // A buffer one level inside the limit still reads.
   std::string ok = std::string(127, '[') + std::string(127, ']');
   auto d = from_anthropic();
-  drive(*d, {kStart1,
-             block(R"({"type":"server_tool_use","id":"srvtoolu_3","name":"tool_search_tool_regex","input":{}})"),
-             delta(R"({"type":"input_json_delta","partial_json":")" + ok + R"("})"), kStop});
+  drive(*d,
+        {kStart1, block(R"({"type":"server_tool_use","id":"srvtoolu_3","name":"tool_search_tool_regex","input":{}})"),
+         delta(R"({"type":"input_json_delta","partial_json":")" + ok + R"("})"), kStop});
   std::string result = drive(
-      *d, {block(R"({"type":"tool_search_tool_result","tool_use_id":"srvtoolu_3","content":{"type":"tool_search_tool_search_result","tool_references":[]}})")},
+      *d,
+      {block(
+          R"({"type":"tool_search_tool_result","tool_use_id":"srvtoolu_3","content":{"type":"tool_search_tool_search_result","tool_references":[]}})")},
       false);
   EXPECT_NE(result.find(R"("arguments":[[)"), std::string::npos) << result;
   EXPECT_EQ(warnings(*c), "[]");
@@ -631,8 +670,10 @@ TEST(FromAnthropicUsage, SumsSaturate) {
       *c,
       {R"({"type":"message_start","message":{"id":"msg_1","type":"message","role":"assistant","model":"m","content":[],"usage":{"input_tokens":18446744073709551615,"output_tokens":7,"cache_read_input_tokens":5,"cache_creation_input_tokens":18446744073709551615}}})"},
       false);
-  EXPECT_NE(out.find(R"("usage":{"input_tokens":18446744073709551615,"input_tokens_details":{"cache_write_tokens":18446744073709551615,"cached_tokens":5},"output_tokens":7,"output_tokens_details":{"reasoning_tokens":0},"total_tokens":18446744073709551615})"),
-            std::string::npos)
+  EXPECT_NE(
+      out.find(
+          R"("usage":{"input_tokens":18446744073709551615,"input_tokens_details":{"cache_write_tokens":18446744073709551615,"cached_tokens":5},"output_tokens":7,"output_tokens_details":{"reasoning_tokens":0},"total_tokens":18446744073709551615})"),
+      std::string::npos)
       << out;
 }
 
@@ -697,15 +738,17 @@ std::string chunk(std::string_view choices, std::string_view extra = "") {
 INSTANTIATE_TEST_SUITE_P(
     Streams, Chains,
     ::testing::Values(
-        StreamCase{"cc_text_and_tool_call",
-                   {chunk(R"([])"),
-                    chunk(R"([{"index":0,"delta":{"role":"assistant","content":""},"finish_reason":null}])"),
-                    chunk(R"([{"index":0,"delta":{"content":"Hi"},"finish_reason":null}])"),
-                    chunk(R"([{"index":0,"delta":{"tool_calls":[{"index":0,"id":"call_1","type":"function","function":{"name":"f","arguments":""}}]},"finish_reason":null}])"),
-                    chunk(R"([{"index":0,"delta":{"tool_calls":[{"index":0,"function":{"arguments":"{}"}}]},"finish_reason":null}])"),
-                    chunk(R"([{"index":0,"delta":{},"finish_reason":"tool_calls"}])"),
-                    chunk(R"([])", R"(,"usage":{"prompt_tokens":5,"completion_tokens":3,"total_tokens":8})")},
-                   R"js({"message":{"content":[],"id":"chatcmpl-1","model":"gpt-x","role":"assistant","type":"message","usage":{"input_tokens":0,"output_tokens":0}},"type":"message_start"}
+        StreamCase{
+            "cc_text_and_tool_call",
+            {chunk(R"([])"), chunk(R"([{"index":0,"delta":{"role":"assistant","content":""},"finish_reason":null}])"),
+             chunk(R"([{"index":0,"delta":{"content":"Hi"},"finish_reason":null}])"),
+             chunk(
+                 R"([{"index":0,"delta":{"tool_calls":[{"index":0,"id":"call_1","type":"function","function":{"name":"f","arguments":""}}]},"finish_reason":null}])"),
+             chunk(
+                 R"([{"index":0,"delta":{"tool_calls":[{"index":0,"function":{"arguments":"{}"}}]},"finish_reason":null}])"),
+             chunk(R"([{"index":0,"delta":{},"finish_reason":"tool_calls"}])"),
+             chunk(R"([])", R"(,"usage":{"prompt_tokens":5,"completion_tokens":3,"total_tokens":8})")},
+            R"js({"message":{"content":[],"id":"chatcmpl-1","model":"gpt-x","role":"assistant","type":"message","usage":{"input_tokens":0,"output_tokens":0}},"type":"message_start"}
 {"content_block":{"text":"","type":"text"},"index":0,"type":"content_block_start"}
 {"delta":{"text":"Hi","type":"text_delta"},"index":0,"type":"content_block_delta"}
 {"index":0,"type":"content_block_stop"}
@@ -716,10 +759,11 @@ INSTANTIATE_TEST_SUITE_P(
 {"type":"message_stop"}
 flush:
 )js",
-                   R"js([{"action":"added","field":"usage","message":"Anthropic response requires usage; synthesized default usage"}])js"},
-        StreamCase{"cc_flush_ends_the_message",
-                   {chunk(R"([{"index":0,"delta":{"role":"assistant","content":"Hi"},"finish_reason":null}])")},
-                   R"js({"message":{"content":[],"id":"chatcmpl-1","model":"gpt-x","role":"assistant","type":"message","usage":{"input_tokens":0,"output_tokens":0}},"type":"message_start"}
+            R"js([{"action":"added","field":"usage","message":"Anthropic response requires usage; synthesized default usage"}])js"},
+        StreamCase{
+            "cc_flush_ends_the_message",
+            {chunk(R"([{"index":0,"delta":{"role":"assistant","content":"Hi"},"finish_reason":null}])")},
+            R"js({"message":{"content":[],"id":"chatcmpl-1","model":"gpt-x","role":"assistant","type":"message","usage":{"input_tokens":0,"output_tokens":0}},"type":"message_start"}
 {"content_block":{"text":"","type":"text"},"index":0,"type":"content_block_start"}
 {"delta":{"text":"Hi","type":"text_delta"},"index":0,"type":"content_block_delta"}
 flush:
@@ -727,12 +771,13 @@ flush:
 {"delta":{"stop_reason":"max_tokens"},"type":"message_delta"}
 {"type":"message_stop"}
 )js",
-                   R"js([{"action":"dropped","field":"finish_reason","message":"stream finalized without explicit terminal finish_reason; emitted response as incomplete"},{"action":"added","field":"usage","message":"Anthropic response requires usage; synthesized default usage"}])js"},
-        StreamCase{"an_text_and_tool_use",
-                   {R"({"type":"mystery"})", kStart1, kTextStart, kHello, kStop, kToolUse1,
-                    delta(R"({"type":"input_json_delta","partial_json":"{\"city\":\"Paris\"}"})"), kStop,
-                    stop_reason("tool_use"), kMessageStop},
-                   R"js({"choices":[{"delta":{"role":"assistant"},"finish_reason":null,"index":0}],"created":0,"id":"msg_1","model":"claude-x","object":"chat.completion.chunk","service_tier":"default"}
+            R"js([{"action":"dropped","field":"finish_reason","message":"stream finalized without explicit terminal finish_reason; emitted response as incomplete"},{"action":"added","field":"usage","message":"Anthropic response requires usage; synthesized default usage"}])js"},
+        StreamCase{
+            "an_text_and_tool_use",
+            {R"({"type":"mystery"})", kStart1, kTextStart, kHello, kStop, kToolUse1,
+             delta(R"({"type":"input_json_delta","partial_json":"{\"city\":\"Paris\"}"})"), kStop,
+             stop_reason("tool_use"), kMessageStop},
+            R"js({"choices":[{"delta":{"role":"assistant"},"finish_reason":null,"index":0}],"created":0,"id":"msg_1","model":"claude-x","object":"chat.completion.chunk","service_tier":"default"}
 {"choices":[{"delta":{"content":"Hello"},"finish_reason":null,"index":0}],"created":0,"id":"msg_1","model":"claude-x","object":"chat.completion.chunk","service_tier":"default"}
 {"choices":[{"delta":{"tool_calls":[{"function":{"arguments":"","name":"get_weather"},"id":"toolu_1","index":0,"type":"function"}]},"finish_reason":null,"index":0}],"created":0,"id":"msg_1","model":"claude-x","object":"chat.completion.chunk","service_tier":"default"}
 {"choices":[{"delta":{"tool_calls":[{"function":{"arguments":"{\"city\":\"Paris\"}"},"index":0}]},"finish_reason":null,"index":0}],"created":0,"id":"msg_1","model":"claude-x","object":"chat.completion.chunk","service_tier":"default"}
@@ -740,16 +785,17 @@ flush:
 {"choices":[],"created":0,"id":"msg_1","model":"claude-x","object":"chat.completion.chunk","service_tier":"default","usage":{"completion_tokens":7,"completion_tokens_details":{"audio_tokens":0,"reasoning_tokens":0},"prompt_tokens":10,"prompt_tokens_details":{"audio_tokens":0,"cached_tokens":0},"total_tokens":17}}
 flush:
 )js",
-                   R"js([{"action":"dropped","field":"type","message":"unknown Anthropic Messages stream event dropped"}])js"},
-        StreamCase{"an_error_before_start_and_no_terminal_event",
-                   {R"({"type":"error","error":{"type":"overloaded_error","message":"Overloaded"}})", kStart1,
-                    kTextStart, kHello},
-                   R"js(error 0: Anthropic error before response started: Overloaded
+            R"js([{"action":"dropped","field":"type","message":"unknown Anthropic Messages stream event dropped"}])js"},
+        StreamCase{
+            "an_error_before_start_and_no_terminal_event",
+            {R"({"type":"error","error":{"type":"overloaded_error","message":"Overloaded"}})", kStart1, kTextStart,
+             kHello},
+            R"js(error 0: Anthropic error before response started: Overloaded
 {"choices":[{"delta":{"role":"assistant"},"finish_reason":null,"index":0}],"created":0,"id":"msg_1","model":"claude-x","object":"chat.completion.chunk","service_tier":"default"}
 {"choices":[{"delta":{"content":"Hello"},"finish_reason":null,"index":0}],"created":0,"id":"msg_1","model":"claude-x","object":"chat.completion.chunk","service_tier":"default"}
 flush:
 )js",
-                   R"js([{"action":"dropped","field":"response","message":"stream ended without terminal Open Responses event; final Chat Completions finish_reason was not emitted"}])js"}),
+            R"js([{"action":"dropped","field":"response","message":"stream ended without terminal Open Responses event; final Chat Completions finish_reason was not emitted"}])js"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -106,8 +106,8 @@ void AnthropicToOpenResponsesStreamConverter::web_search_result_start(AnthropicO
   emit(out, ore::OutputItemDone{0, o, std::move(item)});
 }
 
-void AnthropicToOpenResponsesStreamConverter::tool_search_result_start(
-    AnthropicOutputToolSearchToolResultBlock&& block, Events& out) {
+void AnthropicToOpenResponsesStreamConverter::tool_search_result_start(AnthropicOutputToolSearchToolResultBlock&& block,
+                                                                       Events& out) {
   // The open message item is not closed. A held call is taken whatever its id.
   std::string id;
   json::Value arguments;
@@ -129,11 +129,10 @@ void AnthropicToOpenResponsesStreamConverter::tool_search_result_start(
     emit_finished_output_item(OutputItemToolSearchCall{std::move(id), std::nullopt, std::move(arguments),
                                                        ToolSearchExecution::Server, ItemStatus::Completed},
                               out);
-    emit_finished_output_item(
-        OutputItemToolSearchOutput{block.tool_use_id + "_output", block.tool_use_id,
-                                   function_tools_from_tool_references(result.tool_references),
-                                   ToolSearchExecution::Server, ItemStatus::Completed},
-        out);
+    emit_finished_output_item(OutputItemToolSearchOutput{block.tool_use_id + "_output", block.tool_use_id,
+                                                         function_tools_from_tool_references(result.tool_references),
+                                                         ToolSearchExecution::Server, ItemStatus::Completed},
+                              out);
   }
   active_block_ = active_block::None{};
 }

@@ -93,7 +93,8 @@ void AnthropicToOpenResponsesStreamConverter::message_start(AnthropicResponse&& 
   model_ = std::move(message.model);
   service_tier_.reset();
   if (message.service_tier)
-    service_tier_ = open_responses_service_tier_from_anthropic(*message.service_tier, context_.warnings, "service_tier");
+    service_tier_ =
+        open_responses_service_tier_from_anthropic(*message.service_tier, context_.warnings, "service_tier");
   auto header =
       response_header(ResponseStatus::InProgress, {}, open_responses_usage_from_anthropic(message.usage), std::nullopt);
   emit(out, ore::ResponseCreated{0, header});
@@ -108,9 +109,12 @@ void AnthropicToOpenResponsesStreamConverter::message_stop(Events& out) {
   std::optional<IncompleteDetails> details;
   if (reason) details = IncompleteDetails{std::move(*reason)};
   auto response = response_header(status, take_output_items(), std::move(usage), std::move(details));
-  if (status == ResponseStatus::Incomplete) emit(out, ore::ResponseIncomplete{0, std::move(response)});
-  else if (status == ResponseStatus::Failed) emit(out, ore::ResponseFailed{0, std::move(response)});
-  else emit(out, ore::ResponseCompleted{0, std::move(response)});
+  if (status == ResponseStatus::Incomplete)
+    emit(out, ore::ResponseIncomplete{0, std::move(response)});
+  else if (status == ResponseStatus::Failed)
+    emit(out, ore::ResponseFailed{0, std::move(response)});
+  else
+    emit(out, ore::ResponseCompleted{0, std::move(response)});
   stop_reason_.reset();
   last_usage_.reset();
 }
@@ -176,16 +180,20 @@ void AnthropicToOpenResponsesStreamConverter::block_start(AnthropicOutputContent
   std::visit(
       [&](auto&& b) {
         using B = std::decay_t<decltype(b)>;
-        if constexpr (std::is_same_v<B, AnthropicOutputTextBlock>) text_start(std::move(b), out);
-        else if constexpr (std::is_same_v<B, AnthropicOutputToolUseBlock>) tool_use_start(std::move(b), out);
-        else if constexpr (std::is_same_v<B, AnthropicOutputThinkingBlock>) thinking_start(out);
+        if constexpr (std::is_same_v<B, AnthropicOutputTextBlock>)
+          text_start(std::move(b), out);
+        else if constexpr (std::is_same_v<B, AnthropicOutputToolUseBlock>)
+          tool_use_start(std::move(b), out);
+        else if constexpr (std::is_same_v<B, AnthropicOutputThinkingBlock>)
+          thinking_start(out);
         else if constexpr (std::is_same_v<B, AnthropicOutputRedactedThinkingBlock>)
           redacted_thinking_start(std::move(b), out);
         else if constexpr (std::is_same_v<B, AnthropicOutputServerToolUseBlock>)
           server_tool_use_start(std::move(b), out);
         else if constexpr (std::is_same_v<B, AnthropicOutputWebSearchToolResultBlock>)
           web_search_result_start(std::move(b), out);
-        else tool_search_result_start(std::move(b), out);
+        else
+          tool_search_result_start(std::move(b), out);
       },
       static_cast<AnthropicKnownOutputContentBlock::variant&&>(*known));
 }
@@ -204,11 +212,11 @@ void AnthropicToOpenResponsesStreamConverter::text_start(AnthropicOutputTextBloc
     message_part_count_ = 0;
     message_parts_.clear();
     message_open_ = true;
-    emit(out, ore::OutputItemAdded{0, o, OutputItemMessage{message_item_id_, ItemStatus::InProgress,
-                                                           MessageRole::Assistant, {}}});
+    emit(out, ore::OutputItemAdded{
+                  0, o, OutputItemMessage{message_item_id_, ItemStatus::InProgress, MessageRole::Assistant, {}}});
   }
-  emit(out, ore::ContentPartAdded{0, message_item_id_, message_output_index_, message_part_count_,
-                                  OutputTextContent{}});
+  emit(out,
+       ore::ContentPartAdded{0, message_item_id_, message_output_index_, message_part_count_, OutputTextContent{}});
   ++message_part_count_;
 }
 
@@ -239,8 +247,8 @@ void AnthropicToOpenResponsesStreamConverter::redacted_thinking_start(AnthropicO
   close_pending_message_item(out);
   active_block_ = active_block::RedactedThinking{};
   std::uint64_t o = new_output_index();
-  OutputItem item =
-      OutputItemReasoning{derive_item_id(response_id_, ItemIdKind::Reasoning, o), {}, std::nullopt, std::move(block.data)};
+  OutputItem item = OutputItemReasoning{
+      derive_item_id(response_id_, ItemIdKind::Reasoning, o), {}, std::nullopt, std::move(block.data)};
   output_items_.push_back({o, item});
   emit(out, ore::OutputItemAdded{0, o, item});
   emit(out, ore::OutputItemDone{0, o, std::move(item)});
@@ -255,13 +263,18 @@ void AnthropicToOpenResponsesStreamConverter::block_delta(AnthropicStreamDelta&&
         if constexpr (std::is_same_v<D, AnthropicTextDelta>) {
           // Text goes to the open message's current part whatever block is active.
           text_buffer_ += d.text;
-          emit(out, ore::OutputTextDelta{0, message_item_id_, message_output_index_, current_part_index(),
-                                         std::move(d.text), {}, std::nullopt});
+          emit(out, ore::OutputTextDelta{0,
+                                         message_item_id_,
+                                         message_output_index_,
+                                         current_part_index(),
+                                         std::move(d.text),
+                                         {},
+                                         std::nullopt});
         } else if constexpr (std::is_same_v<D, AnthropicInputJsonDelta>) {
           if (auto* tool = std::get_if<active_block::ToolUse>(&active_block_)) {
             tool_input_buffer_ += d.partial_json;
-            emit(out, ore::FunctionCallArgumentsDelta{0, tool->item_id, tool->output_index,
-                                                      std::move(d.partial_json), std::nullopt});
+            emit(out, ore::FunctionCallArgumentsDelta{0, tool->item_id, tool->output_index, std::move(d.partial_json),
+                                                      std::nullopt});
           } else if (std::holds_alternative<active_block::WebSearchToolUse>(active_block_) ||
                      std::holds_alternative<active_block::ToolSearchToolUse>(active_block_)) {
             tool_input_buffer_ += d.partial_json;
@@ -275,8 +288,7 @@ void AnthropicToOpenResponsesStreamConverter::block_delta(AnthropicStreamDelta&&
             message += ") received for non-text block (";
             message += active_block_name(active_block_);
             message += "), dropped";
-            context_.warnings.push_formatted_warning("content_block_delta", WarningAction::Dropped,
-                                                     std::move(message));
+            context_.warnings.push_formatted_warning("content_block_delta", WarningAction::Dropped, std::move(message));
           }
         } else if constexpr (std::is_same_v<D, AnthropicThinkingDelta>) {
           if (auto* thinking = std::get_if<active_block::Thinking>(&active_block_)) {
@@ -301,11 +313,16 @@ void AnthropicToOpenResponsesStreamConverter::block_stop(Events& out) {
   std::visit(
       [&](auto&& b) {
         using B = std::decay_t<decltype(b)>;
-        if constexpr (std::is_same_v<B, active_block::Text>) text_stop(out);
-        else if constexpr (std::is_same_v<B, active_block::ToolUse>) tool_use_stop(std::move(b), out);
-        else if constexpr (std::is_same_v<B, active_block::Thinking>) thinking_stop(std::move(b), out);
-        else if constexpr (std::is_same_v<B, active_block::WebSearchToolUse>) web_search_tool_use_stop(std::move(b), out);
-        else if constexpr (std::is_same_v<B, active_block::ToolSearchToolUse>) tool_search_tool_use_stop();
+        if constexpr (std::is_same_v<B, active_block::Text>)
+          text_stop(out);
+        else if constexpr (std::is_same_v<B, active_block::ToolUse>)
+          tool_use_stop(std::move(b), out);
+        else if constexpr (std::is_same_v<B, active_block::Thinking>)
+          thinking_stop(std::move(b), out);
+        else if constexpr (std::is_same_v<B, active_block::WebSearchToolUse>)
+          web_search_tool_use_stop(std::move(b), out);
+        else if constexpr (std::is_same_v<B, active_block::ToolSearchToolUse>)
+          tool_search_tool_use_stop();
         // None, redacted thinking and a web search result close silently.
       },
       std::move(block));
@@ -321,7 +338,8 @@ void AnthropicToOpenResponsesStreamConverter::text_stop(Events& out) {
     std::optional<CharSpan> hint;
     if (p.span_start) hint = CharSpan{*p.span_start, chars};
     auto annotation = open_responses_annotation_from_anthropic_citation(p.citation, text, hint);
-    if (annotation) annotations.push_back(std::move(*annotation));
+    if (annotation)
+      annotations.push_back(std::move(*annotation));
     else
       context_.warnings.push_warning("citation", WarningAction::Dropped,
                                      "non-URL citation type or no generated text span available");
@@ -347,12 +365,12 @@ void AnthropicToOpenResponsesStreamConverter::tool_use_stop(active_block::ToolUs
 void AnthropicToOpenResponsesStreamConverter::thinking_stop(active_block::Thinking&& block, Events& out) {
   std::string thinking = std::exchange(thinking_buffer_, {});
   std::string signature = std::exchange(signature_buffer_, {});
-  OutputItem item = OutputItemReasoning{block.item_id, {SummaryTextContent{thinking}}, std::nullopt,
-                                        std::move(signature)};
+  OutputItem item =
+      OutputItemReasoning{block.item_id, {SummaryTextContent{thinking}}, std::nullopt, std::move(signature)};
   output_items_.push_back({block.output_index, item});
   emit(out, ore::ReasoningSummaryTextDone{0, block.item_id, block.output_index, 0, thinking});
-  emit(out, ore::ReasoningSummaryPartDone{0, block.item_id, block.output_index, 0,
-                                          SummaryTextContent{std::move(thinking)}});
+  emit(out,
+       ore::ReasoningSummaryPartDone{0, block.item_id, block.output_index, 0, SummaryTextContent{std::move(thinking)}});
   emit(out, ore::OutputItemDone{0, block.output_index, std::move(item)});
 }
 

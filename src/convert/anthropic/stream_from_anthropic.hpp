@@ -73,7 +73,7 @@ struct FinishedOutputItem {
 };
 
 class AnthropicToOpenResponsesStreamConverter {
-public:
+ public:
   using InputEvent = AnthropicStreamEvent;
   using OutputEvent = OpenResponsesStreamEvent;
   using Events = std::vector<OpenResponsesStreamEvent>;
@@ -90,7 +90,7 @@ public:
   Outcome<Events> flush() { return Events{}; }
   std::vector<ConversionWarning> take_warnings() { return context_.warnings.take_warnings(); }
 
-private:
+ private:
   // Gives the event the next sequence number and appends it.
   template <class E>
   void emit(Events& out, E event) {

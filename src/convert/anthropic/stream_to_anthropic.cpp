@@ -32,8 +32,7 @@ std::optional<AnthropicStopReason> stop_reason_of(const OpenResponsesResponse& r
       if (!response.output.empty() && std::holds_alternative<OutputItemFunctionCall>(response.output.back()))
         return AnthropicStopReason::ToolUse;
       return AnthropicStopReason::EndTurn;
-    case ResponseStatus::Failed:
-      return AnthropicStopReason::EndTurn;
+    case ResponseStatus::Failed: return AnthropicStopReason::EndTurn;
     case ResponseStatus::Incomplete:
       if (response.incomplete_details) {
         const std::string& reason = response.incomplete_details->reason;
@@ -42,8 +41,7 @@ std::optional<AnthropicStopReason> stop_reason_of(const OpenResponsesResponse& r
       }
       return AnthropicStopReason::MaxTokens;
     case ResponseStatus::InProgress:
-    case ResponseStatus::Queued:
-      break;
+    case ResponseStatus::Queued: break;
   }
   return std::nullopt;
 }

@@ -22,7 +22,7 @@
 namespace qx {
 
 class OpenResponsesToAnthropicStreamConverter {
-public:
+ public:
   using InputEvent = OpenResponsesStreamEvent;
   using OutputEvent = AnthropicStreamEvent;
   using Events = std::vector<AnthropicStreamEvent>;
@@ -43,7 +43,7 @@ public:
   // of the item's thinking block followed by the delta).
   Events emit_thinking_delta(std::string text);
 
-private:
+ private:
   void response_created(OpenResponsesResponse&& response, Events& out);
   void end_of_message(OpenResponsesResponse&& response, Events& out);
   void output_item_added(OutputItem&& item, Events& out);
