@@ -129,7 +129,7 @@ def anthropic_response_pairs(fixtures):
         yield name + " (or->an)", hub, "open_responses", "anthropic_messages"
 
 
-def time_pairs(title, pairs, min_time):
+def time_response_pairs(title, pairs, min_time):
     print(f"\n{title}")
     ratios = []
     for name, text, source, target in pairs:
@@ -141,6 +141,76 @@ def time_pairs(title, pairs, min_time):
     for r in ratios:
         product *= r
     print(f"geometric mean ratio over {len(ratios)} conversions: {product ** (1 / len(ratios)):.2f}")
+
+
+def chat_request_pair_cases(fixtures):
+    """Requests between Chat Completions and Open Responses, both ways: every
+    recorded request of the source format, and the built 100-message request
+    (its Chat Completions form made by the module itself)."""
+    cc, hub = "openai_chat_completions", "open_responses"
+    built = built_request(100, 20)
+    built_cc = json.dumps(json.loads(qx.convert_request_json_str(built, hub, cc))["value"])
+    yield "built: 100 messages, 20 tools", cc, hub, built_cc
+    yield "built: 100 messages, 20 tools", hub, cc, built
+    for source, target, pattern in ((cc, hub, "chat-request-*.json"), (hub, cc, "responses-request-*.json")):
+        for path in sorted(fixtures.glob(pattern)):
+            yield path.name, source, target, path.read_text(encoding="utf-8")
+
+
+def built_chat_completions_response(tool_calls):
+    """A Chat Completions response with long content and the given number of tool calls."""
+    return json.dumps(
+        {
+            "id": "chatcmpl-built",
+            "object": "chat.completion",
+            "created": 1723024757,
+            "model": "gpt-4o",
+            "choices": [
+                {
+                    "index": 0,
+                    "message": {
+                        "role": "assistant",
+                        "content": "lorem ipsum " * 400,
+                        "tool_calls": [
+                            {"id": f"call_{i}", "type": "function",
+                             "function": {"name": f"tool_{i}", "arguments": '{"city":"Paris","days":3}'}}
+                            for i in range(tool_calls)
+                        ],
+                    },
+                    "finish_reason": "tool_calls",
+                }
+            ],
+            "usage": {"prompt_tokens": 100, "completion_tokens": 50, "total_tokens": 150},
+        }
+    )
+
+
+def chat_response_pair_cases(fixtures):
+    """Responses between Chat Completions and Open Responses, both ways: every
+    recorded response of the source format, and a built Chat Completions
+    response with 20 tool calls."""
+    cc, hub = "openai_chat_completions", "open_responses"
+    yield "built: 20 tool calls", cc, hub, built_chat_completions_response(20)
+    for source, target, pattern in ((cc, hub, "chat-response-*.json"), (hub, cc, "responses-response-*.json")):
+        for path in sorted(fixtures.glob(pattern)):
+            yield path.name, source, target, path.read_text(encoding="utf-8")
+
+
+def time_pairs(title, pair_cases, min_time, convert=qx.convert_request_json_str):
+    """Times conversions (requests unless `convert` says otherwise) against the
+    same orjson floor; prints the rows and their geometric mean ratio."""
+    print(f"\n{title}")
+    ratios = []
+    for name, source, target, text in pair_cases:
+        label = f"{name} ({'cc->or' if source == 'openai_chat_completions' else 'or->cc'})"
+        module_t = per_call_seconds(lambda: convert(text, source, target), min_time)
+        floor_t = per_call_seconds(lambda: orjson.dumps(orjson.loads(text), option=orjson.OPT_SORT_KEYS), min_time)
+        ratios.append(module_t / floor_t)
+        print(f"{label:<60} {len(text):>7} {module_t * 1e6:>10.2f} {floor_t * 1e6:>10.2f} {module_t / floor_t:>7.2f}")
+    product = 1.0
+    for r in ratios:
+        product *= r
+    print(f"geometric mean ratio over {len(ratios)} payloads: {product ** (1 / len(ratios)):.2f}")
 
 
 def main():
@@ -169,8 +239,11 @@ def main():
         print(f"geometric mean ratio over {len(ratios)} payloads: {product ** (1 / len(ratios)):.2f}")
     else:
         print("no payload could be timed: no equal-format conversion is built yet")
+    time_pairs("requests, Chat Completions <-> Open Responses", chat_request_pair_cases(args.fixtures), args.min_time)
+    time_pairs("responses, Chat Completions <-> Open Responses", chat_response_pair_cases(args.fixtures), args.min_time,
+               qx.convert_response_json_str)
     time_anthropic_requests(args.fixtures, args.min_time)
-    time_pairs("Anthropic Messages <-> Open Responses responses", anthropic_response_pairs(args.fixtures), args.min_time)
+    time_response_pairs("Anthropic Messages <-> Open Responses responses", anthropic_response_pairs(args.fixtures), args.min_time)
     chat_completions_stream_section(args.fixtures, args.min_time)
 
 

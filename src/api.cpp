@@ -21,8 +21,10 @@
 #include "convert/anthropic/chains.hpp"
 #include "convert/anthropic/request_from_anthropic.hpp"
 #include "convert/anthropic/request_to_anthropic.hpp"
+#include "convert/chat_completions/request_from_open_responses.hpp"
+#include "convert/chat_completions/request_to_open_responses.hpp"
 #include "convert/chat_completions/response_from_open_responses.hpp"
-#include "convert/chat_completions/response_into_open_responses.hpp"
+#include "convert/chat_completions/response_to_open_responses.hpp"
 #include "convert/chat_completions/stream_adapters.hpp"
 #include "open_responses/collect.hpp"
 #include "open_responses/decompose.hpp"
@@ -158,6 +160,20 @@ Outcome<ConversionOutput<json::Value>> request_steps(std::string_view payload, c
   return run_steps<Write, Steps...>(std::move(parsed->value), std::move(parsed->warnings), config);
 }
 
+// One step through the hub: the source payload parsed, converted by `Convert`
+// (which consumes the record) and written by `Write`; the parse's unknown-field
+// warnings come before the conversion's.
+template <auto Parse, auto Convert, auto Write>
+Outcome<ConversionOutput<json::Value>> request_one_step(std::string_view payload, const ConversionConfig&) {
+  auto parsed = Parse(payload);
+  if (!parsed) return failure(std::move(parsed.error()));
+  auto converted = Convert(std::move(parsed->value));
+  auto warnings = std::move(parsed->warnings);
+  warnings.reserve(warnings.size() + converted.warnings.size());
+  for (auto& w : converted.warnings) warnings.push_back(std::move(w));
+  return ConversionOutput<json::Value>{Write(converted.value), std::move(warnings)};
+}
+
 // The Anthropic request round trip; stripping encrypted reasoning takes the
 // road through the hub and back.
 Outcome<ConversionOutput<json::Value>> anthropic_request_round_trip(std::string_view payload,
@@ -181,10 +197,14 @@ using CollectorFn = Outcome<std::unique_ptr<ResponseCollector>> (*)();
 // The Anthropic request round trip goes through the hub when the config asks
 // to strip encrypted reasoning.
 constexpr RequestFn kRequest[3][3] = {
-    {request_round_trip<parse_open_responses_request, write_open_responses_request>, request_unavailable<OR, CC>,
+    {request_round_trip<parse_open_responses_request, write_open_responses_request>,
+     request_one_step<parse_open_responses_request, open_responses_request_to_chat_completions,
+                      write_chat_completions_request>,
      request_steps<parse_open_responses_request, write_anthropic_request,
                    convert_open_responses_request_to_anthropic>},
-    {request_unavailable<CC, OR>, request_round_trip<parse_chat_completions_request, write_chat_completions_request>,
+    {request_one_step<parse_chat_completions_request, chat_completions_request_to_open_responses,
+                      write_open_responses_request>,
+     request_round_trip<parse_chat_completions_request, write_chat_completions_request>,
      request_unavailable<CC, AN>},
     {request_steps<parse_anthropic_request, write_open_responses_request, convert_anthropic_request_to_open_responses>,
      request_unavailable<AN, CC>, anthropic_request_round_trip},

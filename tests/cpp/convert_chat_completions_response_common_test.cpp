@@ -60,8 +60,8 @@ TEST(ChatCompletionsUsageToOpenResponses, DetailsAndWarnings) {
        R"({"action":"dropped","field":"usage.completion_tokens_details.accepted_prediction_tokens","message":"not supported in Open Responses usage"})"
        R"({"action":"dropped","field":"usage.completion_tokens_details.rejected_prediction_tokens","message":"not supported in Open Responses usage"})"},
       {"absent counts inside present details",
-       {1, 1, 2, ChatCompletionsPromptTokensDetails{}, ChatCompletionsCompletionTokensDetails{}}, "p", "1/1/2 in{0} out{0}",
-       ""},
+       {1, 1, 2, ChatCompletionsPromptTokensDetails{}, ChatCompletionsCompletionTokensDetails{}}, "p",
+       "1/1/2 in{0} out{0}", ""},
   };
   for (auto& c : cases) {
     WarningContext w;

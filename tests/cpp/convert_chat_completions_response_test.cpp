@@ -12,7 +12,7 @@
 
 #include "chat_completions_openai/response.hpp"
 #include "convert/chat_completions/response_from_open_responses.hpp"
-#include "convert/chat_completions/response_into_open_responses.hpp"
+#include "convert/chat_completions/response_to_open_responses.hpp"
 #include "convert/open_responses_id.hpp"
 #include "json/write.hpp"
 #include "open_responses/response.hpp"

@@ -115,7 +115,8 @@ std::string_view open_responses_service_tier_name(ServiceTier tier) {
 
 bool has_tool_call_output_item(const std::vector<OutputItem>& output) {
   for (const auto& item : output)
-    if (std::holds_alternative<OutputItem::FunctionCall>(item) || std::holds_alternative<OutputItem::CustomToolCall>(item))
+    if (std::holds_alternative<OutputItem::FunctionCall>(item) ||
+        std::holds_alternative<OutputItem::CustomToolCall>(item))
       return true;
   return false;
 }

@@ -155,8 +155,9 @@ void merge_output_text_part(std::string text, std::vector<Annotation> annotation
                             "annotation offset overflow after flattening");
       continue;
     }
-    joined_annotations.emplace_back(ChatCompletionsAnnotation::UrlCitation{
-        ChatCompletionsUrlCitation{std::move(c.url), std::move(c.title), c.start_index + offset, c.end_index + offset}});
+    ChatCompletionsUrlCitation citation{std::move(c.url), std::move(c.title), c.start_index + offset,
+                                        c.end_index + offset};
+    joined_annotations.emplace_back(ChatCompletionsAnnotation::UrlCitation{std::move(citation)});
   }
 }
 

@@ -1,4 +1,4 @@
-#include "convert/chat_completions/response_into_open_responses.hpp"
+#include "convert/chat_completions/response_to_open_responses.hpp"
 
 #include <optional>
 #include <string>
