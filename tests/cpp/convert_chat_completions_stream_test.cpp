@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "chat_completions_openai/collect.hpp"
-#include "convert/chat_completions/response_to_open_responses.hpp"
 #include "convert/chat_completions/stream_adapters.hpp"
 #include "convert/chat_completions/tool_call_accum.hpp"
 #include "convert/open_responses_id.hpp"

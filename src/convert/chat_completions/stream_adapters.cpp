@@ -5,6 +5,10 @@
 
 namespace qx {
 
+// Both are typed stages, so that the chains through the hub can take them.
+static_assert(StreamStage<ChatCompletionsToOpenResponsesStreamConverter>);
+static_assert(StreamStage<OpenResponsesToChatCompletionsStreamConverter>);
+
 Outcome<json::Array> chat_completions_chunks_to_json(std::vector<ChatCompletionsStreamChunk>&& chunks) {
   return stream_detail::write_events<OpenResponsesToChatCompletionsStreamConverter>(std::move(chunks));
 }
