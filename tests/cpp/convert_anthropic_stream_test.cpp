@@ -624,58 +624,63 @@ flush:
 namespace {
 
 // Buffered server tool input is read under the payload nesting limit: text
-// nested deeper than that is malformed input, taking the same road as any
-// other text that is not JSON.
-TEST(FromAnthropicServerTools, InputNestedTooDeepIsMalformed) {
-  std::string deep = std::string(200, '[') + std::string(200, ']');
-  std::string deep_delta = delta(R"({"type":"input_json_delta","partial_json":")" + deep + R"("})");
-  auto c = from_anthropic();
-  std::string out = drive(
-      *c,
-      {kStart1,
-       block(R"({"type":"server_tool_use","id":"srvtoolu_3","name":"tool_search_tool_regex","input":{"q":1}})"),
-       deep_delta, kStop,
-       block(
-           R"({"type":"tool_search_tool_result","tool_use_id":"srvtoolu_3","content":{"type":"tool_search_tool_search_result","tool_references":[]}})"),
-       kWebSearch, deep_delta, kStop});
-  // The held input stays as the block gave it; the web search has no query.
-  EXPECT_NE(
-      out.find(
-          R"({"item":{"arguments":{"q":1},"execution":"server","id":"srvtoolu_3","status":"completed","type":"tool_search_call"},"output_index":0,"sequence_number":2,"type":"response.output_item.added"})"),
-      std::string::npos)
-      << out;
-  EXPECT_TRUE(out.ends_with(
-      R"({"item_id":"srvtoolu_1","output_index":2,"sequence_number":8,"type":"response.web_search_call.searching"})"
-      "\nflush:\n"))
-      << out;
-  // A buffer one level inside the limit still reads.
-  std::string ok = std::string(127, '[') + std::string(127, ']');
-  auto d = from_anthropic();
-  drive(*d,
-        {kStart1, block(R"({"type":"server_tool_use","id":"srvtoolu_3","name":"tool_search_tool_regex","input":{}})"),
-         delta(R"({"type":"input_json_delta","partial_json":")" + ok + R"("})"), kStop});
-  std::string result = drive(
-      *d,
-      {block(
-          R"({"type":"tool_search_tool_result","tool_use_id":"srvtoolu_3","content":{"type":"tool_search_tool_search_result","tool_references":[]}})")},
-      false);
-  EXPECT_NE(result.find(R"("arguments":[[)"), std::string::npos) << result;
-  EXPECT_EQ(warnings(*c), "[]");
-}
+// nested deeper than that is malformed, taking the road of any text that is
+// not JSON (the held tool search input stays as the block gave it, the web
+// search has no query); one level less still reads. Token counts that add up
+// past the largest 64-bit value stop there.
+const std::string kDeepDelta =
+    delta(R"({"type":"input_json_delta","partial_json":")" + std::string(200, '[') + std::string(200, ']') + R"("})");
+const std::string kLimitDelta =
+    delta(R"({"type":"input_json_delta","partial_json":")" + std::string(127, '[') + std::string(127, ']') + R"("})");
+const std::string kToolSearchResult = block(
+    R"({"type":"tool_search_tool_result","tool_use_id":"srvtoolu_3","content":{"type":"tool_search_tool_search_result","tool_references":[]}})");
 
-// Token counts that add up past the largest 64-bit value stop there.
-TEST(FromAnthropicUsage, SumsSaturate) {
-  auto c = from_anthropic();
-  std::string out = drive(
-      *c,
-      {R"({"type":"message_start","message":{"id":"msg_1","type":"message","role":"assistant","model":"m","content":[],"usage":{"input_tokens":18446744073709551615,"output_tokens":7,"cache_read_input_tokens":5,"cache_creation_input_tokens":18446744073709551615}}})"},
-      false);
-  EXPECT_NE(
-      out.find(
-          R"("usage":{"input_tokens":18446744073709551615,"input_tokens_details":{"cache_write_tokens":18446744073709551615,"cached_tokens":5},"output_tokens":7,"output_tokens_details":{"reasoning_tokens":0},"total_tokens":18446744073709551615})"),
-      std::string::npos)
-      << out;
-}
+INSTANTIATE_TEST_SUITE_P(
+    Limits, FromAnthropic,
+    ::testing::Values(
+        StreamCase{
+            "server_tool_input_nested_too_deep",
+            {kStart2,
+             block(R"({"type":"server_tool_use","id":"srvtoolu_3","name":"tool_search_tool_regex","input":{"q":1}})"),
+             kDeepDelta, kStop, kToolSearchResult, kWebSearch, kDeepDelta, kStop},
+            R"js({"response":{"created_at":0,"error":null,"id":"msg_2","incomplete_details":null,"instructions":null,"metadata":null,"model":"claude-x","object":"response","output":[],"previous_response_id":null,"status":"in_progress","temperature":null,"top_p":null,"usage":{"input_tokens":1,"input_tokens_details":{"cached_tokens":0},"output_tokens":0,"output_tokens_details":{"reasoning_tokens":0},"total_tokens":1}},"sequence_number":0,"type":"response.created"}
+{"response":{"created_at":0,"error":null,"id":"msg_2","incomplete_details":null,"instructions":null,"metadata":null,"model":"claude-x","object":"response","output":[],"previous_response_id":null,"status":"in_progress","temperature":null,"top_p":null,"usage":{"input_tokens":1,"input_tokens_details":{"cached_tokens":0},"output_tokens":0,"output_tokens_details":{"reasoning_tokens":0},"total_tokens":1}},"sequence_number":1,"type":"response.in_progress"}
+{"item":{"arguments":{"q":1},"execution":"server","id":"srvtoolu_3","status":"completed","type":"tool_search_call"},"output_index":0,"sequence_number":2,"type":"response.output_item.added"}
+{"item":{"arguments":{"q":1},"execution":"server","id":"srvtoolu_3","status":"completed","type":"tool_search_call"},"output_index":0,"sequence_number":3,"type":"response.output_item.done"}
+{"item":{"call_id":"srvtoolu_3","execution":"server","id":"srvtoolu_3_output","status":"completed","tools":[],"type":"tool_search_output"},"output_index":1,"sequence_number":4,"type":"response.output_item.added"}
+{"item":{"call_id":"srvtoolu_3","execution":"server","id":"srvtoolu_3_output","status":"completed","tools":[],"type":"tool_search_output"},"output_index":1,"sequence_number":5,"type":"response.output_item.done"}
+{"item":{"id":"srvtoolu_1","status":"in_progress","type":"web_search_call"},"output_index":2,"sequence_number":6,"type":"response.output_item.added"}
+{"item_id":"srvtoolu_1","output_index":2,"sequence_number":7,"type":"response.web_search_call.in_progress"}
+{"item_id":"srvtoolu_1","output_index":2,"sequence_number":8,"type":"response.web_search_call.searching"}
+flush:
+)js",
+            R"js([])js"},
+        StreamCase{
+            "server_tool_input_just_inside_the_nesting_limit",
+            {kStart2,
+             block(R"({"type":"server_tool_use","id":"srvtoolu_3","name":"tool_search_tool_regex","input":{}})"),
+             kLimitDelta, kStop, kToolSearchResult},
+            R"js({"response":{"created_at":0,"error":null,"id":"msg_2","incomplete_details":null,"instructions":null,"metadata":null,"model":"claude-x","object":"response","output":[],"previous_response_id":null,"status":"in_progress","temperature":null,"top_p":null,"usage":{"input_tokens":1,"input_tokens_details":{"cached_tokens":0},"output_tokens":0,"output_tokens_details":{"reasoning_tokens":0},"total_tokens":1}},"sequence_number":0,"type":"response.created"}
+{"response":{"created_at":0,"error":null,"id":"msg_2","incomplete_details":null,"instructions":null,"metadata":null,"model":"claude-x","object":"response","output":[],"previous_response_id":null,"status":"in_progress","temperature":null,"top_p":null,"usage":{"input_tokens":1,"input_tokens_details":{"cached_tokens":0},"output_tokens":0,"output_tokens_details":{"reasoning_tokens":0},"total_tokens":1}},"sequence_number":1,"type":"response.in_progress"}
+{"item":{"arguments":[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]],"execution":"server","id":"srvtoolu_3","status":"completed","type":"tool_search_call"},"output_index":0,"sequence_number":2,"type":"response.output_item.added"}
+{"item":{"arguments":[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]],"execution":"server","id":"srvtoolu_3","status":"completed","type":"tool_search_call"},"output_index":0,"sequence_number":3,"type":"response.output_item.done"}
+{"item":{"call_id":"srvtoolu_3","execution":"server","id":"srvtoolu_3_output","status":"completed","tools":[],"type":"tool_search_output"},"output_index":1,"sequence_number":4,"type":"response.output_item.added"}
+{"item":{"call_id":"srvtoolu_3","execution":"server","id":"srvtoolu_3_output","status":"completed","tools":[],"type":"tool_search_output"},"output_index":1,"sequence_number":5,"type":"response.output_item.done"}
+flush:
+)js",
+            R"js([])js"},
+        StreamCase{
+            "usage_sums_saturate",
+            {R"({"type":"message_start","message":{"id":"msg_1","type":"message","role":"assistant","model":"m","content":[],"usage":{"input_tokens":18446744073709551615,"output_tokens":7,"cache_read_input_tokens":5,"cache_creation_input_tokens":18446744073709551615}}})",
+             R"({"type":"message_delta","delta":{"stop_reason":null},"usage":{"input_tokens":18446744073709551615,"output_tokens":18446744073709551615,"cache_read_input_tokens":1}})",
+             kMessageStop},
+            R"js({"response":{"created_at":0,"error":null,"id":"msg_1","incomplete_details":null,"instructions":null,"metadata":null,"model":"m","object":"response","output":[],"previous_response_id":null,"status":"in_progress","temperature":null,"top_p":null,"usage":{"input_tokens":18446744073709551615,"input_tokens_details":{"cache_write_tokens":18446744073709551615,"cached_tokens":5},"output_tokens":7,"output_tokens_details":{"reasoning_tokens":0},"total_tokens":18446744073709551615}},"sequence_number":0,"type":"response.created"}
+{"response":{"created_at":0,"error":null,"id":"msg_1","incomplete_details":null,"instructions":null,"metadata":null,"model":"m","object":"response","output":[],"previous_response_id":null,"status":"in_progress","temperature":null,"top_p":null,"usage":{"input_tokens":18446744073709551615,"input_tokens_details":{"cache_write_tokens":18446744073709551615,"cached_tokens":5},"output_tokens":7,"output_tokens_details":{"reasoning_tokens":0},"total_tokens":18446744073709551615}},"sequence_number":1,"type":"response.in_progress"}
+{"response":{"created_at":0,"error":null,"id":"msg_1","incomplete_details":null,"instructions":null,"metadata":null,"model":"m","object":"response","output":[],"previous_response_id":null,"status":"completed","temperature":null,"top_p":null,"usage":{"input_tokens":18446744073709551615,"input_tokens_details":{"cached_tokens":1},"output_tokens":18446744073709551615,"output_tokens_details":{"reasoning_tokens":0},"total_tokens":18446744073709551615}},"sequence_number":2,"type":"response.completed"}
+flush:
+)js",
+            R"js([])js"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(AnthropicStreamConverters, BadValueLeavesStateAndWarningsDrain) {
   for (auto make : {from_anthropic, to_anthropic}) {
