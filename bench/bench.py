@@ -143,6 +143,37 @@ def time_pairs(title, pairs, min_time):
     print(f"geometric mean ratio over {len(ratios)} conversions: {product ** (1 / len(ratios)):.2f}")
 
 
+def chat_request_pair_cases(fixtures):
+    """Requests between Chat Completions and Open Responses, both ways: every
+    recorded request of the source format, and the built 100-message request
+    (its Chat Completions form made by the module itself)."""
+    cc, hub = "openai_chat_completions", "open_responses"
+    built = built_request(100, 20)
+    built_cc = json.dumps(json.loads(qx.convert_request_json_str(built, hub, cc))["value"])
+    yield "built: 100 messages, 20 tools", cc, hub, built_cc
+    yield "built: 100 messages, 20 tools", hub, cc, built
+    for source, target, pattern in ((cc, hub, "chat-request-*.json"), (hub, cc, "responses-request-*.json")):
+        for path in sorted(fixtures.glob(pattern)):
+            yield path.name, source, target, path.read_text(encoding="utf-8")
+
+
+def time_request_pairs(title, pair_cases, min_time):
+    """Times converted requests against the same orjson floor; prints the rows
+    and their geometric mean ratio."""
+    print(f"\n{title}")
+    ratios = []
+    for name, source, target, text in pair_cases:
+        label = f"{name} ({'cc->or' if source == 'openai_chat_completions' else 'or->cc'})"
+        module_t = per_call_seconds(lambda: qx.convert_request_json_str(text, source, target), min_time)
+        floor_t = per_call_seconds(lambda: orjson.dumps(orjson.loads(text), option=orjson.OPT_SORT_KEYS), min_time)
+        ratios.append(module_t / floor_t)
+        print(f"{label:<60} {len(text):>7} {module_t * 1e6:>10.2f} {floor_t * 1e6:>10.2f} {module_t / floor_t:>7.2f}")
+    product = 1.0
+    for r in ratios:
+        product *= r
+    print(f"geometric mean ratio over {len(ratios)} payloads: {product ** (1 / len(ratios)):.2f}")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--fixtures", type=pathlib.Path, default=DEFAULT_FIXTURES)
@@ -171,6 +202,7 @@ def main():
         print("no payload could be timed: no equal-format conversion is built yet")
     time_anthropic_requests(args.fixtures, args.min_time)
     time_pairs("Anthropic Messages <-> Open Responses responses", anthropic_response_pairs(args.fixtures), args.min_time)
+    time_request_pairs("requests, Chat Completions <-> Open Responses", chat_request_pair_cases(args.fixtures), args.min_time)
 
 
 if __name__ == "__main__":

@@ -18,6 +18,8 @@
 #include "chat_completions_openai/response.hpp"
 #include "convert/anthropic/request_from_anthropic.hpp"
 #include "convert/anthropic/request_to_anthropic.hpp"
+#include "convert/chat_completions/request_from_open_responses.hpp"
+#include "convert/chat_completions/request_to_open_responses.hpp"
 #include "open_responses/collect.hpp"
 #include "open_responses/decompose.hpp"
 #include "open_responses/request.hpp"
@@ -175,13 +177,19 @@ using CollectorFn = Outcome<std::unique_ptr<ResponseCollector>> (*)();
 // The Anthropic request round trip goes through the hub when the config asks
 // to strip encrypted reasoning.
 constexpr RequestFn kRequest[3][3] = {
-    {request_round_trip<parse_open_responses_request, write_open_responses_request>, request_unavailable<OR, CC>,
-     request_steps<parse_open_responses_request, write_anthropic_request,
+    {request_round_trip<parse_open_responses_request, write_open_responses_request>,
+     request_steps<parse_open_responses_request, write_chat_completions_request,
+                   open_responses_request_to_chat_completions>,
+     request_steps<parse_open_responses_request, write_anthropic_request, convert_open_responses_request_to_anthropic>},
+    {request_steps<parse_chat_completions_request, write_open_responses_request,
+                   chat_completions_request_to_open_responses>,
+     request_round_trip<parse_chat_completions_request, write_chat_completions_request>,
+     request_steps<parse_chat_completions_request, write_anthropic_request, chat_completions_request_to_open_responses,
                    convert_open_responses_request_to_anthropic>},
-    {request_unavailable<CC, OR>, request_round_trip<parse_chat_completions_request, write_chat_completions_request>,
-     request_unavailable<CC, AN>},
     {request_steps<parse_anthropic_request, write_open_responses_request, convert_anthropic_request_to_open_responses>,
-     request_unavailable<AN, CC>, anthropic_request_round_trip},
+     request_steps<parse_anthropic_request, write_chat_completions_request, convert_anthropic_request_to_open_responses,
+                   open_responses_request_to_chat_completions>,
+     anthropic_request_round_trip},
 };
 
 // As kRequest without a config; equal formats never run a step.
