@@ -186,6 +186,11 @@ TEST(RequestToAnthropic, SystemPlacement) {
       {"kept, then hoisted for its placement before a user turn",
        or_input(user_dev_user, kOpus),
        {an_out(merged_ab, kOpus, R"("S")"), {kInvalidPlacement}}},
+      {"two system messages kept together, hoisted together",
+       or_input(R"([{"role":"user","content":"a"},{"role":"system","content":"S1"},{"role":"developer","content":"S2"},)"
+                R"({"role":"user","content":"b"}])",
+                kOpus),
+       {an_out(merged_ab, kOpus, R"([{"text":"S1","type":"text"},{"text":"S2","type":"text"}])"), {kInvalidPlacement}}},
       {"kept as the last message",
        or_input(R"([{"role":"user","content":"a"},{"role":"system","content":"S"}])", kOpus),
        {an_out(R"([{"content":"a","role":"user"},{"content":"S","role":"system"}])", kOpus), {}}},

@@ -178,3 +178,21 @@ def test_two_steps_list_the_parse_then_each_step():
         'mapped to standard"},'
         '{"action":"dropped","field":"presence_penalty","message":"not supported in Anthropic"}]}'
     )
+
+
+def test_many_misplaced_system_messages_are_hoisted_quickly():
+    n = 50_000
+    items = []
+    for i in range(n):
+        items += [{"role": "user", "content": f"u{i}"}, {"role": "system", "content": f"s{i}"}]
+    items.append({"role": "user", "content": "end"})
+    payload = json.dumps({"model": "claude-opus-4-8", "input": items})
+    start = time.perf_counter()
+    result = json.loads(qx.convert_request_json_str(payload, OR, AN))
+    assert time.perf_counter() - start < 5.0
+    value = result["value"]
+    assert value["messages"] == [
+        {"content": [{"text": f"u{i}", "type": "text"} for i in range(n)] + [{"text": "end", "type": "text"}], "role": "user"}
+    ]
+    assert value["system"] == [{"text": f"s{i}", "type": "text"} for i in range(n)]
+    assert len(result["warnings"]) == n
