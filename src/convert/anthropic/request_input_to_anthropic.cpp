@@ -85,6 +85,7 @@ public:
   InputPlacement(bool mid_allowed, AnthropicConversionContext& ctx) : mid_allowed_(mid_allowed), ctx_(ctx) {}
 
   AnthropicMessagesAndSystem run(std::vector<InputItem>&& items) {
+    messages_.reserve(items.size());
     for (std::size_t i = 0; i < items.size(); ++i) {
       index_ = i;
       ctx_.warnings.push_warning_path(indexed_segment("input", i));
@@ -99,16 +100,15 @@ public:
   }
 
 private:
+  // Adds a block to the turn of `role`: the last message when it has that
+  // role, else a new message.
   void add_block(AnthropicRole role, AnthropicInputContentBlock block) {
-    if (!messages_.empty() && messages_.back().role == role) {
-      std::vector<AnthropicInputContentBlock> blocks;
-      blocks.push_back(std::move(block));
-      append_blocks_to_previous_anthropic_message(messages_.back(), std::move(blocks));
-      return;
-    }
     std::vector<AnthropicInputContentBlock> blocks;
     blocks.push_back(std::move(block));
-    messages_.push_back(AnthropicMessage{role, AnthropicMessageContent{std::move(blocks)}});
+    if (!messages_.empty() && messages_.back().role == role)
+      append_blocks_to_previous_anthropic_message(messages_.back(), std::move(blocks));
+    else
+      messages_.push_back(AnthropicMessage{role, AnthropicMessageContent{std::move(blocks)}});
   }
 
   std::vector<AnthropicInputContentBlock> content_blocks(std::vector<InputContentPart>& parts) {
