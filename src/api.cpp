@@ -12,6 +12,8 @@
 #include "anthropic/decompose.hpp"
 #include "anthropic/request.hpp"
 #include "anthropic/response.hpp"
+#include "chat_completions_openai/collect.hpp"
+#include "chat_completions_openai/decompose.hpp"
 #include "convert/anthropic/response_from_anthropic.hpp"
 #include "convert/anthropic/response_to_anthropic.hpp"
 #include "chat_completions_openai/request.hpp"
@@ -20,6 +22,9 @@
 #include "convert/anthropic/request_to_anthropic.hpp"
 #include "convert/chat_completions/request_from_open_responses.hpp"
 #include "convert/chat_completions/request_to_open_responses.hpp"
+#include "convert/chat_completions/response_from_open_responses.hpp"
+#include "convert/chat_completions/response_to_open_responses.hpp"
+#include "convert/chat_completions/stream_adapters.hpp"
 #include "open_responses/collect.hpp"
 #include "open_responses/decompose.hpp"
 #include "open_responses/request.hpp"
@@ -37,19 +42,9 @@ std::string pair_text(WireFormat source, WireFormat target) {
   return std::string(format_name(source)) + " -> " + std::string(format_name(target));
 }
 
-// Reads the payload of a format and kind and keeps only the outcome, so that
-// a payload that cannot be read reports its reading error before a missing
+// Reads the payload of a format and keeps only the outcome, so that a
+// payload that cannot be read reports its reading error before a missing
 // step is reported, as it will once the step is built.
-template <WireFormat F>
-Outcome<void> read_request_payload(std::string_view payload) {
-  auto parsed = [&] {
-    if constexpr (F == OR) return parse_open_responses_request(payload);
-    else if constexpr (F == CC) return parse_chat_completions_request(payload);
-    else return parse_anthropic_request(payload);
-  }();
-  if (!parsed) return failure(std::move(parsed.error()));
-  return {};
-}
 template <WireFormat F>
 Outcome<void> read_response_payload(std::string_view payload) {
   auto parsed = [&] {
@@ -62,11 +57,6 @@ Outcome<void> read_response_payload(std::string_view payload) {
 }
 
 // Placeholders for what is not built yet; each reads its payload first.
-template <WireFormat S, WireFormat T>
-Outcome<ConversionOutput<json::Value>> request_unavailable(std::string_view payload, const ConversionConfig&) {
-  if (auto read = read_request_payload<S>(payload); !read) return failure(std::move(read.error()));
-  return failure(ConversionFailure::unsupported("request conversion " + pair_text(S, T) + " is not available yet"));
-}
 template <WireFormat S, WireFormat T>
 Outcome<ConversionOutput<json::Value>> response_unavailable(std::string_view payload) {
   if (auto read = read_response_payload<S>(payload); !read) return failure(std::move(read.error()));
@@ -140,6 +130,15 @@ Outcome<ConversionOutput<json::Value>> request_steps(std::string_view payload, c
   return run_steps<Write, Steps...>(std::move(parsed->value), std::move(parsed->warnings), config);
 }
 
+// As request_steps for responses, whose steps never receive a config.
+template <auto Parse, auto Write, auto... Steps>
+Outcome<ConversionOutput<json::Value>> response_steps(std::string_view payload) {
+  static const ConversionConfig kNoConfig{};
+  auto parsed = Parse(payload);
+  if (!parsed) return failure(std::move(parsed.error()));
+  return run_steps<Write, Steps...>(std::move(parsed->value), std::move(parsed->warnings), kNoConfig);
+}
+
 // The Anthropic request round trip; stripping encrypted reasoning takes the
 // road through the hub and back.
 Outcome<ConversionOutput<json::Value>> anthropic_request_round_trip(std::string_view payload,
@@ -148,20 +147,6 @@ Outcome<ConversionOutput<json::Value>> anthropic_request_round_trip(std::string_
     return request_steps<parse_anthropic_request, write_anthropic_request, convert_anthropic_request_to_open_responses,
                          convert_open_responses_request_to_anthropic>(payload, config);
   return response_round_trip<parse_anthropic_request, write_anthropic_request>(payload);
-}
-
-// A one-step response conversion: parse, convert (a plain result or an
-// Outcome), write; the parse's warnings first, then the conversion's.
-template <auto Parse, auto Convert, auto Write>
-Outcome<ConversionOutput<json::Value>> response_one_step(std::string_view payload) {
-  auto parsed = Parse(payload);
-  if (!parsed) return failure(std::move(parsed.error()));
-  auto converted = stream_detail::as_outcome(Convert(std::move(parsed->value)));
-  if (!converted) return failure(std::move(converted.error()));
-  auto warnings = std::move(parsed->warnings);
-  warnings.insert(warnings.end(), std::make_move_iterator(converted->warnings.begin()),
-                  std::make_move_iterator(converted->warnings.end()));
-  return ConversionOutput<json::Value>{Write(converted->value), std::move(warnings)};
 }
 
 using RequestFn = Outcome<ConversionOutput<json::Value>> (*)(std::string_view payload, const ConversionConfig&);
@@ -178,11 +163,10 @@ using CollectorFn = Outcome<std::unique_ptr<ResponseCollector>> (*)();
 // to strip encrypted reasoning.
 constexpr RequestFn kRequest[3][3] = {
     {request_round_trip<parse_open_responses_request, write_open_responses_request>,
-     request_steps<parse_open_responses_request, write_chat_completions_request,
-                   open_responses_request_to_chat_completions>,
-     request_steps<parse_open_responses_request, write_anthropic_request, convert_open_responses_request_to_anthropic>},
-    {request_steps<parse_chat_completions_request, write_open_responses_request,
-                   chat_completions_request_to_open_responses>,
+     request_steps<parse_open_responses_request, write_chat_completions_request, open_responses_request_to_chat_completions>,
+     request_steps<parse_open_responses_request, write_anthropic_request,
+                   convert_open_responses_request_to_anthropic>},
+    {request_steps<parse_chat_completions_request, write_open_responses_request, chat_completions_request_to_open_responses>,
      request_round_trip<parse_chat_completions_request, write_chat_completions_request>,
      request_steps<parse_chat_completions_request, write_anthropic_request, chat_completions_request_to_open_responses,
                    convert_open_responses_request_to_anthropic>},
@@ -194,33 +178,41 @@ constexpr RequestFn kRequest[3][3] = {
 
 // As kRequest without a config; equal formats never run a step.
 constexpr ResponseFn kResponse[3][3] = {
-    {response_round_trip<parse_open_responses_response, write_open_responses_response>, response_unavailable<OR, CC>,
-     response_one_step<parse_open_responses_response, convert_open_responses_response_to_anthropic,
-                       write_anthropic_response>},
-    {response_unavailable<CC, OR>,
+    {response_round_trip<parse_open_responses_response, write_open_responses_response>,
+     response_steps<parse_open_responses_response, write_chat_completions_response, open_responses_response_to_chat_completions>,
+     response_steps<parse_open_responses_response, write_anthropic_response, convert_open_responses_response_to_anthropic>},
+    {response_steps<parse_chat_completions_response, write_open_responses_response, chat_completions_response_to_open_responses>,
      response_round_trip<parse_chat_completions_response, write_chat_completions_response>,
-     response_unavailable<CC, AN>},
-    {response_one_step<parse_anthropic_response, convert_anthropic_response_to_open_responses,
-                       write_open_responses_response>,
-     response_unavailable<AN, CC>,
+     response_steps<parse_chat_completions_response, write_anthropic_response,
+                    chat_completions_response_to_open_responses, convert_open_responses_response_to_anthropic>},
+    {response_steps<parse_anthropic_response, write_open_responses_response, convert_anthropic_response_to_open_responses>,
+     response_steps<parse_anthropic_response, write_chat_completions_response,
+                    convert_anthropic_response_to_open_responses, open_responses_response_to_chat_completions>,
      response_round_trip<parse_anthropic_response, write_anthropic_response>},
 };
 
 // Parses the format's response and returns the array of its events.
-constexpr DecomposeFn kDecompose[3] = {decompose_open_responses_payload, decompose_unavailable<CC>,
+constexpr DecomposeFn kDecompose[3] = {decompose_open_responses_payload, decompose_chat_completions_payload,
                                        decompose_anthropic_payload};
+
+// A stream converter in its initial state.
+template <auto Make>
+Outcome<std::unique_ptr<StreamConverter>> stream_converter() {
+  return Make();
+}
 
 // Equal formats never reach this table (see make_stream_converter).
 constexpr StreamFn kStream[3][3] = {
-    {nullptr, stream_unavailable<OR, CC>, stream_unavailable<OR, AN>},
-    {stream_unavailable<CC, OR>, nullptr, stream_unavailable<CC, AN>},
+    {nullptr, stream_converter<make_open_responses_to_chat_completions_stream_converter>, stream_unavailable<OR, AN>},
+    {stream_converter<make_chat_completions_to_open_responses_stream_converter>, nullptr, stream_unavailable<CC, AN>},
     {stream_unavailable<AN, OR>, stream_unavailable<AN, CC>, nullptr},
 };
 
 Outcome<std::unique_ptr<ResponseCollector>> open_responses_collector() { return make_open_responses_collector(); }
+Outcome<std::unique_ptr<ResponseCollector>> chat_completions_collector() { return make_chat_completions_collector(); }
 Outcome<std::unique_ptr<ResponseCollector>> anthropic_collector() { return make_anthropic_collector(); }
 
-constexpr CollectorFn kCollector[3] = {open_responses_collector, collector_unavailable<CC>, anthropic_collector};
+constexpr CollectorFn kCollector[3] = {open_responses_collector, chat_completions_collector, anthropic_collector};
 
 constexpr std::size_t ix(WireFormat f) { return static_cast<std::size_t>(f); }
 
