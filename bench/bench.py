@@ -83,66 +83,6 @@ def cases(fixtures):
             yield path.name, kind, FORMAT_BY_PREFIX[prefix], path.read_text(encoding="utf-8")
 
 
-def time_anthropic_requests(fixtures, min_time):
-    """Requests Open Responses <-> Anthropic Messages, each recorded payload of
-    the source format and the built 100-message request (to Anthropic as
-    built, from Anthropic in the form the module makes of it), against orjson
-    of the input."""
-    hub, an = FORMAT_BY_PREFIX["responses"], FORMAT_BY_PREFIX["anthropic"]
-    built = built_request(100, 20)
-    built_an = json.dumps(json.loads(qx.convert_request_json_str(built, hub, an))["value"])
-    for source, target, prefix, built_text in ((hub, an, "responses", built), (an, hub, "anthropic", built_an)):
-        payloads = [("built: 100 messages, 20 tools", built_text)]
-        payloads += [(p.name, p.read_text(encoding="utf-8")) for p in sorted(fixtures.glob(f"{prefix}-request-*.json"))]
-        print(f"-- request {source} -> {target}")
-        product = 1.0
-        for name, text in payloads:
-            module_t = per_call_seconds(lambda: qx.convert_request_json_str(text, source, target), min_time)
-            floor_t = per_call_seconds(lambda: orjson.dumps(orjson.loads(text), option=orjson.OPT_SORT_KEYS), min_time)
-            product *= module_t / floor_t
-            print(f"{name:<60} {len(text):>7} {module_t * 1e6:>10.2f} {floor_t * 1e6:>10.2f} {module_t / floor_t:>7.2f}")
-        print(f"geometric mean ratio over {len(payloads)} payloads: {product ** (1 / len(payloads)):.2f}")
-
-
-def built_anthropic_response(blocks):
-    """An Anthropic response with the given number of text and tool_use blocks."""
-    content = []
-    for i in range(blocks):
-        if i % 4 == 3:
-            content.append({"type": "tool_use", "id": f"toolu_{i}", "name": "lookup", "input": {"city": "Paris", "n": i}})
-        else:
-            content.append({"type": "text", "text": f"Paragraph {i}: " + "lorem ipsum " * 20})
-    return json.dumps(
-        {"id": "msg_built", "type": "message", "role": "assistant", "model": "claude", "content": content,
-         "stop_reason": "tool_use", "usage": {"input_tokens": 1000, "output_tokens": 2000}}
-    )
-
-
-def anthropic_response_pairs(fixtures):
-    """Response conversions Anthropic Messages -> Open Responses and back, on each
-    recorded Anthropic response and a built 100-block one."""
-    texts = [("built: 100 blocks", built_anthropic_response(100))]
-    texts += [(p.name, p.read_text(encoding="utf-8")) for p in sorted(fixtures.glob("anthropic-response-*.json"))]
-    for name, text in texts:
-        yield name + " (an->or)", text, "anthropic_messages", "open_responses"
-        hub = json.dumps(json.loads(qx.convert_response_json_str(text, "anthropic_messages", "open_responses"))["value"])
-        yield name + " (or->an)", hub, "open_responses", "anthropic_messages"
-
-
-def time_response_pairs(title, pairs, min_time):
-    print(f"\n{title}")
-    ratios = []
-    for name, text, source, target in pairs:
-        module_t = per_call_seconds(lambda: qx.convert_response_json_str(text, source, target), min_time)
-        floor_t = per_call_seconds(lambda: orjson.dumps(orjson.loads(text), option=orjson.OPT_SORT_KEYS), min_time)
-        ratios.append(module_t / floor_t)
-        print(f"{name[:60]:<60} {len(text):>7} {module_t * 1e6:>10.2f} {floor_t * 1e6:>10.2f} {module_t / floor_t:>7.2f}")
-    product = 1.0
-    for r in ratios:
-        product *= r
-    print(f"geometric mean ratio over {len(ratios)} conversions: {product ** (1 / len(ratios)):.2f}")
-
-
 def chat_request_pair_cases(fixtures):
     """Requests between Chat Completions and Open Responses, both ways: every
     recorded request of the source format, and the built 100-message request
@@ -213,6 +153,68 @@ def time_pairs(title, pair_cases, min_time, convert=qx.convert_request_json_str)
     print(f"geometric mean ratio over {len(ratios)} payloads: {product ** (1 / len(ratios)):.2f}")
 
 
+def built_anthropic_response(blocks):
+    """An Anthropic response with the given number of text and tool_use blocks."""
+    content = []
+    for i in range(blocks):
+        if i % 4 == 3:
+            content.append({"type": "tool_use", "id": f"toolu_{i}", "name": "lookup", "input": {"city": "Paris", "n": i}})
+        else:
+            content.append({"type": "text", "text": f"Paragraph {i}: " + "lorem ipsum " * 20})
+    return json.dumps(
+        {"id": "msg_built", "type": "message", "role": "assistant", "model": "claude", "content": content,
+         "stop_reason": "tool_use", "usage": {"input_tokens": 1000, "output_tokens": 2000}}
+    )
+
+
+def anthropic_response_pairs(fixtures):
+    """Response conversions Anthropic Messages -> Open Responses and back, on each
+    recorded Anthropic response and a built 100-block one."""
+    texts = [("built: 100 blocks", built_anthropic_response(100))]
+    texts += [(p.name, p.read_text(encoding="utf-8")) for p in sorted(fixtures.glob("anthropic-response-*.json"))]
+    for name, text in texts:
+        yield name + " (an->or)", text, "anthropic_messages", "open_responses"
+        hub = json.dumps(json.loads(qx.convert_response_json_str(text, "anthropic_messages", "open_responses"))["value"])
+        yield name + " (or->an)", hub, "open_responses", "anthropic_messages"
+
+
+def time_response_pairs(title, pairs, min_time):
+    """Times converted responses against the same orjson floor; prints the rows
+    and their geometric mean ratio."""
+    print(f"\n{title}")
+    ratios = []
+    for name, text, source, target in pairs:
+        module_t = per_call_seconds(lambda: qx.convert_response_json_str(text, source, target), min_time)
+        floor_t = per_call_seconds(lambda: orjson.dumps(orjson.loads(text), option=orjson.OPT_SORT_KEYS), min_time)
+        ratios.append(module_t / floor_t)
+        print(f"{name[:60]:<60} {len(text):>7} {module_t * 1e6:>10.2f} {floor_t * 1e6:>10.2f} {module_t / floor_t:>7.2f}")
+    product = 1.0
+    for r in ratios:
+        product *= r
+    print(f"geometric mean ratio over {len(ratios)} conversions: {product ** (1 / len(ratios)):.2f}")
+
+
+def time_anthropic_requests(fixtures, min_time):
+    """Requests Open Responses <-> Anthropic Messages, each recorded payload of
+    the source format and the built 100-message request (to Anthropic as
+    built, from Anthropic in the form the module makes of it), against orjson
+    of the input."""
+    hub, an = FORMAT_BY_PREFIX["responses"], FORMAT_BY_PREFIX["anthropic"]
+    built = built_request(100, 20)
+    built_an = json.dumps(json.loads(qx.convert_request_json_str(built, hub, an))["value"])
+    for source, target, prefix, built_text in ((hub, an, "responses", built), (an, hub, "anthropic", built_an)):
+        payloads = [("built: 100 messages, 20 tools", built_text)]
+        payloads += [(p.name, p.read_text(encoding="utf-8")) for p in sorted(fixtures.glob(f"{prefix}-request-*.json"))]
+        print(f"\nrequests, {source} -> {target}")
+        product = 1.0
+        for name, text in payloads:
+            module_t = per_call_seconds(lambda: qx.convert_request_json_str(text, source, target), min_time)
+            floor_t = per_call_seconds(lambda: orjson.dumps(orjson.loads(text), option=orjson.OPT_SORT_KEYS), min_time)
+            product *= module_t / floor_t
+            print(f"{name:<60} {len(text):>7} {module_t * 1e6:>10.2f} {floor_t * 1e6:>10.2f} {module_t / floor_t:>7.2f}")
+        print(f"geometric mean ratio over {len(payloads)} payloads: {product ** (1 / len(payloads)):.2f}")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--fixtures", type=pathlib.Path, default=DEFAULT_FIXTURES)
@@ -242,8 +244,10 @@ def main():
     time_pairs("requests, Chat Completions <-> Open Responses", chat_request_pair_cases(args.fixtures), args.min_time)
     time_pairs("responses, Chat Completions <-> Open Responses", chat_response_pair_cases(args.fixtures), args.min_time,
                qx.convert_response_json_str)
+    time_response_pairs(
+        "responses, Anthropic Messages <-> Open Responses", anthropic_response_pairs(args.fixtures), args.min_time
+    )
     time_anthropic_requests(args.fixtures, args.min_time)
-    time_response_pairs("Anthropic Messages <-> Open Responses responses", anthropic_response_pairs(args.fixtures), args.min_time)
     chat_completions_stream_section(args.fixtures, args.min_time)
 
 

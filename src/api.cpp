@@ -12,10 +12,10 @@
 #include "anthropic/decompose.hpp"
 #include "anthropic/request.hpp"
 #include "anthropic/response.hpp"
-#include "convert/anthropic/response_from_anthropic.hpp"
-#include "convert/anthropic/response_to_anthropic.hpp"
 #include "chat_completions_openai/collect.hpp"
 #include "chat_completions_openai/decompose.hpp"
+#include "convert/anthropic/response_from_anthropic.hpp"
+#include "convert/anthropic/response_to_anthropic.hpp"
 #include "chat_completions_openai/request.hpp"
 #include "chat_completions_openai/response.hpp"
 #include "convert/anthropic/chains.hpp"
@@ -43,19 +43,9 @@ std::string pair_text(WireFormat source, WireFormat target) {
   return std::string(format_name(source)) + " -> " + std::string(format_name(target));
 }
 
-// Reads the payload of a format and kind and keeps only the outcome, so that
-// a payload that cannot be read reports its reading error before a missing
+// Reads the payload of a format and keeps only the outcome, so that a
+// payload that cannot be read reports its reading error before a missing
 // step is reported, as it will once the step is built.
-template <WireFormat F>
-Outcome<void> read_request_payload(std::string_view payload) {
-  auto parsed = [&] {
-    if constexpr (F == OR) return parse_open_responses_request(payload);
-    else if constexpr (F == CC) return parse_chat_completions_request(payload);
-    else return parse_anthropic_request(payload);
-  }();
-  if (!parsed) return failure(std::move(parsed.error()));
-  return {};
-}
 template <WireFormat F>
 Outcome<void> read_response_payload(std::string_view payload) {
   auto parsed = [&] {
@@ -68,11 +58,6 @@ Outcome<void> read_response_payload(std::string_view payload) {
 }
 
 // Placeholders for what is not built yet; each reads its payload first.
-template <WireFormat S, WireFormat T>
-Outcome<ConversionOutput<json::Value>> request_unavailable(std::string_view payload, const ConversionConfig&) {
-  if (auto read = read_request_payload<S>(payload); !read) return failure(std::move(read.error()));
-  return failure(ConversionFailure::unsupported("request conversion " + pair_text(S, T) + " is not available yet"));
-}
 template <WireFormat S, WireFormat T>
 Outcome<ConversionOutput<json::Value>> response_unavailable(std::string_view payload) {
   if (auto read = read_response_payload<S>(payload); !read) return failure(std::move(read.error()));
@@ -101,20 +86,6 @@ Outcome<ConversionOutput<json::Value>> response_round_trip(std::string_view payl
   if (!parsed) return failure(std::move(parsed.error()));
   return ConversionOutput<json::Value>{Write(parsed->value), std::move(parsed->warnings)};
 }
-// One step through a conversion: the parse's warnings first, then the
-// conversion's. A conversion that cannot fail returns its output directly.
-template <auto Parse, auto Convert, auto Write>
-Outcome<ConversionOutput<json::Value>> response_one_step(std::string_view payload) {
-  auto parsed = Parse(payload);
-  if (!parsed) return failure(std::move(parsed.error()));
-  auto converted = stream_detail::as_outcome(Convert(std::move(parsed->value)));
-  if (!converted) return failure(std::move(converted.error()));
-  auto warnings = std::move(parsed->warnings);
-  warnings.insert(warnings.end(), std::make_move_iterator(converted->warnings.begin()),
-                  std::make_move_iterator(converted->warnings.end()));
-  return ConversionOutput<json::Value>{Write(converted->value), std::move(warnings)};
-}
-
 template <auto Parse, auto Write>
 Outcome<ConversionOutput<json::Value>> request_round_trip(std::string_view payload, const ConversionConfig&) {
   return response_round_trip<Parse, Write>(payload);
@@ -160,18 +131,13 @@ Outcome<ConversionOutput<json::Value>> request_steps(std::string_view payload, c
   return run_steps<Write, Steps...>(std::move(parsed->value), std::move(parsed->warnings), config);
 }
 
-// One step through the hub: the source payload parsed, converted by `Convert`
-// (which consumes the record) and written by `Write`; the parse's unknown-field
-// warnings come before the conversion's.
-template <auto Parse, auto Convert, auto Write>
-Outcome<ConversionOutput<json::Value>> request_one_step(std::string_view payload, const ConversionConfig&) {
+// As request_steps for responses, whose steps never receive a config.
+template <auto Parse, auto Write, auto... Steps>
+Outcome<ConversionOutput<json::Value>> response_steps(std::string_view payload) {
+  static const ConversionConfig kNoConfig{};
   auto parsed = Parse(payload);
   if (!parsed) return failure(std::move(parsed.error()));
-  auto converted = Convert(std::move(parsed->value));
-  auto warnings = std::move(parsed->warnings);
-  warnings.reserve(warnings.size() + converted.warnings.size());
-  for (auto& w : converted.warnings) warnings.push_back(std::move(w));
-  return ConversionOutput<json::Value>{Write(converted.value), std::move(warnings)};
+  return run_steps<Write, Steps...>(std::move(parsed->value), std::move(parsed->warnings), kNoConfig);
 }
 
 // The Anthropic request round trip; stripping encrypted reasoning takes the
@@ -198,32 +164,31 @@ using CollectorFn = Outcome<std::unique_ptr<ResponseCollector>> (*)();
 // to strip encrypted reasoning.
 constexpr RequestFn kRequest[3][3] = {
     {request_round_trip<parse_open_responses_request, write_open_responses_request>,
-     request_one_step<parse_open_responses_request, open_responses_request_to_chat_completions,
-                      write_chat_completions_request>,
+     request_steps<parse_open_responses_request, write_chat_completions_request, open_responses_request_to_chat_completions>,
      request_steps<parse_open_responses_request, write_anthropic_request,
                    convert_open_responses_request_to_anthropic>},
-    {request_one_step<parse_chat_completions_request, chat_completions_request_to_open_responses,
-                      write_open_responses_request>,
+    {request_steps<parse_chat_completions_request, write_open_responses_request, chat_completions_request_to_open_responses>,
      request_round_trip<parse_chat_completions_request, write_chat_completions_request>,
-     request_unavailable<CC, AN>},
+     request_steps<parse_chat_completions_request, write_anthropic_request, chat_completions_request_to_open_responses,
+                   convert_open_responses_request_to_anthropic>},
     {request_steps<parse_anthropic_request, write_open_responses_request, convert_anthropic_request_to_open_responses>,
-     request_unavailable<AN, CC>, anthropic_request_round_trip},
+     request_steps<parse_anthropic_request, write_chat_completions_request, convert_anthropic_request_to_open_responses,
+                   open_responses_request_to_chat_completions>,
+     anthropic_request_round_trip},
 };
 
 // As kRequest without a config; equal formats never run a step.
 constexpr ResponseFn kResponse[3][3] = {
     {response_round_trip<parse_open_responses_response, write_open_responses_response>,
-     response_one_step<parse_open_responses_response, open_responses_response_to_chat_completions,
-                       write_chat_completions_response>,
-     response_one_step<parse_open_responses_response, convert_open_responses_response_to_anthropic,
-                       write_anthropic_response>},
-    {response_one_step<parse_chat_completions_response, chat_completions_response_to_open_responses,
-                       write_open_responses_response>,
+     response_steps<parse_open_responses_response, write_chat_completions_response, open_responses_response_to_chat_completions>,
+     response_steps<parse_open_responses_response, write_anthropic_response, convert_open_responses_response_to_anthropic>},
+    {response_steps<parse_chat_completions_response, write_open_responses_response, chat_completions_response_to_open_responses>,
      response_round_trip<parse_chat_completions_response, write_chat_completions_response>,
-     response_unavailable<CC, AN>},
-    {response_one_step<parse_anthropic_response, convert_anthropic_response_to_open_responses,
-                       write_open_responses_response>,
-     response_unavailable<AN, CC>,
+     response_steps<parse_chat_completions_response, write_anthropic_response,
+                    chat_completions_response_to_open_responses, convert_open_responses_response_to_anthropic>},
+    {response_steps<parse_anthropic_response, write_open_responses_response, convert_anthropic_response_to_open_responses>,
+     response_steps<parse_anthropic_response, write_chat_completions_response,
+                    convert_anthropic_response_to_open_responses, open_responses_response_to_chat_completions>,
      response_round_trip<parse_anthropic_response, write_anthropic_response>},
 };
 

@@ -46,8 +46,8 @@ Outcome<void> AnthropicCollector::feed(Event&& event) {
           message_stop_received_ = true;
         } else if constexpr (std::is_same_v<E, AnthropicPingEvent>) {
         } else if constexpr (std::is_same_v<E, AnthropicErrorEvent>) {
-          result = failure(ConversionFailure::invalid_input("Anthropic stream error: " + e.error.type + ": " +
-                                                            e.error.message));
+          result = failure(
+              ConversionFailure::invalid_input("Anthropic stream error: " + e.error.type + ": " + e.error.message));
         } else {
           warn("type", WarningAction::Dropped, "unknown Anthropic Messages stream event dropped");
         }
@@ -92,26 +92,31 @@ void AnthropicCollector::apply_delta(AnthropicStreamDelta&& delta) {
       [&](auto& d) {
         using D = std::decay_t<decltype(d)>;
         if constexpr (std::is_same_v<D, AnthropicTextDelta>) {
-          if (auto* t = std::get_if<TextBlock>(&*active_)) t->text += d.text;
-          else warn(std::string(kField), WarningAction::Dropped, "text_delta received for non-text block, dropped");
+          if (auto* t = std::get_if<TextBlock>(&*active_))
+            t->text += d.text;
+          else
+            warn(std::string(kField), WarningAction::Dropped, "text_delta received for non-text block, dropped");
         } else if constexpr (std::is_same_v<D, AnthropicInputJsonDelta>) {
-          if (auto* t = std::get_if<ToolUseBlock>(&*active_)) t->input_json += d.partial_json;
-          else if (auto* s = std::get_if<ServerToolUseBlock>(&*active_)) s->input_json += d.partial_json;
+          if (auto* t = std::get_if<ToolUseBlock>(&*active_))
+            t->input_json += d.partial_json;
+          else if (auto* s = std::get_if<ServerToolUseBlock>(&*active_))
+            s->input_json += d.partial_json;
           else
-            warn(std::string(kField), WarningAction::Dropped,
-                 "input_json_delta received for non-tool block, dropped");
+            warn(std::string(kField), WarningAction::Dropped, "input_json_delta received for non-tool block, dropped");
         } else if constexpr (std::is_same_v<D, AnthropicCitationsDelta>) {
-          if (auto* t = std::get_if<TextBlock>(&*active_)) t->citations.push_back(std::move(d.citation));
+          if (auto* t = std::get_if<TextBlock>(&*active_))
+            t->citations.push_back(std::move(d.citation));
           else
-            warn(std::string(kField), WarningAction::Dropped,
-                 "citations_delta received for non-text block, dropped");
+            warn(std::string(kField), WarningAction::Dropped, "citations_delta received for non-text block, dropped");
         } else if constexpr (std::is_same_v<D, AnthropicThinkingDelta>) {
-          if (auto* t = std::get_if<ThinkingBlock>(&*active_)) t->thinking += d.thinking;
+          if (auto* t = std::get_if<ThinkingBlock>(&*active_))
+            t->thinking += d.thinking;
           else
             warn(std::string(kField), WarningAction::Dropped,
                  "thinking_delta received for non-thinking block, dropped");
         } else if constexpr (std::is_same_v<D, AnthropicSignatureDelta>) {
-          if (auto* t = std::get_if<ThinkingBlock>(&*active_)) t->signature += d.signature;
+          if (auto* t = std::get_if<ThinkingBlock>(&*active_))
+            t->signature += d.signature;
           else
             warn(std::string(kField), WarningAction::Dropped,
                  "signature_delta received for non-thinking block, dropped");

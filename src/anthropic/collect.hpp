@@ -17,7 +17,7 @@
 namespace qx {
 
 class AnthropicCollector {
-public:
+ public:
   using Event = AnthropicStreamEvent;
   using Response = AnthropicResponse;
 
@@ -47,7 +47,7 @@ public:
   };
   using ActiveBlock = std::variant<TextBlock, ToolUseBlock, ThinkingBlock, ServerToolUseBlock>;
 
-private:
+ private:
   void start_block(AnthropicOutputContentBlock&& block);
   void apply_delta(AnthropicStreamDelta&& delta);
   // Moves the active block, if any, to the finished blocks.

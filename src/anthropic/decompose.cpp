@@ -58,8 +58,7 @@ void anthropic_deltas_for_block(std::vector<AnthropicStreamEvent>& events, std::
       static_cast<const AnthropicKnownOutputContentBlock::variant&>(*known));
 }
 
-ConversionOutput<std::vector<AnthropicStreamEvent>> decompose_anthropic_response_to_stream(
-    AnthropicResponse response) {
+ConversionOutput<std::vector<AnthropicStreamEvent>> decompose_anthropic_response_to_stream(AnthropicResponse response) {
   ConversionOutput<std::vector<AnthropicStreamEvent>> out;
   auto& events = out.value;
   events.reserve(response.content.size() * 3 + 3);

@@ -18,8 +18,7 @@
 namespace qx {
 
 // Never fails and never warns.
-ConversionOutput<std::vector<AnthropicStreamEvent>> decompose_anthropic_response_to_stream(
-    AnthropicResponse response);
+ConversionOutput<std::vector<AnthropicStreamEvent>> decompose_anthropic_response_to_stream(AnthropicResponse response);
 
 // The block that content_block_start announces: texts emptied and tool
 // inputs the empty object; blocks that arrive whole come back unchanged.

@@ -186,6 +186,11 @@ TEST(RequestToAnthropic, SystemPlacement) {
       {"kept, then hoisted for its placement before a user turn",
        or_input(user_dev_user, kOpus),
        {an_out(merged_ab, kOpus, R"("S")"), {kInvalidPlacement}}},
+      {"two system messages kept together, hoisted together",
+       or_input(R"([{"role":"user","content":"a"},{"role":"system","content":"S1"},{"role":"developer","content":"S2"},)"
+                R"({"role":"user","content":"b"}])",
+                kOpus),
+       {an_out(merged_ab, kOpus, R"([{"text":"S1","type":"text"},{"text":"S2","type":"text"}])"), {kInvalidPlacement}}},
       {"kept as the last message",
        or_input(R"([{"role":"user","content":"a"},{"role":"system","content":"S"}])", kOpus),
        {an_out(R"([{"content":"a","role":"user"},{"content":"S","role":"system"}])", kOpus), {}}},
@@ -455,7 +460,10 @@ TEST(RequestToAnthropic, DeepArgumentsAreMalformed) {
     item.insert("call_id", "c");
     item.insert("name", "n");
     item.insert("arguments", std::move(args));
-    return or_input("[" + json::to_string(json::Value(std::move(item))) + "]");
+    std::string items = "[";
+    items += json::to_string(json::Value(std::move(item)));
+    items += "]";
+    return or_input(items);
   };
   const std::string malformed = "input[0].function_call.arguments | changed | malformed JSON arguments, replaced with empty object";
   auto deep = to_anthropic(call(std::string(1000000, '[') + std::string(1000000, ']')));
@@ -491,8 +499,13 @@ std::string an_messages(std::string_view messages, std::string_view members = ""
 // The written Open Responses request around an input list; `before` and
 // `after` hold members sorting before "input" and after "model".
 std::string or_out(std::string_view input, std::string_view before = "", std::string_view after = "") {
-  return "{" + std::string(before) + R"("input":)" + std::string(input) + R"(,"max_output_tokens":100,"model":"m")" +
-         std::string(after) + "}";
+  std::string s = "{";
+  s += before;
+  s += R"("input":)";
+  s += input;
+  s += R"(,"max_output_tokens":100,"model":"m")";
+  s += after;
+  return s + "}";
 }
 
 TEST(RequestFromAnthropic, MessagesToItems) {
@@ -680,6 +693,12 @@ TEST(RequestFromAnthropic, RequestMembers) {
          "blocked_domains | dropped | not supported in Open Responses",
          "allowed_callers | dropped | not supported in Open Responses",
          "cache_control | dropped | not supported in Open Responses"}}},
+      {"null schemas are absent in the hub",
+       an_messages(hi, R"("tools":[{"name":"f","input_schema":null}],)"
+                       R"("output_config":{"format":{"type":"json_schema","schema":null}})"),
+       {or_out(hi_item, "", R"(,"text":{"format":{"name":"json_schema","type":"json_schema"}},)"
+                            R"("tools":[{"name":"f","type":"function"}])"),
+        {}}},
       {"only other tools", an_messages(hi, R"("tools":[{"type":"text_editor_20250728","name":"e"}])"),
        {or_out(hi_item, "", R"(,"tools":[])"), {}}},
       {"tool choice any", an_messages(hi, R"("tool_choice":{"type":"any","disable_parallel_tool_use":true})"),

@@ -145,3 +145,54 @@ def test_anthropic_request_to_open_responses_in_full():
         '"reasoning":{"effort":"low","summary":"auto"},"service_tier":"default","tool_choice":"required",'
         '"tools":[{"name":"f","parameters":{"type":"object"},"type":"function"}]},"warnings":[]}'
     )
+
+
+CC = "openai_chat_completions"
+
+
+@pytest.mark.parametrize(
+    "path, source, target",
+    [(p, CC, AN) for p in recorded_paths("chat-request-*.json")]
+    + [(p, AN, CC) for p in recorded_paths("anthropic-request-*.json")],
+    ids=lambda x: getattr(x, "name", x),
+)
+def test_recorded_requests_cross_the_hub_in_two_steps(path, source, target):
+    result = json.loads(qx.convert_request_json_str(path.read_text(encoding="utf-8"), source, target))
+    assert reads_back_cleanly(result["value"], target) == result["value"]
+
+
+def test_two_steps_list_the_parse_then_each_step():
+    payload = (
+        '{"model":"m","zz":1,"messages":[{"role":"user","content":"hi"}],"n":2,"service_tier":"flex",'
+        '"presence_penalty":0.5,"tool_choice":"required","reasoning_effort":"high"}'
+    )
+    assert qx.convert_request_json_str(payload, CC, AN) == (
+        '{"value":{"cache_control":{"type":"ephemeral"},"max_tokens":32000,"messages":[{"content":"hi","role":"user"}],'
+        '"model":"m","output_config":{"effort":"high"},"service_tier":"standard",'
+        '"thinking":{"display":"omitted","type":"adaptive"},"tool_choice":{"type":"auto"}},"warnings":['
+        '{"action":"dropped","field":"zz","message":"unknown OpenAI Chat Completions request field dropped"},'
+        '{"action":"dropped","field":"n","message":"not supported in Open Responses"},'
+        '{"action":"changed","field":"tool_choice","message":"Anthropic extended thinking is not compatible with '
+        'tool_choice any/tool; mapped to auto"},'
+        '{"action":"changed","field":"service_tier","message":"service_tier=flex is not available in Anthropic and was '
+        'mapped to standard"},'
+        '{"action":"dropped","field":"presence_penalty","message":"not supported in Anthropic"}]}'
+    )
+
+
+def test_many_misplaced_system_messages_are_hoisted_quickly():
+    n = 50_000
+    items = []
+    for i in range(n):
+        items += [{"role": "user", "content": f"u{i}"}, {"role": "system", "content": f"s{i}"}]
+    items.append({"role": "user", "content": "end"})
+    payload = json.dumps({"model": "claude-opus-4-8", "input": items})
+    start = time.perf_counter()
+    result = json.loads(qx.convert_request_json_str(payload, OR, AN))
+    assert time.perf_counter() - start < 5.0
+    value = result["value"]
+    assert value["messages"] == [
+        {"content": [{"text": f"u{i}", "type": "text"} for i in range(n)] + [{"text": "end", "type": "text"}], "role": "user"}
+    ]
+    assert value["system"] == [{"text": f"s{i}", "type": "text"} for i in range(n)]
+    assert len(result["warnings"]) == n

@@ -115,7 +115,8 @@ std::optional<Tool> open_responses_tool_from_anthropic_tool(AnthropicToolUnion t
     FunctionTool f;
     f.name = std::move(t->name);
     f.description = std::move(t->description);
-    f.parameters = std::move(t->input_schema);
+    // The hub holds null parameters as absent (its reader does the same).
+    if (!t->input_schema.is_null()) f.parameters = std::move(t->input_schema);
     f.strict = t->strict;
     f.defer_loading = t->defer_loading;
     return Tool{std::move(f)};
@@ -185,7 +186,8 @@ ConversionOutput<OpenResponsesRequest> convert_anthropic_request_to_open_respons
   if (request.output_config && request.output_config->format) {
     TextFormatJsonSchema format;
     format.name = "json_schema";
-    format.schema = std::move(std::get<AnthropicOutputFormatJsonSchema>(*request.output_config->format).schema);
+    auto& schema = std::get<AnthropicOutputFormatJsonSchema>(*request.output_config->format).schema;
+    if (!schema.is_null()) format.schema = std::move(schema);  // null is absence in the hub
     out.text = TextConfig{TextFormat{std::move(format)}, std::nullopt};
   }
   out.prompt_cache_retention = prompt_cache_retention_from_anthropic_cache_control(request.cache_control);

@@ -46,7 +46,7 @@ OutputItem tool_search_call(std::string id, json::Value arguments, ItemStatus st
 }
 
 class ContentWalk {
-public:
+ public:
   ContentWalk(OpenResponsesOutputAccumulator& acc, WarningContext& warnings) : acc_(acc), warnings_(warnings) {}
 
   void block(const AnthropicOutputTextBlock& b) {
@@ -142,7 +142,7 @@ public:
     acc_.flush_pending_message();
   }
 
-private:
+ private:
   OpenResponsesOutputAccumulator& acc_;
   WarningContext& warnings_;
   std::optional<HeldWebSearch> web_search_;
@@ -183,9 +183,8 @@ ConversionOutput<OpenResponsesResponse> convert_anthropic_response_to_open_respo
   if (tier) r.service_tier = open_responses_service_tier_from_anthropic(*tier, warnings, "service_tier");
 
   out.warnings = warnings.take_warnings();
-  out.warn_unsupported_fields("Open Responses",
-                              {{"container", response.container.has_value()},
-                               {"stop_sequence", response.stop_sequence.has_value()}});
+  out.warn_unsupported_fields("Open Responses", {{"container", response.container.has_value()},
+                                                 {"stop_sequence", response.stop_sequence.has_value()}});
 
   r.id = std::move(response.id);
   r.object = "response";

@@ -44,7 +44,7 @@ AnthropicOutputContentBlock text_block(std::string text, std::vector<AnthropicCi
 }
 
 class ItemConversion {
-public:
+ public:
   ItemConversion(std::vector<AnthropicOutputContentBlock>& content, AnthropicConversionContext& ctx)
       : content_(content), warnings_(ctx.warnings), options_(ctx.options) {}
 
@@ -83,8 +83,7 @@ public:
                            "custom tool calls are not supported in Anthropic");
   }
   void item(OutputItemCustomToolCallOutput&) {
-    warnings_.push_warning("custom_tool_call_output", WarningAction::Dropped,
-                           "not valid in Anthropic response output");
+    warnings_.push_warning("custom_tool_call_output", WarningAction::Dropped, "not valid in Anthropic response output");
   }
 
   void item(OutputItemReasoning& r) {
@@ -93,8 +92,10 @@ public:
       bool first = true;
       for (auto& s : r.summary) {
         const std::string* text = nullptr;
-        if (auto* t = std::get_if<TextContent>(&s)) text = &t->text;
-        else if (auto* st = std::get_if<SummaryTextContent>(&s)) text = &st->text;
+        if (auto* t = std::get_if<TextContent>(&s))
+          text = &t->text;
+        else if (auto* st = std::get_if<SummaryTextContent>(&s))
+          text = &st->text;
         if (!text) continue;
         if (!first) thinking += '\n';
         thinking += *text;
@@ -112,8 +113,8 @@ public:
     WebSearchSearch* search = w.action ? std::get_if<WebSearchSearch>(&*w.action) : nullptr;
     json::Object input;
     input.insert("query", json::Value(search && search->query ? *search->query : std::string()));
-    push(AnthropicOutputServerToolUseBlock{w.id, std::string(options_.web_search_tool_name), json::Value(std::move(input)),
-                                           std::nullopt});
+    push(AnthropicOutputServerToolUseBlock{w.id, std::string(options_.web_search_tool_name),
+                                           json::Value(std::move(input)), std::nullopt});
     std::vector<AnthropicWebSearchToolResultItem> results;
     if (w.status == WebSearchStatus::Failed)
       results.push_back(AnthropicWebSearchToolResultError{"unavailable"});
@@ -134,7 +135,7 @@ public:
     warnings_.push_warning("type", WarningAction::Dropped, "unknown Open Responses output item dropped");
   }
 
-private:
+ private:
   template <class B>
   void push(B block) {
     content_.push_back(AnthropicKnownOutputContentBlock{std::move(block)});
@@ -201,24 +202,23 @@ Outcome<ConversionOutput<AnthropicResponse>> convert_open_responses_response_to_
 
   out.warnings = warnings.take_warnings();
   const auto& r = response;
-  out.warn_unsupported_fields(
-      "Anthropic", {{"incomplete_details", r.incomplete_details.has_value()},
-                    {"tools", r.tools.has_value()},
-                    {"tool_choice", r.tool_choice.has_value()},
-                    {"truncation", r.truncation.has_value()},
-                    {"parallel_tool_calls", r.parallel_tool_calls.has_value()},
-                    {"text", r.text.has_value()},
-                    {"top_p", r.top_p.has_value()},
-                    {"presence_penalty", r.presence_penalty.has_value()},
-                    {"frequency_penalty", r.frequency_penalty.has_value()},
-                    {"top_logprobs", r.top_logprobs.has_value()},
-                    {"temperature", r.temperature.has_value()},
-                    {"reasoning", r.reasoning.has_value()},
-                    {"max_output_tokens", r.max_output_tokens.has_value()},
-                    {"max_tool_calls", r.max_tool_calls.has_value()},
-                    {"store", r.store.has_value()},
-                    {"background", r.background.has_value()},
-                    {"metadata", r.metadata.has_value()}});
+  out.warn_unsupported_fields("Anthropic", {{"incomplete_details", r.incomplete_details.has_value()},
+                                            {"tools", r.tools.has_value()},
+                                            {"tool_choice", r.tool_choice.has_value()},
+                                            {"truncation", r.truncation.has_value()},
+                                            {"parallel_tool_calls", r.parallel_tool_calls.has_value()},
+                                            {"text", r.text.has_value()},
+                                            {"top_p", r.top_p.has_value()},
+                                            {"presence_penalty", r.presence_penalty.has_value()},
+                                            {"frequency_penalty", r.frequency_penalty.has_value()},
+                                            {"top_logprobs", r.top_logprobs.has_value()},
+                                            {"temperature", r.temperature.has_value()},
+                                            {"reasoning", r.reasoning.has_value()},
+                                            {"max_output_tokens", r.max_output_tokens.has_value()},
+                                            {"max_tool_calls", r.max_tool_calls.has_value()},
+                                            {"store", r.store.has_value()},
+                                            {"background", r.background.has_value()},
+                                            {"metadata", r.metadata.has_value()}});
   return out;
 }
 

@@ -103,7 +103,7 @@ std::vector<Annotation> open_responses_annotation_from_citation_in_response(
 }
 
 WebSearchSource open_responses_source_from_web_search_result(const AnthropicWebSearchResult& result,
-                                                            WarningContext& warnings) {
+                                                             WarningContext& warnings) {
   constexpr std::string_view kNotSupported = "not supported in Open Responses";
   if (!result.title.empty()) warnings.push_warning("web_search_result.title", WarningAction::Dropped, kNotSupported);
   if (!result.encrypted_content.empty())

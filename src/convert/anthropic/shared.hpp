@@ -50,8 +50,7 @@ StatusFromStopReason open_responses_status_from_anthropic_stop_reason(std::optio
 // any other text gives none and the warning {field, dropped, "unknown
 // Anthropic service_tier '<value>'"}.
 std::optional<ServiceTier> open_responses_service_tier_from_anthropic(const AnthropicServiceTier& tier,
-                                                                      WarningContext& warnings,
-                                                                      std::string_view field);
+                                                                      WarningContext& warnings, std::string_view field);
 
 // A range of characters (Unicode scalar values), end exclusive.
 struct CharSpan {
@@ -89,7 +88,7 @@ struct WebSearchSources {
 WebSearchSources open_responses_sources_from_web_search_result(
     const std::vector<AnthropicWebSearchToolResultItem>& entries, WarningContext& warnings);
 WebSearchSource open_responses_source_from_web_search_result(const AnthropicWebSearchResult& result,
-                                                            WarningContext& warnings);
+                                                             WarningContext& warnings);
 
 // One function tool per reference, named by its tool_name, nothing else set.
 std::vector<Tool> function_tools_from_tool_references(const std::vector<AnthropicToolReference>& references);
