@@ -194,6 +194,27 @@ def time_response_pairs(title, pairs, min_time):
     print(f"geometric mean ratio over {len(ratios)} conversions: {product ** (1 / len(ratios)):.2f}")
 
 
+def time_anthropic_requests(fixtures, min_time):
+    """Requests Open Responses <-> Anthropic Messages, each recorded payload of
+    the source format and the built 100-message request (to Anthropic as
+    built, from Anthropic in the form the module makes of it), against orjson
+    of the input."""
+    hub, an = FORMAT_BY_PREFIX["responses"], FORMAT_BY_PREFIX["anthropic"]
+    built = built_request(100, 20)
+    built_an = json.dumps(json.loads(qx.convert_request_json_str(built, hub, an))["value"])
+    for source, target, prefix, built_text in ((hub, an, "responses", built), (an, hub, "anthropic", built_an)):
+        payloads = [("built: 100 messages, 20 tools", built_text)]
+        payloads += [(p.name, p.read_text(encoding="utf-8")) for p in sorted(fixtures.glob(f"{prefix}-request-*.json"))]
+        print(f"\nrequests, {source} -> {target}")
+        product = 1.0
+        for name, text in payloads:
+            module_t = per_call_seconds(lambda: qx.convert_request_json_str(text, source, target), min_time)
+            floor_t = per_call_seconds(lambda: orjson.dumps(orjson.loads(text), option=orjson.OPT_SORT_KEYS), min_time)
+            product *= module_t / floor_t
+            print(f"{name:<60} {len(text):>7} {module_t * 1e6:>10.2f} {floor_t * 1e6:>10.2f} {module_t / floor_t:>7.2f}")
+        print(f"geometric mean ratio over {len(payloads)} payloads: {product ** (1 / len(payloads)):.2f}")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--fixtures", type=pathlib.Path, default=DEFAULT_FIXTURES)
@@ -226,23 +247,40 @@ def main():
     time_response_pairs(
         "responses, Anthropic Messages <-> Open Responses", anthropic_response_pairs(args.fixtures), args.min_time
     )
+    time_anthropic_requests(args.fixtures, args.min_time)
     chat_completions_stream_section(args.fixtures, args.min_time)
 
 
-# Chat Completions streams, both ways: the time per event of a whole stream
-# (a fresh converter, every event transformed, flush, take_warnings) beside
-# orjson.loads of the same event texts.
-STREAM_PAIRS = {"chat": ("openai_chat_completions", "open_responses"),
-                "responses": ("open_responses", "openai_chat_completions")}
+# Streams, every pair from the recorded format: the time per event of a whole
+# stream (a fresh converter, every event transformed, flush, take_warnings)
+# beside orjson.loads of the same event texts. Recorded events that the
+# source format's reader refuses are left out of both.
+STREAM_PAIRS = {"chat": [("openai_chat_completions", "open_responses"), ("openai_chat_completions", "anthropic_messages")],
+                "responses": [("open_responses", "openai_chat_completions"), ("open_responses", "anthropic_messages")],
+                "anthropic": [("anthropic_messages", "open_responses"), ("anthropic_messages", "openai_chat_completions")]}
 
 
 def chat_completions_stream_section(fixtures, min_time):
     print(f"\n{'stream':<60} {'events':>7} {'us/event':>10} {'loads us':>10} {'ratio':>7}")
-    for path in sorted(fixtures.glob("*-stream-*.jsonl")):
-        pair = STREAM_PAIRS.get(path.stem.split("-")[0])
-        if pair is None:
+    for path, pair in [(p, pair) for p in sorted(fixtures.glob("*-stream-*.jsonl"))
+                       for pair in STREAM_PAIRS.get(p.stem.split("-")[0], [])]:
+        name = f"{path.name} -> {pair[1]}"
+        events = []
+        try:
+            probe = qx.create_response_stream_converter(*pair)
+        except qx.ConversionError as e:
+            print(f"{name:<60} skipped: {e}")
             continue
-        events = [line for line in path.read_text(encoding="utf-8").splitlines() if line.strip()]
+        for line in path.read_text(encoding="utf-8").splitlines():
+            try:
+                if line.strip():
+                    probe.transform_json_str(line)
+                    events.append(line)
+            except qx.SchemaValidationError:
+                pass
+        if not events:
+            print(f"{name:<60} skipped: no event reads")
+            continue
 
         def convert():
             converter = qx.create_response_stream_converter(*pair)
@@ -255,15 +293,10 @@ def chat_completions_stream_section(fixtures, min_time):
             for event in events:
                 orjson.loads(event)
 
-        try:
-            convert()
-        except qx.ConversionError as e:
-            print(f"{path.name:<60} {len(events):>7} skipped: {e}")
-            continue
         module_t = per_call_seconds(convert, min_time) / len(events)
         floor_t = per_call_seconds(loads, min_time) / len(events)
         ratio = module_t / floor_t
-        print(f"{path.name:<60} {len(events):>7} {module_t * 1e6:>10.2f} {floor_t * 1e6:>10.2f} {ratio:>7.2f}")
+        print(f"{name:<60} {len(events):>7} {module_t * 1e6:>10.2f} {floor_t * 1e6:>10.2f} {ratio:>7.2f}")
 
 
 if __name__ == "__main__":
