@@ -1,26 +1,25 @@
 // The dispatch behind the binding's entry points: one table per operation,
-// indexed by format. A conversion, parse or stream object plugs in by
-// replacing its one entry; an entry that is not built yet fails with
-// UnsupportedConversion saying so.
+// indexed by format. Every entry is a real conversion, parse or stream
+// object, built from the same few generic runners.
 #include "api.hpp"
 
 #include <string>
 #include <type_traits>
 
-#include "collect.hpp"
 #include "anthropic/collect.hpp"
 #include "anthropic/decompose.hpp"
 #include "anthropic/request.hpp"
 #include "anthropic/response.hpp"
 #include "chat_completions_openai/collect.hpp"
 #include "chat_completions_openai/decompose.hpp"
-#include "convert/anthropic/response_from_anthropic.hpp"
-#include "convert/anthropic/response_to_anthropic.hpp"
 #include "chat_completions_openai/request.hpp"
 #include "chat_completions_openai/response.hpp"
+#include "collect.hpp"
 #include "convert/anthropic/chains.hpp"
 #include "convert/anthropic/request_from_anthropic.hpp"
 #include "convert/anthropic/request_to_anthropic.hpp"
+#include "convert/anthropic/response_from_anthropic.hpp"
+#include "convert/anthropic/response_to_anthropic.hpp"
 #include "convert/chat_completions/request_from_open_responses.hpp"
 #include "convert/chat_completions/request_to_open_responses.hpp"
 #include "convert/chat_completions/response_from_open_responses.hpp"
@@ -35,48 +34,8 @@
 namespace qx::api {
 namespace {
 
-constexpr auto OR = WireFormat::OpenResponses;
-constexpr auto CC = WireFormat::OpenAiChatCompletions;
-constexpr auto AN = WireFormat::AnthropicMessages;
-
 std::string pair_text(WireFormat source, WireFormat target) {
   return std::string(format_name(source)) + " -> " + std::string(format_name(target));
-}
-
-// Reads the payload of a format and keeps only the outcome, so that a
-// payload that cannot be read reports its reading error before a missing
-// step is reported, as it will once the step is built.
-template <WireFormat F>
-Outcome<void> read_response_payload(std::string_view payload) {
-  auto parsed = [&] {
-    if constexpr (F == OR) return parse_open_responses_response(payload);
-    else if constexpr (F == CC) return parse_chat_completions_response(payload);
-    else return parse_anthropic_response(payload);
-  }();
-  if (!parsed) return failure(std::move(parsed.error()));
-  return {};
-}
-
-// Placeholders for what is not built yet; each reads its payload first.
-template <WireFormat S, WireFormat T>
-Outcome<ConversionOutput<json::Value>> response_unavailable(std::string_view payload) {
-  if (auto read = read_response_payload<S>(payload); !read) return failure(std::move(read.error()));
-  return failure(ConversionFailure::unsupported("response conversion " + pair_text(S, T) + " is not available yet"));
-}
-template <WireFormat F>
-Outcome<ConversionOutput<json::Value>> decompose_unavailable(std::string_view payload) {
-  if (auto read = read_response_payload<F>(payload); !read) return failure(std::move(read.error()));
-  return failure(ConversionFailure::unsupported("response decomposition for " + std::string(format_name(F)) +
-                                                " is not available yet"));
-}
-template <WireFormat S, WireFormat T>
-Outcome<std::unique_ptr<StreamConverter>> stream_unavailable() {
-  return failure(ConversionFailure::unsupported("stream conversion " + pair_text(S, T) + " is not available yet"));
-}
-template <WireFormat F>
-Outcome<std::unique_ptr<ResponseCollector>> collector_unavailable() {
-  return failure(ConversionFailure::unsupported("response collector for " + std::string(format_name(F)) +
-                                                " is not available yet"));
 }
 
 // Equal formats: the payload read and written back, with the parse's warnings.

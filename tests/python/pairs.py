@@ -22,14 +22,7 @@ SHORT = {OR: "or", CC: "cc", AN: "an"}
 
 # Operations whose pairs are not live on this branch yet, by the branch that
 # brings them; marked xfail(strict=True), so that they fail loudly once live.
-PENDING = {
-    ("request", AN, OR): "an-req",
-    ("request", AN, CC): "an-req",
-    ("stream", OR, AN): "an-stream",
-    ("stream", AN, OR): "an-stream",
-    ("stream", CC, AN): "an-stream",
-    ("stream", AN, CC): "an-stream",
-}
+PENDING = {}
 
 # Recorded stream events that a reading rule refuses, by file and line index,
 # with the reader's message. Every other event must read.

@@ -72,6 +72,12 @@ SYSTEM_RULES = [
     ),
 ]
 
+# Event types of this system that the SDK's event union lacks, with the reason.
+EXTRA_EVENT_TYPES = {
+    (OR, "keepalive"): "the hub's event union has a keepalive event ({sequence_number, type}); the stream from "
+    "Anthropic Messages turns each ping into one, so that the hub stream keeps the source's liveness signals",
+}
+
 
 def allowed(fmt, loc, kind):
     return any(f == fmt and re.fullmatch(pattern, loc) and kind == k for f, pattern, k, _ in SYSTEM_RULES)
@@ -113,6 +119,8 @@ def event_mismatches(event, fmt):
     except ValidationError:
         pass
     member = MEMBERS[fmt].get(event.get("type"))
+    if member is None and (fmt, event.get("type")) in EXTRA_EVENT_TYPES:
+        return []
     if member is None:
         return [("type", "not a member of the SDK's event union", event.get("type"))]
     return mismatches(member, fmt, event, inside_response=fmt == OR and "response" in event)
