@@ -1,7 +1,8 @@
 """The outputs of the pair table (pairs.py) validated against the types of the
 services' official Python SDKs (pinned in tests/requirements.txt): responses
 as ChatCompletion, Response or Message, stream events as ChatCompletionChunk,
-ResponseStreamEvent or RawMessageStreamEvent. The SDK classes serve only as
+ResponseStreamEvent or RawMessageStreamEvent, and requests as the SDKs'
+parameter types of their create calls. The SDK classes serve only as
 validators here.
 
 A mismatch is allowed only where a rule of this system makes the output
@@ -21,8 +22,20 @@ if not os.environ.get("CI"):
     pytest.importorskip("anthropic", reason="install tests/requirements.txt for the SDK types")
 
 from anthropic.types import Message, RawMessageStreamEvent  # noqa: E402
+from anthropic.types.message_create_params import (  # noqa: E402
+    MessageCreateParamsNonStreaming,
+    MessageCreateParamsStreaming,
+)
 from openai.types.chat import ChatCompletion, ChatCompletionChunk  # noqa: E402
+from openai.types.chat.completion_create_params import (  # noqa: E402
+    CompletionCreateParamsNonStreaming,
+    CompletionCreateParamsStreaming,
+)
 from openai.types.responses import Response, ResponseStreamEvent  # noqa: E402
+from openai.types.responses.response_create_params import (  # noqa: E402
+    ResponseCreateParamsNonStreaming,
+    ResponseCreateParamsStreaming,
+)
 from pydantic import TypeAdapter, ValidationError  # noqa: E402
 
 from pairs import (  # noqa: E402
@@ -31,6 +44,7 @@ from pairs import (  # noqa: E402
     OR,
     cases,
     collect,
+    convert_request,
     convert_response,
     convert_stream,
     decompose,
@@ -49,6 +63,13 @@ def union_members(union):
 
 
 MEMBERS = {OR: union_members(ResponseStreamEvent), AN: union_members(RawMessageStreamEvent)}
+
+# The request parameter types, (not streaming, streaming) by format.
+REQUEST = {
+    OR: (TypeAdapter(ResponseCreateParamsNonStreaming), TypeAdapter(ResponseCreateParamsStreaming)),
+    CC: (TypeAdapter(CompletionCreateParamsNonStreaming), TypeAdapter(CompletionCreateParamsStreaming)),
+    AN: (TypeAdapter(MessageCreateParamsNonStreaming), TypeAdapter(MessageCreateParamsStreaming)),
+}
 
 # Where this system's output differs from the SDK types by a rule of its own:
 # (format, location of the mismatch inside an Open Responses response, pydantic
@@ -77,6 +98,58 @@ EXTRA_EVENT_TYPES = {
     (OR, "keepalive"): "the hub's event union has a keepalive event ({sequence_number, type}); the stream from "
     "Anthropic Messages turns each ping into one, so that the hub stream keeps the source's liveness signals",
 }
+
+
+
+def input_items(request):
+    return request["input"] if isinstance(request.get("input"), list) else []
+
+
+def fill_image_detail(request):
+    for item in input_items(request):
+        for part in item.get("content") if isinstance(item.get("content"), list) else []:
+            if part.get("type") == "input_image":
+                part.setdefault("detail", "auto")
+
+
+def fill_reasoning_id(request):
+    for item in input_items(request):
+        if item.get("type") == "reasoning":
+            item.setdefault("id", "rs_placeholder")
+
+
+def fill_function_strict(request):
+    for tool in request.get("tools") or []:
+        if tool.get("type") == "function":
+            tool.setdefault("strict", None)
+
+
+# Where a converted request differs from the SDK's parameter type by a rule of
+# this system: (format, reason, what the rule leaves out, filled in here so
+# that the rest of the request is still validated).
+REQUEST_RULES = [
+    (
+        OR,
+        "an image part's detail is optional in the hub and written only when the source gave one; a Chat "
+        "Completions image_url without detail and an Anthropic image (which has none) give an input_image "
+        "without it",
+        fill_image_detail,
+    ),
+    (
+        OR,
+        "a reasoning item made from an Anthropic thinking or redacted_thinking block in a request carries no id: "
+        "the block has none and the request conversion derives none (only the response conversion derives item "
+        "IDs from the message id)",
+        fill_reasoning_id,
+    ),
+    (
+        OR,
+        "a function tool's strict is optional in the hub and written only when the source gave one (a Chat "
+        "Completions function without strict, an Anthropic tool without strict); the SDK requires the member, "
+        "null allowed",
+        fill_function_strict,
+    ),
+]
 
 
 def allowed(fmt, loc, kind):
@@ -128,6 +201,37 @@ def event_mismatches(event, fmt):
 
 def events_mismatches(events, fmt):
     return {i: m for i, e in enumerate(events) if (m := event_mismatches(e, fmt))}
+
+
+def force(value):
+    """Consumes every lazily validated iterable of a validated request: the SDKs
+    type their lists as Iterable, which pydantic checks only while iterating."""
+    if isinstance(value, dict):
+        for member in value.values():
+            force(member)
+    elif isinstance(value, (list, tuple)):
+        for element in value:
+            force(element)
+    elif hasattr(value, "__next__"):
+        for element in value:
+            force(element)
+
+
+def request_mismatches(value, fmt):
+    for f, _, fill in REQUEST_RULES:
+        if f == fmt:
+            fill(value)
+    adapter = REQUEST[fmt][value.get("stream") is True]
+    try:
+        force(adapter.validate_python(value))
+        return []
+    except ValidationError as e:
+        return [(".".join(str(part) for part in err["loc"]), err["type"], err["msg"]) for err in e.errors()]
+
+
+@pytest.mark.parametrize("source, target, path", cases("request"))
+def test_request(source, target, path):
+    assert request_mismatches(convert_request(path, source, target)["value"], target) == []
 
 
 @pytest.mark.parametrize("source, target, path", cases("response"))
