@@ -94,12 +94,8 @@ NOT_COMPARED = {
 
 
 def converted_response(response, source, target):
-    """A complete response converted as the module does, through the hub."""
-    if source != OR:
-        response = json.loads(qx.convert_response_json_str(json.dumps(response), source, OR))["value"]
-    if target != OR:
-        response = json.loads(qx.convert_response_json_str(json.dumps(response), OR, target))["value"]
-    return response
+    """A complete response converted by the module (through the hub)."""
+    return json.loads(qx.convert_response_json_str(json.dumps(response), source, target))["value"]
 
 
 def comparable(response, drop_usage):
