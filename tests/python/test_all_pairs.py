@@ -9,6 +9,9 @@ import pytest
 
 import _quorvintalex as qx
 from pairs import (
+    AN,
+    CC,
+    OR,
     cases,
     collect,
     collect_events,
@@ -17,6 +20,7 @@ from pairs import (
     convert_stream,
     decompose,
     dumps,
+    paths,
     unreadable,
 )
 
@@ -94,3 +98,30 @@ def test_stream(source, target, path):
         assert events == []
         return
     assert_events_read_back(events, target)
+
+
+def two_step_cases():
+    """(kind, source, target, config, path): the pairs that cross the hub in two
+    steps, and the Anthropic request round trip that strips encrypted reasoning."""
+    out = []
+    for kind in ("request", "response"):
+        for s, t in ((CC, AN), (AN, CC)):
+            out += [pytest.param(kind, s, t, None, p, id=f"{kind}:{s}-{t}:{p.stem}") for p in paths(s, kind)]
+    strip = '{"strip_encrypted_reasoning":true}'
+    out += [pytest.param("request", AN, AN, strip, p, id=f"request-strip:{p.stem}") for p in paths(AN, "request")]
+    return out
+
+
+@pytest.mark.parametrize("kind, source, target, config, path", two_step_cases())
+def test_two_steps_are_the_two_one_step_conversions(kind, source, target, config, path):
+    """A two-step pair gives what the two one-step conversions give one after
+    the other, with the warnings grouped by step: the parse's and the first
+    step's, then the second step's (the hub record reads back without any)."""
+    if kind == "request":
+        convert = lambda text, s, t: json.loads(qx.convert_request_json_str(text, s, t, config))  # noqa: E731
+    else:
+        convert = lambda text, s, t: json.loads(qx.convert_response_json_str(text, s, t))  # noqa: E731
+    first = convert(path.read_text(encoding="utf-8"), source, OR)
+    second = convert(dumps(first["value"]), OR, target)
+    whole = convert(path.read_text(encoding="utf-8"), source, target)
+    assert whole == {"value": second["value"], "warnings": first["warnings"] + second["warnings"]}
