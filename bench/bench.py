@@ -8,7 +8,8 @@ section.
 - requests and responses, all nine (source, target) pairs, equal formats
   included (read, then write back): every recorded payload of the source
   format and a built one of known size (its other forms made by the module);
-- decomposition per format: every recorded response and the built one;
+- decomposition per format: every recorded response and the built one, and
+  the response collected from every recorded stream (per event produced);
 - collection per format and stream conversion per pair of different formats:
   every recorded stream, timed per event (a fresh object, every event fed or
   transformed, finalize or flush and take_warnings), beside orjson of each
@@ -199,6 +200,25 @@ def decompose_rows(fixtures, built, fmt):
         yield name, len(text), (lambda text=text: qx.decompose_response_to_stream_json_str(text, fmt)), floor([text]), 1
 
 
+def decompose_collected_rows(fixtures, fmt):
+    """The decomposer on the response collected from each recorded stream, per
+    event it produces, beside orjson of those events' texts."""
+    for name, text in recorded(fixtures, fmt, "stream"):
+        collector = qx.create_response_collector(fmt)
+        events = readable_events(text, collector.feed_json_str)
+        if not events:
+            continue
+        response = value_of(collector.finalize_json_str())
+        produced = [json.dumps(e) for e in json.loads(qx.decompose_response_to_stream_json_str(response, fmt))["value"]]
+        yield (
+            "collected: " + name,
+            len(produced),
+            lambda response=response: qx.decompose_response_to_stream_json_str(response, fmt),
+            floor(produced),
+            len(produced),
+        )
+
+
 def readable_events(text, read):
     """The event lines of a recorded stream that `read` accepts."""
     events = []
@@ -252,6 +272,7 @@ def sections(fixtures):
             yield f"{kind}s {SHORT[s]} -> {SHORT[t]}", "bytes", payload_rows(fixtures, built, kind, s, t)
     for f in FORMATS:
         yield f"decompose {SHORT[f]}", "bytes", decompose_rows(fixtures, built, f)
+        yield f"decompose {SHORT[f]} of collected streams (per event)", "events", decompose_collected_rows(fixtures, f)
     for f in FORMATS:
         yield f"collect {SHORT[f]} (per event)", "events", collect_rows(fixtures, f)
     for s, t in itertools.permutations(FORMATS, 2):

@@ -76,5 +76,5 @@ def test_bench_runs_every_section():
     titles = [line.split("  ")[0] for line in out.splitlines() if line.startswith(("requests ", "responses ",
                                                                                      "decompose ", "collect ",
                                                                                      "stream "))]
-    assert len(titles) == 9 + 9 + 3 + 3 + 6
+    assert len(titles) == 9 + 9 + 3 + 3 + 3 + 6
     assert "size sweep" in out
