@@ -1,13 +1,11 @@
 // The dispatch behind the binding's entry points: one table per operation,
-// indexed by format. A conversion, parse or stream object plugs in by
-// replacing its one entry; an entry that is not built yet fails with
-// UnsupportedConversion saying so.
+// indexed by format. Every entry is a real conversion, parse or stream
+// object, built from the same few generic runners.
 #include "api.hpp"
 
 #include <string>
 #include <type_traits>
 
-#include "collect.hpp"
 #include "anthropic/collect.hpp"
 #include "anthropic/decompose.hpp"
 #include "json/write.hpp"
@@ -15,13 +13,14 @@
 #include "anthropic/response.hpp"
 #include "chat_completions_openai/collect.hpp"
 #include "chat_completions_openai/decompose.hpp"
-#include "convert/anthropic/response_from_anthropic.hpp"
-#include "convert/anthropic/response_to_anthropic.hpp"
 #include "chat_completions_openai/request.hpp"
 #include "chat_completions_openai/response.hpp"
+#include "collect.hpp"
 #include "convert/anthropic/chains.hpp"
 #include "convert/anthropic/request_from_anthropic.hpp"
 #include "convert/anthropic/request_to_anthropic.hpp"
+#include "convert/anthropic/response_from_anthropic.hpp"
+#include "convert/anthropic/response_to_anthropic.hpp"
 #include "convert/chat_completions/request_from_open_responses.hpp"
 #include "convert/chat_completions/request_to_open_responses.hpp"
 #include "convert/chat_completions/response_from_open_responses.hpp"
@@ -36,48 +35,8 @@
 namespace qx::api {
 namespace {
 
-constexpr auto OR = WireFormat::OpenResponses;
-constexpr auto CC = WireFormat::OpenAiChatCompletions;
-constexpr auto AN = WireFormat::AnthropicMessages;
-
 std::string pair_text(WireFormat source, WireFormat target) {
   return std::string(format_name(source)) + " -> " + std::string(format_name(target));
-}
-
-// Reads the payload of a format and keeps only the outcome, so that a
-// payload that cannot be read reports its reading error before a missing
-// step is reported, as it will once the step is built.
-template <WireFormat F>
-Outcome<void> read_response_payload(std::string_view payload) {
-  auto parsed = [&] {
-    if constexpr (F == OR) return parse_open_responses_response(payload);
-    else if constexpr (F == CC) return parse_chat_completions_response(payload);
-    else return parse_anthropic_response(payload);
-  }();
-  if (!parsed) return failure(std::move(parsed.error()));
-  return {};
-}
-
-// Placeholders for what is not built yet; each reads its payload first.
-template <WireFormat S, WireFormat T>
-Outcome<ConversionOutput<json::Value>> response_unavailable(std::string_view payload) {
-  if (auto read = read_response_payload<S>(payload); !read) return failure(std::move(read.error()));
-  return failure(ConversionFailure::unsupported("response conversion " + pair_text(S, T) + " is not available yet"));
-}
-template <WireFormat F>
-Outcome<ConversionOutput<json::Value>> decompose_unavailable(std::string_view payload) {
-  if (auto read = read_response_payload<F>(payload); !read) return failure(std::move(read.error()));
-  return failure(ConversionFailure::unsupported("response decomposition for " + std::string(format_name(F)) +
-                                                " is not available yet"));
-}
-template <WireFormat S, WireFormat T>
-Outcome<std::unique_ptr<StreamConverter>> stream_unavailable() {
-  return failure(ConversionFailure::unsupported("stream conversion " + pair_text(S, T) + " is not available yet"));
-}
-template <WireFormat F>
-Outcome<std::unique_ptr<ResponseCollector>> collector_unavailable() {
-  return failure(ConversionFailure::unsupported("response collector for " + std::string(format_name(F)) +
-                                                " is not available yet"));
 }
 
 // Equal formats: the payload read and written back, with the parse's warnings.
@@ -179,10 +138,12 @@ using CollectorFn = Outcome<std::unique_ptr<ResponseCollector>> (*)();
 // to strip encrypted reasoning.
 constexpr RequestFn kRequest[3][3] = {
     {request_round_trip<parse_open_responses_request, write_open_responses_request>,
-     request_steps<parse_open_responses_request, write_chat_completions_request, open_responses_request_to_chat_completions>,
+     request_steps<parse_open_responses_request, write_chat_completions_request,
+                   open_responses_request_to_chat_completions>,
      request_steps<parse_open_responses_request, write_anthropic_request,
                    convert_open_responses_request_to_anthropic>},
-    {request_steps<parse_chat_completions_request, write_open_responses_request, chat_completions_request_to_open_responses>,
+    {request_steps<parse_chat_completions_request, write_open_responses_request,
+                   chat_completions_request_to_open_responses>,
      request_round_trip<parse_chat_completions_request, write_chat_completions_request>,
      request_steps<parse_chat_completions_request, write_anthropic_request, chat_completions_request_to_open_responses,
                    convert_open_responses_request_to_anthropic>},
@@ -207,13 +168,17 @@ RequestTextFn request_text_entry(WireFormat source, WireFormat target, const Con
 // As kRequest without a config; equal formats never run a step.
 constexpr ResponseFn kResponse[3][3] = {
     {response_round_trip<parse_open_responses_response, write_open_responses_response>,
-     response_steps<parse_open_responses_response, write_chat_completions_response, open_responses_response_to_chat_completions>,
-     response_steps<parse_open_responses_response, write_anthropic_response, convert_open_responses_response_to_anthropic>},
-    {response_steps<parse_chat_completions_response, write_open_responses_response, chat_completions_response_to_open_responses>,
+     response_steps<parse_open_responses_response, write_chat_completions_response,
+                    open_responses_response_to_chat_completions>,
+     response_steps<parse_open_responses_response, write_anthropic_response,
+                    convert_open_responses_response_to_anthropic>},
+    {response_steps<parse_chat_completions_response, write_open_responses_response,
+                    chat_completions_response_to_open_responses>,
      response_round_trip<parse_chat_completions_response, write_chat_completions_response>,
      response_steps<parse_chat_completions_response, write_anthropic_response,
                     chat_completions_response_to_open_responses, convert_open_responses_response_to_anthropic>},
-    {response_steps<parse_anthropic_response, write_open_responses_response, convert_anthropic_response_to_open_responses>,
+    {response_steps<parse_anthropic_response, write_open_responses_response,
+                    convert_anthropic_response_to_open_responses>,
      response_steps<parse_anthropic_response, write_chat_completions_response,
                     convert_anthropic_response_to_open_responses, open_responses_response_to_chat_completions>,
      response_round_trip<parse_anthropic_response, write_anthropic_response>},
@@ -259,6 +224,7 @@ bool valid(WireFormat f) { return ix(f) < 3; }
 ConversionFailure bad_format() { return ConversionFailure::internal("wire format out of range"); }
 
 RequestTextFn request_text_entry(WireFormat source, WireFormat target, const ConversionConfig& config) {
+  constexpr auto AN = WireFormat::AnthropicMessages;
   if (source == AN && target == AN && config.strip_encrypted_reasoning) return nullptr;
   return kRequestText[ix(source)][ix(target)];
 }
