@@ -65,9 +65,11 @@ Value value_from_content(const Content& c) {
       return Value(std::move(a));
     }
     case Content::Kind::Members: {
-      Object o;
-      for (auto& m : std::get<ContentMembers>(c.v)) o.insert(m.key, value_from_content(m.value));
-      return Value(std::move(o));
+      auto& members = std::get<ContentMembers>(c.v);
+      std::vector<Member> list;
+      list.reserve(members.size());
+      for (auto& m : members) list.push_back(Member{m.key, value_from_content(m.value)});
+      return Value(Object::from_members(std::move(list)));
     }
   }
   return Value();

@@ -283,16 +283,18 @@ namespace {
 struct ValueBuild {
   using Out = Value;
   using List = Array;
-  using Map = Object;
+  using Map = std::vector<Member>;
   static Out null() { return Value(); }
   static Out boolean(bool b) { return Value(b); }
   static Out text(std::string_view s) { return Value(std::string(s)); }
   static Out number(const Number& n) { return n.to_value(); }
   static void push(List& l, Out&& v) { l.push_back(std::move(v)); }
-  // A later member replaces an earlier one; members in key order append.
-  static void add(Map& m, std::string_view key, Out&& v) { m.push_sorted(std::string(key), std::move(v)); }
+  // Members are gathered in text order and sorted once at the end (a later
+  // member replacing an earlier one), so that any key order reads in
+  // O(n log n).
+  static void add(Map& m, std::string_view key, Out&& v) { m.push_back(Member{std::string(key), std::move(v)}); }
   static Out finish_list(List&& l) { return Value(std::move(l)); }
-  static Out finish(Map&& m) { return Value(std::move(m)); }
+  static Out finish(Map&& m) { return Value(Object::from_members(std::move(m))); }
 };
 
 struct ContentBuild {

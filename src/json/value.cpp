@@ -60,6 +60,30 @@ bool Object::take(std::string_view key, Value& out) {
   return false;
 }
 
+Object Object::from_members(std::vector<Member> members) {
+  auto less = [](const Member& a, const Member& b) { return a.key < b.key; };
+  Object o;
+  // Members that already come in strictly ascending order (what writers
+  // produce) are taken as they are.
+  if (std::adjacent_find(members.begin(), members.end(), [&](const Member& a, const Member& b) {
+        return !less(a, b);
+      }) == members.end()) {
+    o.members_ = std::move(members);
+    return o;
+  }
+  std::stable_sort(members.begin(), members.end(), less);
+  // Equal keys now sit together in text order: keep the last of each run.
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < members.size(); ++i) {
+    if (i + 1 < members.size() && members[i + 1].key == members[i].key) continue;
+    if (kept != i) members[kept] = std::move(members[i]);
+    ++kept;
+  }
+  members.erase(members.begin() + static_cast<std::ptrdiff_t>(kept), members.end());
+  o.members_ = std::move(members);
+  return o;
+}
+
 bool Object::operator==(const Object& o) const { return members_ == o.members_; }
 
 const Value* Value::find(std::string_view key) const {
@@ -68,10 +92,10 @@ const Value* Value::find(std::string_view key) const {
 }
 
 Object make_object(std::initializer_list<std::pair<std::string_view, Value>> members) {
-  Object o;
-  o.reserve(members.size());
-  for (auto& [k, v] : members) o.insert(std::string(k), v);
-  return o;
+  std::vector<Member> list;
+  list.reserve(members.size());
+  for (auto& [k, v] : members) list.push_back(Member{std::string(k), v});
+  return Object::from_members(std::move(list));
 }
 
 }  // namespace qx::json

@@ -24,6 +24,11 @@ class Object {
 public:
   Object() = default;
 
+  // Builds an object from members in any order, repeats included: sorted
+  // once by key, and of members with one key the last stands (as inserting
+  // them one by one would leave it).
+  static Object from_members(std::vector<Member> members);
+
   // Inserts or replaces; returns the stored value.
   Value& insert(std::string key, Value value);
   // Appends a member whose key sorts after every present key (writers that

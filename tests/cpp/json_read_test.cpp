@@ -2,6 +2,10 @@
 // and positions of malformed text.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+
+#include "json/content.hpp"
 #include "json/scanner.hpp"
 #include "json/write.hpp"
 
@@ -64,6 +68,50 @@ TEST(Reader, MalformedTextErrors) {
       {"\"\xc3\"", "invalid unicode code point at line 1 column 3"},
   };
   for (auto& c : cases) EXPECT_EQ(read(c.text), c.error) << c.text;
+}
+
+// Objects read from text or built from content hold their members sorted by
+// key, one per key, the last in text order standing: the same object as
+// inserting every member in text order, whatever order the keys come in.
+TEST(Reader, ObjectMembersInAnyOrderLastRepeatStands) {
+  auto text_of = [](const std::vector<std::pair<std::string, int>>& members) {
+    std::string t = "{";
+    for (auto& [k, v] : members) {
+      if (t.size() > 1) t += ',';
+      t.append("\"").append(k).append("\":").append(std::to_string(v));
+    }
+    return t + "}";
+  };
+  auto inserted = [](const std::vector<std::pair<std::string, int>>& members) {
+    Object o;
+    for (auto& [k, v] : members) o.insert(k, Value(v));
+    return to_string(Value(std::move(o)));
+  };
+  std::mt19937 rng(7);
+  std::vector<std::vector<std::pair<std::string, int>>> cases = {
+      {},
+      {{"a", 1}},
+      {{"b", 1}, {"a", 2}, {"b", 3}, {"a", 4}, {"a", 5}},
+      {{"a", 1}, {"b", 2}, {"b", 3}, {"c", 4}},
+      {{"", 1}, {"a", 2}, {"", 3}, {"A", 4}, {"\xc3\xa9", 5}, {"ab", 6}, {"a", 7}},
+  };
+  // Descending keys, every key twice; then random order with many repeats.
+  std::vector<std::pair<std::string, int>> descending, random;
+  for (int i = 300; i-- > 0;) descending.push_back({std::to_string(1000 + i / 2), i});
+  for (int i = 0; i < 2000; ++i) random.push_back({std::to_string(rng() % 300), i});
+  std::shuffle(random.begin(), random.end(), rng);
+  cases.push_back(descending);
+  cases.push_back(random);
+  for (auto& members : cases) {
+    const std::string text = text_of(members), expected = inserted(members);
+    EXPECT_EQ(read(text), expected) << text;
+    Scanner sc(text);
+    auto content = sc.read_content();
+    ASSERT_TRUE(content) << text;
+    EXPECT_EQ(to_string(value_from_content(*content)), expected) << text;
+    EXPECT_EQ(to_string(value_from_content(content_as_value(*content))), expected) << text;
+  }
+  EXPECT_EQ(to_string(Value(make_object({{"b", 1}, {"a", 2}, {"b", 3}}))), R"({"a":2,"b":3})");
 }
 
 TEST(Reader, NestingBudgetAndDeepSkip) {
