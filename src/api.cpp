@@ -194,6 +194,9 @@ constexpr ResponseTextFn kResponseText[3][3] = {
 // Parses the format's response and returns the array of its events.
 constexpr DecomposeFn kDecompose[3] = {decompose_open_responses_payload, decompose_chat_completions_payload,
                                        decompose_anthropic_payload};
+using DecomposeTextFn = Outcome<std::vector<ConversionWarning>> (*)(std::string_view payload, std::string& out);
+constexpr DecomposeTextFn kDecomposeText[3] = {append_open_responses_decomposition,
+                                               append_chat_completions_decomposition, append_anthropic_decomposition};
 
 // A stream converter in its initial state.
 template <auto Make>
@@ -269,6 +272,12 @@ Outcome<std::vector<ConversionWarning>> convert_response_text(std::string_view p
 Outcome<ConversionOutput<json::Value>> decompose_response(std::string_view payload, WireFormat format) {
   if (!valid(format)) return failure(bad_format());
   return kDecompose[ix(format)](payload);
+}
+
+Outcome<std::vector<ConversionWarning>> decompose_response_text(std::string_view payload, WireFormat format,
+                                                                std::string& out) {
+  if (!valid(format)) return failure(bad_format());
+  return kDecomposeText[ix(format)](payload, out);
 }
 
 Outcome<std::unique_ptr<StreamConverter>> make_stream_converter(WireFormat source, WireFormat target) {

@@ -33,6 +33,10 @@ Outcome<std::vector<ConversionWarning>> convert_response_text(std::string_view p
                                                               WireFormat target, std::string& out);
 // The value is the JSON array of the format's events.
 Outcome<ConversionOutput<json::Value>> decompose_response(std::string_view payload, WireFormat format);
+// The same array appended to `out` as text, each event written as it is made
+// (no tree of every event is held); on failure `out` may hold a part.
+Outcome<std::vector<ConversionWarning>> decompose_response_text(std::string_view payload, WireFormat format,
+                                                                std::string& out);
 Outcome<std::unique_ptr<StreamConverter>> make_stream_converter(WireFormat source, WireFormat target);
 Outcome<std::unique_ptr<ResponseCollector>> make_collector(WireFormat format);
 

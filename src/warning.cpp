@@ -1,5 +1,7 @@
 #include "warning.hpp"
 
+#include "json/write.hpp"
+
 namespace qx {
 
 std::string_view action_name(WarningAction a) {
@@ -33,6 +35,30 @@ json::Array warnings_to_json(std::vector<ConversionWarning>&& warnings) {
   }
   warnings.clear();
   return out;
+}
+
+void append_warnings(std::string& out, std::vector<ConversionWarning>&& warnings) {
+  // One allocation for the whole array when nothing needs escaping.
+  std::size_t size = 2;
+  for (auto& w : warnings) size += w.field.size() + w.message.size() + 48;
+  out.reserve(out.size() + size);
+  out += '[';
+  bool first = true;
+  for (auto& w : warnings) {
+    if (!first) out += ',';
+    first = false;
+    out += "{\"action\":";
+    json::write_string(out, action_name(w.action));
+    out += ",\"field\":";
+    json::write_string(out, w.field);
+    out += ",\"message\":";
+    json::write_string(out, w.message);
+    out += '}';
+    std::string().swap(w.field);
+    std::string().swap(w.message);
+  }
+  out += ']';
+  std::vector<ConversionWarning>().swap(warnings);
 }
 
 void WarningContext::push_formatted_warning(std::string_view field, WarningAction action, std::string message) {

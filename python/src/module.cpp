@@ -125,9 +125,11 @@ PyObject* decompose_response_to_stream_json_str(PyObject*, PyObject* args, PyObj
       return nullptr;
     WireFormat format;
     if (!take_format(name, format)) return nullptr;
-    auto out = api::decompose_response(response, format);
-    if (!out) return raise_conversion_error(std::move(out.error()));
-    return encode_conversion_result(std::move(*out));
+    std::string text;
+    begin_envelope(text, response.size());
+    auto warnings = api::decompose_response_text(response, format, text);
+    if (!warnings) return raise_conversion_error(std::move(warnings.error()));
+    return finish_envelope(text, std::move(*warnings));
   });
 }
 

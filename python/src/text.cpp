@@ -83,7 +83,7 @@ void begin_envelope(std::string& out, std::size_t expected_value_size) {
 
 PyObject* finish_envelope(std::string& out, std::vector<ConversionWarning>&& warnings) {
   out += ",\"warnings\":";
-  json::write_value(out, json::Value(warnings_to_json(std::move(warnings))));
+  append_warnings(out, std::move(warnings));
   out += '}';
   return text_to_str(out, "failed to encode result: ");
 }

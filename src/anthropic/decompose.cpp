@@ -100,4 +100,21 @@ Outcome<ConversionOutput<json::Value>> decompose_anthropic_payload(std::string_v
   return out;
 }
 
+Outcome<std::vector<ConversionWarning>> append_anthropic_decomposition(std::string_view payload, std::string& out) {
+  auto parsed = parse_anthropic_response(payload);
+  if (!parsed) return failure(std::move(parsed.error()));
+  auto decomposed = decompose_anthropic_response_to_stream(std::move(parsed->value));
+  auto& events = decomposed.value;
+  out += '[';
+  for (std::size_t i = 0; i < events.size(); ++i) {
+    if (i) out += ',';
+    // Each event is dropped once written, so that its tree and the record
+    // do not outlive it.
+    auto event = std::move(events[i]);
+    json::write_value(out, write_anthropic_stream_event(event));
+  }
+  out += ']';
+  return std::move(parsed->warnings);  // the decomposition itself never warns
+}
+
 }  // namespace qx

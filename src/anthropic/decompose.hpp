@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -34,5 +35,8 @@ ConversionOutput<json::Value> decompose_anthropic_response_to_json(AnthropicResp
 // Reads a response payload and decomposes it; the payload's unknown-member
 // warnings are the only warnings.
 Outcome<ConversionOutput<json::Value>> decompose_anthropic_payload(std::string_view payload);
+// The same, appending the JSON array of the events to `out` without a tree
+// of every event.
+Outcome<std::vector<ConversionWarning>> append_anthropic_decomposition(std::string_view payload, std::string& out);
 
 }  // namespace qx

@@ -4,6 +4,8 @@
 #include <utility>
 #include <variant>
 
+#include "json/write.hpp"
+
 namespace qx {
 
 namespace {
@@ -160,6 +162,26 @@ Outcome<ConversionOutput<json::Value>> decompose_chat_completions_payload(std::s
   warnings.insert(warnings.end(), std::make_move_iterator(out->warnings.begin()),
                   std::make_move_iterator(out->warnings.end()));
   return ConversionOutput<json::Value>{json::Value(std::move(chunks)), std::move(warnings)};
+}
+
+Outcome<std::vector<ConversionWarning>> append_chat_completions_decomposition(std::string_view payload, std::string& out) {
+  auto parsed = parse_chat_completions_response(payload);
+  if (!parsed) return failure(std::move(parsed.error()));
+  auto decomposed = decompose_chat_completions_response_to_stream(std::move(parsed->value));
+  if (!decomposed) return failure(std::move(decomposed.error()));
+  auto& events = decomposed->value;
+  out += '[';
+  for (std::size_t i = 0; i < events.size(); ++i) {
+    if (i) out += ',';
+    // Each event is dropped once written, so that its tree and the record
+    // do not outlive it.
+    auto event = std::move(events[i]);
+    json::write_value(out, write_chat_completions_stream_chunk(event));
+  }
+  out += ']';
+  auto warnings = std::move(parsed->warnings);
+  for (auto& w : decomposed->warnings) warnings.push_back(std::move(w));
+  return warnings;
 }
 
 }  // namespace qx

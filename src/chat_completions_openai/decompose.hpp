@@ -49,5 +49,8 @@ void decompose_chat_completions_tool_call(std::vector<ChatCompletionsStreamChunk
 // Reads a response payload and decomposes it into the JSON array of its
 // chunks; the payload's unknown-member warnings come first.
 Outcome<ConversionOutput<json::Value>> decompose_chat_completions_payload(std::string_view payload);
+// The same, appending the JSON array of the events to `out` without a tree
+// of every event.
+Outcome<std::vector<ConversionWarning>> append_chat_completions_decomposition(std::string_view payload, std::string& out);
 
 }  // namespace qx

@@ -4,6 +4,8 @@
 #include <type_traits>
 #include <utility>
 
+#include "json/write.hpp"
+
 namespace qx {
 
 namespace {
@@ -187,19 +189,26 @@ void decompose_open_responses_output_item(std::vector<OpenResponsesStreamEvent>&
       static_cast<const OutputItem::variant&>(item));
 }
 
-ConversionOutput<std::vector<OpenResponsesStreamEvent>> decompose_open_responses_response_to_stream(
-    OpenResponsesResponse response) {
-  ConversionOutput<std::vector<OpenResponsesStreamEvent>> out;
-  auto& events = out.value;
+namespace {
+
+// Makes the events of a response in order into `events`, calling flush()
+// after each group (the header events, each output item, the terminal
+// event), so that a caller writing them out can drop them as it goes.
+template <class Flush>
+std::vector<ConversionWarning> decompose_in_groups(OpenResponsesResponse response, Events& events, Flush&& flush) {
+  std::vector<ConversionWarning> warnings;
   std::uint64_t counter = 0;
   Emitter em{events, counter};
 
   OpenResponsesResponse header = header_copy(response);
   em.emit(ore::ResponseCreated{0, header});
   em.emit(ore::ResponseInProgress{0, std::move(header)});
+  flush();
 
-  for (std::uint64_t i = 0; i < response.output.size(); ++i)
+  for (std::uint64_t i = 0; i < response.output.size(); ++i) {
     decompose_open_responses_output_item(events, counter, i, response.output[i]);
+    flush();
+  }
 
   switch (response.status) {
     case ResponseStatus::Completed: em.emit(ore::ResponseCompleted{0, std::move(response)}); break;
@@ -207,13 +216,24 @@ ConversionOutput<std::vector<OpenResponsesStreamEvent>> decompose_open_responses
     case ResponseStatus::Incomplete: em.emit(ore::ResponseIncomplete{0, std::move(response)}); break;
     case ResponseStatus::InProgress:
     case ResponseStatus::Queued:
-      out.append_warning("status", WarningAction::Changed,
-                         "non-terminal status '" + std::string(write_response_status_name(response.status)) +
-                             "' decomposed as response.completed");
+      warnings.push_back(ConversionWarning{"status", WarningAction::Changed,
+                                           "non-terminal status '" +
+                                               std::string(write_response_status_name(response.status)) +
+                                               "' decomposed as response.completed"});
       response.status = ResponseStatus::Completed;
       em.emit(ore::ResponseCompleted{0, std::move(response)});
       break;
   }
+  flush();
+  return warnings;
+}
+
+}  // namespace
+
+ConversionOutput<std::vector<OpenResponsesStreamEvent>> decompose_open_responses_response_to_stream(
+    OpenResponsesResponse response) {
+  ConversionOutput<std::vector<OpenResponsesStreamEvent>> out;
+  out.warnings = decompose_in_groups(std::move(response), out.value, [] {});
   return out;
 }
 
@@ -234,6 +254,27 @@ Outcome<ConversionOutput<json::Value>> decompose_open_responses_payload(std::str
                   std::make_move_iterator(out.warnings.end()));
   out.warnings = std::move(warnings);
   return out;
+}
+
+Outcome<std::vector<ConversionWarning>> append_open_responses_decomposition(std::string_view payload,
+                                                                           std::string& out) {
+  auto parsed = parse_open_responses_response(payload);
+  if (!parsed) return failure(std::move(parsed.error()));
+  auto warnings = std::move(parsed->warnings);
+  Events events;
+  bool first = true;
+  out += '[';
+  auto more = decompose_in_groups(std::move(parsed->value), events, [&] {
+    for (auto& e : events) {
+      if (!first) out += ',';
+      first = false;
+      json::write_value(out, write_open_responses_stream_event(e));
+    }
+    events.clear();
+  });
+  out += ']';
+  for (auto& w : more) warnings.push_back(std::move(w));
+  return warnings;
 }
 
 }  // namespace qx

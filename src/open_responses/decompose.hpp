@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -49,5 +50,10 @@ ConversionOutput<json::Value> decompose_open_responses_response_to_json(OpenResp
 // Reads a response payload and decomposes it; the payload's unknown-member
 // warnings come first.
 Outcome<ConversionOutput<json::Value>> decompose_open_responses_payload(std::string_view payload);
+// The same, appending the JSON array of the events to `out`: each event is
+// written as it is made and dropped, so that only one output item's events
+// are held at a time.
+Outcome<std::vector<ConversionWarning>> append_open_responses_decomposition(std::string_view payload,
+                                                                           std::string& out);
 
 }  // namespace qx

@@ -64,6 +64,30 @@ std::string damage(std::string t, std::mt19937_64& rng) {
   return t;
 }
 
+// The decomposer writing straight to text gives the same text, the same
+// warnings and the same failure as its JSON value written.
+void expect_same_decomposition(const std::string& text, const std::string& file) {
+  for (auto format : {WireFormat::OpenResponses, WireFormat::OpenAiChatCompletions, WireFormat::AnthropicMessages}) {
+    auto value = api::decompose_response(text, format);
+    std::string direct;
+    auto warnings = api::decompose_response_text(text, format, direct);
+    ASSERT_EQ(value.has_value(), warnings.has_value()) << file << "\n" << text;
+    if (!value) {
+      EXPECT_EQ(value.error().message, warnings.error().message) << file;
+      continue;
+    }
+    EXPECT_EQ(direct, json::to_string(value->value)) << file;
+    EXPECT_EQ(*warnings, value->warnings) << file;
+  }
+}
+
+TEST(Robustness, DecompositionTextMatchesItsValue) {
+  auto seeds = load_seeds();
+  ASSERT_FALSE(seeds.empty());
+  for (auto& seed : seeds)
+    if (!seed.file.ends_with(".jsonl")) expect_same_decomposition(seed.text, seed.file);
+}
+
 TEST(Robustness, DamagedPayloadsFailCleanlyOrRoundTrip) {
   auto seeds = load_seeds();
   ASSERT_FALSE(seeds.empty());
@@ -110,6 +134,7 @@ TEST(Robustness, DamagedPayloadsFailCleanlyOrRoundTrip) {
         EXPECT_EQ(json::to_string(second->value), written) << seed.file;
       }
     }
+    if (round % 8 == 0) expect_same_decomposition(text, seed.file);
     if (auto events = api::decompose_response(text, WireFormat::OpenResponses)) {
       auto collector = make_open_responses_collector();
       for (auto& e : events->value.as_array()) ASSERT_TRUE(collector->feed(e));
