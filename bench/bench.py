@@ -16,7 +16,11 @@ section.
   event text; recorded events that the format's reader refuses are left out
   of both sides;
 - a size sweep: the built request at x1, x10 and x100, with the time ratio per
-  step and the peak memory per input byte of one conversion.
+  step and the peak memory per input byte of one conversion;
+- a linear input sweep: inputs that were once quadratic in time or memory
+  (object keys in descending order, a decomposition of many output items,
+  many unknown members), each at two sizes, with the time ratio and the peak
+  memory per byte of input plus output.
 
 A benchmark, not a test.
 
@@ -342,6 +346,86 @@ def size_sweep(min_time):
         previous = t
 
 
+# ---- linear input sweep ----
+
+# As PEAK_PROBE for any call: argv[2] names it; prints the input size, the
+# output size and the peak above the baseline.
+LINEAR_PROBE = """
+import sys
+import _quorvintalex as qx
+def status(key):
+    with open("/proc/self/status") as f:
+        for line in f:
+            if line.startswith(key + ":"):
+                return int(line.split()[1]) * 1024
+with open(sys.argv[1], encoding="utf-8") as f:
+    text = f.read()
+call = {
+    "request": lambda t: qx.convert_request_json_str(t, "open_responses", "open_responses"),
+    "decompose": lambda t: qx.decompose_response_to_stream_json_str(t, "open_responses"),
+}[sys.argv[2]]
+warm = {
+    "request": '{"model":"m","input":"x","u":1}',
+    "decompose": '{"id":"r","object":"response","created_at":1,"status":"completed","model":"m","output":[]}',
+}[sys.argv[2]]
+call(warm)
+with open("/proc/self/clear_refs", "w") as f:
+    f.write("5")
+base = status("VmRSS")
+out = call(text)
+print(len(text), len(out), status("VmHWM") - base)
+"""
+
+
+def descending_keys_request(n):
+    members = ",".join(f'"k{i:07d}":1' for i in range(n - 1, -1, -1))
+    return '{"model":"m","input":"x","tools":[{"type":"function","name":"f","parameters":{' + members + "}}]}"
+
+
+def many_items_response(n):
+    item = (
+        '{{"type":"message","id":"msg_{0}","status":"completed","role":"assistant",'
+        '"content":[{{"type":"output_text","text":"hello {0}","annotations":[]}}]}}'
+    )
+    items = ",".join(item.format(i) for i in range(n))
+    return '{"id":"r","object":"response","created_at":1,"status":"completed","model":"m","output":[' + items + "]}"
+
+
+def unknown_members_request(n):
+    return '{"model":"m","input":"x",' + ",".join(f'"u{i}":1' for i in range(n)) + "}"
+
+
+def linear_sweep(min_time):
+    """Each once-quadratic input at n and 4n: time ratio (about 4 when linear), peak memory per in+out byte."""
+    print(f"\n{'linear input sweep':<60} {'bytes':>9} {'module ms':>10} {'x prev':>7} {'peak B/B':>9}")
+    rows = [
+        ("descending object keys", "request", descending_keys_request, 10_000),
+        ("decomposed output items", "decompose", many_items_response, 5_000),
+        ("unknown members", "request", unknown_members_request, 50_000),
+    ]
+    for label, kind, build, n in rows:
+        previous = None
+        for scale in (1, 4):
+            text = build(n * scale)
+            call = {
+                "request": lambda: qx.convert_request_json_str(text, OR, OR),
+                "decompose": lambda: qx.decompose_response_to_stream_json_str(text, OR),
+            }[kind]
+            t = per_call_seconds(call, min_time)
+            with tempfile.NamedTemporaryFile("w", suffix=".json", encoding="utf-8") as f:
+                f.write(text)
+                f.flush()
+                run = subprocess.run([sys.executable, "-c", LINEAR_PROBE, f.name, kind], capture_output=True, text=True)
+            try:
+                size_in, size_out, peak = map(int, run.stdout.split())
+                per_byte = f"{peak / (size_in + size_out):>9.2f}"
+            except ValueError:
+                per_byte = f"{'n/a':>9}"
+            step = f"{t / previous:>7.2f}" if previous else f"{'':>7}"
+            print(f"{label + ' x' + str(n * scale):<60} {len(text):>9} {t * 1e3:>10.2f} {step} {per_byte}")
+            previous = t
+
+
 def main(argv=None):
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--fixtures", type=pathlib.Path, default=DEFAULT_FIXTURES)
@@ -360,6 +444,8 @@ def main(argv=None):
         print(f"\ngeometric mean ratio over all {len(every)} rows: {mean ** (1 / len(every)):.2f}")
     if args.only in "size sweep":
         size_sweep(args.min_time)
+    if args.only in "linear input sweep":
+        linear_sweep(args.min_time)
 
 
 if __name__ == "__main__":

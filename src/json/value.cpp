@@ -71,7 +71,26 @@ Object Object::from_members(std::vector<Member> members) {
     o.members_ = std::move(members);
     return o;
   }
-  std::stable_sort(members.begin(), members.end(), less);
+  // The order is found on positions (a stable sort of indices, a few bytes
+  // per member) and then applied in place by following its cycles, so that
+  // no second list of members is made.
+  std::vector<std::size_t> order(members.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return less(members[a], members[b]); });
+  for (std::size_t start = 0; start < order.size(); ++start) {
+    if (order[start] == start) continue;
+    Member held = std::move(members[start]);
+    std::size_t at = start;
+    while (order[at] != start) {
+      std::size_t from = order[at];
+      members[at] = std::move(members[from]);
+      order[at] = at;
+      at = from;
+    }
+    members[at] = std::move(held);
+    order[at] = at;
+  }
   // Equal keys now sit together in text order: keep the last of each run.
   std::size_t kept = 0;
   for (std::size_t i = 0; i < members.size(); ++i) {
