@@ -6,8 +6,8 @@
 # QX_FUZZ_ARGS adds libFuzzer flags (say "-seed=1" for a repeatable run, or
 # "-fork=4" to use four cores). New inputs that widen coverage are kept in
 # build/fuzz-corpus/<target>/ and seed the next run; a crash leaves its input
-# in build/fuzz-artifacts/ and fails the run. Expects clang++-19 (or $CXX),
-# cmake and ninja on PATH; scripts/test.sh sets those up.
+# in build/fuzz-artifacts/ and fails the run. Expects clang++-19 (or
+# $QX_FUZZ_CXX), cmake and ninja on PATH; scripts/test.sh sets those up.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -23,7 +23,7 @@ seeds=build/fuzz-seeds
 recorded=tests/data/recorded
 
 echo "==> fuzz build (clang, ASan + UBSan, libFuzzer)"
-CXX=${CXX:-clang++-19} cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQX_BUILD_FUZZ=ON \
+CXX=${QX_FUZZ_CXX:-clang++-19} cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQX_BUILD_FUZZ=ON \
   -DQX_BUILD_TESTS=OFF >/dev/null
 cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)" >/dev/null
 
