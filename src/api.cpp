@@ -5,12 +5,25 @@
 #include "api.hpp"
 
 #include <string>
+#include <type_traits>
 
 #include "collect.hpp"
+#include "anthropic/collect.hpp"
+#include "anthropic/decompose.hpp"
 #include "anthropic/request.hpp"
 #include "anthropic/response.hpp"
+#include "chat_completions_openai/collect.hpp"
+#include "chat_completions_openai/decompose.hpp"
+#include "convert/anthropic/response_from_anthropic.hpp"
+#include "convert/anthropic/response_to_anthropic.hpp"
 #include "chat_completions_openai/request.hpp"
 #include "chat_completions_openai/response.hpp"
+#include "convert/anthropic/request_to_anthropic.hpp"
+#include "convert/chat_completions/request_from_open_responses.hpp"
+#include "convert/chat_completions/request_to_open_responses.hpp"
+#include "convert/chat_completions/response_from_open_responses.hpp"
+#include "convert/chat_completions/response_to_open_responses.hpp"
+#include "convert/chat_completions/stream_adapters.hpp"
 #include "open_responses/collect.hpp"
 #include "open_responses/decompose.hpp"
 #include "open_responses/request.hpp"
@@ -91,8 +104,66 @@ Outcome<ConversionOutput<json::Value>> request_round_trip(std::string_view paylo
   return response_round_trip<Parse, Write>(payload);
 }
 
+template <class T>
+struct IsOutcome : std::false_type {};
+template <class T>
+struct IsOutcome<Outcome<T>> : std::true_type {};
+
+// Runs one conversion step on a record it consumes: with the call's config
+// when the step takes one, and as an Outcome whether or not the step can fail.
+template <auto Convert, class In>
+auto run_step(In&& record, const ConversionConfig& config) {
+  auto result = [&] {
+    if constexpr (std::is_invocable_v<decltype(Convert), In&&, const ConversionConfig&>)
+      return Convert(std::move(record), config);
+    else
+      return Convert(std::move(record));
+  }();
+  if constexpr (IsOutcome<decltype(result)>::value) return result;
+  else return Outcome<decltype(result)>(std::move(result));
+}
+
+// Appends the warnings of a later stage after those already gathered.
+void append_warnings(std::vector<ConversionWarning>& into, std::vector<ConversionWarning>&& more) {
+  into.reserve(into.size() + more.size());
+  for (auto& w : more) into.push_back(std::move(w));
+}
+
+// Runs the remaining steps on a record and writes the last one; see
+// request_steps.
+template <auto Write, auto Step, auto... Rest, class In>
+Outcome<ConversionOutput<json::Value>> run_steps(In&& record, std::vector<ConversionWarning>&& warnings,
+                                                 const ConversionConfig& config) {
+  auto converted = run_step<Step>(std::move(record), config);
+  if (!converted) return failure(std::move(converted.error()));
+  append_warnings(warnings, std::move(converted->warnings));
+  if constexpr (sizeof...(Rest) == 0)
+    return ConversionOutput<json::Value>{Write(converted->value), std::move(warnings)};
+  else
+    return run_steps<Write, Rest...>(std::move(converted->value), std::move(warnings), config);
+}
+
+// The source payload parsed, then converted by each step in turn (each
+// consuming the record of the one before) and written by `Write`; the
+// warnings come in that order: the parse's unknown fields, then each step's.
+template <auto Parse, auto Write, auto... Steps>
+Outcome<ConversionOutput<json::Value>> request_steps(std::string_view payload, const ConversionConfig& config) {
+  auto parsed = Parse(payload);
+  if (!parsed) return failure(std::move(parsed.error()));
+  return run_steps<Write, Steps...>(std::move(parsed->value), std::move(parsed->warnings), config);
+}
+
+// As request_steps for responses, whose steps never receive a config.
+template <auto Parse, auto Write, auto... Steps>
+Outcome<ConversionOutput<json::Value>> response_steps(std::string_view payload) {
+  static const ConversionConfig kNoConfig{};
+  auto parsed = Parse(payload);
+  if (!parsed) return failure(std::move(parsed.error()));
+  return run_steps<Write, Steps...>(std::move(parsed->value), std::move(parsed->warnings), kNoConfig);
+}
+
 // The Anthropic request round trip; stripping encrypted reasoning takes the
-// road through the hub, which arrives with the Anthropic conversions.
+// road through the hub and back.
 Outcome<ConversionOutput<json::Value>> anthropic_request_round_trip(std::string_view payload,
                                                                     const ConversionConfig& config) {
   if (config.strip_encrypted_reasoning) {
@@ -117,39 +188,54 @@ using CollectorFn = Outcome<std::unique_ptr<ResponseCollector>> (*)();
 // The Anthropic request round trip goes through the hub when the config asks
 // to strip encrypted reasoning.
 constexpr RequestFn kRequest[3][3] = {
-    {request_round_trip<parse_open_responses_request, write_open_responses_request>, request_unavailable<OR, CC>,
-     request_unavailable<OR, AN>},
-    {request_unavailable<CC, OR>, request_round_trip<parse_chat_completions_request, write_chat_completions_request>,
-     request_unavailable<CC, AN>},
+    {request_round_trip<parse_open_responses_request, write_open_responses_request>,
+     request_steps<parse_open_responses_request, write_chat_completions_request, open_responses_request_to_chat_completions>,
+     request_steps<parse_open_responses_request, write_anthropic_request,
+                   convert_open_responses_request_to_anthropic>},
+    {request_steps<parse_chat_completions_request, write_open_responses_request, chat_completions_request_to_open_responses>,
+     request_round_trip<parse_chat_completions_request, write_chat_completions_request>,
+     request_steps<parse_chat_completions_request, write_anthropic_request, chat_completions_request_to_open_responses,
+                   convert_open_responses_request_to_anthropic>},
     {request_unavailable<AN, OR>, request_unavailable<AN, CC>, anthropic_request_round_trip},
 };
 
 // As kRequest without a config; equal formats never run a step.
 constexpr ResponseFn kResponse[3][3] = {
-    {response_round_trip<parse_open_responses_response, write_open_responses_response>, response_unavailable<OR, CC>,
-     response_unavailable<OR, AN>},
-    {response_unavailable<CC, OR>,
+    {response_round_trip<parse_open_responses_response, write_open_responses_response>,
+     response_steps<parse_open_responses_response, write_chat_completions_response, open_responses_response_to_chat_completions>,
+     response_steps<parse_open_responses_response, write_anthropic_response, convert_open_responses_response_to_anthropic>},
+    {response_steps<parse_chat_completions_response, write_open_responses_response, chat_completions_response_to_open_responses>,
      response_round_trip<parse_chat_completions_response, write_chat_completions_response>,
-     response_unavailable<CC, AN>},
-    {response_unavailable<AN, OR>, response_unavailable<AN, CC>,
+     response_steps<parse_chat_completions_response, write_anthropic_response,
+                    chat_completions_response_to_open_responses, convert_open_responses_response_to_anthropic>},
+    {response_steps<parse_anthropic_response, write_open_responses_response, convert_anthropic_response_to_open_responses>,
+     response_steps<parse_anthropic_response, write_chat_completions_response,
+                    convert_anthropic_response_to_open_responses, open_responses_response_to_chat_completions>,
      response_round_trip<parse_anthropic_response, write_anthropic_response>},
 };
 
 // Parses the format's response and returns the array of its events.
-constexpr DecomposeFn kDecompose[3] = {decompose_open_responses_payload, decompose_unavailable<CC>,
-                                       decompose_unavailable<AN>};
+constexpr DecomposeFn kDecompose[3] = {decompose_open_responses_payload, decompose_chat_completions_payload,
+                                       decompose_anthropic_payload};
+
+// A stream converter in its initial state.
+template <auto Make>
+Outcome<std::unique_ptr<StreamConverter>> stream_converter() {
+  return Make();
+}
 
 // Equal formats never reach this table (see make_stream_converter).
 constexpr StreamFn kStream[3][3] = {
-    {nullptr, stream_unavailable<OR, CC>, stream_unavailable<OR, AN>},
-    {stream_unavailable<CC, OR>, nullptr, stream_unavailable<CC, AN>},
+    {nullptr, stream_converter<make_open_responses_to_chat_completions_stream_converter>, stream_unavailable<OR, AN>},
+    {stream_converter<make_chat_completions_to_open_responses_stream_converter>, nullptr, stream_unavailable<CC, AN>},
     {stream_unavailable<AN, OR>, stream_unavailable<AN, CC>, nullptr},
 };
 
 Outcome<std::unique_ptr<ResponseCollector>> open_responses_collector() { return make_open_responses_collector(); }
+Outcome<std::unique_ptr<ResponseCollector>> chat_completions_collector() { return make_chat_completions_collector(); }
+Outcome<std::unique_ptr<ResponseCollector>> anthropic_collector() { return make_anthropic_collector(); }
 
-constexpr CollectorFn kCollector[3] = {open_responses_collector, collector_unavailable<CC>,
-                                       collector_unavailable<AN>};
+constexpr CollectorFn kCollector[3] = {open_responses_collector, chat_completions_collector, anthropic_collector};
 
 constexpr std::size_t ix(WireFormat f) { return static_cast<std::size_t>(f); }
 

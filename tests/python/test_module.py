@@ -356,11 +356,7 @@ def test_pairs_not_built_yet_say_so():
 def some_object(kind):
     """A live object of the given class, or skip while none can be built."""
     if kind == "converter":
-        for s, t in itertools.permutations(FORMATS, 2):
-            try:
-                return qx.create_response_stream_converter(s, t)
-            except qx.UnsupportedConversionError:
-                continue
+        return qx.create_response_stream_converter(OR, CC)
     else:
         for f in FORMATS:
             try:

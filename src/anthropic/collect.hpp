@@ -1,0 +1,74 @@
+// The Anthropic Messages stream collector: assembles the events of one stream
+// into the complete response. The message of the last message_start gives the
+// header; content blocks are rebuilt from their start, delta and stop events;
+// the last message_delta gives the stop reason, stop sequence and usage.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "../collect.hpp"  // the interface (this file has the same name)
+#include "anthropic/events.hpp"
+#include "anthropic/response.hpp"
+#include "warning.hpp"
+
+namespace qx {
+
+class AnthropicCollector {
+ public:
+  using Event = AnthropicStreamEvent;
+  using Response = AnthropicResponse;
+
+  static json::Result<Event> read_event(const json::Value& value) { return read_anthropic_stream_event(value); }
+  static json::Value write_response(Response&& response) { return write_anthropic_response(response); }
+
+  // Fails after finalize, and for an error event (which leaves the collector
+  // usable).
+  Outcome<void> feed(Event&& event);
+  // The first call finishes the collector, whether it succeeds or fails.
+  Outcome<ConversionOutput<Response>> finalize();
+
+  // The block being streamed, as far as its deltas have come.
+  struct TextBlock {
+    std::string text;
+    std::vector<AnthropicCitation> citations;
+  };
+  struct ToolUseBlock {
+    std::string id, name, input_json;
+  };
+  struct ThinkingBlock {
+    std::string thinking, signature;
+  };
+  struct ServerToolUseBlock {
+    std::string id, name, input_json;
+    std::optional<json::Value> caller;
+  };
+  using ActiveBlock = std::variant<TextBlock, ToolUseBlock, ThinkingBlock, ServerToolUseBlock>;
+
+ private:
+  void start_block(AnthropicOutputContentBlock&& block);
+  void apply_delta(AnthropicStreamDelta&& delta);
+  // Moves the active block, if any, to the finished blocks.
+  void finish_active_block();
+  json::Value parse_input(std::string&& input_json, std::string_view block_name);
+  void warn(std::string field, WarningAction action, std::string message) {
+    warnings_.push_back(ConversionWarning{std::move(field), action, std::move(message)});
+  }
+
+  CollectorLifecycle lifecycle_;
+  std::optional<AnthropicResponse> message_;
+  std::optional<AnthropicUsage> delta_usage_;
+  std::optional<AnthropicStopReason> delta_stop_reason_;
+  std::optional<std::string> delta_stop_sequence_;
+  std::vector<AnthropicOutputContentBlock> finished_;
+  std::optional<ActiveBlock> active_;
+  std::vector<ConversionWarning> warnings_;
+  bool message_stop_received_ = false;
+};
+
+// The collector behind the JSON-value interface, empty.
+std::unique_ptr<ResponseCollector> make_anthropic_collector();
+
+}  // namespace qx

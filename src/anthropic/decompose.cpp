@@ -1,0 +1,103 @@
+#include "anthropic/decompose.hpp"
+
+#include <string>
+#include <type_traits>
+#include <utility>
+
+#include "json/write.hpp"
+
+namespace qx {
+
+AnthropicOutputContentBlock empty_anthropic_block_for_start(const AnthropicOutputContentBlock& block) {
+  auto* known = block.known();
+  if (!known) return block;
+  return std::visit(
+      [&](const auto& b) -> AnthropicOutputContentBlock {
+        using B = std::decay_t<decltype(b)>;
+        AnthropicKnownOutputContentBlock start;
+        if constexpr (std::is_same_v<B, AnthropicOutputTextBlock>) {
+          start = AnthropicOutputTextBlock{{}, b.citations};
+        } else if constexpr (std::is_same_v<B, AnthropicOutputToolUseBlock>) {
+          start = AnthropicOutputToolUseBlock{b.id, b.name, json::Object{}};
+        } else if constexpr (std::is_same_v<B, AnthropicOutputServerToolUseBlock>) {
+          start = AnthropicOutputServerToolUseBlock{b.id, b.name, json::Object{}, b.caller};
+        } else if constexpr (std::is_same_v<B, AnthropicOutputThinkingBlock>) {
+          start = AnthropicOutputThinkingBlock{};
+        } else {
+          return block;  // redacted thinking and search results arrive whole
+        }
+        return start;
+      },
+      static_cast<const AnthropicKnownOutputContentBlock::variant&>(*known));
+}
+
+void anthropic_deltas_for_block(std::vector<AnthropicStreamEvent>& events, std::uint64_t index,
+                                const AnthropicOutputContentBlock& block) {
+  auto* known = block.known();
+  if (!known) return;
+  auto emit = [&](AnthropicStreamDelta delta) {
+    events.emplace_back(AnthropicContentBlockDeltaEvent{index, std::move(delta)});
+  };
+  auto emit_input = [&](const json::Value& input) {
+    std::string text = json::to_string(input);
+    if (!text.empty() && text != "{}") emit(AnthropicInputJsonDelta{std::move(text)});
+  };
+  std::visit(
+      [&](const auto& b) {
+        using B = std::decay_t<decltype(b)>;
+        if constexpr (std::is_same_v<B, AnthropicOutputTextBlock>) {
+          if (!b.text.empty()) emit(AnthropicTextDelta{b.text});
+        } else if constexpr (std::is_same_v<B, AnthropicOutputToolUseBlock> ||
+                             std::is_same_v<B, AnthropicOutputServerToolUseBlock>) {
+          emit_input(b.input);
+        } else if constexpr (std::is_same_v<B, AnthropicOutputThinkingBlock>) {
+          if (!b.thinking.empty()) emit(AnthropicThinkingDelta{b.thinking});
+          if (!b.signature.empty()) emit(AnthropicSignatureDelta{b.signature});
+        }
+      },
+      static_cast<const AnthropicKnownOutputContentBlock::variant&>(*known));
+}
+
+ConversionOutput<std::vector<AnthropicStreamEvent>> decompose_anthropic_response_to_stream(AnthropicResponse response) {
+  ConversionOutput<std::vector<AnthropicStreamEvent>> out;
+  auto& events = out.value;
+  events.reserve(response.content.size() * 3 + 3);
+
+  auto content = std::move(response.content);
+  AnthropicMessageDelta delta{response.stop_reason, std::move(response.stop_sequence)};
+  AnthropicUsage usage = response.usage;
+
+  AnthropicResponse header = std::move(response);
+  header.content.clear();
+  header.stop_reason.reset();
+  header.stop_sequence.reset();
+  header.usage.output_tokens = header.usage.output_tokens != 0 ? 1 : 0;
+  events.emplace_back(AnthropicMessageStartEvent{std::move(header)});
+
+  for (std::uint64_t i = 0; i < content.size(); ++i) {
+    events.emplace_back(AnthropicContentBlockStartEvent{i, empty_anthropic_block_for_start(content[i])});
+    anthropic_deltas_for_block(events, i, content[i]);
+    events.emplace_back(AnthropicContentBlockStopEvent{i});
+  }
+  events.emplace_back(AnthropicMessageDeltaEvent{std::move(delta), std::move(usage)});
+  events.emplace_back(AnthropicMessageStopEvent{});
+  return out;
+}
+
+ConversionOutput<json::Value> decompose_anthropic_response_to_json(AnthropicResponse response) {
+  auto out = decompose_anthropic_response_to_stream(std::move(response));
+  json::Array events;
+  events.reserve(out.value.size());
+  for (auto& e : out.value) events.push_back(write_anthropic_stream_event(e));
+  return ConversionOutput<json::Value>{json::Value(std::move(events)), std::move(out.warnings)};
+}
+
+Outcome<ConversionOutput<json::Value>> decompose_anthropic_payload(std::string_view payload) {
+  auto parsed = parse_anthropic_response(payload);
+  if (!parsed) return failure(std::move(parsed.error()));
+  auto out = decompose_anthropic_response_to_json(std::move(parsed->value));
+  out.warnings = std::move(parsed->warnings);  // the decomposition itself never warns
+  return out;
+}
+
+}  // namespace qx

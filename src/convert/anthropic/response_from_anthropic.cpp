@@ -1,0 +1,198 @@
+#include "convert/anthropic/response_from_anthropic.hpp"
+
+#include <optional>
+#include <string>
+#include <type_traits>
+#include <utility>
+
+#include "convert/anthropic/options.hpp"
+#include "convert/anthropic/shared.hpp"
+#include "json/write.hpp"
+
+namespace qx {
+
+namespace {
+
+// A server tool call waiting for its result block.
+struct HeldWebSearch {
+  std::string id;
+  std::optional<std::string> query;
+};
+struct HeldToolSearch {
+  std::string id;
+  json::Value input;
+};
+
+bool is_tool_search_tool_name(std::string_view name) {
+  constexpr std::string_view kPrefix = "tool_search_tool";
+  return name.size() >= kPrefix.size() && name.starts_with(kPrefix);
+}
+
+OutputItem web_search_call(std::string id, WebSearchStatus status, std::optional<std::string> query,
+                           std::vector<WebSearchSource> sources) {
+  WebSearchSearch search;
+  search.query = std::move(query);
+  search.sources = std::move(sources);
+  return OutputItemWebSearchCall{std::move(id), status, WebSearchAction{std::move(search)}};
+}
+
+OutputItem tool_search_call(std::string id, json::Value arguments, ItemStatus status) {
+  OutputItemToolSearchCall call;
+  call.id = std::move(id);
+  call.arguments = std::move(arguments);
+  call.execution = ToolSearchExecution::Server;
+  call.status = status;
+  return call;
+}
+
+class ContentWalk {
+ public:
+  ContentWalk(OpenResponsesOutputAccumulator& acc, WarningContext& warnings) : acc_(acc), warnings_(warnings) {}
+
+  void block(const AnthropicOutputTextBlock& b) {
+    OutputTextContent part;
+    part.text = b.text;
+    part.annotations = open_responses_annotation_from_citation_in_response(b.citations, b.text, warnings_);
+    acc_.push_message_part(std::move(part));
+  }
+
+  void block(const AnthropicOutputToolUseBlock& b) {
+    OutputItemFunctionCall call;
+    call.id = acc_.generated_item_id_after_flush(ItemIdKind::FunctionCall, b.id);
+    call.call_id = b.id;
+    call.name = b.name;
+    call.arguments = json::to_string(b.input);
+    call.status = ItemStatus::Completed;
+    (void)acc_.push_flushed_item(std::move(call));  // the ID was derived just before: cannot fail
+  }
+
+  void block(const AnthropicOutputThinkingBlock& b) {
+    OutputItemReasoning item;
+    item.id = acc_.generated_item_id_after_flush(ItemIdKind::Reasoning);
+    item.summary.push_back(SummaryTextContent{b.thinking});
+    item.encrypted_content = b.signature;
+    (void)acc_.push_flushed_item(std::move(item));
+  }
+
+  void block(const AnthropicOutputRedactedThinkingBlock& b) {
+    OutputItemReasoning item;
+    item.id = acc_.generated_item_id_after_flush(ItemIdKind::Reasoning);
+    item.encrypted_content = b.data;
+    (void)acc_.push_flushed_item(std::move(item));
+  }
+
+  void block(const AnthropicOutputServerToolUseBlock& b) {
+    if (b.name == "web_search") {
+      std::optional<std::string> query;
+      if (auto* q = b.input.find("query"); q && q->is_string()) query = q->as_string();
+      web_search_ = HeldWebSearch{b.id, std::move(query)};
+    } else if (is_tool_search_tool_name(b.name)) {
+      tool_search_ = HeldToolSearch{b.id, b.input};
+    } else {
+      warnings_.push_formatted_warning("server_tool_use", WarningAction::Dropped,
+                                       "unsupported server tool '" + b.name + "'");
+    }
+  }
+
+  void block(const AnthropicOutputWebSearchToolResultBlock& b) {
+    std::optional<std::string> query;
+    if (web_search_ && web_search_->id == b.tool_use_id) query = std::move(web_search_->query);
+    web_search_.reset();
+    auto [status, sources] = open_responses_sources_from_web_search_result(b.content, warnings_);
+    acc_.push_item_after_flush(web_search_call(b.tool_use_id, status, std::move(query), std::move(sources)));
+  }
+
+  void block(const AnthropicOutputToolSearchToolResultBlock& b) {
+    std::string id = b.tool_use_id;
+    json::Value arguments = json::Object{};
+    if (tool_search_) {
+      id = std::move(tool_search_->id);
+      arguments = std::move(tool_search_->input);
+      tool_search_.reset();
+    }
+    if (auto* error = std::get_if<AnthropicToolSearchToolResultError>(&b.content)) {
+      warnings_.push_formatted_warning("tool_search_tool_result", WarningAction::Changed,
+                                       "tool_search_tool_result error: " + error->error_code);
+      acc_.push_item_after_flush(tool_search_call(std::move(id), std::move(arguments), ItemStatus::Incomplete));
+      return;
+    }
+    const auto& result = std::get<AnthropicToolSearchToolSearchResult>(b.content);
+    acc_.push_item_after_flush(tool_search_call(std::move(id), std::move(arguments), ItemStatus::Completed));
+    OutputItemToolSearchOutput output;
+    output.id = b.tool_use_id + "_output";
+    output.call_id = b.tool_use_id;
+    output.tools = function_tools_from_tool_references(result.tool_references);
+    output.execution = ToolSearchExecution::Server;
+    output.status = ItemStatus::Completed;
+    acc_.push_item_after_flush(std::move(output));
+  }
+
+  // Server calls that never got their result close the output, in progress.
+  void finish() {
+    if (web_search_) {
+      acc_.push_item_after_flush(
+          web_search_call(std::move(web_search_->id), WebSearchStatus::InProgress, std::move(web_search_->query), {}));
+      web_search_.reset();
+    }
+    if (tool_search_) {
+      acc_.push_item_after_flush(
+          tool_search_call(std::move(tool_search_->id), std::move(tool_search_->input), ItemStatus::InProgress));
+      tool_search_.reset();
+    }
+    acc_.flush_pending_message();
+  }
+
+ private:
+  OpenResponsesOutputAccumulator& acc_;
+  WarningContext& warnings_;
+  std::optional<HeldWebSearch> web_search_;
+  std::optional<HeldToolSearch> tool_search_;
+};
+
+}  // namespace
+
+void open_responses_output_from_anthropic_content(OpenResponsesOutputAccumulator& accumulator,
+                                                  const std::vector<AnthropicOutputContentBlock>& content,
+                                                  AnthropicConversionContext& ctx) {
+  WarningContext& warnings = ctx.warnings;
+  ContentWalk walk(accumulator, warnings);
+  for (std::size_t i = 0; i < content.size(); ++i) {
+    warnings.push_warning_path(indexed_segment("content", i));
+    if (auto* known = content[i].known())
+      std::visit([&](const auto& b) { walk.block(b); },
+                 static_cast<const AnthropicKnownOutputContentBlock::variant&>(*known));
+    else
+      warnings.push_warning("content_block", WarningAction::Dropped, "unknown content block type");
+    warnings.pop_warning_path();
+  }
+  walk.finish();
+}
+
+ConversionOutput<OpenResponsesResponse> convert_anthropic_response_to_open_responses(AnthropicResponse response) {
+  AnthropicConversionContext ctx;
+  WarningContext& warnings = ctx.warnings;
+  OpenResponsesOutputAccumulator acc(response.id);
+  open_responses_output_from_anthropic_content(acc, response.content, ctx);
+  auto [status, reason] = open_responses_status_from_anthropic_stop_reason(response.stop_reason);
+
+  ConversionOutput<OpenResponsesResponse> out;
+  auto& r = out.value;
+  r.output = std::move(acc).finish();
+  r.usage = open_responses_usage_from_anthropic(response.usage);
+  const auto& tier = response.service_tier ? response.service_tier : response.usage.service_tier;
+  if (tier) r.service_tier = open_responses_service_tier_from_anthropic(*tier, warnings, "service_tier");
+
+  out.warnings = warnings.take_warnings();
+  out.warn_unsupported_fields("Open Responses", {{"container", response.container.has_value()},
+                                                 {"stop_sequence", response.stop_sequence.has_value()}});
+
+  r.id = std::move(response.id);
+  r.object = "response";
+  r.created_at = 0;
+  r.status = status;
+  r.model = std::move(response.model);
+  if (reason) r.incomplete_details = IncompleteDetails{std::move(*reason)};
+  return out;
+}
+
+}  // namespace qx

@@ -1,0 +1,26 @@
+// A complete Anthropic Messages response as an Open Responses response: text
+// blocks become assistant message parts (consecutive ones one message), tool
+// uses function calls, thinking reasoning items, server tool uses with their
+// results web search and tool search calls. Never fails.
+#pragma once
+
+#include <vector>
+
+#include "anthropic/output_blocks.hpp"
+#include "anthropic/response.hpp"
+#include "convert/anthropic/options.hpp"
+#include "convert/open_responses_output_accum.hpp"
+#include "open_responses/response.hpp"
+#include "warning.hpp"
+
+namespace qx {
+
+ConversionOutput<OpenResponsesResponse> convert_anthropic_response_to_open_responses(AnthropicResponse response);
+
+// Appends the items of the content blocks to the accumulator (message parts
+// left pending are flushed at the end); warnings carry "content[i]".
+void open_responses_output_from_anthropic_content(OpenResponsesOutputAccumulator& accumulator,
+                                                  const std::vector<AnthropicOutputContentBlock>& content,
+                                                  AnthropicConversionContext& ctx);
+
+}  // namespace qx

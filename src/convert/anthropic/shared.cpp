@@ -1,0 +1,205 @@
+#include "convert/anthropic/shared.hpp"
+
+#include <algorithm>
+#include <utility>
+
+namespace qx {
+
+std::uint64_t count_chars(std::string_view text) {
+  // Texts are valid UTF-8 (the reader checks); every byte that is not a
+  // continuation byte starts one scalar value.
+  std::uint64_t n = 0;
+  for (unsigned char b : text) n += (b & 0xC0) != 0x80;
+  return n;
+}
+
+StatusFromStopReason open_responses_status_from_anthropic_stop_reason(std::optional<AnthropicStopReason> stop_reason) {
+  if (!stop_reason) return {};
+  switch (*stop_reason) {
+    case AnthropicStopReason::MaxTokens: return {ResponseStatus::Incomplete, "max_output_tokens"};
+    case AnthropicStopReason::StopSequence: return {ResponseStatus::Incomplete, "stop_sequence"};
+    case AnthropicStopReason::PauseTurn: return {ResponseStatus::Incomplete, "pause_turn"};
+    case AnthropicStopReason::EndTurn:
+    case AnthropicStopReason::ToolUse:
+    case AnthropicStopReason::Refusal: break;
+  }
+  return {};
+}
+
+std::optional<ServiceTier> open_responses_service_tier_from_anthropic(const AnthropicServiceTier& tier,
+                                                                      WarningContext& warnings,
+                                                                      std::string_view field) {
+  if (auto* known = std::get_if<AnthropicKnownServiceTier>(&tier)) {
+    switch (*known) {
+      case AnthropicKnownServiceTier::Auto: return ServiceTier::Auto;
+      case AnthropicKnownServiceTier::Standard: return ServiceTier::Default;
+      case AnthropicKnownServiceTier::Priority: return ServiceTier::Priority;
+    }
+    return std::nullopt;
+  }
+  const auto& text = std::get<std::string>(tier);
+  if (text == "flex") return ServiceTier::Flex;
+  if (text == "default") return ServiceTier::Default;
+  warnings.push_formatted_warning(field, WarningAction::Dropped, "unknown Anthropic service_tier '" + text + "'");
+  return std::nullopt;
+}
+
+std::optional<CharSpan> find_cited_text_span(std::string_view cited_text, std::string_view text,
+                                             std::optional<std::uint64_t> start_hint) {
+  if (cited_text.empty()) return std::nullopt;
+  auto span_at = [&](std::size_t byte_pos) {
+    std::uint64_t start = count_chars(text.substr(0, byte_pos));
+    return CharSpan{start, start + count_chars(cited_text)};
+  };
+  if (start_hint) {
+    // The byte offset of character *start_hint; a hint at or beyond the end
+    // of the text leaves only the search from the beginning.
+    std::size_t pos = 0;
+    std::uint64_t chars = 0;
+    while (pos < text.size() && chars < *start_hint) {
+      ++pos;
+      while (pos < text.size() && (static_cast<unsigned char>(text[pos]) & 0xC0) == 0x80) ++pos;
+      ++chars;
+    }
+    if (chars == *start_hint && pos < text.size()) {
+      if (auto found = text.find(cited_text, pos); found != std::string_view::npos) return span_at(found);
+    }
+  }
+  if (auto found = text.find(cited_text); found != std::string_view::npos) return span_at(found);
+  return std::nullopt;
+}
+
+std::optional<Annotation> open_responses_annotation_from_anthropic_citation(const AnthropicCitation& citation,
+                                                                            std::string_view text,
+                                                                            std::optional<CharSpan> hint) {
+  auto* web = std::get_if<AnthropicCitationWebSearchResultLocation>(&citation);
+  if (!web) return std::nullopt;
+  const std::uint64_t n = count_chars(text);
+  CharSpan span;
+  if (auto found = find_cited_text_span(web->cited_text, text, hint ? std::optional(hint->start) : std::nullopt)) {
+    span = *found;
+  } else if (n == 0) {
+    return std::nullopt;
+  } else if (!hint) {
+    span = {0, n};
+  } else {
+    const std::uint64_t s = std::min(n, hint->start);
+    span = {s, std::max(std::min(n, hint->end), s)};
+  }
+  return Annotation{UrlCitation{web->url, web->title, span.start, span.end}};
+}
+
+std::vector<Annotation> open_responses_annotation_from_citation_in_response(
+    const std::vector<AnthropicCitation>& citations, std::string_view text, WarningContext& warnings) {
+  std::vector<Annotation> out;
+  out.reserve(citations.size());
+  for (const auto& c : citations) {
+    if (auto a = open_responses_annotation_from_anthropic_citation(c, text, std::nullopt))
+      out.push_back(std::move(*a));
+    else
+      warnings.push_warning("citation", WarningAction::Dropped, "non-URL citation type or cited text not found");
+  }
+  return out;
+}
+
+WebSearchSource open_responses_source_from_web_search_result(const AnthropicWebSearchResult& result,
+                                                             WarningContext& warnings) {
+  constexpr std::string_view kNotSupported = "not supported in Open Responses";
+  if (!result.title.empty()) warnings.push_warning("web_search_result.title", WarningAction::Dropped, kNotSupported);
+  if (!result.encrypted_content.empty())
+    warnings.push_warning("web_search_result.encrypted_content", WarningAction::Dropped, kNotSupported);
+  if (result.page_age) warnings.push_warning("web_search_result.page_age", WarningAction::Dropped, kNotSupported);
+  return WebSearchSource{"url", result.url};
+}
+
+WebSearchSources open_responses_sources_from_web_search_result(
+    const std::vector<AnthropicWebSearchToolResultItem>& entries, WarningContext& warnings) {
+  WebSearchSources out;
+  for (const auto& e : entries)
+    if (std::holds_alternative<AnthropicWebSearchToolResultError>(e)) {
+      out.status = WebSearchStatus::Failed;
+      return out;
+    }
+  out.sources.reserve(entries.size());
+  for (const auto& e : entries)
+    out.sources.push_back(
+        open_responses_source_from_web_search_result(std::get<AnthropicWebSearchResult>(e), warnings));
+  return out;
+}
+
+std::vector<Tool> function_tools_from_tool_references(const std::vector<AnthropicToolReference>& references) {
+  std::vector<Tool> out;
+  out.reserve(references.size());
+  for (const auto& r : references) {
+    FunctionTool tool;
+    tool.name = r.tool_name;
+    out.push_back(Tool{std::move(tool)});
+  }
+  return out;
+}
+
+Usage open_responses_usage_from_anthropic(const AnthropicUsage& usage) {
+  const std::uint64_t cache_read = usage.cache_read_input_tokens.value_or(0);
+  const std::uint64_t cache_creation = usage.cache_creation_input_tokens.value_or(0);
+  Usage out;
+  out.input_tokens = saturating_add(saturating_add(usage.input_tokens, cache_read), cache_creation);
+  out.output_tokens = usage.output_tokens;
+  out.total_tokens = saturating_add(out.input_tokens, out.output_tokens);
+  InputTokensDetails input_details;
+  input_details.cached_tokens = cache_read;
+  if (cache_creation != 0) input_details.cache_write_tokens = cache_creation;
+  out.input_tokens_details = input_details;
+  out.output_tokens_details =
+      OutputTokensDetails{usage.output_tokens_details ? usage.output_tokens_details->thinking_tokens : 0};
+  return out;
+}
+
+std::vector<AnthropicCitation> anthropic_citations_from_annotations(const std::vector<Annotation>& annotations) {
+  std::vector<AnthropicCitation> out;
+  out.reserve(annotations.size());
+  for (const auto& a : annotations) {
+    const auto& u = std::get<UrlCitation>(a);
+    out.push_back(AnthropicCitation{AnthropicCitationWebSearchResultLocation{{}, {}, u.title, u.url}});
+  }
+  return out;
+}
+
+std::vector<AnthropicWebSearchToolResultItem> anthropic_web_search_results_from_sources(
+    std::vector<WebSearchSource> sources) {
+  std::vector<AnthropicWebSearchToolResultItem> out;
+  out.reserve(sources.size());
+  for (auto& s : sources) out.push_back(AnthropicWebSearchResult{std::move(s.url), {}, {}, std::nullopt});
+  return out;
+}
+
+AnthropicServiceTier anthropic_service_tier_from_open_responses(ServiceTier tier, WarningContext& warnings) {
+  switch (tier) {
+    case ServiceTier::Auto: return AnthropicKnownServiceTier::Auto;
+    case ServiceTier::Default: break;
+    case ServiceTier::Flex:
+      warnings.push_warning("service_tier", WarningAction::Changed,
+                            "service_tier=flex is not available in Anthropic and was mapped to standard");
+      break;
+    case ServiceTier::Priority: return AnthropicKnownServiceTier::Priority;
+  }
+  return AnthropicKnownServiceTier::Standard;
+}
+
+AnthropicUsage anthropic_usage_from_open_responses_usage(const Usage& usage) {
+  AnthropicUsage out;
+  out.input_tokens = usage.input_tokens;
+  if (const auto& d = usage.input_tokens_details) {
+    out.input_tokens = saturating_sub(out.input_tokens, d->cached_tokens);
+    out.cache_read_input_tokens = d->cached_tokens;
+    if (d->cache_write_tokens && *d->cache_write_tokens != 0) {
+      out.input_tokens = saturating_sub(out.input_tokens, *d->cache_write_tokens);
+      out.cache_creation_input_tokens = *d->cache_write_tokens;
+    }
+  }
+  out.output_tokens = usage.output_tokens;
+  if (usage.output_tokens_details && usage.output_tokens_details->reasoning_tokens != 0)
+    out.output_tokens_details = AnthropicOutputTokensDetails{usage.output_tokens_details->reasoning_tokens};
+  return out;
+}
+
+}  // namespace qx

@@ -1,0 +1,28 @@
+// A complete Chat Completions response into an Open Responses response. Only
+// the first choice is read: its message becomes the output items (the
+// message, then one item per tool call, then the reasoning), its finish
+// reason the status; usage, service tier and the identifying fields are
+// carried; everything else is dropped with a warning.
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+#include "chat_completions_openai/response.hpp"
+#include "format.hpp"
+#include "open_responses/response.hpp"
+#include "warning.hpp"
+
+namespace qx {
+
+// Fails only for an empty choices list (InvalidInput, no warnings).
+Outcome<ConversionOutput<OpenResponsesResponse>> chat_completions_response_to_open_responses(
+    ChatCompletionsOpenAiResponse response);
+
+// The output items of the first choice's message, in output order; `seed` is
+// the response id, from which every item ID is derived.
+std::vector<OutputItem> assistant_message_to_open_responses_output(std::string_view seed,
+                                                                   ChatCompletionsAssistantMessage message,
+                                                                   WarningContext& warnings);
+
+}  // namespace qx

@@ -1,0 +1,82 @@
+// Open Responses stream events into Chat Completions stream chunks. The
+// Chat Completions side is a delta stream: the role rides alone on the first
+// chunk, then content, refusal, reasoning and tool-call deltas follow, and a
+// terminal response becomes a chunk with the finish reason (and a usage chunk).
+// The many events that only open or close items and parts produce nothing.
+// Every loss becomes a warning kept in the converter until taken.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "chat_completions_openai/stream_chunk.hpp"
+#include "format.hpp"
+#include "json/value.hpp"
+#include "open_responses/events.hpp"
+#include "open_responses/response.hpp"
+#include "warning.hpp"
+
+namespace qx {
+
+// A typed stream stage (see stream/dynamic.hpp): usable alone behind the
+// JSON-value interface or as the last stage of a chain through the hub.
+class OpenResponsesToChatCompletionsStreamConverter {
+public:
+  using InputEvent = OpenResponsesStreamEvent;
+  using OutputEvent = ChatCompletionsStreamChunk;
+  using Chunks = std::vector<ChatCompletionsStreamChunk>;
+
+  static json::Result<OpenResponsesStreamEvent> read_event(const json::Value& value) {
+    return read_open_responses_stream_event(value);
+  }
+  static json::Value write_event(ChatCompletionsStreamChunk&& chunk) {
+    return write_chat_completions_stream_chunk(chunk);
+  }
+
+  // The chunks one event produces (possibly none). Never fails.
+  Chunks transform_event(OpenResponsesStreamEvent&& event);
+  // Always empty; warns when the stream had events but no terminal one.
+  Chunks flush_events();
+
+  Outcome<Chunks> transform(OpenResponsesStreamEvent&& event) { return transform_event(std::move(event)); }
+  Outcome<Chunks> flush() { return flush_events(); }
+  std::vector<ConversionWarning> take_warnings() { return warnings_.take_warnings(); }
+
+private:
+  ChatCompletionsStreamChunk chunk_shell() const;
+  void build_chunks(ChatCompletionsStreamDelta&& delta, std::optional<ChatCompletionsFinishReason> finish_reason,
+                    std::optional<std::string>&& obfuscation, Chunks& out);
+  void record_response_header(const OpenResponsesResponse& response);
+  std::uint32_t tool_call_index_for_item(const std::string& item_id);
+  void record_emitted_tool_arguments(const std::string& item_id, std::string_view text);
+  std::optional<std::string> reconcile_inline_tool_arguments(const std::string& item_id, std::string&& inline_text,
+                                                             std::string_view warning_field);
+  void on_terminal(const OpenResponsesResponse& response, Chunks& out);
+  void on_error(ore::Error&& event, Chunks& out);
+  void on_arguments_delta(bool custom, std::string&& item_id, std::string&& delta,
+                          std::optional<std::string>&& obfuscation, Chunks& out);
+  void on_output_item_added(OutputItem&& item, Chunks& out);
+  void tool_call_prelude(bool custom, std::string&& item_id, std::string&& call_id, std::string&& name,
+                         std::string&& inline_text, Chunks& out);
+  void on_content_part_added(const ContentPart& part);
+
+  WarningContext warnings_;
+  std::string response_id_;
+  std::string model_;
+  std::uint64_t created_ = 0;
+  std::optional<std::string> service_tier_;
+  std::unordered_map<std::string, std::uint32_t> tool_call_indexes_;
+  std::uint32_t next_tool_call_index_ = 0;
+  std::unordered_map<std::string, std::string> emitted_arguments_;
+  bool header_observed_ = false;
+  bool role_sent_ = false;
+  bool tool_call_emitted_ = false;
+  bool event_received_ = false;
+  bool terminal_seen_ = false;
+  bool missing_header_warned_ = false;
+};
+
+}  // namespace qx
