@@ -3,10 +3,12 @@
 # for a fixed time, seeded with the recorded payloads.
 #   bash fuzz/run.sh [SECONDS_PER_TARGET] [TARGET...]
 # TARGET is one of json config request response stream (all by default).
+# The build is build/fuzz (optimised), or QX_FUZZ_BUILD, an existing build
+# configured with -DQX_BUILD_FUZZ=ON (scripts/test.sh passes its own).
 # QX_FUZZ_ARGS adds libFuzzer flags (say "-seed=1" for a repeatable run, or
 # "-fork=4" to use four cores). New inputs that widen coverage are kept in
-# build/fuzz-corpus/<target>/ and seed the next run; a crash leaves its input
-# in build/fuzz-artifacts/ and fails the run. Expects clang++-19 (or
+# build/fuzz-corpus/<target>/ (or under QX_FUZZ_CORPUS) and seed the next
+# run; a crash leaves its input in build/fuzz-artifacts/ and fails the run. Expects clang++-19 (or
 # $QX_FUZZ_CXX), cmake and ninja on PATH; scripts/test.sh sets those up.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -18,13 +20,15 @@ targets=("$@")
 # shellcheck disable=SC2206
 extra=(${QX_FUZZ_ARGS:-})
 
-build=build/fuzz
+build=${QX_FUZZ_BUILD:-build/fuzz}
 seeds=build/fuzz-seeds
 recorded=tests/data/recorded
 
-echo "==> fuzz build (clang, ASan + UBSan, libFuzzer)"
-CXX=${QX_FUZZ_CXX:-clang++-19} cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQX_BUILD_FUZZ=ON \
-  -DQX_BUILD_TESTS=OFF >/dev/null
+echo "==> fuzz build in $build (clang, ASan + UBSan, libFuzzer)"
+if [ ! -f "$build/CMakeCache.txt" ]; then
+  CXX=${QX_FUZZ_CXX:-clang++-19} cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DQX_BUILD_FUZZ=ON -DQX_BUILD_TESTS=OFF >/dev/null
+fi
 cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)" >/dev/null
 
 # Seeds: whole payloads; every recorded stream whole and one event per file.
@@ -48,7 +52,7 @@ done
 
 mkdir -p build/fuzz-artifacts
 for t in "${targets[@]}"; do
-  corpus=build/fuzz-corpus/$t
+  corpus=${QX_FUZZ_CORPUS:-build/fuzz-corpus}/$t
   log=build/fuzz-artifacts/$t.log
   mkdir -p "$corpus"
   echo "==> fuzzing $t for ${seconds}s"
