@@ -1,18 +1,35 @@
-"""Times the module's equal-format conversions against the JSON floor.
+"""Times every operation of the module over every format pair against the JSON floor.
 
-For every recorded request and response payload (and two built requests of
-known size), it times convert_request_json_str / convert_response_json_str
-with equal source and target formats (read, then write back) against
-orjson.loads + orjson.dumps(OPT_SORT_KEYS) of the same text, in the same run,
-and prints the ratio module / orjson. Payloads whose conversion is not built
-yet are reported as skipped. A benchmark, not a test.
+One table of sections, each a list of rows timed the same way: the module's
+call beside orjson.loads + orjson.dumps(OPT_SORT_KEYS) of the same input text,
+in the same run, with the ratio module / orjson and a geometric mean per
+section.
 
-    python bench/bench.py [--fixtures DIR] [--min-time SECONDS]
+- requests and responses, all nine (source, target) pairs, equal formats
+  included (read, then write back): every recorded payload of the source
+  format and a built one of known size (its other forms made by the module);
+- decomposition per format: every recorded response and the built one, and
+  the response collected from every recorded stream (per event produced);
+- collection per format and stream conversion per pair of different formats:
+  every recorded stream, timed per event (a fresh object, every event fed or
+  transformed, finalize or flush and take_warnings), beside orjson of each
+  event text; recorded events that the format's reader refuses are left out
+  of both sides;
+- a size sweep: the built request at x1, x10 and x100, with the time ratio per
+  step and the peak memory per input byte of one conversion.
+
+A benchmark, not a test.
+
+    python bench/bench.py [--fixtures DIR] [--min-time SECONDS] [--only TEXT]
 """
 
 import argparse
+import itertools
 import json
 import pathlib
+import subprocess
+import sys
+import tempfile
 import time
 
 import orjson
@@ -22,7 +39,10 @@ import _quorvintalex as qx
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 DEFAULT_FIXTURES = ROOT / "tests" / "data" / "recorded"
 
-FORMAT_BY_PREFIX = {"responses": "open_responses", "chat": "openai_chat_completions", "anthropic": "anthropic_messages"}
+OR, CC, AN = "open_responses", "openai_chat_completions", "anthropic_messages"
+FORMATS = [OR, CC, AN]
+PREFIX = {OR: "responses", CC: "chat", AN: "anthropic"}
+SHORT = {OR: "or", CC: "cc", AN: "an"}
 
 
 def per_call_seconds(fn, min_time):
@@ -43,6 +63,23 @@ def per_call_seconds(fn, min_time):
             fn()
         best = min(best, (time.perf_counter() - start) / n)
     return best
+
+
+def floor(texts):
+    """orjson.loads + orjson.dumps (sorted keys) of each text: the JSON floor."""
+
+    def run():
+        for text in texts:
+            orjson.dumps(orjson.loads(text), option=orjson.OPT_SORT_KEYS)
+
+    return run
+
+
+def value_of(envelope_text):
+    return json.dumps(json.loads(envelope_text)["value"])
+
+
+# ---- built payloads of known size ----
 
 
 def built_request(messages, tools):
@@ -74,29 +111,6 @@ def built_request(messages, tools):
     )
 
 
-def cases(fixtures):
-    yield "built: small request", "request", "open_responses", built_request(1, 0)
-    yield "built: 100 messages, 20 tools", "request", "open_responses", built_request(100, 20)
-    for path in sorted(fixtures.glob("*.json")):
-        prefix, kind = path.stem.split("-")[:2]
-        if prefix in FORMAT_BY_PREFIX and kind in ("request", "response"):
-            yield path.name, kind, FORMAT_BY_PREFIX[prefix], path.read_text(encoding="utf-8")
-
-
-def chat_request_pair_cases(fixtures):
-    """Requests between Chat Completions and Open Responses, both ways: every
-    recorded request of the source format, and the built 100-message request
-    (its Chat Completions form made by the module itself)."""
-    cc, hub = "openai_chat_completions", "open_responses"
-    built = built_request(100, 20)
-    built_cc = json.dumps(json.loads(qx.convert_request_json_str(built, hub, cc))["value"])
-    yield "built: 100 messages, 20 tools", cc, hub, built_cc
-    yield "built: 100 messages, 20 tools", hub, cc, built
-    for source, target, pattern in ((cc, hub, "chat-request-*.json"), (hub, cc, "responses-request-*.json")):
-        for path in sorted(fixtures.glob(pattern)):
-            yield path.name, source, target, path.read_text(encoding="utf-8")
-
-
 def built_chat_completions_response(tool_calls):
     """A Chat Completions response with long content and the given number of tool calls."""
     return json.dumps(
@@ -112,8 +126,11 @@ def built_chat_completions_response(tool_calls):
                         "role": "assistant",
                         "content": "lorem ipsum " * 400,
                         "tool_calls": [
-                            {"id": f"call_{i}", "type": "function",
-                             "function": {"name": f"tool_{i}", "arguments": '{"city":"Paris","days":3}'}}
+                            {
+                                "id": f"call_{i}",
+                                "type": "function",
+                                "function": {"name": f"tool_{i}", "arguments": '{"city":"Paris","days":3}'},
+                            }
                             for i in range(tool_calls)
                         ],
                     },
@@ -125,34 +142,6 @@ def built_chat_completions_response(tool_calls):
     )
 
 
-def chat_response_pair_cases(fixtures):
-    """Responses between Chat Completions and Open Responses, both ways: every
-    recorded response of the source format, and a built Chat Completions
-    response with 20 tool calls."""
-    cc, hub = "openai_chat_completions", "open_responses"
-    yield "built: 20 tool calls", cc, hub, built_chat_completions_response(20)
-    for source, target, pattern in ((cc, hub, "chat-response-*.json"), (hub, cc, "responses-response-*.json")):
-        for path in sorted(fixtures.glob(pattern)):
-            yield path.name, source, target, path.read_text(encoding="utf-8")
-
-
-def time_pairs(title, pair_cases, min_time, convert=qx.convert_request_json_str):
-    """Times conversions (requests unless `convert` says otherwise) against the
-    same orjson floor; prints the rows and their geometric mean ratio."""
-    print(f"\n{title}")
-    ratios = []
-    for name, source, target, text in pair_cases:
-        label = f"{name} ({'cc->or' if source == 'openai_chat_completions' else 'or->cc'})"
-        module_t = per_call_seconds(lambda: convert(text, source, target), min_time)
-        floor_t = per_call_seconds(lambda: orjson.dumps(orjson.loads(text), option=orjson.OPT_SORT_KEYS), min_time)
-        ratios.append(module_t / floor_t)
-        print(f"{label:<60} {len(text):>7} {module_t * 1e6:>10.2f} {floor_t * 1e6:>10.2f} {module_t / floor_t:>7.2f}")
-    product = 1.0
-    for r in ratios:
-        product *= r
-    print(f"geometric mean ratio over {len(ratios)} payloads: {product ** (1 / len(ratios)):.2f}")
-
-
 def built_anthropic_response(blocks):
     """An Anthropic response with the given number of text and tool_use blocks."""
     content = []
@@ -162,108 +151,215 @@ def built_anthropic_response(blocks):
         else:
             content.append({"type": "text", "text": f"Paragraph {i}: " + "lorem ipsum " * 20})
     return json.dumps(
-        {"id": "msg_built", "type": "message", "role": "assistant", "model": "claude", "content": content,
-         "stop_reason": "tool_use", "usage": {"input_tokens": 1000, "output_tokens": 2000}}
+        {
+            "id": "msg_built",
+            "type": "message",
+            "role": "assistant",
+            "model": "claude",
+            "content": content,
+            "stop_reason": "tool_use",
+            "usage": {"input_tokens": 1000, "output_tokens": 2000},
+        }
     )
 
 
-def anthropic_response_pairs(fixtures):
-    """Response conversions Anthropic Messages -> Open Responses and back, on each
-    recorded Anthropic response and a built 100-block one."""
-    texts = [("built: 100 blocks", built_anthropic_response(100))]
-    texts += [(p.name, p.read_text(encoding="utf-8")) for p in sorted(fixtures.glob("anthropic-response-*.json"))]
-    for name, text in texts:
-        yield name + " (an->or)", text, "anthropic_messages", "open_responses"
-        hub = json.dumps(json.loads(qx.convert_response_json_str(text, "anthropic_messages", "open_responses"))["value"])
-        yield name + " (or->an)", hub, "open_responses", "anthropic_messages"
+def built_payloads():
+    """The built request and responses in every format, keyed by (kind, format):
+    (label, text). Forms other than the built one are made by the module."""
+    request = built_request(100, 20)
+    cc_response = built_chat_completions_response(20)
+    an_response = built_anthropic_response(100)
+    return {
+        ("request", OR): ("built: 100 messages, 20 tools", request),
+        ("request", CC): ("built: 100 messages, 20 tools", value_of(qx.convert_request_json_str(request, OR, CC))),
+        ("request", AN): ("built: 100 messages, 20 tools", value_of(qx.convert_request_json_str(request, OR, AN))),
+        ("response", CC): ("built: 20 tool calls", cc_response),
+        ("response", AN): ("built: 100 blocks", an_response),
+        ("response", OR): ("built: 100 blocks", value_of(qx.convert_response_json_str(an_response, AN, OR))),
+    }
 
 
-def time_response_pairs(title, pairs, min_time):
-    """Times converted responses against the same orjson floor; prints the rows
-    and their geometric mean ratio."""
-    print(f"\n{title}")
-    ratios = []
-    for name, text, source, target in pairs:
-        module_t = per_call_seconds(lambda: qx.convert_response_json_str(text, source, target), min_time)
-        floor_t = per_call_seconds(lambda: orjson.dumps(orjson.loads(text), option=orjson.OPT_SORT_KEYS), min_time)
-        ratios.append(module_t / floor_t)
-        print(f"{name[:60]:<60} {len(text):>7} {module_t * 1e6:>10.2f} {floor_t * 1e6:>10.2f} {module_t / floor_t:>7.2f}")
-    product = 1.0
-    for r in ratios:
-        product *= r
-    print(f"geometric mean ratio over {len(ratios)} conversions: {product ** (1 / len(ratios)):.2f}")
+# ---- the rows of each section ----
+# A row is (label, size, module call, floor call, units per call); the time
+# per unit is what is printed (per payload, or per event for streams).
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--fixtures", type=pathlib.Path, default=DEFAULT_FIXTURES)
-    parser.add_argument("--min-time", type=float, default=0.5, help="seconds spent timing each side of a payload")
-    args = parser.parse_args()
+def recorded(fixtures, fmt, kind):
+    ext = "jsonl" if kind == "stream" else "json"
+    return [(p.name, p.read_text(encoding="utf-8")) for p in sorted(fixtures.glob(f"{PREFIX[fmt]}-{kind}-*.{ext}"))]
 
-    print(f"{'payload':<60} {'bytes':>7} {'module us':>10} {'orjson us':>10} {'ratio':>7}")
-    ratios = []
-    for name, kind, fmt, text in cases(args.fixtures):
-        convert = qx.convert_request_json_str if kind == "request" else qx.convert_response_json_str
+
+def payload_rows(fixtures, built, kind, source, target):
+    convert = qx.convert_request_json_str if kind == "request" else qx.convert_response_json_str
+    for name, text in [built[(kind, source)]] + recorded(fixtures, source, kind):
+        yield name, len(text), (lambda text=text: convert(text, source, target)), floor([text]), 1
+
+
+def decompose_rows(fixtures, built, fmt):
+    for name, text in [built[("response", fmt)]] + recorded(fixtures, fmt, "response"):
+        yield name, len(text), (lambda text=text: qx.decompose_response_to_stream_json_str(text, fmt)), floor([text]), 1
+
+
+def decompose_collected_rows(fixtures, fmt):
+    """The decomposer on the response collected from each recorded stream, per
+    event it produces, beside orjson of those events' texts."""
+    for name, text in recorded(fixtures, fmt, "stream"):
+        collector = qx.create_response_collector(fmt)
+        events = readable_events(text, collector.feed_json_str)
+        if not events:
+            continue
+        response = value_of(collector.finalize_json_str())
+        produced = [json.dumps(e) for e in json.loads(qx.decompose_response_to_stream_json_str(response, fmt))["value"]]
+        yield (
+            "collected: " + name,
+            len(produced),
+            lambda response=response: qx.decompose_response_to_stream_json_str(response, fmt),
+            floor(produced),
+            len(produced),
+        )
+
+
+def readable_events(text, read):
+    """The event lines of a recorded stream that `read` accepts."""
+    events = []
+    for line in text.splitlines():
+        if not line.strip():
+            continue
         try:
-            convert(text, fmt, fmt)
-        except qx.UnsupportedConversionError as e:
-            print(f"{name:<60} {len(text):>7} skipped: {e}")
+            read(line)
+            events.append(line)
+        except qx.SchemaValidationError:
+            pass
+    return events
+
+
+def collect_rows(fixtures, fmt):
+    for name, text in recorded(fixtures, fmt, "stream"):
+        events = readable_events(text, qx.create_response_collector(fmt).feed_json_str)
+        if not events:
             continue
-        module_t = per_call_seconds(lambda: convert(text, fmt, fmt), args.min_time)
-        floor_t = per_call_seconds(lambda: orjson.dumps(orjson.loads(text), option=orjson.OPT_SORT_KEYS), args.min_time)
-        ratios.append(module_t / floor_t)
-        print(f"{name:<60} {len(text):>7} {module_t * 1e6:>10.2f} {floor_t * 1e6:>10.2f} {module_t / floor_t:>7.2f}")
-    if ratios:
-        product = 1.0
-        for r in ratios:
-            product *= r
-        print(f"geometric mean ratio over {len(ratios)} payloads: {product ** (1 / len(ratios)):.2f}")
-    else:
-        print("no payload could be timed: no equal-format conversion is built yet")
-    time_pairs("requests, Chat Completions <-> Open Responses", chat_request_pair_cases(args.fixtures), args.min_time)
-    time_pairs("responses, Chat Completions <-> Open Responses", chat_response_pair_cases(args.fixtures), args.min_time,
-               qx.convert_response_json_str)
-    time_response_pairs(
-        "responses, Anthropic Messages <-> Open Responses", anthropic_response_pairs(args.fixtures), args.min_time
-    )
-    chat_completions_stream_section(args.fixtures, args.min_time)
+
+        def collect(events=events):
+            collector = qx.create_response_collector(fmt)
+            for event in events:
+                collector.feed_json_str(event)
+            collector.finalize_json_str()
+
+        yield name, len(events), collect, floor(events), len(events)
 
 
-# Chat Completions streams, both ways: the time per event of a whole stream
-# (a fresh converter, every event transformed, flush, take_warnings) beside
-# orjson.loads of the same event texts.
-STREAM_PAIRS = {"chat": ("openai_chat_completions", "open_responses"),
-                "responses": ("open_responses", "openai_chat_completions")}
-
-
-def chat_completions_stream_section(fixtures, min_time):
-    print(f"\n{'stream':<60} {'events':>7} {'us/event':>10} {'loads us':>10} {'ratio':>7}")
-    for path in sorted(fixtures.glob("*-stream-*.jsonl")):
-        pair = STREAM_PAIRS.get(path.stem.split("-")[0])
-        if pair is None:
+def stream_rows(fixtures, source, target):
+    for name, text in recorded(fixtures, source, "stream"):
+        events = readable_events(text, qx.create_response_stream_converter(source, target).transform_json_str)
+        if not events:
             continue
-        events = [line for line in path.read_text(encoding="utf-8").splitlines() if line.strip()]
 
-        def convert():
-            converter = qx.create_response_stream_converter(*pair)
+        def convert(events=events):
+            converter = qx.create_response_stream_converter(source, target)
             for event in events:
                 converter.transform_json_str(event)
             converter.flush_json_str()
             converter.take_warnings_json_str()
 
-        def loads():
-            for event in events:
-                orjson.loads(event)
+        yield name, len(events), convert, floor(events), len(events)
 
+
+def sections(fixtures):
+    """(title, size column, rows) of every section, in print order."""
+    built = built_payloads()
+    for kind in ("request", "response"):
+        for s, t in itertools.product(FORMATS, FORMATS):
+            yield f"{kind}s {SHORT[s]} -> {SHORT[t]}", "bytes", payload_rows(fixtures, built, kind, s, t)
+    for f in FORMATS:
+        yield f"decompose {SHORT[f]}", "bytes", decompose_rows(fixtures, built, f)
+        yield f"decompose {SHORT[f]} of collected streams (per event)", "events", decompose_collected_rows(fixtures, f)
+    for f in FORMATS:
+        yield f"collect {SHORT[f]} (per event)", "events", collect_rows(fixtures, f)
+    for s, t in itertools.permutations(FORMATS, 2):
+        yield f"stream {SHORT[s]} -> {SHORT[t]} (per event)", "events", stream_rows(fixtures, s, t)
+
+
+def run_section(title, size_name, rows, min_time):
+    print(f"\n{title:<60} {size_name:>7} {'module us':>10} {'orjson us':>10} {'ratio':>7}")
+    ratios = []
+    for label, size, module, floor_call, units in rows:
+        module_t = per_call_seconds(module, min_time) / units
+        floor_t = per_call_seconds(floor_call, min_time) / units
+        ratios.append(module_t / floor_t)
+        print(f"{label[:60]:<60} {size:>7} {module_t * 1e6:>10.2f} {floor_t * 1e6:>10.2f} {module_t / floor_t:>7.2f}")
+    if ratios:
+        mean = 1.0
+        for r in ratios:
+            mean *= r
+        print(f"geometric mean ratio over {len(ratios)} rows: {mean ** (1 / len(ratios)):.2f}")
+    return ratios
+
+
+# ---- size sweep ----
+
+# Peak resident memory of one conversion in a fresh process, above the
+# resident memory once the module is imported, its code warmed on a small
+# request and the text read, per input byte. Linux: the peak is reset through
+# /proc/self/clear_refs.
+PEAK_PROBE = """
+import sys
+import _quorvintalex as qx
+def status(key):
+    with open("/proc/self/status") as f:
+        for line in f:
+            if line.startswith(key + ":"):
+                return int(line.split()[1]) * 1024
+with open(sys.argv[1], encoding="utf-8") as f:
+    text = f.read()
+qx.convert_request_json_str(sys.argv[2], "open_responses", "open_responses")
+with open("/proc/self/clear_refs", "w") as f:
+    f.write("5")
+base = status("VmRSS")
+qx.convert_request_json_str(text, "open_responses", "open_responses")
+print((status("VmHWM") - base) / len(text))
+"""
+
+
+def size_sweep(min_time):
+    """The built request at x1, x10, x100: time ratio per step, peak memory per input byte."""
+    print(f"\n{'size sweep':<60} {'bytes':>9} {'module us':>10} {'x prev':>7} {'peak B/B':>9}")
+    previous = None
+    for scale in (1, 10, 100):
+        text = built_request(10 * scale, 2 * scale)
+        t = per_call_seconds(lambda: qx.convert_request_json_str(text, OR, OR), min_time)
+        with tempfile.NamedTemporaryFile("w", suffix=".json", encoding="utf-8") as f:
+            f.write(text)
+            f.flush()
+            run = subprocess.run(
+                [sys.executable, "-c", PEAK_PROBE, f.name, built_request(1, 1)], capture_output=True, text=True
+            )
         try:
-            convert()
-        except qx.ConversionError as e:
-            print(f"{path.name:<60} {len(events):>7} skipped: {e}")
-            continue
-        module_t = per_call_seconds(convert, min_time) / len(events)
-        floor_t = per_call_seconds(loads, min_time) / len(events)
-        ratio = module_t / floor_t
-        print(f"{path.name:<60} {len(events):>7} {module_t * 1e6:>10.2f} {floor_t * 1e6:>10.2f} {ratio:>7.2f}")
+            peak = f"{float(run.stdout):>9.2f}"
+        except ValueError:
+            peak = f"{'n/a':>9}"
+        step = f"{t / previous:>7.2f}" if previous else f"{'':>7}"
+        print(f"{'built request x' + str(scale):<60} {len(text):>9} {t * 1e6:>10.2f} {step} {peak}")
+        previous = t
+
+
+def main(argv=None):
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--fixtures", type=pathlib.Path, default=DEFAULT_FIXTURES)
+    parser.add_argument("--min-time", type=float, default=0.2, help="seconds spent timing each side of a row")
+    parser.add_argument("--only", default="", help="run only the sections whose title contains this text")
+    args = parser.parse_args(argv)
+
+    every = []
+    for title, size_name, rows in sections(args.fixtures):
+        if args.only in title:
+            every += run_section(title, size_name, rows, args.min_time)
+    if every:
+        mean = 1.0
+        for r in every:
+            mean *= r
+        print(f"\ngeometric mean ratio over all {len(every)} rows: {mean ** (1 / len(every)):.2f}")
+    if args.only in "size sweep":
+        size_sweep(args.min_time)
 
 
 if __name__ == "__main__":

@@ -9,7 +9,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 QX_APT_PACKAGES="libgtest-dev clang-19 libclang-rt-19-dev"
-QX_PIP_PACKAGES="pytest orjson"
+# The test packages (pytest, orjson, the pinned SDKs whose types validate the
+# outputs) come from tests/requirements.txt.
+QX_PIP_PACKAGES="-r tests/requirements.txt"
 . scripts/setup_env.sh
 
 jobs=$(nproc 2>/dev/null || echo 2)

@@ -1,24 +1,25 @@
 // The dispatch behind the binding's entry points: one table per operation,
-// indexed by format. A conversion, parse or stream object plugs in by
-// replacing its one entry; an entry that is not built yet fails with
-// UnsupportedConversion saying so.
+// indexed by format. Every entry is a real conversion, parse or stream
+// object, built from the same few generic runners.
 #include "api.hpp"
 
 #include <string>
 #include <type_traits>
 
-#include "collect.hpp"
 #include "anthropic/collect.hpp"
 #include "anthropic/decompose.hpp"
 #include "anthropic/request.hpp"
 #include "anthropic/response.hpp"
 #include "chat_completions_openai/collect.hpp"
 #include "chat_completions_openai/decompose.hpp"
-#include "convert/anthropic/response_from_anthropic.hpp"
-#include "convert/anthropic/response_to_anthropic.hpp"
 #include "chat_completions_openai/request.hpp"
 #include "chat_completions_openai/response.hpp"
+#include "collect.hpp"
+#include "convert/anthropic/chains.hpp"
+#include "convert/anthropic/request_from_anthropic.hpp"
 #include "convert/anthropic/request_to_anthropic.hpp"
+#include "convert/anthropic/response_from_anthropic.hpp"
+#include "convert/anthropic/response_to_anthropic.hpp"
 #include "convert/chat_completions/request_from_open_responses.hpp"
 #include "convert/chat_completions/request_to_open_responses.hpp"
 #include "convert/chat_completions/response_from_open_responses.hpp"
@@ -33,63 +34,8 @@
 namespace qx::api {
 namespace {
 
-constexpr auto OR = WireFormat::OpenResponses;
-constexpr auto CC = WireFormat::OpenAiChatCompletions;
-constexpr auto AN = WireFormat::AnthropicMessages;
-
 std::string pair_text(WireFormat source, WireFormat target) {
   return std::string(format_name(source)) + " -> " + std::string(format_name(target));
-}
-
-// Reads the payload of a format and kind and keeps only the outcome, so that
-// a payload that cannot be read reports its reading error before a missing
-// step is reported, as it will once the step is built.
-template <WireFormat F>
-Outcome<void> read_request_payload(std::string_view payload) {
-  auto parsed = [&] {
-    if constexpr (F == OR) return parse_open_responses_request(payload);
-    else if constexpr (F == CC) return parse_chat_completions_request(payload);
-    else return parse_anthropic_request(payload);
-  }();
-  if (!parsed) return failure(std::move(parsed.error()));
-  return {};
-}
-template <WireFormat F>
-Outcome<void> read_response_payload(std::string_view payload) {
-  auto parsed = [&] {
-    if constexpr (F == OR) return parse_open_responses_response(payload);
-    else if constexpr (F == CC) return parse_chat_completions_response(payload);
-    else return parse_anthropic_response(payload);
-  }();
-  if (!parsed) return failure(std::move(parsed.error()));
-  return {};
-}
-
-// Placeholders for what is not built yet; each reads its payload first.
-template <WireFormat S, WireFormat T>
-Outcome<ConversionOutput<json::Value>> request_unavailable(std::string_view payload, const ConversionConfig&) {
-  if (auto read = read_request_payload<S>(payload); !read) return failure(std::move(read.error()));
-  return failure(ConversionFailure::unsupported("request conversion " + pair_text(S, T) + " is not available yet"));
-}
-template <WireFormat S, WireFormat T>
-Outcome<ConversionOutput<json::Value>> response_unavailable(std::string_view payload) {
-  if (auto read = read_response_payload<S>(payload); !read) return failure(std::move(read.error()));
-  return failure(ConversionFailure::unsupported("response conversion " + pair_text(S, T) + " is not available yet"));
-}
-template <WireFormat F>
-Outcome<ConversionOutput<json::Value>> decompose_unavailable(std::string_view payload) {
-  if (auto read = read_response_payload<F>(payload); !read) return failure(std::move(read.error()));
-  return failure(ConversionFailure::unsupported("response decomposition for " + std::string(format_name(F)) +
-                                                " is not available yet"));
-}
-template <WireFormat S, WireFormat T>
-Outcome<std::unique_ptr<StreamConverter>> stream_unavailable() {
-  return failure(ConversionFailure::unsupported("stream conversion " + pair_text(S, T) + " is not available yet"));
-}
-template <WireFormat F>
-Outcome<std::unique_ptr<ResponseCollector>> collector_unavailable() {
-  return failure(ConversionFailure::unsupported("response collector for " + std::string(format_name(F)) +
-                                                " is not available yet"));
 }
 
 // Equal formats: the payload read and written back, with the parse's warnings.
@@ -104,23 +50,14 @@ Outcome<ConversionOutput<json::Value>> request_round_trip(std::string_view paylo
   return response_round_trip<Parse, Write>(payload);
 }
 
-template <class T>
-struct IsOutcome : std::false_type {};
-template <class T>
-struct IsOutcome<Outcome<T>> : std::true_type {};
-
 // Runs one conversion step on a record it consumes: with the call's config
 // when the step takes one, and as an Outcome whether or not the step can fail.
 template <auto Convert, class In>
 auto run_step(In&& record, const ConversionConfig& config) {
-  auto result = [&] {
-    if constexpr (std::is_invocable_v<decltype(Convert), In&&, const ConversionConfig&>)
-      return Convert(std::move(record), config);
-    else
-      return Convert(std::move(record));
-  }();
-  if constexpr (IsOutcome<decltype(result)>::value) return result;
-  else return Outcome<decltype(result)>(std::move(result));
+  if constexpr (std::is_invocable_v<decltype(Convert), In&&, const ConversionConfig&>)
+    return stream_detail::as_outcome(Convert(std::move(record), config));
+  else
+    return stream_detail::as_outcome(Convert(std::move(record)));
 }
 
 // Appends the warnings of a later stage after those already gathered.
@@ -166,12 +103,9 @@ Outcome<ConversionOutput<json::Value>> response_steps(std::string_view payload) 
 // road through the hub and back.
 Outcome<ConversionOutput<json::Value>> anthropic_request_round_trip(std::string_view payload,
                                                                     const ConversionConfig& config) {
-  if (config.strip_encrypted_reasoning) {
-    if (auto read = read_request_payload<AN>(payload); !read) return failure(std::move(read.error()));
-    return failure(ConversionFailure::unsupported(
-        "request conversion anthropic_messages -> anthropic_messages with strip_encrypted_reasoning is not available "
-        "yet"));
-  }
+  if (config.strip_encrypted_reasoning)
+    return request_steps<parse_anthropic_request, write_anthropic_request, convert_anthropic_request_to_open_responses,
+                         convert_open_responses_request_to_anthropic>(payload, config);
   return response_round_trip<parse_anthropic_request, write_anthropic_request>(payload);
 }
 
@@ -189,26 +123,35 @@ using CollectorFn = Outcome<std::unique_ptr<ResponseCollector>> (*)();
 // to strip encrypted reasoning.
 constexpr RequestFn kRequest[3][3] = {
     {request_round_trip<parse_open_responses_request, write_open_responses_request>,
-     request_steps<parse_open_responses_request, write_chat_completions_request, open_responses_request_to_chat_completions>,
+     request_steps<parse_open_responses_request, write_chat_completions_request,
+                   open_responses_request_to_chat_completions>,
      request_steps<parse_open_responses_request, write_anthropic_request,
                    convert_open_responses_request_to_anthropic>},
-    {request_steps<parse_chat_completions_request, write_open_responses_request, chat_completions_request_to_open_responses>,
+    {request_steps<parse_chat_completions_request, write_open_responses_request,
+                   chat_completions_request_to_open_responses>,
      request_round_trip<parse_chat_completions_request, write_chat_completions_request>,
      request_steps<parse_chat_completions_request, write_anthropic_request, chat_completions_request_to_open_responses,
                    convert_open_responses_request_to_anthropic>},
-    {request_unavailable<AN, OR>, request_unavailable<AN, CC>, anthropic_request_round_trip},
+    {request_steps<parse_anthropic_request, write_open_responses_request, convert_anthropic_request_to_open_responses>,
+     request_steps<parse_anthropic_request, write_chat_completions_request, convert_anthropic_request_to_open_responses,
+                   open_responses_request_to_chat_completions>,
+     anthropic_request_round_trip},
 };
 
 // As kRequest without a config; equal formats never run a step.
 constexpr ResponseFn kResponse[3][3] = {
     {response_round_trip<parse_open_responses_response, write_open_responses_response>,
-     response_steps<parse_open_responses_response, write_chat_completions_response, open_responses_response_to_chat_completions>,
-     response_steps<parse_open_responses_response, write_anthropic_response, convert_open_responses_response_to_anthropic>},
-    {response_steps<parse_chat_completions_response, write_open_responses_response, chat_completions_response_to_open_responses>,
+     response_steps<parse_open_responses_response, write_chat_completions_response,
+                    open_responses_response_to_chat_completions>,
+     response_steps<parse_open_responses_response, write_anthropic_response,
+                    convert_open_responses_response_to_anthropic>},
+    {response_steps<parse_chat_completions_response, write_open_responses_response,
+                    chat_completions_response_to_open_responses>,
      response_round_trip<parse_chat_completions_response, write_chat_completions_response>,
      response_steps<parse_chat_completions_response, write_anthropic_response,
                     chat_completions_response_to_open_responses, convert_open_responses_response_to_anthropic>},
-    {response_steps<parse_anthropic_response, write_open_responses_response, convert_anthropic_response_to_open_responses>,
+    {response_steps<parse_anthropic_response, write_open_responses_response,
+                    convert_anthropic_response_to_open_responses>,
      response_steps<parse_anthropic_response, write_chat_completions_response,
                     convert_anthropic_response_to_open_responses, open_responses_response_to_chat_completions>,
      response_round_trip<parse_anthropic_response, write_anthropic_response>},
@@ -226,9 +169,12 @@ Outcome<std::unique_ptr<StreamConverter>> stream_converter() {
 
 // Equal formats never reach this table (see make_stream_converter).
 constexpr StreamFn kStream[3][3] = {
-    {nullptr, stream_converter<make_open_responses_to_chat_completions_stream_converter>, stream_unavailable<OR, AN>},
-    {stream_converter<make_chat_completions_to_open_responses_stream_converter>, nullptr, stream_unavailable<CC, AN>},
-    {stream_unavailable<AN, OR>, stream_unavailable<AN, CC>, nullptr},
+    {nullptr, stream_converter<make_open_responses_to_chat_completions_stream_converter>,
+     stream_converter<make_open_responses_to_anthropic_stream_converter>},
+    {stream_converter<make_chat_completions_to_open_responses_stream_converter>, nullptr,
+     stream_converter<make_chat_completions_to_anthropic_stream_converter>},
+    {stream_converter<make_anthropic_to_open_responses_stream_converter>,
+     stream_converter<make_anthropic_to_chat_completions_stream_converter>, nullptr},
 };
 
 Outcome<std::unique_ptr<ResponseCollector>> open_responses_collector() { return make_open_responses_collector(); }

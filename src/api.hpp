@@ -1,7 +1,6 @@
 // The library's entry points for the binding: one function per module
 // operation, taking payload text and parsed format names, returning the
-// converted JSON value with its warnings. Pairs that are not built yet fail
-// with UnsupportedConversion.
+// converted JSON value with its warnings; every pair of formats is built.
 #pragma once
 
 #include <memory>

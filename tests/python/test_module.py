@@ -326,17 +326,9 @@ def test_equal_stream_formats_are_unsupported(fmt):
     )
 
 
-def unavailable(call):
-    try:
-        call()
-    except qx.UnsupportedConversionError as e:
-        return str(e).endswith(" is not available yet")
-    return False
-
-
-def test_pairs_not_built_yet_say_so():
-    """Every operation either works or fails with UnsupportedConversionError
-    saying it is not available yet; nothing else is allowed to happen."""
+def test_every_pair_is_built():
+    """No operation of any pair is refused as unsupported: the only
+    UnsupportedConversionError left is the equal pair of stream formats."""
     for s, t in itertools.product(FORMATS, FORMATS):
         for call in [
             lambda: qx.convert_request_json_str(P, s, t),
@@ -345,9 +337,13 @@ def test_pairs_not_built_yet_say_so():
             try:
                 call()
             except qx.UnsupportedConversionError as e:
-                assert str(e).endswith(f"{s} -> {t} is not available yet"), str(e)
+                pytest.fail(f"{s} -> {t}: {e}")
             except qx.ConversionError:
-                pass  # built: the sample payload is simply not valid for it
+                pass  # the sample payload is simply not valid for it
+        if s != t:
+            assert type(qx.create_response_stream_converter(s, t)) is qx.PyStreamConverter
+    for f in FORMATS:
+        assert type(qx.create_response_collector(f)) is qx.PyResponseCollector
 
 
 # ---- the two classes: threads and borrowing ----
@@ -460,7 +456,7 @@ def test_calls_leak_nothing():
 
     def calls():
         assert qx.convert_request_json_str(payload, OR, OR, "{}") == written
-        unavailable(lambda: qx.convert_request_json_str(payload, OR, AN))
+        qx.convert_request_json_str(payload, OR, AN)
         for call in [
             lambda: qx.convert_request_json_str(bad, OR, AN),
             lambda: qx.convert_request_json_str(payload, OR, "x", "null"),

@@ -85,6 +85,7 @@ public:
   InputPlacement(bool mid_allowed, AnthropicConversionContext& ctx) : mid_allowed_(mid_allowed), ctx_(ctx) {}
 
   AnthropicMessagesAndSystem run(std::vector<InputItem>&& items) {
+    messages_.reserve(items.size());
     for (std::size_t i = 0; i < items.size(); ++i) {
       index_ = i;
       ctx_.warnings.push_warning_path(indexed_segment("input", i));
@@ -99,16 +100,15 @@ public:
   }
 
 private:
+  // Adds a block to the turn of `role`: the last message when it has that
+  // role, else a new message.
   void add_block(AnthropicRole role, AnthropicInputContentBlock block) {
-    if (!messages_.empty() && messages_.back().role == role) {
-      std::vector<AnthropicInputContentBlock> blocks;
-      blocks.push_back(std::move(block));
-      append_blocks_to_previous_anthropic_message(messages_.back(), std::move(blocks));
-      return;
-    }
     std::vector<AnthropicInputContentBlock> blocks;
     blocks.push_back(std::move(block));
-    messages_.push_back(AnthropicMessage{role, AnthropicMessageContent{std::move(blocks)}});
+    if (!messages_.empty() && messages_.back().role == role)
+      append_blocks_to_previous_anthropic_message(messages_.back(), std::move(blocks));
+    else
+      messages_.push_back(AnthropicMessage{role, AnthropicMessageContent{std::move(blocks)}});
   }
 
   std::vector<AnthropicInputContentBlock> content_blocks(std::vector<InputContentPart>& parts) {
@@ -140,12 +140,12 @@ private:
       system_.push_back(system_block(std::move(*text)));
     } else {
       auto& parts = std::get<std::vector<InputContentPart>>(m.content);
-      bool any = false;
+      const auto before = system_.size();
       for (std::size_t j = 0; j < parts.size(); ++j) {
         ctx_.warnings.push_warning_path(indexed_segment("content", j));
         std::visit(Overloaded{
-                       [&](InputTextContent& p) { system_.push_back(system_block(std::move(p.text))), any = true; },
-                       [&](OutputTextContent& p) { system_.push_back(system_block(std::move(p.text))), any = true; },
+                       [&](InputTextContent& p) { system_.push_back(system_block(std::move(p.text))); },
+                       [&](OutputTextContent& p) { system_.push_back(system_block(std::move(p.text))); },
                        [&](InputImageContent&) {
                          ctx_.warnings.push_warning("image", Dropped, "images are not representable in Anthropic system");
                        },
@@ -156,7 +156,7 @@ private:
                    parts[j]);
         ctx_.warnings.pop_warning_path();
       }
-      if (!any) {
+      if (system_.size() == before) {
         ctx_.warnings.push_warning("content", Dropped, "instruction message had no representable Anthropic system text");
         return;
       }
@@ -313,37 +313,41 @@ private:
   // A system message keeps its place only after a user turn (or an assistant
   // turn ending in a server tool call) and as the last message or before an
   // assistant turn; any other is hoisted, and the turns it separated merge.
+  // The kept messages move to a new list in one pass, so that many hoisted
+  // messages cost no more than few.
   void check_system_placement() {
-    std::size_t i = 0;
-    while (i < messages_.size()) {
-      if (messages_[i].role != AnthropicRole::System || placement_valid(i)) {
-        ++i;
+    std::vector<AnthropicMessage> kept;
+    kept.reserve(messages_.size());
+    std::size_t j = 0;
+    while (j < messages_.size()) {
+      if (messages_[j].role != AnthropicRole::System || placement_valid(kept, j)) {
+        kept.push_back(std::move(messages_[j++]));
         continue;
       }
-      hoist(std::move(messages_[i]));
-      messages_.erase(messages_.begin() + static_cast<std::ptrdiff_t>(i));
-      if (i > 0 && i < messages_.size() && messages_[i - 1].role == messages_[i].role) {
+      hoist(std::move(messages_[j++]));
+      if (!kept.empty() && j < messages_.size() && kept.back().role == messages_[j].role) {
         std::vector<AnthropicInputContentBlock> blocks;
-        if (auto* text = std::get_if<std::string>(&messages_[i].content))
+        if (auto* text = std::get_if<std::string>(&messages_[j].content))
           blocks.push_back(text_block(std::move(*text)));
         else
-          blocks = std::move(std::get<std::vector<AnthropicInputContentBlock>>(messages_[i].content));
-        append_blocks_to_previous_anthropic_message(messages_[i - 1], std::move(blocks));
-        messages_.erase(messages_.begin() + static_cast<std::ptrdiff_t>(i));
+          blocks = std::move(std::get<std::vector<AnthropicInputContentBlock>>(messages_[j].content));
+        append_blocks_to_previous_anthropic_message(kept.back(), std::move(blocks));
+        ++j;
       }
     }
+    messages_ = std::move(kept);
   }
 
-  bool placement_valid(std::size_t i) const {
-    if (i == 0) return false;
-    const auto& before = messages_[i - 1];
+  // Message j of the input list, with `kept` holding what now comes before it.
+  bool placement_valid(const std::vector<AnthropicMessage>& kept, std::size_t j) const {
+    if (kept.empty()) return false;
+    const auto& before = kept.back();
     bool after_turn = before.role == AnthropicRole::User;
     if (before.role == AnthropicRole::Assistant) {
       auto* blocks = std::get_if<std::vector<AnthropicInputContentBlock>>(&before.content);
-      after_turn = blocks && !blocks->empty() &&
-                   std::holds_alternative<AnthropicServerToolUseBlock>(blocks->back());
+      after_turn = blocks && !blocks->empty() && std::holds_alternative<AnthropicServerToolUseBlock>(blocks->back());
     }
-    return after_turn && (i + 1 == messages_.size() || messages_[i + 1].role == AnthropicRole::Assistant);
+    return after_turn && (j + 1 == messages_.size() || messages_[j + 1].role == AnthropicRole::Assistant);
   }
 
   void hoist(AnthropicMessage message) {
@@ -404,7 +408,8 @@ std::optional<AnthropicToolResultBlock> anthropic_block_from_tool_output_part(st
 void append_blocks_to_previous_anthropic_message(AnthropicMessage& message,
                                                  std::vector<AnthropicInputContentBlock> blocks) {
   if (auto* list = std::get_if<std::vector<AnthropicInputContentBlock>>(&message.content)) {
-    list->reserve(list->size() + blocks.size());
+    // No exact reserve here: a message that grows block by block would be
+    // copied whole on every append.
     for (auto& b : blocks) list->push_back(std::move(b));
     return;
   }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "convert/anthropic/request_input_to_anthropic.hpp"
+#include "convert/anthropic/shared.hpp"
 
 namespace qx {
 namespace {
@@ -62,19 +63,6 @@ AnthropicThinkingConfig adaptive_for_summary(std::optional<ReasoningSummary> sum
         "reasoning.summary", Changed,
         "Anthropic only supports summarized/omitted thinking display; mapped to summarized");
   return a;
-}
-
-AnthropicServiceTier anthropic_service_tier(ServiceTier tier, AnthropicConversionContext& ctx) {
-  switch (tier) {
-    case ServiceTier::Auto: return AnthropicKnownServiceTier::Auto;
-    case ServiceTier::Default: return AnthropicKnownServiceTier::Standard;
-    case ServiceTier::Flex:
-      ctx.warnings.push_warning("service_tier", Changed,
-                                "service_tier=flex is not available in Anthropic and was mapped to standard");
-      return AnthropicKnownServiceTier::Standard;
-    case ServiceTier::Priority: return AnthropicKnownServiceTier::Priority;
-  }
-  return AnthropicKnownServiceTier::Standard;
 }
 
 }  // namespace
@@ -224,7 +212,7 @@ Outcome<ConversionOutput<AnthropicRequest>> convert_open_responses_request_to_an
                               "Anthropic extended thinking is not compatible with tool_choice any/tool; mapped to auto");
   }
   out.output_config = anthropic_output_config_from_text_config(reasoning.effort, std::move(request.text), ctx);
-  if (request.service_tier) out.service_tier = anthropic_service_tier(*request.service_tier, ctx);
+  if (request.service_tier) out.service_tier = anthropic_service_tier_from_open_responses(*request.service_tier, ctx.warnings);
   out.cache_control = anthropic_cache_control_from_prompt_cache_retention(request.prompt_cache_retention);
 
   out.model = std::move(request.model);

@@ -1,0 +1,140 @@
+// Server tool blocks in the stream from Anthropic Messages. A web search is a
+// server_tool_use block (the call, its input streamed as partial JSON)
+// followed by a web_search_tool_result block; it becomes one web_search_call
+// item with its progress events. A tool search is a server_tool_use block
+// followed by a tool_search_tool_result block; it becomes a finished
+// tool_search_call item and, on success, a tool_search_output item.
+#include <string_view>
+#include <type_traits>
+
+#include "convert/anthropic/shared.hpp"
+#include "convert/anthropic/stream_from_anthropic.hpp"
+#include "json/scanner.hpp"
+#include "json/write.hpp"
+
+namespace qx {
+
+namespace {
+
+constexpr std::string_view kWebSearchName = "web_search";
+constexpr std::string_view kToolSearchPrefix = "tool_search_tool";
+
+// Buffered tool input read with the project's reader under the payload
+// nesting limit; text that is not one JSON value (too deep included) is none.
+std::optional<json::Value> parse_tool_input(const std::string& text) {
+  auto parsed = json::parse_value(text);
+  if (!parsed) return std::nullopt;
+  return std::move(*parsed);
+}
+
+}  // namespace
+
+void AnthropicToOpenResponsesStreamConverter::server_tool_use_start(AnthropicOutputServerToolUseBlock&& block,
+                                                                    Events& out) {
+  // The block's caller is dropped in every case.
+  if (block.name == kWebSearchName) {
+    close_pending_message_item(out);
+    std::uint64_t o = new_output_index();
+    tool_input_buffer_.clear();
+    if (const json::Value* query = block.input.find("query")) {
+      if (const std::string* text = query->if_string(); text && !text->empty()) {
+        json::Object input;
+        input.insert("query", json::Value(*text));
+        tool_input_buffer_ = json::to_string(json::Value(std::move(input)));
+      }
+    }
+    OutputItem item = OutputItemWebSearchCall{block.id, WebSearchStatus::InProgress, std::nullopt};
+    output_items_.push_back({o, item});
+    emit(out, ore::OutputItemAdded{0, o, std::move(item)});
+    emit(out, ore::WebSearchCallInProgress{0, o, block.id});
+    active_block_ = active_block::WebSearchToolUse{std::move(block.id), o};
+  } else if (block.name.starts_with(kToolSearchPrefix)) {
+    // Held silently until its result; the open message item stays open.
+    tool_input_buffer_.clear();
+    active_block_ = active_block::ToolSearchToolUse{};
+    held_tool_search_call_ = HeldToolSearchCall{std::move(block.id), std::move(block.input)};
+  } else {
+    // The active block stays as it was.
+    context_.warnings.push_formatted_warning("server_tool_use", WarningAction::Dropped,
+                                             "unsupported server tool '" + block.name + "'");
+  }
+}
+
+void AnthropicToOpenResponsesStreamConverter::web_search_tool_use_stop(active_block::WebSearchToolUse&& block,
+                                                                       Events& out) {
+  std::string text = std::exchange(tool_input_buffer_, {});
+  std::optional<std::string> query;
+  if (auto input = parse_tool_input(text)) {
+    if (const json::Value* q = input->find("query"); q && q->is_string()) query = q->as_string();
+  }
+  held_web_search_call_ = HeldWebSearchCall{block.id, std::move(query), block.output_index};
+  emit(out, ore::WebSearchCallSearching{0, block.output_index, std::move(block.id)});
+}
+
+void AnthropicToOpenResponsesStreamConverter::tool_search_tool_use_stop() {
+  std::string text = std::exchange(tool_input_buffer_, {});
+  if (!held_tool_search_call_) return;
+  if (auto input = parse_tool_input(text)) held_tool_search_call_->input = std::move(*input);
+}
+
+void AnthropicToOpenResponsesStreamConverter::web_search_result_start(AnthropicOutputWebSearchToolResultBlock&& block,
+                                                                      Events& out) {
+  // The open message item is not closed. A held call is taken whatever its
+  // id; without one the call is announced here.
+  std::string id;
+  std::optional<std::string> query;
+  std::uint64_t o = 0;
+  if (auto held = std::exchange(held_web_search_call_, std::nullopt)) {
+    id = std::move(held->id);
+    query = std::move(held->query);
+    o = held->output_index;
+  } else {
+    o = new_output_index();
+    id = std::move(block.tool_use_id);
+    emit(out, ore::OutputItemAdded{0, o, OutputItemWebSearchCall{id, WebSearchStatus::InProgress, std::nullopt}});
+    emit(out, ore::WebSearchCallInProgress{0, o, id});
+    emit(out, ore::WebSearchCallSearching{0, o, id});
+  }
+  active_block_ = active_block::WebSearchResult{};
+  auto [status, sources] = open_responses_sources_from_web_search_result(block.content, context_.warnings);
+  emit(out, ore::WebSearchCallCompleted{0, o, id});
+  OutputItem item =
+      OutputItemWebSearchCall{id, status, WebSearchAction{WebSearchSearch{std::move(query), {}, std::move(sources)}}};
+  // The finished call takes the place of the one announced at its output
+  // index, so the terminal output lists it once.
+  store_output_item(o, item);
+  emit(out, ore::OutputItemDone{0, o, std::move(item)});
+}
+
+void AnthropicToOpenResponsesStreamConverter::tool_search_result_start(AnthropicOutputToolSearchToolResultBlock&& block,
+                                                                       Events& out) {
+  // The open message item is not closed. A held call is taken whatever its id.
+  std::string id;
+  json::Value arguments;
+  if (auto held = std::exchange(held_tool_search_call_, std::nullopt)) {
+    id = std::move(held->id);
+    arguments = std::move(held->input);
+  } else {
+    id = block.tool_use_id;
+    arguments = json::Object{};
+  }
+  if (auto* error = std::get_if<AnthropicToolSearchToolResultError>(&block.content)) {
+    context_.warnings.push_formatted_warning("tool_search_tool_result", WarningAction::Changed,
+                                             "tool_search_tool_result error: " + error->error_code);
+    emit_finished_output_item(OutputItemToolSearchCall{std::move(id), std::nullopt, std::move(arguments),
+                                                       ToolSearchExecution::Server, ItemStatus::Incomplete},
+                              out);
+  } else {
+    auto& result = std::get<AnthropicToolSearchToolSearchResult>(block.content);
+    emit_finished_output_item(OutputItemToolSearchCall{std::move(id), std::nullopt, std::move(arguments),
+                                                       ToolSearchExecution::Server, ItemStatus::Completed},
+                              out);
+    emit_finished_output_item(OutputItemToolSearchOutput{block.tool_use_id + "_output", block.tool_use_id,
+                                                         function_tools_from_tool_references(result.tool_references),
+                                                         ToolSearchExecution::Server, ItemStatus::Completed},
+                              out);
+  }
+  active_block_ = active_block::None{};
+}
+
+}  // namespace qx

@@ -1,0 +1,377 @@
+#include "convert/anthropic/stream_from_anthropic.hpp"
+
+#include <type_traits>
+
+#include "convert/anthropic/shared.hpp"
+#include "convert/open_responses_id.hpp"
+
+namespace qx {
+
+namespace {
+
+using Events = AnthropicToOpenResponsesStreamConverter::Events;
+
+std::string_view citation_type_name(const AnthropicCitation& citation) {
+  switch (citation.index()) {
+    case 0: return "char_location";
+    case 1: return "page_location";
+    case 2: return "content_block_location";
+    case 3: return "web_search_result_location";
+    default: return "search_result_location";
+  }
+}
+
+}  // namespace
+
+std::string_view active_block_name(const AnthropicActiveBlock& block) {
+  constexpr std::string_view names[] = {"none",
+                                        "text",
+                                        "tool_use",
+                                        "thinking",
+                                        "redacted_thinking",
+                                        "server_tool_use(web_search)",
+                                        "web_search_tool_result",
+                                        "server_tool_use(tool_search)"};
+  static_assert(std::size(names) == std::variant_size_v<AnthropicActiveBlock>);
+  return names[block.index()];
+}
+
+Outcome<Events> AnthropicToOpenResponsesStreamConverter::transform(InputEvent&& event) {
+  Events out;
+  Outcome<void> status;
+  std::visit(
+      [&](auto&& e) {
+        using E = std::decay_t<decltype(e)>;
+        if constexpr (std::is_same_v<E, AnthropicMessageStartEvent>) {
+          message_start(std::move(e.message), out);
+        } else if constexpr (std::is_same_v<E, AnthropicContentBlockStartEvent>) {
+          block_start(std::move(e.content_block), out);
+        } else if constexpr (std::is_same_v<E, AnthropicContentBlockDeltaEvent>) {
+          block_delta(std::move(e.delta), out);
+        } else if constexpr (std::is_same_v<E, AnthropicContentBlockStopEvent>) {
+          // The event's index is not consulted: a stop always closes the
+          // active block.
+          block_stop(out);
+        } else if constexpr (std::is_same_v<E, AnthropicMessageDeltaEvent>) {
+          stop_reason_ = e.delta.stop_reason;
+          if (e.usage) last_usage_ = std::move(e.usage);
+        } else if constexpr (std::is_same_v<E, AnthropicMessageStopEvent>) {
+          message_stop(out);
+        } else if constexpr (std::is_same_v<E, AnthropicPingEvent>) {
+          emit(out, ore::Keepalive{});
+        } else if constexpr (std::is_same_v<E, AnthropicErrorEvent>) {
+          status = error_event(std::move(e.error), out);
+        } else {
+          context_.warnings.push_warning("type", WarningAction::Dropped,
+                                         "unknown Anthropic Messages stream event dropped");
+        }
+      },
+      static_cast<AnthropicStreamEvent::variant&&>(event));
+  if (!status) return failure(std::move(status.error()));
+  return out;
+}
+
+OpenResponsesResponse AnthropicToOpenResponsesStreamConverter::response_header(
+    ResponseStatus status, std::vector<OutputItem> output, std::optional<Usage> usage,
+    std::optional<IncompleteDetails> incomplete_details) const {
+  OpenResponsesResponse r;
+  r.id = response_id_;
+  r.object = "response";
+  r.created_at = 0;
+  r.status = status;
+  r.model = model_;
+  r.output = std::move(output);
+  r.usage = std::move(usage);
+  r.incomplete_details = std::move(incomplete_details);
+  r.service_tier = service_tier_;
+  return r;
+}
+
+void AnthropicToOpenResponsesStreamConverter::message_start(AnthropicResponse&& message, Events& out) {
+  // Counters and buffers go on: a second message continues them.
+  response_id_ = std::move(message.id);
+  model_ = std::move(message.model);
+  service_tier_.reset();
+  if (message.service_tier)
+    service_tier_ =
+        open_responses_service_tier_from_anthropic(*message.service_tier, context_.warnings, "service_tier");
+  auto header =
+      response_header(ResponseStatus::InProgress, {}, open_responses_usage_from_anthropic(message.usage), std::nullopt);
+  emit(out, ore::ResponseCreated{0, header});
+  emit(out, ore::ResponseInProgress{0, std::move(header)});
+}
+
+void AnthropicToOpenResponsesStreamConverter::message_stop(Events& out) {
+  close_pending_message_item(out);
+  auto [status, reason] = open_responses_status_from_anthropic_stop_reason(stop_reason_);
+  std::optional<Usage> usage;
+  if (last_usage_) usage = open_responses_usage_from_anthropic(*last_usage_);
+  std::optional<IncompleteDetails> details;
+  if (reason) details = IncompleteDetails{std::move(*reason)};
+  auto response = response_header(status, take_output_items(), std::move(usage), std::move(details));
+  if (status == ResponseStatus::Incomplete)
+    emit(out, ore::ResponseIncomplete{0, std::move(response)});
+  else if (status == ResponseStatus::Failed)
+    emit(out, ore::ResponseFailed{0, std::move(response)});
+  else
+    emit(out, ore::ResponseCompleted{0, std::move(response)});
+  stop_reason_.reset();
+  last_usage_.reset();
+}
+
+Outcome<void> AnthropicToOpenResponsesStreamConverter::error_event(AnthropicStreamError&& error, Events& out) {
+  // An empty message id counts as a stream that has not started.
+  if (response_id_.empty())
+    return failure(ConversionFailure::invalid_input("Anthropic error before response started: " + error.message));
+  close_pending_message_item(out);
+  std::optional<Usage> usage;
+  if (last_usage_) usage = open_responses_usage_from_anthropic(*last_usage_);
+  auto response = response_header(ResponseStatus::Failed, take_output_items(), std::move(usage), std::nullopt);
+  response.error = OpenResponsesError{std::move(error.type), std::move(error.message)};
+  emit(out, ore::ResponseFailed{0, std::move(response)});
+  last_usage_.reset();
+  return {};
+}
+
+void AnthropicToOpenResponsesStreamConverter::close_pending_message_item(Events& out) {
+  if (!message_open_) return;
+  message_open_ = false;
+  bool cut = stop_reason_ == AnthropicStopReason::MaxTokens || stop_reason_ == AnthropicStopReason::StopSequence;
+  OutputItem item = OutputItemMessage{message_item_id_, cut ? ItemStatus::Incomplete : ItemStatus::Completed,
+                                      MessageRole::Assistant, std::exchange(message_parts_, {})};
+  output_items_.push_back({message_output_index_, item});
+  emit(out, ore::OutputItemDone{0, message_output_index_, std::move(item)});
+}
+
+void AnthropicToOpenResponsesStreamConverter::emit_finished_output_item(OutputItem item, Events& out) {
+  std::uint64_t o = new_output_index();
+  output_items_.push_back({o, item});
+  emit(out, ore::OutputItemAdded{0, o, item});
+  emit(out, ore::OutputItemDone{0, o, std::move(item)});
+}
+
+void AnthropicToOpenResponsesStreamConverter::store_output_item(std::uint64_t output_index, OutputItem item) {
+  for (auto& finished : output_items_) {
+    if (finished.output_index == output_index) {
+      finished.item = std::move(item);
+      return;
+    }
+  }
+  output_items_.push_back({output_index, std::move(item)});
+}
+
+std::vector<OutputItem> AnthropicToOpenResponsesStreamConverter::take_output_items() {
+  std::vector<OutputItem> items;
+  items.reserve(output_items_.size());
+  for (auto& finished : output_items_) items.push_back(std::move(finished.item));
+  output_items_.clear();
+  return items;
+}
+
+// ---- content_block_start ----
+
+void AnthropicToOpenResponsesStreamConverter::block_start(AnthropicOutputContentBlock&& block, Events& out) {
+  auto* known = std::get_if<AnthropicKnownOutputContentBlock>(&block);
+  if (!known) {
+    // The active block stays as it was.
+    context_.warnings.push_warning("content_block", WarningAction::Dropped, "unknown content block type");
+    return;
+  }
+  std::visit(
+      [&](auto&& b) {
+        using B = std::decay_t<decltype(b)>;
+        if constexpr (std::is_same_v<B, AnthropicOutputTextBlock>)
+          text_start(std::move(b), out);
+        else if constexpr (std::is_same_v<B, AnthropicOutputToolUseBlock>)
+          tool_use_start(std::move(b), out);
+        else if constexpr (std::is_same_v<B, AnthropicOutputThinkingBlock>)
+          thinking_start(out);
+        else if constexpr (std::is_same_v<B, AnthropicOutputRedactedThinkingBlock>)
+          redacted_thinking_start(std::move(b), out);
+        else if constexpr (std::is_same_v<B, AnthropicOutputServerToolUseBlock>)
+          server_tool_use_start(std::move(b), out);
+        else if constexpr (std::is_same_v<B, AnthropicOutputWebSearchToolResultBlock>)
+          web_search_result_start(std::move(b), out);
+        else
+          tool_search_result_start(std::move(b), out);
+      },
+      static_cast<AnthropicKnownOutputContentBlock::variant&&>(*known));
+}
+
+void AnthropicToOpenResponsesStreamConverter::text_start(AnthropicOutputTextBlock&& block, Events& out) {
+  // The block's initial text is not used; its citations wait for the stop.
+  active_block_ = active_block::Text{};
+  text_buffer_.clear();
+  pending_citations_.clear();
+  pending_citations_.reserve(block.citations.size());
+  for (auto& c : block.citations) pending_citations_.push_back({std::nullopt, std::move(c)});
+  if (!message_open_) {
+    std::uint64_t o = new_output_index();
+    message_item_id_ = derive_item_id(response_id_, ItemIdKind::Message, o);
+    message_output_index_ = o;
+    message_part_count_ = 0;
+    message_parts_.clear();
+    message_open_ = true;
+    emit(out, ore::OutputItemAdded{
+                  0, o, OutputItemMessage{message_item_id_, ItemStatus::InProgress, MessageRole::Assistant, {}}});
+  }
+  emit(out,
+       ore::ContentPartAdded{0, message_item_id_, message_output_index_, message_part_count_, OutputTextContent{}});
+  ++message_part_count_;
+}
+
+void AnthropicToOpenResponsesStreamConverter::tool_use_start(AnthropicOutputToolUseBlock&& block, Events& out) {
+  // The block's initial input is not used: the arguments arrive as deltas.
+  close_pending_message_item(out);
+  std::uint64_t o = new_output_index();
+  std::string id = derive_item_id(response_id_, ItemIdKind::FunctionCall, o, block.id);
+  tool_input_buffer_.clear();
+  emit(out, ore::OutputItemAdded{0, o, OutputItemFunctionCall{id, block.id, block.name, {}, ItemStatus::InProgress}});
+  active_block_ = active_block::ToolUse{std::move(block.id), std::move(block.name), std::move(id), o};
+}
+
+void AnthropicToOpenResponsesStreamConverter::thinking_start(Events& out) {
+  // The block's initial thinking and signature are not used.
+  close_pending_message_item(out);
+  thinking_buffer_.clear();
+  signature_buffer_.clear();
+  std::uint64_t o = new_output_index();
+  std::string id = derive_item_id(response_id_, ItemIdKind::Reasoning, o);
+  emit(out, ore::OutputItemAdded{0, o, OutputItemReasoning{id, {}, std::nullopt, std::nullopt}});
+  emit(out, ore::ReasoningSummaryPartAdded{0, id, o, 0, SummaryTextContent{}});
+  active_block_ = active_block::Thinking{std::move(id), o};
+}
+
+void AnthropicToOpenResponsesStreamConverter::redacted_thinking_start(AnthropicOutputRedactedThinkingBlock&& block,
+                                                                      Events& out) {
+  close_pending_message_item(out);
+  active_block_ = active_block::RedactedThinking{};
+  std::uint64_t o = new_output_index();
+  OutputItem item = OutputItemReasoning{
+      derive_item_id(response_id_, ItemIdKind::Reasoning, o), {}, std::nullopt, std::move(block.data)};
+  output_items_.push_back({o, item});
+  emit(out, ore::OutputItemAdded{0, o, item});
+  emit(out, ore::OutputItemDone{0, o, std::move(item)});
+}
+
+// ---- content_block_delta ----
+
+void AnthropicToOpenResponsesStreamConverter::block_delta(AnthropicStreamDelta&& delta, Events& out) {
+  std::visit(
+      [&](auto&& d) {
+        using D = std::decay_t<decltype(d)>;
+        if constexpr (std::is_same_v<D, AnthropicTextDelta>) {
+          // Text goes to the open message's current part whatever block is active.
+          text_buffer_ += d.text;
+          emit(out, ore::OutputTextDelta{0,
+                                         message_item_id_,
+                                         message_output_index_,
+                                         current_part_index(),
+                                         std::move(d.text),
+                                         {},
+                                         std::nullopt});
+        } else if constexpr (std::is_same_v<D, AnthropicInputJsonDelta>) {
+          if (auto* tool = std::get_if<active_block::ToolUse>(&active_block_)) {
+            tool_input_buffer_ += d.partial_json;
+            emit(out, ore::FunctionCallArgumentsDelta{0, tool->item_id, tool->output_index, std::move(d.partial_json),
+                                                      std::nullopt});
+          } else if (std::holds_alternative<active_block::WebSearchToolUse>(active_block_) ||
+                     std::holds_alternative<active_block::ToolSearchToolUse>(active_block_)) {
+            tool_input_buffer_ += d.partial_json;
+          }
+        } else if constexpr (std::is_same_v<D, AnthropicCitationsDelta>) {
+          if (std::holds_alternative<active_block::Text>(active_block_)) {
+            pending_citations_.push_back({count_chars(text_buffer_), std::move(d.citation)});
+          } else {
+            std::string message = "citations_delta (";
+            message += citation_type_name(d.citation);
+            message += ") received for non-text block (";
+            message += active_block_name(active_block_);
+            message += "), dropped";
+            context_.warnings.push_formatted_warning("content_block_delta", WarningAction::Dropped, std::move(message));
+          }
+        } else if constexpr (std::is_same_v<D, AnthropicThinkingDelta>) {
+          if (auto* thinking = std::get_if<active_block::Thinking>(&active_block_)) {
+            thinking_buffer_ += d.thinking;
+            emit(out, ore::ReasoningSummaryTextDelta{0, thinking->item_id, thinking->output_index, 0,
+                                                     std::move(d.thinking), std::nullopt});
+          }
+        } else if constexpr (std::is_same_v<D, AnthropicSignatureDelta>) {
+          signature_buffer_ += d.signature;
+        } else {
+          context_.warnings.push_warning("content_block_delta.delta.type", WarningAction::Dropped,
+                                         "unknown Anthropic Messages stream delta dropped");
+        }
+      },
+      static_cast<AnthropicStreamDelta::variant&&>(delta));
+}
+
+// ---- content_block_stop ----
+
+void AnthropicToOpenResponsesStreamConverter::block_stop(Events& out) {
+  auto block = std::exchange(active_block_, active_block::None{});
+  std::visit(
+      [&](auto&& b) {
+        using B = std::decay_t<decltype(b)>;
+        if constexpr (std::is_same_v<B, active_block::Text>)
+          text_stop(out);
+        else if constexpr (std::is_same_v<B, active_block::ToolUse>)
+          tool_use_stop(std::move(b), out);
+        else if constexpr (std::is_same_v<B, active_block::Thinking>)
+          thinking_stop(std::move(b), out);
+        else if constexpr (std::is_same_v<B, active_block::WebSearchToolUse>)
+          web_search_tool_use_stop(std::move(b), out);
+        else if constexpr (std::is_same_v<B, active_block::ToolSearchToolUse>)
+          tool_search_tool_use_stop();
+        // None, redacted thinking and a web search result close silently.
+      },
+      std::move(block));
+}
+
+void AnthropicToOpenResponsesStreamConverter::text_stop(Events& out) {
+  std::string text = std::exchange(text_buffer_, {});
+  auto pending = std::exchange(pending_citations_, {});
+  std::uint64_t chars = count_chars(text);
+  std::vector<Annotation> annotations;
+  annotations.reserve(pending.size());
+  for (auto& p : pending) {
+    std::optional<CharSpan> hint;
+    if (p.span_start) hint = CharSpan{*p.span_start, chars};
+    auto annotation = open_responses_annotation_from_anthropic_citation(p.citation, text, hint);
+    if (annotation)
+      annotations.push_back(std::move(*annotation));
+    else
+      context_.warnings.push_warning("citation", WarningAction::Dropped,
+                                     "non-URL citation type or no generated text span available");
+  }
+  std::uint64_t ci = current_part_index();
+  for (std::uint64_t a = 0; a < annotations.size(); ++a)
+    emit(out, ore::OutputTextAnnotationAdded{0, message_item_id_, message_output_index_, ci, a, annotations[a]});
+  ContentPart part = OutputTextContent{text, std::move(annotations), {}};
+  message_parts_.push_back(part);
+  emit(out, ore::OutputTextDone{0, message_item_id_, message_output_index_, ci, std::move(text), {}});
+  emit(out, ore::ContentPartDone{0, message_item_id_, message_output_index_, ci, std::move(part)});
+}
+
+void AnthropicToOpenResponsesStreamConverter::tool_use_stop(active_block::ToolUse&& block, Events& out) {
+  std::string arguments = std::exchange(tool_input_buffer_, {});
+  OutputItem item = OutputItemFunctionCall{block.item_id, std::move(block.call_id), std::move(block.name), arguments,
+                                           ItemStatus::Completed};
+  output_items_.push_back({block.output_index, item});
+  emit(out, ore::FunctionCallArgumentsDone{0, std::move(block.item_id), block.output_index, std::move(arguments)});
+  emit(out, ore::OutputItemDone{0, block.output_index, std::move(item)});
+}
+
+void AnthropicToOpenResponsesStreamConverter::thinking_stop(active_block::Thinking&& block, Events& out) {
+  std::string thinking = std::exchange(thinking_buffer_, {});
+  std::string signature = std::exchange(signature_buffer_, {});
+  OutputItem item =
+      OutputItemReasoning{block.item_id, {SummaryTextContent{thinking}}, std::nullopt, std::move(signature)};
+  output_items_.push_back({block.output_index, item});
+  emit(out, ore::ReasoningSummaryTextDone{0, block.item_id, block.output_index, 0, thinking});
+  emit(out,
+       ore::ReasoningSummaryPartDone{0, block.item_id, block.output_index, 0, SummaryTextContent{std::move(thinking)}});
+  emit(out, ore::OutputItemDone{0, block.output_index, std::move(item)});
+}
+
+}  // namespace qx

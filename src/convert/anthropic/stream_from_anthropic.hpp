@@ -1,0 +1,173 @@
+// The stream converter from Anthropic Messages events to Open Responses
+// events. Anthropic events carry none of what Open Responses events need
+// (sequence numbers, output indices, item IDs, content indices, the response
+// of the terminal event), so the converter numbers what it emits itself,
+// derives item IDs from the message id, accumulates every text, argument and
+// signature delta, keeps the finished output items and rebuilds the whole
+// response at message_stop. Nothing is emitted at the end of the stream.
+//
+// Server tool blocks (web search and tool search) are handled in
+// server_tools_stream.cpp, on the same state.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "anthropic/events.hpp"
+#include "convert/anthropic/options.hpp"
+#include "format.hpp"
+#include "json/value.hpp"
+#include "open_responses/events.hpp"
+#include "open_responses/response.hpp"
+#include "warning.hpp"
+
+namespace qx {
+
+// A citation of the text block being streamed: the number of characters the
+// block's text had when it arrived (none for citations of the block start).
+struct PendingCitation {
+  std::optional<std::uint64_t> span_start;
+  AnthropicCitation citation;
+};
+
+// The content block being streamed.
+namespace active_block {
+struct None {};
+struct Text {};
+struct ToolUse {
+  std::string call_id;
+  std::string name;
+  std::string item_id;
+  std::uint64_t output_index = 0;
+};
+struct Thinking {
+  std::string item_id;
+  std::uint64_t output_index = 0;
+};
+struct RedactedThinking {};
+struct WebSearchToolUse {
+  std::string id;
+  std::uint64_t output_index = 0;
+};
+struct WebSearchResult {};
+struct ToolSearchToolUse {};
+}  // namespace active_block
+
+using AnthropicActiveBlock =
+    std::variant<active_block::None, active_block::Text, active_block::ToolUse, active_block::Thinking,
+                 active_block::RedactedThinking, active_block::WebSearchToolUse, active_block::WebSearchResult,
+                 active_block::ToolSearchToolUse>;
+
+// The name warning texts give the active block.
+std::string_view active_block_name(const AnthropicActiveBlock& block);
+
+// A finished output item with the output index it was announced at.
+struct FinishedOutputItem {
+  std::uint64_t output_index = 0;
+  OutputItem item;
+};
+
+class AnthropicToOpenResponsesStreamConverter {
+ public:
+  using InputEvent = AnthropicStreamEvent;
+  using OutputEvent = OpenResponsesStreamEvent;
+  using Events = std::vector<OpenResponsesStreamEvent>;
+
+  static json::Result<InputEvent> read_event(const json::Value& value) { return read_anthropic_stream_event(value); }
+  static json::Value write_event(OutputEvent&& event) { return write_open_responses_stream_event(event); }
+
+  // One Anthropic event to the Open Responses events it causes, in order.
+  // Fails only for an error event before message_start (InvalidInput), with
+  // the state unchanged.
+  Outcome<Events> transform(InputEvent&& event);
+  // Nothing is owed at the end of the stream: a stream without message_stop
+  // ends without a terminal event.
+  Outcome<Events> flush() { return Events{}; }
+  std::vector<ConversionWarning> take_warnings() { return context_.warnings.take_warnings(); }
+
+ private:
+  // Gives the event the next sequence number and appends it.
+  template <class E>
+  void emit(Events& out, E event) {
+    event.sequence_number = next_sequence_number_++;
+    out.emplace_back(std::move(event));
+  }
+  std::uint64_t new_output_index() { return next_output_index_++; }
+  // The content index of the open message item's current part.
+  std::uint64_t current_part_index() const { return message_part_count_ == 0 ? 0 : message_part_count_ - 1; }
+
+  void message_start(AnthropicResponse&& message, Events& out);
+  void message_stop(Events& out);
+  Outcome<void> error_event(AnthropicStreamError&& error, Events& out);
+
+  void block_start(AnthropicOutputContentBlock&& block, Events& out);
+  void text_start(AnthropicOutputTextBlock&& block, Events& out);
+  void tool_use_start(AnthropicOutputToolUseBlock&& block, Events& out);
+  void thinking_start(Events& out);
+  void redacted_thinking_start(AnthropicOutputRedactedThinkingBlock&& block, Events& out);
+
+  void block_delta(AnthropicStreamDelta&& delta, Events& out);
+  void block_stop(Events& out);
+  void text_stop(Events& out);
+  void tool_use_stop(active_block::ToolUse&& block, Events& out);
+  void thinking_stop(active_block::Thinking&& block, Events& out);
+
+  // Server tool blocks.
+  void server_tool_use_start(AnthropicOutputServerToolUseBlock&& block, Events& out);
+  void web_search_tool_use_stop(active_block::WebSearchToolUse&& block, Events& out);
+  void tool_search_tool_use_stop();
+  void web_search_result_start(AnthropicOutputWebSearchToolResultBlock&& block, Events& out);
+  void tool_search_result_start(AnthropicOutputToolSearchToolResultBlock&& block, Events& out);
+
+  // Finishes the open message item, if any (0 or 1 event).
+  void close_pending_message_item(Events& out);
+  // Announces and finishes a complete item at once, at a new output index.
+  void emit_finished_output_item(OutputItem item, Events& out);
+  // Puts a finished item into the terminal output: it replaces the item
+  // announced at the same output index, else it is appended.
+  void store_output_item(std::uint64_t output_index, OutputItem item);
+  std::vector<OutputItem> take_output_items();
+
+  OpenResponsesResponse response_header(ResponseStatus status, std::vector<OutputItem> output,
+                                        std::optional<Usage> usage,
+                                        std::optional<IncompleteDetails> incomplete_details) const;
+
+  std::optional<AnthropicUsage> last_usage_;
+  AnthropicConversionContext context_;
+  std::string response_id_;
+  std::string model_;
+  std::string message_item_id_;
+  std::string text_buffer_;
+  std::vector<PendingCitation> pending_citations_;
+  std::string tool_input_buffer_;
+  std::string thinking_buffer_;
+  std::string signature_buffer_;
+  std::vector<ContentPart> message_parts_;
+  std::vector<FinishedOutputItem> output_items_;
+  struct HeldWebSearchCall {
+    std::string id;
+    std::optional<std::string> query;
+    std::uint64_t output_index = 0;
+  };
+  std::optional<HeldWebSearchCall> held_web_search_call_;
+  struct HeldToolSearchCall {
+    std::string id;
+    json::Value input;
+  };
+  std::optional<HeldToolSearchCall> held_tool_search_call_;
+  AnthropicActiveBlock active_block_;
+  std::uint64_t next_sequence_number_ = 0;
+  std::uint64_t next_output_index_ = 0;
+  std::uint64_t message_part_count_ = 0;
+  std::uint64_t message_output_index_ = 0;
+  bool message_open_ = false;
+  std::optional<ServiceTier> service_tier_;
+  std::optional<AnthropicStopReason> stop_reason_;
+};
+
+}  // namespace qx

@@ -1,0 +1,66 @@
+// The stream converter from Open Responses events to Anthropic Messages
+// events. It keeps only a few counters and flags: content block indices are
+// assigned by counting block starts, and the deltas and stops of text,
+// refusal and function-call blocks address the block started last. The
+// sequence numbers, output indices, item IDs and content indices of the
+// incoming events are not used. Nothing is buffered, so the end of the
+// stream produces nothing.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "anthropic/events.hpp"
+#include "convert/anthropic/options.hpp"
+#include "format.hpp"
+#include "json/value.hpp"
+#include "open_responses/events.hpp"
+#include "warning.hpp"
+
+namespace qx {
+
+class OpenResponsesToAnthropicStreamConverter {
+ public:
+  using InputEvent = OpenResponsesStreamEvent;
+  using OutputEvent = AnthropicStreamEvent;
+  using Events = std::vector<AnthropicStreamEvent>;
+
+  static json::Result<InputEvent> read_event(const json::Value& value) {
+    return read_open_responses_stream_event(value);
+  }
+  static json::Value write_event(OutputEvent&& event) { return write_anthropic_stream_event(event); }
+
+  // One Open Responses event to the Anthropic events it causes, in order.
+  // Never fails: what Anthropic cannot carry is dropped with a warning.
+  Outcome<Events> transform(InputEvent&& event);
+  // Nothing is owed at the end of the stream.
+  Outcome<Events> flush() { return Events{}; }
+  std::vector<ConversionWarning> take_warnings() { return context_.warnings.take_warnings(); }
+
+  // The events for one piece of reasoning text (none, a delta, or the start
+  // of the item's thinking block followed by the delta).
+  Events emit_thinking_delta(std::string text);
+
+ private:
+  void response_created(OpenResponsesResponse&& response, Events& out);
+  void end_of_message(OpenResponsesResponse&& response, Events& out);
+  void output_item_added(OutputItem&& item, Events& out);
+  void output_item_done(OutputItem&& item, Events& out);
+  void error_event(ore::Error&& error, Events& out);
+
+  std::uint64_t new_block_index() { return next_block_index_++; }
+  // The block that text, refusal and function-call deltas and stops address.
+  std::uint64_t current_block_index() const { return next_block_index_ == 0 ? 0 : next_block_index_ - 1; }
+
+  std::optional<std::uint64_t> thinking_block_index_;
+  std::optional<std::uint64_t> web_search_block_index_;
+  AnthropicConversionContext context_;
+  std::uint64_t next_block_index_ = 0;
+  bool reasoning_item_open_ = false;
+  bool thinking_block_open_ = false;
+  bool thinking_block_started_ = false;
+};
+
+}  // namespace qx
