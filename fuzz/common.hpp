@@ -93,8 +93,8 @@ inline std::vector<std::string_view> lines(std::string_view text) {
   return out;
 }
 
-// Reads one event value of a format and writes it back; nullopt-like false
-// when the value is not an event of the format.
+// Reads one event value as an event of the format and writes it back into
+// `written`; false when the value is not such an event.
 bool read_write_event(WireFormat format, const json::Value& value, json::Value& written);
 
 // Pushes the events through the collector of `format` and through every
