@@ -8,6 +8,7 @@
 
 #include "anthropic/collect.hpp"
 #include "anthropic/decompose.hpp"
+#include "json/write.hpp"
 #include "anthropic/request.hpp"
 #include "anthropic/response.hpp"
 #include "chat_completions_openai/collect.hpp"
@@ -109,6 +110,20 @@ Outcome<ConversionOutput<json::Value>> anthropic_request_round_trip(std::string_
   return response_round_trip<parse_anthropic_request, write_anthropic_request>(payload);
 }
 
+// The same round trips writing straight to text.
+template <auto Parse, auto Append>
+Outcome<std::vector<ConversionWarning>> response_round_trip_text(std::string_view payload, std::string& out) {
+  auto parsed = Parse(payload);
+  if (!parsed) return failure(std::move(parsed.error()));
+  Append(out, parsed->value);
+  return std::move(parsed->warnings);
+}
+template <auto Parse, auto Append>
+Outcome<std::vector<ConversionWarning>> request_round_trip_text(std::string_view payload, const ConversionConfig&,
+                                                                std::string& out) {
+  return response_round_trip_text<Parse, Append>(payload, out);
+}
+
 using RequestFn = Outcome<ConversionOutput<json::Value>> (*)(std::string_view payload, const ConversionConfig&);
 using ResponseFn = Outcome<ConversionOutput<json::Value>> (*)(std::string_view payload);
 using DecomposeFn = Outcome<ConversionOutput<json::Value>> (*)(std::string_view payload);
@@ -138,6 +153,18 @@ constexpr RequestFn kRequest[3][3] = {
      anthropic_request_round_trip},
 };
 
+// The entries of kRequest that write straight to text; the others (null)
+// write kRequest's value. The Anthropic round trip is here only without a
+// config that sends it through the hub.
+using RequestTextFn = Outcome<std::vector<ConversionWarning>> (*)(std::string_view payload, const ConversionConfig&,
+                                                                  std::string& out);
+constexpr RequestTextFn kRequestText[3][3] = {
+    {request_round_trip_text<parse_open_responses_request, append_open_responses_request>, nullptr, nullptr},
+    {nullptr, request_round_trip_text<parse_chat_completions_request, append_chat_completions_request>, nullptr},
+    {nullptr, nullptr, request_round_trip_text<parse_anthropic_request, append_anthropic_request>},
+};
+RequestTextFn request_text_entry(WireFormat source, WireFormat target, const ConversionConfig& config);
+
 // As kRequest without a config; equal formats never run a step.
 constexpr ResponseFn kResponse[3][3] = {
     {response_round_trip<parse_open_responses_response, write_open_responses_response>,
@@ -155,6 +182,13 @@ constexpr ResponseFn kResponse[3][3] = {
      response_steps<parse_anthropic_response, write_chat_completions_response,
                     convert_anthropic_response_to_open_responses, open_responses_response_to_chat_completions>,
      response_round_trip<parse_anthropic_response, write_anthropic_response>},
+};
+
+using ResponseTextFn = Outcome<std::vector<ConversionWarning>> (*)(std::string_view payload, std::string& out);
+constexpr ResponseTextFn kResponseText[3][3] = {
+    {response_round_trip_text<parse_open_responses_response, append_open_responses_response>, nullptr, nullptr},
+    {nullptr, response_round_trip_text<parse_chat_completions_response, append_chat_completions_response>, nullptr},
+    {nullptr, nullptr, response_round_trip_text<parse_anthropic_response, append_anthropic_response>},
 };
 
 // Parses the format's response and returns the array of its events.
@@ -189,6 +223,20 @@ constexpr std::size_t ix(WireFormat f) { return static_cast<std::size_t>(f); }
 bool valid(WireFormat f) { return ix(f) < 3; }
 ConversionFailure bad_format() { return ConversionFailure::internal("wire format out of range"); }
 
+RequestTextFn request_text_entry(WireFormat source, WireFormat target, const ConversionConfig& config) {
+  constexpr auto AN = WireFormat::AnthropicMessages;
+  if (source == AN && target == AN && config.strip_encrypted_reasoning) return nullptr;
+  return kRequestText[ix(source)][ix(target)];
+}
+
+// The value of a table entry written as text.
+Outcome<std::vector<ConversionWarning>> append_value(Outcome<ConversionOutput<json::Value>>&& converted,
+                                                     std::string& out) {
+  if (!converted) return failure(std::move(converted.error()));
+  json::write_value(out, converted->value);
+  return std::move(converted->warnings);
+}
+
 }  // namespace
 
 Outcome<ConversionOutput<json::Value>> convert_request(std::string_view payload, WireFormat source, WireFormat target,
@@ -201,6 +249,21 @@ Outcome<ConversionOutput<json::Value>> convert_response(std::string_view payload
                                                         WireFormat target) {
   if (!valid(source) || !valid(target)) return failure(bad_format());
   return kResponse[ix(source)][ix(target)](payload);
+}
+
+Outcome<std::vector<ConversionWarning>> convert_request_text(std::string_view payload, WireFormat source,
+                                                             WireFormat target, const ConversionConfig& config,
+                                                             std::string& out) {
+  if (!valid(source) || !valid(target)) return failure(bad_format());
+  if (auto text = request_text_entry(source, target, config)) return text(payload, config, out);
+  return append_value(kRequest[ix(source)][ix(target)](payload, config), out);
+}
+
+Outcome<std::vector<ConversionWarning>> convert_response_text(std::string_view payload, WireFormat source,
+                                                              WireFormat target, std::string& out) {
+  if (!valid(source) || !valid(target)) return failure(bad_format());
+  if (auto text = kResponseText[ix(source)][ix(target)]) return text(payload, out);
+  return append_value(kResponse[ix(source)][ix(target)](payload), out);
 }
 
 Outcome<ConversionOutput<json::Value>> decompose_response(std::string_view payload, WireFormat format) {

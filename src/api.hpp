@@ -4,6 +4,8 @@
 #pragma once
 
 #include <memory>
+#include <string>
+#include <vector>
 #include <string_view>
 
 #include "format.hpp"
@@ -21,6 +23,14 @@ Outcome<ConversionOutput<json::Value>> convert_request(std::string_view payload,
                                                        const ConversionConfig& config);
 Outcome<ConversionOutput<json::Value>> convert_response(std::string_view payload, WireFormat source,
                                                         WireFormat target);
+// As convert_request and convert_response, the value's JSON text appended to
+// `out` (the same text as json::write_value of their value): the pairs that
+// can write their target straight to text do, the others write their value.
+Outcome<std::vector<ConversionWarning>> convert_request_text(std::string_view payload, WireFormat source,
+                                                             WireFormat target, const ConversionConfig& config,
+                                                             std::string& out);
+Outcome<std::vector<ConversionWarning>> convert_response_text(std::string_view payload, WireFormat source,
+                                                              WireFormat target, std::string& out);
 // The value is the JSON array of the format's events.
 Outcome<ConversionOutput<json::Value>> decompose_response(std::string_view payload, WireFormat format);
 Outcome<std::unique_ptr<StreamConverter>> make_stream_converter(WireFormat source, WireFormat target);

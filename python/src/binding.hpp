@@ -68,6 +68,12 @@ Outcome<json::Value> read_event_text(std::string_view text);
 // Writes {"value","warnings"} as compact text with sorted keys.
 PyObject* encode_envelope(json::Value&& value, json::Array&& warnings, std::string_view failure_prefix);
 PyObject* encode_conversion_result(ConversionOutput<json::Value>&& output);
+// The same envelope written in one buffer: begin_envelope reserves room for
+// a value of about `expected_value_size` bytes and opens it, the caller
+// appends the value's text, finish_envelope closes it with the warnings and
+// makes the str.
+void begin_envelope(std::string& out, std::size_t expected_value_size);
+PyObject* finish_envelope(std::string& out, std::vector<ConversionWarning>&& warnings);
 // Writes a JSON array as compact text.
 PyObject* encode_array(json::Array&& items, std::string_view failure_prefix);
 

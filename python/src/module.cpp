@@ -44,9 +44,11 @@ PyObject* convert_request_json_str(PyObject*, PyObject* args, PyObject* kwargs) 
       if (!read) return new_schema_validation_error("invalid config: " + read.error().text());
       config = *read;
     }
-    auto out = api::convert_request(payload, source, target, config);
-    if (!out) return raise_conversion_error(std::move(out.error()));
-    return encode_conversion_result(std::move(*out));
+    std::string text;
+    begin_envelope(text, payload.size());
+    auto warnings = api::convert_request_text(payload, source, target, config, text);
+    if (!warnings) return raise_conversion_error(std::move(warnings.error()));
+    return finish_envelope(text, std::move(*warnings));
   });
 }
 
@@ -63,9 +65,11 @@ PyObject* convert_response_json_str(PyObject*, PyObject* args, PyObject* kwargs)
       return nullptr;
     WireFormat source, target;
     if (!take_format(source_name, source) || !take_format(target_name, target)) return nullptr;
-    auto out = api::convert_response(payload, source, target);
-    if (!out) return raise_conversion_error(std::move(out.error()));
-    return encode_conversion_result(std::move(*out));
+    std::string text;
+    begin_envelope(text, payload.size());
+    auto warnings = api::convert_response_text(payload, source, target, text);
+    if (!warnings) return raise_conversion_error(std::move(warnings.error()));
+    return finish_envelope(text, std::move(*warnings));
   });
 }
 

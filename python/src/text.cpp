@@ -93,6 +93,20 @@ PyObject* encode_conversion_result(ConversionOutput<json::Value>&& output) {
                          "failed to encode result: ");
 }
 
+void begin_envelope(std::string& out, std::size_t expected_value_size) {
+  // Room for a value a little larger than expected and a few warnings, so
+  // that the buffer is allocated once.
+  out.reserve(expected_value_size + expected_value_size / 8 + 512);
+  out += "{\"value\":";
+}
+
+PyObject* finish_envelope(std::string& out, std::vector<ConversionWarning>&& warnings) {
+  out += ",\"warnings\":";
+  json::write_value(out, json::Value(warnings_to_json(std::move(warnings))));
+  out += '}';
+  return text_to_str(out, "failed to encode result: ");
+}
+
 PyObject* encode_array(json::Array&& items, std::string_view failure_prefix) {
   return text_to_str(json::to_string(json::Value(std::move(items))), failure_prefix);
 }

@@ -23,22 +23,10 @@ using ImageSourceCodec = Tagged<ImageSource, "ImageSource", "type", Catch::None,
 
 }  // namespace
 
-Status Codec<CacheControl>::read(TextIn in, CacheControl& out) { return CacheControlCodec::read(in, out); }
-Status Codec<CacheControl>::read(const Content& c, CacheControl& out, Road road) {
-  return CacheControlCodec::read(c, out, road);
-}
-json::Value Codec<CacheControl>::write(const CacheControl& v) { return CacheControlCodec::write(v); }
+QX_DEFINE_CODEC(CacheControl, CacheControlCodec)
 
-Status Codec<CitationsConfig>::read(TextIn in, CitationsConfig& out) { return CitationsConfigCodec::read(in, out); }
-Status Codec<CitationsConfig>::read(const Content& c, CitationsConfig& out, Road road) {
-  return CitationsConfigCodec::read(c, out, road);
-}
-json::Value Codec<CitationsConfig>::write(const CitationsConfig& v) { return CitationsConfigCodec::write(v); }
+QX_DEFINE_CODEC(CitationsConfig, CitationsConfigCodec)
 
-Status Codec<ImageSource>::read(TextIn in, ImageSource& out) { return ImageSourceCodec::read(in, out); }
-Status Codec<ImageSource>::read(const Content& c, ImageSource& out, Road road) {
-  return ImageSourceCodec::read(c, out, road);
-}
-json::Value Codec<ImageSource>::write(const ImageSource& v) { return ImageSourceCodec::write(v); }
+QX_DEFINE_CODEC(ImageSource, ImageSourceCodec)
 
 }  // namespace qx::schema

@@ -7,6 +7,7 @@
 #include <variant>
 
 #include "schema/codec.hpp"
+#include "schema/declare.hpp"
 
 namespace qx {
 
@@ -45,25 +46,10 @@ struct ImageSource : std::variant<ImageSourceBase64, ImageSourceUrl> {
 
 namespace qx::schema {
 
-template <>
-struct Codec<CacheControl> {
-  static Status read(TextIn in, CacheControl& out);
-  static Status read(const Content& c, CacheControl& out, Road road);
-  static json::Value write(const CacheControl& v);
-};
+QX_DECLARE_CODEC(CacheControl);
 
-template <>
-struct Codec<CitationsConfig> {
-  static Status read(TextIn in, CitationsConfig& out);
-  static Status read(const Content& c, CitationsConfig& out, Road road);
-  static json::Value write(const CitationsConfig& v);
-};
+QX_DECLARE_CODEC(CitationsConfig);
 
-template <>
-struct Codec<ImageSource> {
-  static Status read(TextIn in, ImageSource& out);
-  static Status read(const Content& c, ImageSource& out, Road road);
-  static json::Value write(const ImageSource& v);
-};
+QX_DECLARE_CODEC(ImageSource);
 
 }  // namespace qx::schema

@@ -58,10 +58,6 @@ using CitationCodec =
 
 }  // namespace
 
-Status Codec<AnthropicCitation>::read(TextIn in, AnthropicCitation& out) { return CitationCodec::read(in, out); }
-Status Codec<AnthropicCitation>::read(const Content& c, AnthropicCitation& out, Road road) {
-  return CitationCodec::read(c, out, road);
-}
-json::Value Codec<AnthropicCitation>::write(const AnthropicCitation& v) { return CitationCodec::write(v); }
+QX_DEFINE_CODEC(AnthropicCitation, CitationCodec)
 
 }  // namespace qx::schema

@@ -7,6 +7,7 @@
 #include <variant>
 
 #include "schema/codec.hpp"
+#include "schema/declare.hpp"
 
 namespace qx {
 
@@ -73,11 +74,6 @@ struct AnthropicCitation
 
 namespace qx::schema {
 
-template <>
-struct Codec<AnthropicCitation> {
-  static Status read(TextIn in, AnthropicCitation& out);
-  static Status read(const Content& c, AnthropicCitation& out, Road road);
-  static json::Value write(const AnthropicCitation& v);
-};
+QX_DECLARE_CODEC(AnthropicCitation);
 
 }  // namespace qx::schema

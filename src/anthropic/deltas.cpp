@@ -36,18 +36,18 @@ using DeltaTags = Tagged<AnthropicStreamDelta, "AnthropicStreamDelta", "type", C
                          Alt<"thinking_delta", AnthropicThinkingDelta>,
                          Alt<"signature_delta", AnthropicSignatureDelta>, Alt<"Unknown", AnthropicUnknownDelta>>;
 
-// The tagged reader; from text (never a payload of its own) the value is
-// read whole first.
-struct DeltaDesc : DeltaTags {
-  using DeltaTags::read;
-  // These travel as JSON values; from text the value is taken whole first and
-  // read as on the value road (string tags only).
-  static Status read(TextIn in, AnthropicStreamDelta& out) {
-    auto c = in.sc.read_content();
-    if (!c) return fail(std::move(c.error()));
-    return read(*c, out, Road::Value);
-  }
-};
+using DeltaDesc = TextAsValue<DeltaTags>;
+
+// AnthropicStreamDeltaType names the alternatives by position.
+constexpr bool delta_type_is_position(AnthropicStreamDeltaType t, std::string_view tag) {
+  return DeltaTags::tags[static_cast<std::size_t>(t)] == tag;
+}
+static_assert(delta_type_is_position(AnthropicStreamDeltaType::TextDelta, "text_delta") &&
+              delta_type_is_position(AnthropicStreamDeltaType::InputJsonDelta, "input_json_delta") &&
+              delta_type_is_position(AnthropicStreamDeltaType::CitationsDelta, "citations_delta") &&
+              delta_type_is_position(AnthropicStreamDeltaType::ThinkingDelta, "thinking_delta") &&
+              delta_type_is_position(AnthropicStreamDeltaType::SignatureDelta, "signature_delta") &&
+              static_cast<std::size_t>(AnthropicStreamDeltaType::Unknown) + 1 == DeltaTags::tags.size());
 
 }  // namespace
 

@@ -60,18 +60,21 @@ using EventTags =
            Alt<"message_stop", AnthropicMessageStopEvent>, Alt<"ping", AnthropicPingEvent>,
            Alt<"error", AnthropicErrorEvent>, Alt<"Unknown", AnthropicUnknownEvent>>;
 
-// The tagged reader, plus the rule it does not know: the array form of an
-// unrecognised tag admits nothing after the tag.
-struct EventDesc : EventTags {
-  using EventTags::read;
-  // These travel as JSON values; from text the value is taken whole first and
-  // read as on the value road (string tags only).
-  static Status read(TextIn in, AnthropicStreamEvent& out) {
-    auto c = in.sc.read_content();
-    if (!c) return fail(std::move(c.error()));
-    return read(*c, out, Road::Value);
-  }
-};
+using EventDesc = TextAsValue<EventTags>;
+
+// AnthropicStreamEventType names the alternatives by position.
+constexpr bool event_type_is_position(AnthropicStreamEventType t, std::string_view tag) {
+  return EventTags::tags[static_cast<std::size_t>(t)] == tag;
+}
+static_assert(event_type_is_position(AnthropicStreamEventType::MessageStart, "message_start") &&
+              event_type_is_position(AnthropicStreamEventType::ContentBlockStart, "content_block_start") &&
+              event_type_is_position(AnthropicStreamEventType::ContentBlockDelta, "content_block_delta") &&
+              event_type_is_position(AnthropicStreamEventType::ContentBlockStop, "content_block_stop") &&
+              event_type_is_position(AnthropicStreamEventType::MessageDelta, "message_delta") &&
+              event_type_is_position(AnthropicStreamEventType::MessageStop, "message_stop") &&
+              event_type_is_position(AnthropicStreamEventType::Ping, "ping") &&
+              event_type_is_position(AnthropicStreamEventType::Error, "error") &&
+              static_cast<std::size_t>(AnthropicStreamEventType::Unknown) + 1 == EventTags::tags.size());
 
 }  // namespace
 

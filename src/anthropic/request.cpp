@@ -120,5 +120,6 @@ Outcome<ConversionOutput<AnthropicRequest>> parse_anthropic_request(std::string_
 json::Value write_anthropic_request(const AnthropicRequest& request) {
   return schema::write_value(request);
 }
+void append_anthropic_request(std::string& out, const AnthropicRequest& request) { schema::write_text(out, request); }
 
 }  // namespace qx

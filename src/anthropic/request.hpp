@@ -164,6 +164,8 @@ struct AnthropicRequest {
 // "dropped" warnings with their paths.
 Outcome<ConversionOutput<AnthropicRequest>> parse_anthropic_request(std::string_view text);
 json::Value write_anthropic_request(const AnthropicRequest& request);
+// The same as JSON text appended to `out`, without the JSON value in between.
+void append_anthropic_request(std::string& out, const AnthropicRequest& request);
 
 }  // namespace qx
 

@@ -15,6 +15,7 @@
 #include "anthropic/search_results.hpp"
 #include "json/value.hpp"
 #include "schema/codec.hpp"
+#include "schema/declare.hpp"
 
 namespace qx {
 
@@ -218,46 +219,16 @@ struct AnthropicInputContentBlock
 
 namespace qx::schema {
 
-template <>
-struct Codec<AnthropicInputContentBlock> {
-  static Status read(TextIn in, AnthropicInputContentBlock& out);
-  static Status read(const Content& c, AnthropicInputContentBlock& out, Road road);
-  static json::Value write(const AnthropicInputContentBlock& v);
-};
+QX_DECLARE_CODEC(AnthropicInputContentBlock);
 
-template <>
-struct Codec<AnthropicDocumentContent> {
-  static Status read(TextIn in, AnthropicDocumentContent& out);
-  static Status read(const Content& c, AnthropicDocumentContent& out, Road road);
-  static json::Value write(const AnthropicDocumentContent& v);
-};
+QX_DECLARE_CODEC(AnthropicDocumentContent);
 
-template <>
-struct Codec<DocumentSource> {
-  static Status read(TextIn in, DocumentSource& out);
-  static Status read(const Content& c, DocumentSource& out, Road road);
-  static json::Value write(const DocumentSource& v);
-};
+QX_DECLARE_CODEC(DocumentSource);
 
-template <>
-struct Codec<AnthropicSearchResultText> {
-  static Status read(TextIn in, AnthropicSearchResultText& out);
-  static Status read(const Content& c, AnthropicSearchResultText& out, Road road);
-  static json::Value write(const AnthropicSearchResultText& v);
-};
+QX_DECLARE_CODEC(AnthropicSearchResultText);
 
-template <>
-struct Codec<AnthropicToolResultBlock> {
-  static Status read(TextIn in, AnthropicToolResultBlock& out);
-  static Status read(const Content& c, AnthropicToolResultBlock& out, Road road);
-  static json::Value write(const AnthropicToolResultBlock& v);
-};
+QX_DECLARE_CODEC(AnthropicToolResultBlock);
 
-template <>
-struct Codec<AnthropicToolResultContent> {
-  static Status read(TextIn in, AnthropicToolResultContent& out);
-  static Status read(const Content& c, AnthropicToolResultContent& out, Road road);
-  static json::Value write(const AnthropicToolResultContent& v);
-};
+QX_DECLARE_CODEC(AnthropicToolResultContent);
 
 }  // namespace qx::schema

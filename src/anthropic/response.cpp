@@ -34,5 +34,6 @@ Outcome<ConversionOutput<AnthropicResponse>> parse_anthropic_response(std::strin
 }
 
 json::Value write_anthropic_response(const AnthropicResponse& response) { return schema::write_value(response); }
+void append_anthropic_response(std::string& out, const AnthropicResponse& response) { schema::write_text(out, response); }
 
 }  // namespace qx

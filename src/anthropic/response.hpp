@@ -40,6 +40,8 @@ struct AnthropicResponse {
 Outcome<ConversionOutput<AnthropicResponse>> parse_anthropic_response(std::string_view text);
 
 json::Value write_anthropic_response(const AnthropicResponse& response);
+// The same as JSON text appended to `out`, without the JSON value in between.
+void append_anthropic_response(std::string& out, const AnthropicResponse& response);
 
 }  // namespace qx
 

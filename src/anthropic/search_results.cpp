@@ -43,36 +43,10 @@ using ToolContentCodec =
 
 }  // namespace
 
-Status Codec<AnthropicWebSearchToolResultItem>::read(TextIn in, AnthropicWebSearchToolResultItem& out) {
-  return WebItemCodec::read(in, out);
-}
-Status Codec<AnthropicWebSearchToolResultItem>::read(const Content& c, AnthropicWebSearchToolResultItem& out,
-                                                     Road road) {
-  return WebItemCodec::read(c, out, road);
-}
-json::Value Codec<AnthropicWebSearchToolResultItem>::write(const AnthropicWebSearchToolResultItem& v) {
-  return WebItemCodec::write(v);
-}
+QX_DEFINE_CODEC(AnthropicWebSearchToolResultItem, WebItemCodec)
 
-Status Codec<AnthropicToolReference>::read(TextIn in, AnthropicToolReference& out) {
-  return ToolReferenceCodec::read(in, out);
-}
-Status Codec<AnthropicToolReference>::read(const Content& c, AnthropicToolReference& out, Road road) {
-  return ToolReferenceCodec::read(c, out, road);
-}
-json::Value Codec<AnthropicToolReference>::write(const AnthropicToolReference& v) {
-  return ToolReferenceCodec::write(v);
-}
+QX_DEFINE_CODEC(AnthropicToolReference, ToolReferenceCodec)
 
-Status Codec<AnthropicToolSearchToolResultContent>::read(TextIn in, AnthropicToolSearchToolResultContent& out) {
-  return ToolContentCodec::read(in, out);
-}
-Status Codec<AnthropicToolSearchToolResultContent>::read(const Content& c, AnthropicToolSearchToolResultContent& out,
-                                                         Road road) {
-  return ToolContentCodec::read(c, out, road);
-}
-json::Value Codec<AnthropicToolSearchToolResultContent>::write(const AnthropicToolSearchToolResultContent& v) {
-  return ToolContentCodec::write(v);
-}
+QX_DEFINE_CODEC(AnthropicToolSearchToolResultContent, ToolContentCodec)
 
 }  // namespace qx::schema

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "schema/codec.hpp"
+#include "schema/declare.hpp"
 
 namespace qx {
 
@@ -64,25 +65,10 @@ struct AnthropicToolSearchToolResultContent
 
 namespace qx::schema {
 
-template <>
-struct Codec<AnthropicWebSearchToolResultItem> {
-  static Status read(TextIn in, AnthropicWebSearchToolResultItem& out);
-  static Status read(const Content& c, AnthropicWebSearchToolResultItem& out, Road road);
-  static json::Value write(const AnthropicWebSearchToolResultItem& v);
-};
+QX_DECLARE_CODEC(AnthropicWebSearchToolResultItem);
 
-template <>
-struct Codec<AnthropicToolReference> {
-  static Status read(TextIn in, AnthropicToolReference& out);
-  static Status read(const Content& c, AnthropicToolReference& out, Road road);
-  static json::Value write(const AnthropicToolReference& v);
-};
+QX_DECLARE_CODEC(AnthropicToolReference);
 
-template <>
-struct Codec<AnthropicToolSearchToolResultContent> {
-  static Status read(TextIn in, AnthropicToolSearchToolResultContent& out);
-  static Status read(const Content& c, AnthropicToolSearchToolResultContent& out, Road road);
-  static json::Value write(const AnthropicToolSearchToolResultContent& v);
-};
+QX_DECLARE_CODEC(AnthropicToolSearchToolResultContent);
 
 }  // namespace qx::schema

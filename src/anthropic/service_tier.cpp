@@ -11,12 +11,6 @@ using ServiceTierCodec = Untagged<AnthropicServiceTier, "AnthropicServiceTier", 
 
 }  // namespace
 
-Status Codec<AnthropicServiceTier>::read(TextIn in, AnthropicServiceTier& out) {
-  return ServiceTierCodec::read(in, out);
-}
-Status Codec<AnthropicServiceTier>::read(const Content& c, AnthropicServiceTier& out, Road road) {
-  return ServiceTierCodec::read(c, out, road);
-}
-json::Value Codec<AnthropicServiceTier>::write(const AnthropicServiceTier& v) { return ServiceTierCodec::write(v); }
+QX_DEFINE_CODEC(AnthropicServiceTier, ServiceTierCodec)
 
 }  // namespace qx::schema

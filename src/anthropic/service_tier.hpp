@@ -8,6 +8,7 @@
 
 #include "schema/codec.hpp"
 #include "schema/enum.hpp"
+#include "schema/declare.hpp"
 
 namespace qx {
 
@@ -33,12 +34,7 @@ struct Codec<AnthropicStopReason> : Enum<AnthropicStopReason, "end_turn", "max_t
 template <>
 struct Codec<AnthropicKnownServiceTier> : Enum<AnthropicKnownServiceTier, "auto", "standard", "priority"> {};
 
-template <>
-struct Codec<AnthropicServiceTier> {
-  static Status read(TextIn in, AnthropicServiceTier& out);
-  static Status read(const Content& c, AnthropicServiceTier& out, Road road);
-  static json::Value write(const AnthropicServiceTier& v);
-};
+QX_DECLARE_CODEC(AnthropicServiceTier);
 
 template <>
 struct Codec<AnthropicRole> : Enum<AnthropicRole, "user", "assistant", "system"> {};

@@ -260,5 +260,6 @@ Outcome<ConversionOutput<ChatCompletionsOpenAiRequest>> parse_chat_completions_r
 json::Value write_chat_completions_request(const ChatCompletionsOpenAiRequest& request) {
   return schema::write_value(request);
 }
+void append_chat_completions_request(std::string& out, const ChatCompletionsOpenAiRequest& request) { schema::write_text(out, request); }
 
 }  // namespace qx

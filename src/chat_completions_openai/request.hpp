@@ -214,5 +214,7 @@ struct ChatCompletionsOpenAiRequest {
 // Reads a request payload; its unknown members become the warnings.
 Outcome<ConversionOutput<ChatCompletionsOpenAiRequest>> parse_chat_completions_request(std::string_view text);
 json::Value write_chat_completions_request(const ChatCompletionsOpenAiRequest& request);
+// The same as JSON text appended to `out`, without the JSON value in between.
+void append_chat_completions_request(std::string& out, const ChatCompletionsOpenAiRequest& request);
 
 }  // namespace qx

@@ -133,5 +133,6 @@ Outcome<ConversionOutput<ChatCompletionsOpenAiResponse>> parse_chat_completions_
 json::Value write_chat_completions_response(const ChatCompletionsOpenAiResponse& response) {
   return schema::write_value(response);
 }
+void append_chat_completions_response(std::string& out, const ChatCompletionsOpenAiResponse& response) { schema::write_text(out, response); }
 
 }  // namespace qx

@@ -145,6 +145,8 @@ std::string_view finish_reason_name(ChatCompletionsFinishReason r);
 // Reads a response payload; its unknown members become the warnings.
 Outcome<ConversionOutput<ChatCompletionsOpenAiResponse>> parse_chat_completions_response(std::string_view text);
 json::Value write_chat_completions_response(const ChatCompletionsOpenAiResponse& response);
+// The same as JSON text appended to `out`, without the JSON value in between.
+void append_chat_completions_response(std::string& out, const ChatCompletionsOpenAiResponse& response);
 
 }  // namespace qx
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "json/plain_run.hpp"
 #include "json/scanner.hpp"
 
 namespace qx::json {
@@ -66,15 +67,6 @@ bool valid_utf8(std::string_view s) {
     p += n + 1;
   }
   return true;
-}
-
-// Whether any of eight bytes ends or escapes a string or is a control
-// character.
-inline bool word_has_special(std::uint64_t w) {
-  constexpr std::uint64_t ones = 0x0101010101010101ULL, highs = 0x8080808080808080ULL;
-  auto has_zero = [](std::uint64_t x) { return (x - ones) & ~x & highs; };
-  std::uint64_t below_space = (w - ones * 0x20) & ~w & highs;
-  return (below_space | has_zero(w ^ (ones * '"')) | has_zero(w ^ (ones * '\\'))) != 0;
 }
 
 int hex_val(char c) {
@@ -167,14 +159,8 @@ Status Scanner::parse_escape(std::string& out) {
 Result<std::string_view> Scanner::parse_str(std::string& scratch) {
   const char* start = p_;
   bool high = false;
-  // Fast path: no escapes; eight plain bytes at a time where it can.
-  while (end_ - p_ >= 8) {
-    std::uint64_t w;
-    std::memcpy(&w, p_, 8);
-    if (word_has_special(w)) break;
-    high |= (w & 0x8080808080808080ULL) != 0;
-    p_ += 8;
-  }
+  // Fast path: no escapes.
+  p_ += detail::plain_run(p_, end_, high);
   while (p_ < end_) {
     unsigned char c = static_cast<unsigned char>(*p_);
     if (c == '"') {
@@ -195,11 +181,8 @@ Result<std::string_view> Scanner::parse_str(std::string& scratch) {
   scratch.assign(start, p_);
   while (true) {
     const char* run = p_;
-    while (p_ < end_) {
-      unsigned char c = static_cast<unsigned char>(*p_);
-      if (c == '"' || c == '\\' || c < 0x20) break;
-      ++p_;
-    }
+    bool high = false;
+    p_ += detail::plain_run(p_, end_, high);
     scratch.append(run, p_);
     if (p_ >= end_) return fail_here("EOF while parsing a string");
     char c = *p_;
@@ -303,11 +286,8 @@ Result<Number> Scanner::parse_number() {
 
 Status Scanner::skip_str() {
   while (true) {
-    while (p_ < end_) {
-      unsigned char c = static_cast<unsigned char>(*p_);
-      if (c == '"' || c == '\\' || c < 0x20) break;
-      ++p_;
-    }
+    bool high = false;
+    p_ += detail::plain_run(p_, end_, high);
     if (p_ >= end_) return fail_here("EOF while parsing a string");
     char c = *p_;
     if (c == '"') {

@@ -126,7 +126,29 @@ Status Scanner::end_map() {
   return fail_peek("trailing characters");
 }
 
+namespace {
+// read_any building nothing: the strict skip.
+struct SkipBuild {
+  struct Out {};
+  using List = Out;
+  using Map = Out;
+  static Out null() { return {}; }
+  static Out boolean(bool) { return {}; }
+  static Out text(std::string_view) { return {}; }
+  static Out number(const Number&) { return {}; }
+  static void push(List&, Out&&) {}
+  static void add(Map&, std::string_view, Out&&) {}
+  static Out finish(Map&&) { return {}; }
+  static Out finish_list(List&&) { return {}; }
+};
+}  // namespace
+
 Status Scanner::skip_value() {
+  if (strict_skips_) {
+    auto r = read_any<SkipBuild>();
+    if (!r) return std::unexpected(std::move(r.error()));
+    return {};
+  }
   std::vector<char> stack;
   char enclosing = 0;
   while (true) {
@@ -266,7 +288,11 @@ struct ValueBuild {
   static Out boolean(bool b) { return Value(b); }
   static Out text(std::string_view s) { return Value(std::string(s)); }
   static Out number(const Number& n) { return n.to_value(); }
-  static void add(Map& m, std::string&& key, Out&& v) { m.insert(std::move(key), std::move(v)); }
+  static void push(List& l, Out&& v) { l.push_back(std::move(v)); }
+  // A later member replaces an earlier one; members in key order append.
+  static void add(Map& m, std::string_view key, Out&& v) { m.push_sorted(std::string(key), std::move(v)); }
+  static Out finish_list(List&& l) { return Value(std::move(l)); }
+  static Out finish(Map&& m) { return Value(std::move(m)); }
 };
 
 struct ContentBuild {
@@ -284,14 +310,16 @@ struct ContentBuild {
     }
     return Content{n.f};
   }
-  static void add(Map& m, std::string&& key, Out&& v) { m.push_back(ContentMember{std::move(key), std::move(v)}); }
+  static void push(List& l, Out&& v) { l.push_back(std::move(v)); }
+  static void add(Map& m, std::string_view key, Out&& v) { m.push_back(ContentMember{std::string(key), std::move(v)}); }
+  static Out finish_list(List&& l) { return Content{std::move(l)}; }
+  static Out finish(Map&& m) { return Content{std::move(m)}; }
 };
 
 }  // namespace
 
 template <class B>
 Result<typename B::Out> Scanner::read_any() {
-  using Out = typename B::Out;
   int c = peek_ws();
   if (c < 0) return fail_peek("EOF while parsing a value");
   switch (c) {
@@ -317,13 +345,13 @@ Result<typename B::Out> Scanner::read_any() {
         if (!*more) break;
         auto v = read_any<B>();
         if (!v) { st = std::unexpected(v.error()); break; }
-        list.push_back(std::move(*v));
+        B::push(list, std::move(*v));
       }
       leave();
       auto end = end_seq();
       if (!st) return std::unexpected(fix(st.error()));
       if (!end) return std::unexpected(end.error());
-      return Out{std::move(list)};
+      return B::finish_list(std::move(list));
     }
     case '{': {
       if (auto s = enter(); !s) return std::unexpected(s.error());
@@ -338,17 +366,18 @@ Result<typename B::Out> Scanner::read_any() {
         if (!*more) break;
         auto k = parse_str(scratch);
         if (!k) { st = std::unexpected(k.error()); break; }
-        std::string key(*k);
+        // The key views the text or this frame's scratch, which nested reads leave alone.
+        std::string_view key = *k;
         if (auto s = parse_colon(); !s) { st = s; break; }
         auto v = read_any<B>();
         if (!v) { st = std::unexpected(v.error()); break; }
-        B::add(map, std::move(key), std::move(*v));
+        B::add(map, key, std::move(*v));
       }
       leave();
       auto end = end_map();
       if (!st) return std::unexpected(fix(st.error()));
       if (!end) return std::unexpected(end.error());
-      return Out{std::move(map)};
+      return B::finish(std::move(map));
     }
     default:
       if (c == '-' || is_digit(c)) {

@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -43,8 +44,13 @@ public:
   int peek_ws() {
     while (p_ < end_) {
       char c = *p_;
-      if (c == ' ' || c == '\n' || c == '\t' || c == '\r') ++p_;
-      else return static_cast<unsigned char>(c);
+      if (c == ' ' || c == '\n' || c == '\t' || c == '\r') {
+        ++p_;
+        // Indented text: runs of spaces eight at a time.
+        while (end_ - p_ >= 8 && std::memcmp(p_, "        ", 8) == 0) p_ += 8;
+      } else {
+        return static_cast<unsigned char>(c);
+      }
     }
     return -1;
   }
@@ -52,6 +58,18 @@ public:
   void eat() { ++p_; }
   bool at_end() const { return p_ >= end_; }
   std::size_t offset() const { return static_cast<std::size_t>(p_ - begin_); }
+
+  // A point to come back to: a reader that tries a fast road first returns
+  // here to take the general road when the fast one fails.
+  struct Mark {
+    const char* p;
+    int depth;
+  };
+  Mark mark() const { return Mark{p_, depth_}; }
+  void reset(Mark m) {
+    p_ = m.p;
+    depth_ = m.depth;
+  }
 
   Error error(std::string msg) const;       // at the last consumed byte
   Error peek_error(std::string msg) const;  // at the byte looked at
@@ -95,8 +113,26 @@ public:
   Status end_map();
 
   // Skips one whole value of any kind, validating its syntax, with its own
-  // stack and outside the nesting budget.
+  // stack and outside the nesting budget. While skips are strict, it accepts
+  // and refuses exactly what read_content does (string escapes and UTF-8,
+  // numbers, the nesting budget), so that a reader that skips what it does
+  // not need matches one that buffers the value first.
   Status skip_value();
+  bool strict_skips() const { return strict_skips_; }
+  // Makes skips strict (or not) for its lifetime.
+  class StrictSkips {
+  public:
+    explicit StrictSkips(Scanner& sc, bool strict = true) : sc_(sc), saved_(sc.strict_skips_) {
+      sc.strict_skips_ = strict;
+    }
+    ~StrictSkips() { sc_.strict_skips_ = saved_; }
+    StrictSkips(const StrictSkips&) = delete;
+    StrictSkips& operator=(const StrictSkips&) = delete;
+
+  private:
+    Scanner& sc_;
+    bool saved_;
+  };
 
   // The invalid-type error for the value at the current position, read whole
   // to describe it (strings, numbers, words); arrays and objects are not
@@ -121,6 +157,7 @@ private:
   const char* p_;
   const char* end_;
   int depth_ = kDepthBudget;
+  bool strict_skips_ = false;
 };
 
 // Reads a whole text as one JSON value, whitespace only after it.

@@ -1,15 +1,17 @@
 #include "json/write.hpp"
 
+#include "json/plain_run.hpp"
+
 #include <charconv>
 #include <cmath>
 #include <cstring>
 
 namespace qx::json {
 
-std::string format_f64(double d) {
-  if (std::isnan(d)) return "NaN";
-  if (std::isinf(d)) return d < 0 ? "-inf" : "inf";
-  if (d == 0) return std::signbit(d) ? "-0.0" : "0.0";
+namespace {
+
+// Appends the shortest round-trip spelling of a finite, non-zero double.
+void append_f64(std::string& out, double d) {
   // Shortest round-trip digits in scientific form: d.ddde[+-]x.
   char buf[64];
   auto r = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::scientific);
@@ -17,17 +19,16 @@ std::string format_f64(double d) {
   bool neg = sci[0] == '-';
   if (neg) sci.remove_prefix(1);
   auto epos = sci.find('e');
-  std::string digits;
-  digits.reserve(20);
+  char digit_buf[32];
+  int n = 0;
   for (char c : sci.substr(0, epos))
-    if (c != '.') digits += c;
+    if (c != '.') digit_buf[n++] = c;
+  std::string_view digits(digit_buf, static_cast<std::size_t>(n));
   int exp10 = 0;
   std::from_chars(sci.data() + epos + 1 + (sci[epos + 1] == '+'), sci.data() + sci.size(), exp10);
   // digits d1 d2 ... dn represent d1.d2...dn * 10^exp10; kk is the position
   // of the decimal point counted from the first digit.
-  int n = static_cast<int>(digits.size());
   int kk = exp10 + 1;
-  std::string out;
   if (neg) out += '-';
   if (kk >= n && kk <= 16) {
     out += digits;
@@ -48,30 +49,37 @@ std::string format_f64(double d) {
       out += digits.substr(1);
     }
     out += 'e';
-    out += std::to_string(kk - 1);
+    char e[16];
+    auto er = std::to_chars(e, e + sizeof e, kk - 1);
+    out.append(e, er.ptr);
   }
+}
+
+}  // namespace
+
+std::string format_f64(double d) {
+  if (std::isnan(d)) return "NaN";
+  if (std::isinf(d)) return d < 0 ? "-inf" : "inf";
+  if (d == 0) return std::signbit(d) ? "-0.0" : "0.0";
+  std::string out;
+  append_f64(out, d);
   return out;
 }
 
-namespace {
-// Whether any of eight bytes is a control character, '"' or '\\'.
-inline bool needs_escape_in_word(const char* p) {
-  std::uint64_t w;
-  std::memcpy(&w, p, 8);
-  constexpr std::uint64_t ones = 0x0101010101010101ULL, highs = 0x8080808080808080ULL;
-  auto has_zero = [](std::uint64_t x) { return (x - ones) & ~x & highs; };
-  std::uint64_t below_space = (w - ones * 0x20) & ~w & highs;
-  return (below_space | has_zero(w ^ (ones * '"')) | has_zero(w ^ (ones * '\\'))) != 0;
+void write_f64(std::string& out, double d) {
+  if (!std::isfinite(d)) out += "null";
+  else if (d == 0) out += std::signbit(d) ? "-0.0" : "0.0";
+  else append_f64(out, d);
 }
-}  // namespace
 
 void write_string(std::string& out, std::string_view s) {
   static const char* hex = "0123456789abcdef";
   out += '"';
   std::size_t start = 0;
+  bool high = false;
   for (std::size_t i = 0; i < s.size(); ++i) {
-    // Eight bytes at a time while none needs escaping.
-    while (i + 8 <= s.size() && !needs_escape_in_word(s.data() + i)) i += 8;
+    // Runs that need no escaping at once.
+    i += detail::plain_run(s.data() + i, s.data() + s.size(), high);
     if (i >= s.size()) break;
     unsigned char c = static_cast<unsigned char>(s[i]);
     if (c >= 0x20 && c != '"' && c != '\\') continue;
@@ -95,31 +103,24 @@ void write_string(std::string& out, std::string_view s) {
   out += '"';
 }
 
-namespace {
-void write_number(std::string& out, std::uint64_t u) {
+void write_u64(std::string& out, std::uint64_t u) {
   char buf[24];
   auto r = std::to_chars(buf, buf + sizeof buf, u);
   out.append(buf, r.ptr);
 }
-void write_number(std::string& out, std::int64_t i) {
+void write_i64(std::string& out, std::int64_t i) {
   char buf[24];
   auto r = std::to_chars(buf, buf + sizeof buf, i);
   out.append(buf, r.ptr);
 }
-}  // namespace
 
 void write_value(std::string& out, const Value& v) {
   switch (v.kind()) {
     case Value::Kind::Null: out += "null"; break;
     case Value::Kind::Bool: out += v.as_bool() ? "true" : "false"; break;
-    case Value::Kind::Unsigned: write_number(out, v.as_u64()); break;
-    case Value::Kind::Signed: write_number(out, v.as_i64()); break;
-    case Value::Kind::Float: {
-      double d = v.as_f64();
-      if (!std::isfinite(d)) out += "null";
-      else out += format_f64(d);
-      break;
-    }
+    case Value::Kind::Unsigned: write_u64(out, v.as_u64()); break;
+    case Value::Kind::Signed: write_i64(out, v.as_i64()); break;
+    case Value::Kind::Float: write_f64(out, v.as_f64()); break;
     case Value::Kind::String: write_string(out, v.as_string()); break;
     case Value::Kind::Array: {
       out += '[';

@@ -2,6 +2,7 @@
 // (the Value keeps them so), floats in their shortest round-trip spelling.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,10 @@ namespace qx::json {
 std::string format_f64(double d);
 
 void write_string(std::string& out, std::string_view s);
+// Numbers as write_value spells them (a float that is not finite as null).
+void write_u64(std::string& out, std::uint64_t u);
+void write_i64(std::string& out, std::int64_t i);
+void write_f64(std::string& out, double d);
 void write_value(std::string& out, const Value& v);
 std::string to_string(const Value& v);
 

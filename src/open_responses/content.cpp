@@ -98,6 +98,25 @@ std::optional<E> identify(std::string_view name, const std::string_view (&names)
 
 }  // namespace
 
+// The field enumerations name the descriptions' members by position.
+namespace {
+using OutputTextNames = schema::OutputTextDesc<"ContentPart::OutputText">;
+using ImageNames = schema::ImageDesc<"ContentPart::InputImage">;
+using FileNames = schema::FileDesc<"ContentPart::InputFile">;
+template <class D, class E>
+constexpr bool names_member(E e, std::string_view name) {
+  return D::names[static_cast<std::size_t>(e)] == name;
+}
+static_assert(OutputTextNames::N == 3 && names_member<OutputTextNames>(OutputTextPartField::Text, "text") &&
+              names_member<OutputTextNames>(OutputTextPartField::Annotations, "annotations") &&
+              names_member<OutputTextNames>(OutputTextPartField::Logprobs, "logprobs"));
+static_assert(ImageNames::N == 2 && names_member<ImageNames>(ImagePartField::ImageUrl, "image_url") &&
+              names_member<ImageNames>(ImagePartField::Detail, "detail"));
+static_assert(FileNames::N == 3 && names_member<FileNames>(FilePartField::Filename, "filename") &&
+              names_member<FileNames>(FilePartField::FileData, "file_data") &&
+              names_member<FileNames>(FilePartField::FileUrl, "file_url"));
+}  // namespace
+
 std::optional<OutputTextPartField> identify_output_text_part_field(std::string_view name) {
   return identify<OutputTextPartField>(name, schema::OutputTextDesc<"ContentPart::OutputText">::names);
 }

@@ -7,8 +7,8 @@
 #include <string>
 #include <variant>
 
+#include "schema/declare.hpp"
 #include "schema/enum.hpp"
-#include "schema/union.hpp"
 
 namespace qx {
 
@@ -62,9 +62,8 @@ template <>
 struct Codec<ItemStatus> : Enum<ItemStatus, "in_progress", "completed", "incomplete"> {};
 
 // A recognised value first; any other string is kept as it is; anything else
-// matches neither form.
-template <>
-struct Codec<Include>
-    : Untagged<Include, "Include", Form<KnownInclude>, Form<std::string>> {};
+// matches neither form (described in enums.cpp, so that the enumerations
+// stay light to include).
+QX_DECLARE_CODEC(Include);
 
 }  // namespace qx::schema

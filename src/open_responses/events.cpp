@@ -177,6 +177,20 @@ constexpr std::size_t kUnknownIndex = kOpenResponsesStreamEventVariants - 1;
 constexpr std::size_t kReasoningDeltaIndex = 15;
 constexpr std::size_t kReasoningDoneIndex = 16;
 
+// The table and the indexes name the variant's alternatives by position.
+using EventVariant = OpenResponsesStreamEvent::variant;
+static_assert(std::variant_size_v<EventVariant> == kOpenResponsesStreamEventVariants);
+static_assert(std::is_same_v<std::variant_alternative_t<kUnknownIndex, EventVariant>, ev::Unknown> &&
+              std::is_same_v<std::variant_alternative_t<kReasoningDeltaIndex, EventVariant>, ev::ReasoningDelta> &&
+              std::is_same_v<std::variant_alternative_t<kReasoningDoneIndex, EventVariant>, ev::ReasoningDone>);
+constexpr bool every_tag_named() {
+  for (auto t : kTags)
+    if (t.empty()) return false;
+  return kTags[kUnknownIndex] == "Unknown" && kTags[kReasoningDeltaIndex] == "response.reasoning.delta" &&
+         kTags[kReasoningDoneIndex] == "response.reasoning.done";
+}
+static_assert(every_tag_named());
+
 // The variant index a tag value selects. On the buffered road a non-negative
 // integer also names a variant by position; out of range it is an error.
 json::Result<std::size_t> tag_index(const Content& tag, Road road) {

@@ -85,12 +85,18 @@ Status Codec<InputItem>::read(const Content& c, InputItem& out, Road) {
   }
   return InputItemDesc::read(item, out, Road::Value);
 }
+// From text, an object is read straight into its item when the rules above
+// give the same result: the last "type" member chooses (a message without
+// one), and a repeated member or anything the direct read refuses sends the
+// item to the road above, which gives the same item or the same error.
 Status Codec<InputItem>::read(TextIn in, InputItem& out) {
+  if (InputItemDesc::read_text_fast(in, out, 0, true)) return {};
   auto c = in.sc.read_content();
   if (!c) return fail(std::move(c.error()));
   return read(*c, out, Road::Buffered);
 }
 json::Value Codec<InputItem>::write(const InputItem& v) { return InputItemDesc::write(v); }
+QX_DEFINE_CODEC_TEXT(InputItem, InputItemDesc)
 
 }  // namespace qx::schema
 

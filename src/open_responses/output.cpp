@@ -3,6 +3,7 @@
 #include "schema/enum.hpp"
 #include "schema/record.hpp"
 #include "schema/union.hpp"
+#include "schema/declare.hpp"
 
 namespace qx::schema {
 
@@ -93,6 +94,7 @@ Status Codec<OutputItem>::read(const Content& c, OutputItem& out, Road road) {
 }
 
 json::Value Codec<OutputItem>::write(const OutputItem& item) { return OutputItemUnion::write(item); }
+QX_DEFINE_CODEC_TEXT(OutputItem, OutputItemUnion)
 
 }  // namespace qx::schema
 

@@ -56,6 +56,7 @@ Outcome<ConversionOutput<OpenResponsesRequest>> parse_open_responses_request(std
   return parse_payload<OpenResponsesRequest>(text, WireFormat::OpenResponses, PayloadKind::Request);
 }
 json::Value write_open_responses_request(const OpenResponsesRequest& r) { return schema::write_value(r); }
+void append_open_responses_request(std::string& out, const OpenResponsesRequest& r) { schema::write_text(out, r); }
 
 json::Value write_text_config(const TextConfig& t) { return schema::write_value(t); }
 json::Value write_reasoning_config(const ReasoningConfig& r) { return schema::write_value(r); }

@@ -83,6 +83,8 @@ struct OpenResponsesRequest {
 // reasoning and stream settings become dropped warnings.
 Outcome<ConversionOutput<OpenResponsesRequest>> parse_open_responses_request(std::string_view text);
 json::Value write_open_responses_request(const OpenResponsesRequest& r);
+// The same as JSON text appended to `out`, without the JSON value in between.
+void append_open_responses_request(std::string& out, const OpenResponsesRequest& r);
 
 json::Value write_text_config(const TextConfig& t);
 json::Value write_reasoning_config(const ReasoningConfig& r);

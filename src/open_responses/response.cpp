@@ -70,5 +70,6 @@ Outcome<ConversionOutput<OpenResponsesResponse>> parse_open_responses_response(s
 json::Value write_open_responses_response(const OpenResponsesResponse& response) {
   return schema::Codec<OpenResponsesResponse>::write(response);
 }
+void append_open_responses_response(std::string& out, const OpenResponsesResponse& response) { schema::write_text(out, response); }
 
 }  // namespace qx

@@ -101,6 +101,8 @@ Outcome<ConversionOutput<OpenResponsesResponse>> parse_open_responses_response(s
 // top_p, temperature and metadata always (null when absent), the rest only
 // when present.
 json::Value write_open_responses_response(const OpenResponsesResponse& response);
+// The same as JSON text appended to `out`, without the JSON value in between.
+void append_open_responses_response(std::string& out, const OpenResponsesResponse& response);
 
 }  // namespace qx
 

@@ -2,6 +2,7 @@
 
 #include "schema/record.hpp"
 #include "schema/union.hpp"
+#include "schema/declare.hpp"
 
 namespace qx::schema {
 
@@ -26,10 +27,18 @@ Status Codec<TextFormat>::read(const Content& c, TextFormat& out, Road) {
   return TextFormatDesc::read(c, out, Road::Buffered);
 }
 json::Value Codec<TextFormat>::write(const TextFormat& v) { return TextFormatDesc::write(v); }
+QX_DEFINE_CODEC_TEXT(TextFormat, TextFormatDesc)
 
 }  // namespace qx::schema
 
 namespace qx {
+
+// JsonSchemaField names the description's members by position.
+static_assert(schema::JsonSchemaDesc::N == 4 && schema::JsonSchemaDesc::names[0] == "name" &&
+              schema::JsonSchemaDesc::names[1] == "description" && schema::JsonSchemaDesc::names[2] == "schema" &&
+              schema::JsonSchemaDesc::names[3] == "strict" && static_cast<int>(JsonSchemaField::Name) == 0 &&
+              static_cast<int>(JsonSchemaField::Description) == 1 && static_cast<int>(JsonSchemaField::Schema) == 2 &&
+              static_cast<int>(JsonSchemaField::Strict) == 3);
 
 std::optional<JsonSchemaField> identify_json_schema_field(std::string_view name) {
   auto& names = schema::JsonSchemaDesc::names;

@@ -52,7 +52,7 @@ QX_DEFINE_CODEC(::qx::WebSearchFilters, FiltersDesc)
 Status Codec<Tool>::read(TextIn in, Tool& out) {
   auto v = in.sc.read_value();
   if (!v) return fail(std::move(v.error()));
-  auto t = read_tool_value(*v);
+  auto t = read_tool_value(std::move(*v));
   if (!t) return fail(std::move(t.error()));
   out = std::move(*t);
   return {};
@@ -64,6 +64,12 @@ Status Codec<Tool>::read(const Content& c, Tool& out, Road) {
   return {};
 }
 json::Value Codec<Tool>::write(const Tool& v) { return ToolWriter::write(v); }
+void Codec<Tool>::write_text(std::string& out, const Tool& v) { ToolWriter::write_text(out, v); }
+void Codec<Tool>::write_tagged_text(std::string& out, const Tool& v, std::string_view key, std::string_view tag) {
+  write_tagged_with<ToolWriter>(out, v, key, tag);
+}
+// The lenient reader has no road straight from text.
+Status Codec<Tool>::read_variant_text(TextIn, Tool&, const VariantText&) { return fall_back(); }
 
 }  // namespace qx::schema
 
@@ -73,9 +79,14 @@ namespace {
 
 using json::Value;
 
+// The members are moved out of the tool's value, which the reader owns.
+Value* member(Value& v, std::string_view key) {
+  auto* o = v.if_object();
+  return o ? o->find(key) : nullptr;
+}
 // Lenient text and bool: kept when of the right kind, absent otherwise.
-std::optional<std::string> lenient_text(const Value* v) {
-  if (v && v->is_string()) return v->as_string();
+std::optional<std::string> lenient_text(Value* v) {
+  if (v && v->is_string()) return std::move(v->as_string());
   return std::nullopt;
 }
 std::optional<bool> lenient_bool(const Value* v) {
@@ -83,13 +94,13 @@ std::optional<bool> lenient_bool(const Value* v) {
   return std::nullopt;
 }
 // A free value: absent when missing or null, else kept unchanged.
-std::optional<Value> free_value(const Value* v) {
+std::optional<Value> free_value(Value* v) {
   if (!v || v->is_null()) return std::nullopt;
-  return *v;
+  return std::move(*v);
 }
-json::Status required_name(const Value* v, std::string& out) {
+json::Status required_name(Value* v, std::string& out) {
   if (!v || !v->is_string()) return json::fail(json::missing_field("name"));
-  out = v->as_string();
+  out = std::move(v->as_string());
   return {};
 }
 // A typed member: absent when missing or null, else read strictly from the
@@ -117,7 +128,9 @@ json::Result<ToolKind> tool_kind(std::string_view t) {
 
 }  // namespace
 
-json::Result<Tool> read_tool_value(const Value& v) {
+json::Result<Tool> read_tool_value(const Value& v) { return read_tool_value(Value(v)); }
+
+json::Result<Tool> read_tool_value(Value&& v) {
   const Value* type = v.find("type");
   if (!type || !type->is_string()) return std::unexpected(json::missing_field("type"));
   auto kind = tool_kind(type->as_string());
@@ -125,34 +138,35 @@ json::Result<Tool> read_tool_value(const Value& v) {
   switch (*kind) {
     case ToolKind::Function: {
       FunctionTool t;
-      if (auto st = required_name(v.find("name"), t.name); !st) return std::unexpected(std::move(st.error()));
-      t.description = lenient_text(v.find("description"));
-      t.parameters = free_value(v.find("parameters"));
-      t.strict = lenient_bool(v.find("strict"));
-      t.defer_loading = lenient_bool(v.find("defer_loading"));
+      if (auto st = required_name(member(v, "name"), t.name); !st) return std::unexpected(std::move(st.error()));
+      t.description = lenient_text(member(v, "description"));
+      t.parameters = free_value(member(v, "parameters"));
+      t.strict = lenient_bool(member(v, "strict"));
+      t.defer_loading = lenient_bool(member(v, "defer_loading"));
       return Tool(std::move(t));
     }
     case ToolKind::WebSearch: {
       WebSearchTool t;
-      if (auto st = typed(v.find("search_context_size"), t.search_context_size); !st)
+      if (auto st = typed(member(v, "search_context_size"), t.search_context_size); !st)
         return std::unexpected(std::move(st.error()));
-      if (auto st = typed(v.find("user_location"), t.user_location); !st) return std::unexpected(std::move(st.error()));
-      if (auto st = typed(v.find("filters"), t.filters); !st) return std::unexpected(std::move(st.error()));
+      if (auto st = typed(member(v, "user_location"), t.user_location); !st)
+        return std::unexpected(std::move(st.error()));
+      if (auto st = typed(member(v, "filters"), t.filters); !st) return std::unexpected(std::move(st.error()));
       return Tool(std::move(t));
     }
     case ToolKind::Custom: {
       CustomTool t;
-      if (auto st = required_name(v.find("name"), t.name); !st) return std::unexpected(std::move(st.error()));
-      t.description = lenient_text(v.find("description"));
-      t.format = free_value(v.find("format"));
-      t.defer_loading = lenient_bool(v.find("defer_loading"));
+      if (auto st = required_name(member(v, "name"), t.name); !st) return std::unexpected(std::move(st.error()));
+      t.description = lenient_text(member(v, "description"));
+      t.format = free_value(member(v, "format"));
+      t.defer_loading = lenient_bool(member(v, "defer_loading"));
       return Tool(std::move(t));
     }
     case ToolKind::ToolSearch: {
       ToolSearchTool t;
-      t.description = lenient_text(v.find("description"));
-      if (auto st = typed(v.find("execution"), t.execution); !st) return std::unexpected(std::move(st.error()));
-      t.parameters = free_value(v.find("parameters"));
+      t.description = lenient_text(member(v, "description"));
+      if (auto st = typed(member(v, "execution"), t.execution); !st) return std::unexpected(std::move(st.error()));
+      t.parameters = free_value(member(v, "parameters"));
       return Tool(std::move(t));
     }
   }

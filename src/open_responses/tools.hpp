@@ -63,6 +63,8 @@ struct Tool : std::variant<FunctionTool, WebSearchTool, CustomTool, ToolSearchTo
 // The lenient tool reader over a JSON value (every road reads the tool whole
 // as a value first, then hands it here).
 json::Result<Tool> read_tool_value(const json::Value& v);
+// The same, moving the tool's members out of `v`.
+json::Result<Tool> read_tool_value(json::Value&& v);
 json::Result<Tool> read_tool_buffered(const json::Content& c);
 json::Value write_tool(const Tool& t);
 json::Result<UserLocation> read_user_location_value(const json::Value& v);

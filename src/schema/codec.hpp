@@ -1,17 +1,20 @@
 // The record-reading framework: every type that travels in a payload has a
-// Codec<T>, which reads it on the three roads and writes it:
+// Codec<T>, which reads it on the text road and the three content roads and
+// writes it, as a JSON value or straight to text:
 //
 //   static json::Status read(TextIn in, T& out);                       text road
-//   static json::Status read(const json::Content& c, T& out, Road r);  buffered or value road
+//   static json::Status read(const json::Content& c, T& out, Road r);  content roads
 //   static json::Value write(const T& v);
+//   static void write_text(std::string& out, const T& v);              optional
 //
 // The text road reads payload text under path tracking: plain records that
 // report unknown members append the member's rendered path to the sink. The
-// buffered road reads content that a union's first pass copied; the value
-// road reads a JSON value (stream events, collector input), converted to
-// content with its members in key order. The two content roads differ in
-// three places only: integer tags (buffered only), a unit value given as an
-// empty object (buffered only) and the text for surplus array elements.
+// content roads (see Road) read content that a union buffered, an untagged
+// union's form attempts and JSON values (stream events, collector input,
+// converted to content with their members in key order). Unions read
+// straight from the text where that gives what buffering gives, and buffer
+// otherwise (union.hpp). A codec without write_text is written through its
+// JSON value.
 //
 // This header holds the paths, the primitives, lists, optionals, maps and free
 // JSON values; records, enumerations and unions have their own headers.
@@ -31,6 +34,7 @@
 #include "json/error.hpp"
 #include "json/scanner.hpp"
 #include "json/value.hpp"
+#include "json/write.hpp"
 
 namespace qx::schema {
 
@@ -89,6 +93,97 @@ Status record_unknown_field(TextIn in, const Path& member, bool report);
 
 template <class T, class Enable = void>
 struct Codec;
+
+// ---------------------------------------------------------------- shapes and text writing
+
+// The kinds of JSON value a codec can read, as bits: an untagged union reads
+// straight from the text when the first byte leaves one form (or only exact
+// forms) in the running. A codec without `shape` may read any kind.
+namespace shape {
+inline constexpr unsigned Null = 1, Bool = 2, Number = 4, Text = 8, List = 16, Object = 32, Any = 63;
+}  // namespace shape
+
+// The shape bit of the value starting with byte c (0 for none).
+constexpr unsigned shape_of_byte(int c) {
+  switch (c) {
+    case 'n': return shape::Null;
+    case 't': case 'f': return shape::Bool;
+    case '"': return shape::Text;
+    case '[': return shape::List;
+    case '{': return shape::Object;
+    default: return (c == '-' || (c >= '0' && c <= '9')) ? shape::Number : 0;
+  }
+}
+
+template <class C>
+constexpr unsigned shape_of() {
+  if constexpr (requires { C::shape; }) return C::shape;
+  else return shape::Any;
+}
+
+// Exact codecs read from text exactly what they read from content on an
+// untagged union's road, with the same result: a failure on the text road
+// means the form does not match.
+template <class C>
+constexpr bool exact_of() {
+  if constexpr (requires { C::exact; }) return C::exact;
+  else return false;
+}
+
+// Writes v as JSON text with codec C: its own text writer, else its JSON value.
+template <class C, class T>
+void write_with(std::string& out, const T& v) {
+  if constexpr (requires { C::write_text(out, v); }) C::write_text(out, v);
+  else json::write_value(out, C::write(v));
+}
+
+namespace detail {
+// Adds the tag member to a written variant (replacing a member of that name).
+json::Value with_tag(json::Value v, std::string_view key, std::string_view tag);
+// Writes `"key":`, given whole, after a comma unless it is the first member.
+inline void write_quoted_key(std::string& out, std::string_view quoted, bool& first) {
+  if (!first) out += ',';
+  first = false;
+  out += quoted;
+}
+// Writes `"key":` after a comma unless it is the first member.
+inline void write_key(std::string& out, std::string_view key, bool& first) {
+  if (!first) out += ',';
+  first = false;
+  out += '"';
+  out += key;
+  out += "\":";
+}
+}  // namespace detail
+
+// Writes v as an object with the member {key: tag} merged in key order, as
+// with_tag does to the written value.
+template <class C, class T>
+void write_tagged_with(std::string& out, const T& v, std::string_view key, std::string_view tag) {
+  if constexpr (requires { C::write_tagged_text(out, v, key, tag); }) C::write_tagged_text(out, v, key, tag);
+  else json::write_value(out, detail::with_tag(C::write(v), key, tag));
+}
+
+// A failure that only sends a reader from its fast road to the general one.
+inline std::unexpected<json::Error> fall_back() { return std::unexpected<json::Error>(json::Error{}); }
+
+// How a union reads a variant record's members straight from the text of
+// its object: from the current position to the end of the members.
+struct VariantText {
+  std::string_view tag_key;  // the union's tag member (none when empty)
+  std::string_view tag;      // the variant's tag: a tag member of another value fails
+  bool first = true;         // no member has been read yet
+  bool tag_seen = false;     // the union has read the tag member already
+  bool tag_repeats = false;  // a repeated tag member is no failure
+};
+
+// Reads a variant record's members from text; codecs without that road fail,
+// which sends the union to its general road.
+template <class C, class T>
+Status read_variant_text_with(TextIn in, T& out, const VariantText& vt) {
+  if constexpr (requires { C::read_variant_text(in, out, vt); }) return C::read_variant_text(in, out, vt);
+  else return fall_back();
+}
 
 // ---------------------------------------------------------------- primitives
 
@@ -160,6 +255,12 @@ struct Codec<I> {
     if constexpr (std::is_same_v<I, std::int64_t>) return json::Value(v);
     else return json::Value(static_cast<std::uint64_t>(v));
   }
+  static void write_text(std::string& out, I v) {
+    if constexpr (std::is_same_v<I, std::int64_t>) json::write_i64(out, v);
+    else json::write_u64(out, static_cast<std::uint64_t>(v));
+  }
+  static constexpr unsigned shape = shape::Number;
+  static constexpr bool exact = true;
 };
 
 template <>
@@ -167,6 +268,9 @@ struct Codec<double> {
   static Status read(TextIn in, double& out);
   static Status read(const Content& c, double& out, Road);
   static json::Value write(double v) { return json::Value(v); }
+  static void write_text(std::string& out, double v) { json::write_f64(out, v); }
+  static constexpr unsigned shape = shape::Number;
+  static constexpr bool exact = true;
 };
 
 template <>
@@ -174,6 +278,9 @@ struct Codec<bool> {
   static Status read(TextIn in, bool& out);
   static Status read(const Content& c, bool& out, Road);
   static json::Value write(bool v) { return json::Value(v); }
+  static void write_text(std::string& out, bool v) { out += v ? "true" : "false"; }
+  static constexpr unsigned shape = shape::Bool;
+  static constexpr bool exact = true;
 };
 
 template <>
@@ -181,6 +288,9 @@ struct Codec<std::string> {
   static Status read(TextIn in, std::string& out);
   static Status read(const Content& c, std::string& out, Road);
   static json::Value write(const std::string& v) { return json::Value(v); }
+  static void write_text(std::string& out, const std::string& v) { json::write_string(out, v); }
+  static constexpr unsigned shape = shape::Text;
+  static constexpr bool exact = true;
 };
 
 // A free JSON value: kept whole, nothing inside it is reported.
@@ -189,6 +299,9 @@ struct Codec<json::Value> {
   static Status read(TextIn in, json::Value& out);
   static Status read(const Content& c, json::Value& out, Road);
   static json::Value write(const json::Value& v) { return v; }
+  static void write_text(std::string& out, const json::Value& v) { json::write_value(out, v); }
+  static constexpr unsigned shape = shape::Any;
+  static constexpr bool exact = true;
 };
 
 // ---------------------------------------------------------------- optional
@@ -219,6 +332,12 @@ struct OptCodec {
     return {};
   }
   static json::Value write(const std::optional<T>& v) { return v ? C::write(*v) : json::Value(); }
+  static void write_text(std::string& out, const std::optional<T>& v) {
+    if (v) write_with<C>(out, *v);
+    else out += "null";
+  }
+  static constexpr unsigned shape = shape::Null | shape_of<C>();
+  static constexpr bool exact = exact_of<C>();
 };
 
 template <class T>
@@ -274,6 +393,18 @@ struct ListCodec {
     for (auto& e : v) a.push_back(C::write(e));
     return json::Value(std::move(a));
   }
+  static void write_text(std::string& out, const std::vector<T>& v) {
+    out += '[';
+    bool first = true;
+    for (auto& e : v) {
+      if (!first) out += ',';
+      first = false;
+      write_with<C>(out, e);
+    }
+    out += ']';
+  }
+  static constexpr unsigned shape = shape::List;
+  static constexpr bool exact = exact_of<C>();
 };
 
 template <class T>
@@ -338,6 +469,21 @@ struct MapCodec {
     for (auto& [k, v] : m) o.push_sorted(k, C::write(v));
     return json::Value(std::move(o));
   }
+  // The map's order is the written order: keys in ascending byte order.
+  static void write_text(std::string& out, const Map& m) {
+    out += '{';
+    bool first = true;
+    for (auto& [k, v] : m) {
+      if (!first) out += ',';
+      first = false;
+      json::write_string(out, k);
+      out += ':';
+      write_with<C>(out, v);
+    }
+    out += '}';
+  }
+  static constexpr unsigned shape = shape::Object;
+  static constexpr bool exact = exact_of<C>();
 };
 
 template <class V>
@@ -365,6 +511,13 @@ json::Result<T> read_from_content(const Content& c, Road road = Road::Buffered) 
 template <class T>
 json::Value write_value(const T& v) {
   return Codec<T>::write(v);
+}
+
+// Appends T's JSON text to `out`: the same text as json::write_value of
+// write_value(v), without the JSON value in between.
+template <class T>
+void write_text(std::string& out, const T& v) {
+  write_with<Codec<T>>(out, v);
 }
 
 }  // namespace qx::schema

@@ -45,6 +45,9 @@ struct Enum {
     return {};
   }
   static json::Value write(E e) { return json::Value(name_of(e)); }
+  static void write_text(std::string& out, E e) { json::write_string(out, name_of(e)); }
+  static constexpr unsigned shape = shape::Text | shape::Object;
+  static constexpr bool exact = true;
 };
 
 // The item-level form of an enumeration: also takes an empty object as the
@@ -59,6 +62,7 @@ struct ItemEnum {
     return {};
   }
   static json::Value write(E e) { return Codec<E>::write(e); }
+  static void write_text(std::string& out, E e) { write_with<Codec<E>>(out, e); }
 };
 
 }  // namespace qx::schema

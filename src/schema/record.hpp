@@ -52,6 +52,16 @@ struct Field {
   using Coder = std::conditional_t<std::is_void_v<C>, Codec<Value>, C>;
   static constexpr std::string_view name = Name.view();
   static constexpr unsigned flags = F;
+  // `"name":` as written.
+  static constexpr std::array<char, sizeof(Name.s) + 2> quoted_chars = [] {
+    std::array<char, sizeof(Name.s) + 2> q{};
+    q[0] = '"';
+    for (std::size_t i = 0; i + 1 < sizeof(Name.s); ++i) q[i + 1] = Name.s[i];
+    q[sizeof(Name.s)] = '"';
+    q[sizeof(Name.s) + 1] = ':';
+    return q;
+  }();
+  static constexpr std::string_view quoted{quoted_chars.data(), quoted_chars.size()};
   static constexpr bool optional = is_optional<Value>::value;
 
   static Value& get(Owner& o) { return o.*Member; }
@@ -78,6 +88,41 @@ struct Field {
       out.push_sorted(std::string(name), Coder::write(v));
     }
   }
+
+  // The member as `"name":value` text, as write() would add it.
+  static void write_text(const Owner& o, std::string& out, bool& first) {
+    const Value& v = o.*Member;
+    if constexpr ((F & NoWrite) != 0) {
+      return;
+    } else {
+      if constexpr (optional) {
+        if (!v) {
+          if constexpr ((F & NullIfAbsent) != 0) {
+            detail::write_quoted_key(out, quoted, first);
+            out += "null";
+          }
+          return;
+        }
+      }
+      if constexpr ((F & SkipEmpty) != 0) {
+        if constexpr (optional) {
+          if (v->empty()) return;
+        } else {
+          if (v.empty()) return;
+        }
+      }
+      detail::write_quoted_key(out, quoted, first);
+      write_with<Coder>(out, v);
+    }
+  }
+
+  // Wire names are written without escaping.
+  static constexpr bool plain_name() {
+    for (char c : name)
+      if (c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20) return false;
+    return true;
+  }
+  static_assert(plain_name(), "a wire name must need no escaping");
 };
 
 namespace detail {
@@ -134,17 +179,33 @@ struct RecordCodec {
     return {};
   }
 
-  static Status read_members_text(TextIn in, T& out) {
+  static Status read_members_text(TextIn in, T& out) { return read_variant_text(in, out, VariantText{}); }
+
+  // The members from the current position inside the object to its end
+  // (the closing brace is the caller's). A union's tag member is checked
+  // against the variant's tag, not read as a member.
+  static Status read_variant_text(TextIn in, T& out, const VariantText& vt) {
     auto& sc = in.sc;
     std::bitset<N == 0 ? 1 : N> seen;
-    bool first = true;
     std::string scratch;
+    bool first = vt.first;
+    bool tag_seen = vt.tag_seen;
     while (true) {
       auto more = sc.next_key(first);
       if (!more) return fail(std::move(more.error()));
       if (!*more) break;
       auto k = sc.parse_str(scratch);
       if (!k) return fail(std::move(k.error()));
+      if (!vt.tag_key.empty() && *k == vt.tag_key) {
+        if (tag_seen && !vt.tag_repeats) return fall_back();
+        tag_seen = true;
+        if (auto st = sc.parse_colon(); !st) return st;
+        if (sc.peek_ws() != '"') return fall_back();
+        sc.eat();
+        auto t = sc.parse_str(scratch);
+        if (!t || *t != vt.tag) return fall_back();
+        continue;
+      }
       std::size_t idx = find(*k);
       if (idx < N && seen[idx]) return fail(json::duplicate_field(names[idx]));
       // The key views the text or this loop's scratch, which no nested read touches.
@@ -242,11 +303,76 @@ struct RecordCodec {
   }
   using Writer = void (*)(const T&, json::Object&);
   static constexpr std::array<Writer, N> writers = {&Fs::write...};
+  static constexpr std::array<std::size_t, N> order = write_order();
 
   static void write_members(const T& v, json::Object& o) {
-    static constexpr auto order = write_order();
     for (std::size_t i : order) writers[i](v, o);
   }
+
+  // The record as object text, members in ascending byte order of their
+  // names.
+  template <std::size_t From, std::size_t To>
+  static void write_range([[maybe_unused]] std::string& out, [[maybe_unused]] const T& v,
+                          [[maybe_unused]] bool& first) {
+    [&]<std::size_t... K>(std::index_sequence<K...>) {
+      (std::tuple_element_t<order[From + K], std::tuple<Fs...>>::write_text(v, out, first), ...);
+    }(std::make_index_sequence<To - From>{});
+  }
+  static void write_text(std::string& out, const T& v) {
+    out += '{';
+    bool first = true;
+    write_range<0, N>(out, v, first);
+    out += '}';
+  }
+
+  // With a union's tag member {TagKey: tag} merged in, as with_tag does to
+  // the written value (replacing a member of that name); its place is found
+  // once per record type.
+  static constexpr std::size_t tag_slot(std::string_view key) {
+    for (std::size_t k = 0; k < N; ++k)
+      if (!(names[order[k]] < key)) return k;
+    return N;
+  }
+  template <Lit TagKey>
+  static void write_tagged_text_at(std::string& out, const T& v, std::string_view tag) {
+    constexpr std::size_t slot = tag_slot(TagKey.view());
+    constexpr bool replaces = slot < N && names[order[slot]] == TagKey.view();
+    out += '{';
+    bool first = true;
+    write_range<0, slot>(out, v, first);
+    detail::write_key(out, TagKey.view(), first);
+    json::write_string(out, tag);
+    write_range<slot + (replaces ? 1 : 0), N>(out, v, first);
+    out += '}';
+  }
+  // The same with the tag's name known only when called (declared codecs).
+  template <std::size_t K>
+  static void write_text_at(std::string& out, const T& v, bool& first, std::string_view tag_key,
+                            std::string_view tag, bool& tag_done) {
+    using F = std::tuple_element_t<order[K], std::tuple<Fs...>>;
+    if (!tag_done && tag_key <= F::name) {
+      detail::write_key(out, tag_key, first);
+      json::write_string(out, tag);
+      tag_done = true;
+      if (tag_key == F::name) return;
+    }
+    F::write_text(v, out, first);
+  }
+  static void write_tagged_text(std::string& out, const T& v, std::string_view tag_key, std::string_view tag) {
+    out += '{';
+    bool first = true;
+    bool tag_done = tag_key.empty();
+    [&]<std::size_t... K>(std::index_sequence<K...>) {
+      (write_text_at<K>(out, v, first, tag_key, tag, tag_done), ...);
+    }(std::make_index_sequence<N>{});
+    if (!tag_done) {
+      detail::write_key(out, tag_key, first);
+      json::write_string(out, tag);
+    }
+    out += '}';
+  }
+
+  static constexpr unsigned shape = shape::Object | shape::List;
 
   static json::Value write(const T& v) {
     json::Object o;

@@ -128,6 +128,54 @@ json::Result<std::size_t> tagged_tag_of_content(const Content& c, Road road, con
   return std::unexpected(json::invalid_type(c.describe(), tagged_expecting(spec)));
 }
 
+json::Result<TagFound> find_tag_text(json::Scanner& sc, const TagSpec& spec, bool last_wins) {
+  TagFound found;
+  bool first = true;
+  std::string scratch;
+  for (bool at_first = true;; at_first = false) {
+    auto more = sc.next_key(first);
+    if (!more) return std::unexpected(std::move(more.error()));
+    if (!*more) break;
+    auto k = sc.parse_str(scratch);
+    if (!k) return std::unexpected(std::move(k.error()));
+    bool is_tag = *k == spec.tag_key;
+    if (auto st = sc.parse_colon(); !st) return std::unexpected(std::move(st.error()));
+    if (!is_tag) {
+      if (auto st = sc.skip_value(); !st) return std::unexpected(std::move(st.error()));
+      continue;
+    }
+    if (sc.peek_ws() != '"') return fall_back();
+    sc.eat();
+    auto t = sc.parse_str(scratch);
+    if (!t) return std::unexpected(std::move(t.error()));
+    auto idx = match_tag(*t, spec);
+    if (!idx) return std::unexpected(std::move(idx.error()));
+    found.index = *idx;
+    found.first = at_first;
+    if (!last_wins) break;
+  }
+  return found;
+}
+
+json::Result<std::optional<std::size_t>> first_tag_text(json::Scanner& sc, const TagSpec& spec) {
+  bool first = true;
+  auto more = sc.next_key(first);
+  if (!more) return std::unexpected(std::move(more.error()));
+  if (!*more) return std::nullopt;
+  std::string scratch;
+  auto k = sc.parse_str(scratch);
+  if (!k) return std::unexpected(std::move(k.error()));
+  if (*k != spec.tag_key) return std::nullopt;
+  if (auto st = sc.parse_colon(); !st) return std::unexpected(std::move(st.error()));
+  if (sc.peek_ws() != '"') return fall_back();
+  sc.eat();
+  auto t = sc.parse_str(scratch);
+  if (!t) return std::unexpected(std::move(t.error()));
+  auto idx = match_tag(*t, spec);
+  if (!idx) return std::unexpected(std::move(idx.error()));
+  return *idx;
+}
+
 Content rest_of(const Content& c, std::string_view skip_key, std::size_t first) {
   if (auto* members = c.if_members()) {
     json::ContentMembers others;

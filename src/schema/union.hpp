@@ -16,9 +16,19 @@
 // An untagged union buffers its value and tries its forms in order; the first
 // that reads wins, and when none does the errors are replaced by "data did
 // not match any variant of untagged enum " + its name.
+//
+// From text, both first try a direct road that reads the value in place: a
+// tagged union finds its tag (the first member, or by a search) and reads a
+// record variant's members from the text; an untagged union reads the one
+// form the value's first byte leaves (or several exact ones). The direct
+// road reports nothing, skips as strictly as buffering reads, and gives up
+// at the first doubt (a repeated tag, an integer tag, any error); the
+// scanner is then rewound and the value buffered as above, so that results,
+// errors and positions are the buffered road's.
 #pragma once
 
 #include <array>
+#include <optional>
 #include <variant>
 
 #include "schema/codec.hpp"
@@ -57,13 +67,39 @@ json::Result<std::size_t> tagged_first_pass_text(json::Scanner& sc, const TagSpe
 json::Result<std::size_t> tagged_tag_of_content(const Content& c, Road road, const TagSpec& spec);
 // A copy of the value less its tag member or its first elements.
 Content rest_of(const Content& c, std::string_view skip_key, std::size_t first);
-// Adds the tag member to a written variant.
-json::Value with_tag(json::Value v, std::string_view key, std::string_view tag);
 
+// The fast road's search for the tag inside an object whose opening brace
+// has been consumed: the alternative's position (a string tag only; with
+// `last_wins` the last tag member counts, else the first), whether the tag
+// was the first member, or nullopt without a tag member. A catch-all match,
+// a tag of another kind and any reading error are failures, which send the
+// reader back to the general road.
+struct TagFound {
+  std::optional<std::size_t> index;
+  bool first = false;
+};
+json::Result<TagFound> find_tag_text(json::Scanner& sc, const TagSpec& spec, bool last_wins);
+// The alternative named by the object's first member when that is the tag
+// (read, the scanner after it), else nullopt; failures as for find_tag_text.
+json::Result<std::optional<std::size_t>> first_tag_text(json::Scanner& sc, const TagSpec& spec);
+
+}  // namespace detail
+
+namespace detail {
+// Whether the description lists the union's alternatives in variant order.
+template <class U, class Listed, std::size_t... I>
+constexpr bool in_variant_order(std::index_sequence<I...>) {
+  using V = typename U::variant;
+  return sizeof...(I) == std::variant_size_v<V> &&
+         (std::is_same_v<typename std::tuple_element_t<I, Listed>::type, std::variant_alternative_t<I, V>> && ...);
+}
 }  // namespace detail
 
 template <class U, Lit Name, Lit TagKey, Catch C, class... Alts>
 struct Tagged {
+  using Union = U;
+  static_assert(detail::in_variant_order<U, std::tuple<Alts...>>(std::index_sequence_for<Alts...>{}),
+                "a tagged union lists every alternative of its variant, in order");
   static constexpr std::array<std::string_view, sizeof...(Alts)> tags = {Alts::tag...};
   static constexpr detail::TagSpec spec() {
     return detail::TagSpec{Name.view(), TagKey.view(), tags, C == Catch::Last};
@@ -104,7 +140,95 @@ struct Tagged {
   }
   static constexpr std::array<Reader, sizeof...(Alts)> readers = make_readers(std::index_sequence_for<Alts...>{});
 
+  // The fast road: reads the variant straight from the text, the members
+  // of a variant record that the buffered road would read, with nothing
+  // reported and skips as strict as buffering.
+  template <std::size_t I>
+  static Status read_text_one(TextIn in, U& out, VariantText vt) {
+    using A = std::tuple_element_t<I, std::tuple<Alts...>>;
+    if constexpr (C == Catch::Last && I + 1 == sizeof...(Alts)) {
+      return fall_back();
+    } else {
+      typename A::type v{};
+      vt.tag_key = TagKey.view();
+      vt.tag = A::tag;
+      if (auto st = read_variant_text_with<typename A::Coder>(in, v, vt); !st) return st;
+      out.template emplace<I>(std::move(v));
+      return {};
+    }
+  }
+  using TextReader = Status (*)(TextIn, U&, VariantText);
+  template <std::size_t... I>
+  static constexpr std::array<TextReader, sizeof...(Alts)> make_text_readers(std::index_sequence<I...>) {
+    return {&read_text_one<I>...};
+  }
+  static constexpr std::array<TextReader, sizeof...(Alts)> text_readers =
+      make_text_readers(std::index_sequence_for<Alts...>{});
+
+  // The members of an object whose opening brace has been consumed at
+  // `body`: after a first tag member, the variant's members follow it;
+  // otherwise the default variant is tried (when there is one), then the tag
+  // is looked for and the members are read from the start. `default_index`
+  // serves an object without a tag member; with `last_wins`, tag members may
+  // repeat if all name the chosen variant.
+  static bool read_body(TextIn in, U& out, json::Scanner::Mark body, std::optional<std::size_t> default_index,
+                        bool last_wins) {
+    auto& sc = in.sc;
+    TextIn quiet{sc, in.path, nullptr};
+    VariantText vt;
+    vt.tag_repeats = last_wins;
+    auto lead = detail::first_tag_text(sc, spec());
+    if (!lead) return false;
+    if (*lead) {
+      vt.first = false;
+      vt.tag_seen = true;
+      return static_cast<bool>(text_readers[**lead](quiet, out, vt));
+    }
+    if (default_index) {
+      sc.reset(body);
+      if (text_readers[*default_index](quiet, out, vt)) return true;
+    }
+    sc.reset(body);
+    // The search needs no strict skips: the read from the start checks the
+    // whole object again.
+    json::Result<detail::TagFound> found;
+    {
+      json::Scanner::StrictSkips loose(sc, false);
+      found = detail::find_tag_text(sc, spec(), last_wins);
+    }
+    if (!found) return false;
+    auto idx = found->index ? found->index : default_index;
+    if (!idx) return false;
+    sc.reset(body);
+    return static_cast<bool>(text_readers[*idx](quiet, out, vt));
+  }
+
+  // The fast road for an object. False leaves the scanner anywhere; the
+  // caller resets it.
+  static bool read_direct(TextIn in, U& out, std::optional<std::size_t> default_index, bool last_wins) {
+    auto& sc = in.sc;
+    json::Scanner::StrictSkips strict(sc);
+    if (!sc.enter()) return false;
+    sc.eat();
+    bool ok = read_body(in, out, sc.mark(), default_index, last_wins);
+    sc.leave();
+    return ok && sc.end_map();
+  }
+
+  // Reads an object straight from the text when it can, else rewinds; for
+  // readers that put their own rules around the union (a default tag, the
+  // last tag member winning).
+  static bool read_text_fast(TextIn in, U& out, std::optional<std::size_t> default_index, bool last_wins) {
+    auto& sc = in.sc;
+    if (sc.peek_ws() != '{') return false;
+    auto mark = sc.mark();
+    if (read_direct(in, out, default_index, last_wins)) return true;
+    sc.reset(mark);
+    return false;
+  }
+
   static Status read(TextIn in, U& out) {
+    if (read_text_fast(in, out, std::nullopt, false)) return {};
     Content rest;
     auto idx = detail::tagged_first_pass_text(in.sc, spec(), rest);
     if (!idx) return fail(std::move(idx.error()));
@@ -133,10 +257,50 @@ struct Tagged {
     }
   }
   static json::Value write(const U& u) { return write_alt(u, std::index_sequence_for<Alts...>{}); }
+
+  template <std::size_t I>
+  static void write_one_text(std::string& out, const U& u) {
+    using A = std::tuple_element_t<I, std::tuple<Alts...>>;
+    if constexpr (C == Catch::Last && I + 1 == sizeof...(Alts)) {
+      out += '{';
+      bool first = true;
+      detail::write_key(out, TagKey.view(), first);
+      json::write_string(out, A::tag);
+      out += '}';
+    } else if constexpr (requires { A::Coder::template write_tagged_text_at<TagKey>(out, std::get<I>(u), A::tag); }) {
+      A::Coder::template write_tagged_text_at<TagKey>(out, std::get<I>(u), A::tag);
+    } else {
+      write_tagged_with<typename A::Coder>(out, std::get<I>(u), TagKey.view(), A::tag);
+    }
+  }
+  template <std::size_t... I>
+  static void write_alt_text(std::string& out, const U& u, std::index_sequence<I...>) {
+    (void)((u.index() == I ? (write_one_text<I>(out, u), true) : false) || ...);
+  }
+  static void write_text(std::string& out, const U& u) {
+    write_alt_text(out, u, std::index_sequence_for<Alts...>{});
+  }
+
+  static constexpr unsigned shape = shape::Object | shape::List;
+};
+
+// A union that travels as a JSON value (stream events and their parts): from
+// text the value is taken whole first and read on the value road (string tags
+// only), as when it arrives as a value.
+template <class D>
+struct TextAsValue : D {
+  using D::read;
+  static Status read(TextIn in, typename D::Union& out) {
+    auto c = in.sc.read_content();
+    if (!c) return fail(std::move(c.error()));
+    return D::read(*c, out, Road::Value);
+  }
 };
 
 template <class U, Lit Name, class... Forms>
 struct Untagged {
+  static_assert(detail::in_variant_order<U, std::tuple<Forms...>>(std::index_sequence_for<Forms...>{}),
+                "an untagged union lists every form of its variant, in order");
   template <std::size_t... I>
   static bool try_forms(const Content& c, U& out, std::index_sequence<I...>) {
     return (try_one<I>(c, out) || ...);
@@ -154,7 +318,46 @@ struct Untagged {
     if (try_forms(c, out, std::index_sequence_for<Forms...>{})) return {};
     return fail(json::untagged_mismatch(Name.view()));
   }
+  static constexpr unsigned shapes[sizeof...(Forms)] = {shape_of<typename Forms::Coder>()...};
+  static constexpr bool exacts[sizeof...(Forms)] = {exact_of<typename Forms::Coder>()...};
+
+  // Whether the forms that can read a value of shape `bit` may be tried on
+  // the text road: one form only, or exact forms only.
+  static constexpr bool direct(unsigned bit) {
+    std::size_t n = 0;
+    bool all_exact = true;
+    for (std::size_t i = 0; i < sizeof...(Forms); ++i)
+      if (shapes[i] & bit) {
+        ++n;
+        all_exact = all_exact && exacts[i];
+      }
+    return n == 1 || (n > 1 && all_exact);
+  }
+  template <std::size_t I>
+  static bool try_text(TextIn in, U& out, unsigned bit, json::Scanner::Mark mark) {
+    using F = std::tuple_element_t<I, std::tuple<Forms...>>;
+    if (!(shapes[I] & bit)) return false;
+    typename F::type v{};
+    if (F::Coder::read(TextIn{in.sc, in.path, nullptr}, v)) {
+      out.template emplace<I>(std::move(v));
+      return true;
+    }
+    in.sc.reset(mark);
+    return false;
+  }
+  template <std::size_t... I>
+  static bool try_text_forms(TextIn in, U& out, unsigned bit, std::index_sequence<I...>) {
+    json::Scanner::StrictSkips strict(in.sc);
+    auto mark = in.sc.mark();
+    return (try_text<I>(in, out, bit, mark) || ...);
+  }
+
+  // The forms the first byte leaves are read straight from the text when
+  // that gives what the buffered road gives; the value is buffered only
+  // when forms overlap or the direct read fails (so errors stay the same).
   static Status read(TextIn in, U& out) {
+    unsigned bit = shape_of_byte(in.sc.peek_ws());
+    if (bit && direct(bit) && try_text_forms(in, out, bit, std::index_sequence_for<Forms...>{})) return {};
     auto c = in.sc.read_content();
     if (!c) return fail(std::move(c.error()));
     return read(*c, out, Road::Buffered);
@@ -169,6 +372,19 @@ struct Untagged {
     return out;
   }
   static json::Value write(const U& u) { return write_forms(u, std::index_sequence_for<Forms...>{}); }
+
+  template <std::size_t... I>
+  static void write_forms_text(std::string& out, const U& u, std::index_sequence<I...>) {
+    (void)((u.index() == I
+                ? (write_with<typename std::tuple_element_t<I, std::tuple<Forms...>>::Coder>(out, std::get<I>(u)), true)
+                : false) ||
+           ...);
+  }
+  static void write_text(std::string& out, const U& u) {
+    write_forms_text(out, u, std::index_sequence_for<Forms...>{});
+  }
+
+  static constexpr unsigned shape = (shape_of<typename Forms::Coder>() | ...);
 };
 
 }  // namespace qx::schema

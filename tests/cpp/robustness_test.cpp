@@ -88,8 +88,19 @@ TEST(Robustness, DamagedPayloadsFailCleanlyOrRoundTrip) {
           return request ? api::convert_request(t, format, format, {}) : api::convert_response(t, format, format);
         };
         auto first = read(text);
-        if (!first) continue;
+        // The entry that writes straight to text gives the same text, the
+        // same warnings and the same failure.
+        std::string direct;
+        auto direct_warnings = request ? api::convert_request_text(text, format, format, {}, direct)
+                                       : api::convert_response_text(text, format, format, direct);
+        ASSERT_EQ(first.has_value(), direct_warnings.has_value()) << seed.file << "\n" << text;
+        if (!first) {
+          EXPECT_EQ(first.error().message, direct_warnings.error().message) << seed.file;
+          continue;
+        }
         std::string written = json::to_string(first->value);
+        EXPECT_EQ(direct, written) << seed.file;
+        EXPECT_EQ(*direct_warnings, first->warnings) << seed.file;
         auto second = read(written);
         ASSERT_TRUE(second) << seed.file << ": " << second.error().message << "\n" << written;
         // An Anthropic output block that fails to read as its type is kept as
