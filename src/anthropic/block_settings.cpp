@@ -8,10 +8,10 @@ namespace qx::schema {
 namespace {
 
 using CacheControlCodec = Record<CacheControl, "CacheControl", Reports::Yes, Field<"type", &CacheControl::type>,
-                                 Field<"ttl", &CacheControl::ttl>>;
+                                 Field<"ttl", &CacheControl::ttl, ArrayRequired>>;
 
 using CitationsConfigCodec =
-    Record<CitationsConfig, "CitationsConfig", Reports::No, Field<"enabled", &CitationsConfig::enabled>>;
+    Record<CitationsConfig, "CitationsConfig", Reports::No, Field<"enabled", &CitationsConfig::enabled, ArrayRequired>>;
 
 struct Base64Codec : VariantRecord<ImageSourceBase64, "ImageSource::Base64", Field<"data", &ImageSourceBase64::data>,
                                    Field<"media_type", &ImageSourceBase64::media_type>> {};

@@ -36,13 +36,13 @@ struct Codec<AnthropicOutputServerToolUseBlock>
                     Field<"id", &AnthropicOutputServerToolUseBlock::id>,
                     Field<"name", &AnthropicOutputServerToolUseBlock::name>,
                     Field<"input", &AnthropicOutputServerToolUseBlock::input>,
-                    Field<"caller", &AnthropicOutputServerToolUseBlock::caller>> {};
+                    Field<"caller", &AnthropicOutputServerToolUseBlock::caller, ArrayRequired>> {};
 template <>
 struct Codec<AnthropicOutputToolSearchToolResultBlock>
     : VariantRecord<AnthropicOutputToolSearchToolResultBlock, "AnthropicKnownOutputContentBlock::ToolSearchToolResult",
                     Field<"tool_use_id", &AnthropicOutputToolSearchToolResultBlock::tool_use_id>,
                     Field<"content", &AnthropicOutputToolSearchToolResultBlock::content>,
-                    Field<"cache_control", &AnthropicOutputToolSearchToolResultBlock::cache_control>> {};
+                    Field<"cache_control", &AnthropicOutputToolSearchToolResultBlock::cache_control, ArrayRequired>> {};
 
 namespace {
 

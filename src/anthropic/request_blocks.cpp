@@ -38,7 +38,7 @@ using DocumentContentCodec = Untagged<AnthropicDocumentContent, "AnthropicDocume
 using SearchResultTextCodec =
     Record<AnthropicSearchResultText, "AnthropicSearchResultText", Reports::No,
            Field<"text", &AnthropicSearchResultText::text>,
-           Field<"cache_control", &AnthropicSearchResultText::cache_control>>;
+           Field<"cache_control", &AnthropicSearchResultText::cache_control, ArrayRequired>>;
 
 // ---------------------------------------------------------------- tool-result blocks
 
@@ -52,12 +52,12 @@ struct TrTextCodec : VariantRecord<TrText, "AnthropicToolResultBlock::Text", Fie
 struct TrImageCodec : VariantRecord<TrImage, "AnthropicToolResultBlock::Image", Field<"source", &TrImage::source>> {};
 struct TrDocumentCodec
     : VariantRecord<TrDocument, "AnthropicToolResultBlock::Document", Field<"source", &TrDocument::source>,
-                    Field<"citations", &TrDocument::citations>, Field<"context", &TrDocument::context>,
-                    Field<"title", &TrDocument::title>> {};
+                    Field<"citations", &TrDocument::citations, ArrayRequired>, Field<"context", &TrDocument::context, ArrayRequired>,
+                    Field<"title", &TrDocument::title, ArrayRequired>> {};
 struct TrSearchResultCodec
     : VariantRecord<TrSearchResult, "AnthropicToolResultBlock::SearchResult",
                     Field<"content", &TrSearchResult::content>, Field<"source", &TrSearchResult::source>,
-                    Field<"title", &TrSearchResult::title>, Field<"citations", &TrSearchResult::citations>> {};
+                    Field<"title", &TrSearchResult::title>, Field<"citations", &TrSearchResult::citations, ArrayRequired>> {};
 struct TrToolReferenceCodec : VariantRecord<TrToolReference, "AnthropicToolResultBlock::ToolReference",
                                             Field<"tool_name", &TrToolReference::tool_name>> {};
 
@@ -85,26 +85,26 @@ using WebSearchToolResult = AnthropicWebSearchToolResultBlock;
 using ToolSearchToolResult = AnthropicToolSearchToolResultBlock;
 
 struct TextCodec : VariantRecord<Text, "AnthropicInputContentBlock::Text", Field<"text", &Text::text>,
-                                 Field<"cache_control", &Text::cache_control>, Field<"citations", &Text::citations>> {};
+                                 Field<"cache_control", &Text::cache_control, ArrayRequired>, Field<"citations", &Text::citations, ArrayRequired>> {};
 struct ImageCodec : VariantRecord<Image, "AnthropicInputContentBlock::Image", Field<"source", &Image::source>,
-                                  Field<"cache_control", &Image::cache_control>> {};
+                                  Field<"cache_control", &Image::cache_control, ArrayRequired>> {};
 struct ToolUseCodec
     : VariantRecord<ToolUse, "AnthropicInputContentBlock::ToolUse", Field<"id", &ToolUse::id>,
                     Field<"name", &ToolUse::name>, Field<"input", &ToolUse::input>,
-                    Field<"cache_control", &ToolUse::cache_control>> {};
+                    Field<"cache_control", &ToolUse::cache_control, ArrayRequired>> {};
 struct ToolResultCodec
     : VariantRecord<ToolResult, "AnthropicInputContentBlock::ToolResult",
-                    Field<"tool_use_id", &ToolResult::tool_use_id>, Field<"content", &ToolResult::content>,
-                    Field<"is_error", &ToolResult::is_error>, Field<"cache_control", &ToolResult::cache_control>> {};
+                    Field<"tool_use_id", &ToolResult::tool_use_id>, Field<"content", &ToolResult::content, ArrayRequired>,
+                    Field<"is_error", &ToolResult::is_error, ArrayRequired>, Field<"cache_control", &ToolResult::cache_control, ArrayRequired>> {};
 struct DocumentCodec
     : VariantRecord<Document, "AnthropicInputContentBlock::Document", Field<"source", &Document::source>,
-                    Field<"cache_control", &Document::cache_control>, Field<"citations", &Document::citations>,
-                    Field<"context", &Document::context>, Field<"title", &Document::title>> {};
+                    Field<"cache_control", &Document::cache_control, ArrayRequired>, Field<"citations", &Document::citations, ArrayRequired>,
+                    Field<"context", &Document::context, ArrayRequired>, Field<"title", &Document::title, ArrayRequired>> {};
 struct SearchResultCodec
     : VariantRecord<SearchResult, "AnthropicInputContentBlock::SearchResult", Field<"content", &SearchResult::content>,
                     Field<"source", &SearchResult::source>, Field<"title", &SearchResult::title>,
-                    Field<"cache_control", &SearchResult::cache_control>,
-                    Field<"citations", &SearchResult::citations>> {};
+                    Field<"cache_control", &SearchResult::cache_control, ArrayRequired>,
+                    Field<"citations", &SearchResult::citations, ArrayRequired>> {};
 struct ThinkingCodec
     : VariantRecord<Thinking, "AnthropicInputContentBlock::Thinking", Field<"thinking", &Thinking::thinking>,
                     Field<"signature", &Thinking::signature>> {};
@@ -113,7 +113,7 @@ struct RedactedThinkingCodec : VariantRecord<RedactedThinking, "AnthropicInputCo
 struct ServerToolUseCodec
     : VariantRecord<ServerToolUse, "AnthropicInputContentBlock::ServerToolUse", Field<"id", &ServerToolUse::id>,
                     Field<"name", &ServerToolUse::name>, Field<"input", &ServerToolUse::input>,
-                    Field<"cache_control", &ServerToolUse::cache_control>> {};
+                    Field<"cache_control", &ServerToolUse::cache_control, ArrayRequired>> {};
 struct WebSearchToolResultCodec
     : VariantRecord<WebSearchToolResult, "AnthropicInputContentBlock::WebSearchToolResult",
                     Field<"tool_use_id", &WebSearchToolResult::tool_use_id>,
@@ -122,7 +122,7 @@ struct ToolSearchToolResultCodec
     : VariantRecord<ToolSearchToolResult, "AnthropicInputContentBlock::ToolSearchToolResult",
                     Field<"tool_use_id", &ToolSearchToolResult::tool_use_id>,
                     Field<"content", &ToolSearchToolResult::content>,
-                    Field<"cache_control", &ToolSearchToolResult::cache_control>> {};
+                    Field<"cache_control", &ToolSearchToolResult::cache_control, ArrayRequired>> {};
 
 using InputContentBlockCodec =
     Tagged<AnthropicInputContentBlock, "AnthropicInputContentBlock", "type", Catch::None, Alt<"text", Text, TextCodec>,

@@ -15,7 +15,7 @@ using ToolResult = AnthropicToolSearchToolSearchResult;
 struct WebResultCodec
     : VariantRecord<WebResult, "AnthropicWebSearchToolResultItem::WebSearchResult", Field<"url", &WebResult::url>,
                     Field<"title", &WebResult::title>, Field<"encrypted_content", &WebResult::encrypted_content>,
-                    Field<"page_age", &WebResult::page_age>> {};
+                    Field<"page_age", &WebResult::page_age, ArrayRequired>> {};
 
 struct WebErrorCodec
     : VariantRecord<WebError, "AnthropicWebSearchToolResultItem::Error", Field<"error_code", &WebError::error_code>> {};
@@ -31,7 +31,7 @@ using ToolReferenceCodec =
 
 struct ToolErrorCodec
     : VariantRecord<ToolError, "AnthropicToolSearchToolResultContent::Error",
-                    Field<"error_code", &ToolError::error_code>, Field<"error_message", &ToolError::error_message>> {};
+                    Field<"error_code", &ToolError::error_code>, Field<"error_message", &ToolError::error_message, ArrayRequired>> {};
 
 struct ToolResultCodec : VariantRecord<ToolResult, "AnthropicToolSearchToolResultContent::SearchResult",
                                        Field<"tool_references", &ToolResult::tool_references>> {};

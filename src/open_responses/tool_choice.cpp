@@ -13,13 +13,13 @@ using SpecificDesc =
     Tagged<SpecificToolChoice, "SpecificToolChoice", "type", Catch::None,
            Alt<"function", FunctionToolChoice,
                VariantRecord<FunctionToolChoice, "SpecificToolChoice::Function",
-                             Field<"name", &FunctionToolChoice::name>>>,
+                             Field<"name", &FunctionToolChoice::name, ArrayRequired>>>,
            Alt<"custom", CustomToolChoice,
                VariantRecord<CustomToolChoice, "SpecificToolChoice::Custom", Field<"name", &CustomToolChoice::name>>>>;
 using AllowedDesc =
     Record<AllowedToolChoice, "AllowedToolChoice", Reports::No, Field<"type", &AllowedToolChoice::type>,
            Field<"tools", &AllowedToolChoice::tools>,
-           Field<"mode", &AllowedToolChoice::mode>>;
+           Field<"mode", &AllowedToolChoice::mode, ArrayRequired>>;
 using ToolChoiceDesc = Untagged<ToolChoice, "ToolChoice", Form<SpecificToolChoice>, Form<AllowedToolChoice>,
                                 Form<ToolChoiceMode>>;
 
