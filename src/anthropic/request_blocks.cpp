@@ -35,10 +35,9 @@ using DocumentSourceCodec =
 using DocumentContentCodec = Untagged<AnthropicDocumentContent, "AnthropicDocumentContent", Form<std::string>,
                                       Form<std::vector<AnthropicInputContentBlock>>>;
 
-using SearchResultTextCodec =
-    Record<AnthropicSearchResultText, "AnthropicSearchResultText", Reports::No,
-           Field<"text", &AnthropicSearchResultText::text>,
-           Field<"cache_control", &AnthropicSearchResultText::cache_control, ArrayRequired>>;
+using SearchResultTextCodec = Record<AnthropicSearchResultText, "AnthropicSearchResultText", Reports::No,
+                                     Field<"text", &AnthropicSearchResultText::text>,
+                                     Field<"cache_control", &AnthropicSearchResultText::cache_control, ArrayRequired>>;
 
 // ---------------------------------------------------------------- tool-result blocks
 
@@ -52,12 +51,14 @@ struct TrTextCodec : VariantRecord<TrText, "AnthropicToolResultBlock::Text", Fie
 struct TrImageCodec : VariantRecord<TrImage, "AnthropicToolResultBlock::Image", Field<"source", &TrImage::source>> {};
 struct TrDocumentCodec
     : VariantRecord<TrDocument, "AnthropicToolResultBlock::Document", Field<"source", &TrDocument::source>,
-                    Field<"citations", &TrDocument::citations, ArrayRequired>, Field<"context", &TrDocument::context, ArrayRequired>,
+                    Field<"citations", &TrDocument::citations, ArrayRequired>,
+                    Field<"context", &TrDocument::context, ArrayRequired>,
                     Field<"title", &TrDocument::title, ArrayRequired>> {};
 struct TrSearchResultCodec
     : VariantRecord<TrSearchResult, "AnthropicToolResultBlock::SearchResult",
                     Field<"content", &TrSearchResult::content>, Field<"source", &TrSearchResult::source>,
-                    Field<"title", &TrSearchResult::title>, Field<"citations", &TrSearchResult::citations, ArrayRequired>> {};
+                    Field<"title", &TrSearchResult::title>,
+                    Field<"citations", &TrSearchResult::citations, ArrayRequired>> {};
 struct TrToolReferenceCodec : VariantRecord<TrToolReference, "AnthropicToolResultBlock::ToolReference",
                                             Field<"tool_name", &TrToolReference::tool_name>> {};
 
@@ -85,21 +86,24 @@ using WebSearchToolResult = AnthropicWebSearchToolResultBlock;
 using ToolSearchToolResult = AnthropicToolSearchToolResultBlock;
 
 struct TextCodec : VariantRecord<Text, "AnthropicInputContentBlock::Text", Field<"text", &Text::text>,
-                                 Field<"cache_control", &Text::cache_control, ArrayRequired>, Field<"citations", &Text::citations, ArrayRequired>> {};
+                                 Field<"cache_control", &Text::cache_control, ArrayRequired>,
+                                 Field<"citations", &Text::citations, ArrayRequired>> {};
 struct ImageCodec : VariantRecord<Image, "AnthropicInputContentBlock::Image", Field<"source", &Image::source>,
                                   Field<"cache_control", &Image::cache_control, ArrayRequired>> {};
-struct ToolUseCodec
-    : VariantRecord<ToolUse, "AnthropicInputContentBlock::ToolUse", Field<"id", &ToolUse::id>,
-                    Field<"name", &ToolUse::name>, Field<"input", &ToolUse::input>,
-                    Field<"cache_control", &ToolUse::cache_control, ArrayRequired>> {};
-struct ToolResultCodec
-    : VariantRecord<ToolResult, "AnthropicInputContentBlock::ToolResult",
-                    Field<"tool_use_id", &ToolResult::tool_use_id>, Field<"content", &ToolResult::content, ArrayRequired>,
-                    Field<"is_error", &ToolResult::is_error, ArrayRequired>, Field<"cache_control", &ToolResult::cache_control, ArrayRequired>> {};
+struct ToolUseCodec : VariantRecord<ToolUse, "AnthropicInputContentBlock::ToolUse", Field<"id", &ToolUse::id>,
+                                    Field<"name", &ToolUse::name>, Field<"input", &ToolUse::input>,
+                                    Field<"cache_control", &ToolUse::cache_control, ArrayRequired>> {};
+struct ToolResultCodec : VariantRecord<ToolResult, "AnthropicInputContentBlock::ToolResult",
+                                       Field<"tool_use_id", &ToolResult::tool_use_id>,
+                                       Field<"content", &ToolResult::content, ArrayRequired>,
+                                       Field<"is_error", &ToolResult::is_error, ArrayRequired>,
+                                       Field<"cache_control", &ToolResult::cache_control, ArrayRequired>> {};
 struct DocumentCodec
     : VariantRecord<Document, "AnthropicInputContentBlock::Document", Field<"source", &Document::source>,
-                    Field<"cache_control", &Document::cache_control, ArrayRequired>, Field<"citations", &Document::citations, ArrayRequired>,
-                    Field<"context", &Document::context, ArrayRequired>, Field<"title", &Document::title, ArrayRequired>> {};
+                    Field<"cache_control", &Document::cache_control, ArrayRequired>,
+                    Field<"citations", &Document::citations, ArrayRequired>,
+                    Field<"context", &Document::context, ArrayRequired>,
+                    Field<"title", &Document::title, ArrayRequired>> {};
 struct SearchResultCodec
     : VariantRecord<SearchResult, "AnthropicInputContentBlock::SearchResult", Field<"content", &SearchResult::content>,
                     Field<"source", &SearchResult::source>, Field<"title", &SearchResult::title>,

@@ -17,8 +17,9 @@ using ResponseDesc =
            Field<"type", &AnthropicResponse::type>, Field<"role", &AnthropicResponse::role>,
            Field<"model", &AnthropicResponse::model>, Field<"content", &AnthropicResponse::content>,
            Field<"stop_reason", &AnthropicResponse::stop_reason, ArrayRequired>,
-           Field<"stop_sequence", &AnthropicResponse::stop_sequence, ArrayRequired>, Field<"usage", &AnthropicResponse::usage>,
-           Field<"container", &AnthropicResponse::container, ArrayRequired>, Field<"service_tier", &AnthropicResponse::service_tier, ArrayRequired>>;
+           Field<"stop_sequence", &AnthropicResponse::stop_sequence, ArrayRequired>,
+           Field<"usage", &AnthropicResponse::usage>, Field<"container", &AnthropicResponse::container, ArrayRequired>,
+           Field<"service_tier", &AnthropicResponse::service_tier, ArrayRequired>>;
 
 }  // namespace
 

@@ -29,9 +29,9 @@ using ToolReferenceCodec =
            Field<"type", &AnthropicToolReference::type, Default>,
            Field<"tool_name", &AnthropicToolReference::tool_name>>;
 
-struct ToolErrorCodec
-    : VariantRecord<ToolError, "AnthropicToolSearchToolResultContent::Error",
-                    Field<"error_code", &ToolError::error_code>, Field<"error_message", &ToolError::error_message, ArrayRequired>> {};
+struct ToolErrorCodec : VariantRecord<ToolError, "AnthropicToolSearchToolResultContent::Error",
+                                      Field<"error_code", &ToolError::error_code>,
+                                      Field<"error_message", &ToolError::error_message, ArrayRequired>> {};
 
 struct ToolResultCodec : VariantRecord<ToolResult, "AnthropicToolSearchToolResultContent::SearchResult",
                                        Field<"tool_references", &ToolResult::tool_references>> {};

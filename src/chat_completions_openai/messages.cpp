@@ -12,9 +12,9 @@ namespace qx::schema {
 
 // Reports on the text road (the request's own cache_control); a text part's
 // is read from buffered content, where nothing is reported.
-using CacheControlDesc =
-    Record<ChatCompletionsCacheControl, "ChatCompletionsCacheControl", Reports::Yes,
-           Field<"type", &ChatCompletionsCacheControl::type>, Field<"ttl", &ChatCompletionsCacheControl::ttl, ArrayRequired>>;
+using CacheControlDesc = Record<ChatCompletionsCacheControl, "ChatCompletionsCacheControl", Reports::Yes,
+                                Field<"type", &ChatCompletionsCacheControl::type>,
+                                Field<"ttl", &ChatCompletionsCacheControl::ttl, ArrayRequired>>;
 QX_DEFINE_CODEC(ChatCompletionsCacheControl, CacheControlDesc)
 
 // ---------------------------------------------------------------- content parts
@@ -28,20 +28,18 @@ struct Codec<ChatCompletionsImageDetail>
 };
 
 template <>
-struct Codec<ChatCompletionsImageUrl>
-    : Record<ChatCompletionsImageUrl, "ChatCompletionsImageUrl", Reports::No,
-             Field<"url", &ChatCompletionsImageUrl::url>,
-             Field<"detail", &ChatCompletionsImageUrl::detail, ArrayRequired>> {};
+struct Codec<ChatCompletionsImageUrl> : Record<ChatCompletionsImageUrl, "ChatCompletionsImageUrl", Reports::No,
+                                               Field<"url", &ChatCompletionsImageUrl::url>,
+                                               Field<"detail", &ChatCompletionsImageUrl::detail, ArrayRequired>> {};
 template <>
 struct Codec<ChatCompletionsInputAudio>
     : Record<ChatCompletionsInputAudio, "ChatCompletionsInputAudio", Reports::No,
              Field<"data", &ChatCompletionsInputAudio::data>, Field<"format", &ChatCompletionsInputAudio::format>> {};
 template <>
-struct Codec<ChatCompletionsFileData>
-    : Record<ChatCompletionsFileData, "ChatCompletionsFileData", Reports::No,
-             Field<"file_data", &ChatCompletionsFileData::file_data, ArrayRequired>,
-             Field<"file_id", &ChatCompletionsFileData::file_id, ArrayRequired>,
-             Field<"filename", &ChatCompletionsFileData::filename, ArrayRequired>> {};
+struct Codec<ChatCompletionsFileData> : Record<ChatCompletionsFileData, "ChatCompletionsFileData", Reports::No,
+                                               Field<"file_data", &ChatCompletionsFileData::file_data, ArrayRequired>,
+                                               Field<"file_id", &ChatCompletionsFileData::file_id, ArrayRequired>,
+                                               Field<"filename", &ChatCompletionsFileData::filename, ArrayRequired>> {};
 
 template <>
 struct Codec<ChatCompletionsContentPartText>
@@ -90,12 +88,13 @@ struct Codec<ChatCompletionsUserMessage>
                     Field<"name", &ChatCompletionsUserMessage::name, ArrayRequired>> {};
 template <>
 struct Codec<ChatCompletionsRequestAssistantMessage>
-    : VariantRecord<ChatCompletionsRequestAssistantMessage, "ChatCompletionsMessage::Assistant",
-                    Field<"content", &ChatCompletionsRequestAssistantMessage::content, ArrayRequired>,
-                    Field<"name", &ChatCompletionsRequestAssistantMessage::name, ArrayRequired>,
-                    Field<"tool_calls", &ChatCompletionsRequestAssistantMessage::tool_calls, ArrayRequired>,
-                    Field<"refusal", &ChatCompletionsRequestAssistantMessage::refusal, ArrayRequired>,
-                    Field<"reasoning_content", &ChatCompletionsRequestAssistantMessage::reasoning_content, ArrayRequired>> {};
+    : VariantRecord<
+          ChatCompletionsRequestAssistantMessage, "ChatCompletionsMessage::Assistant",
+          Field<"content", &ChatCompletionsRequestAssistantMessage::content, ArrayRequired>,
+          Field<"name", &ChatCompletionsRequestAssistantMessage::name, ArrayRequired>,
+          Field<"tool_calls", &ChatCompletionsRequestAssistantMessage::tool_calls, ArrayRequired>,
+          Field<"refusal", &ChatCompletionsRequestAssistantMessage::refusal, ArrayRequired>,
+          Field<"reasoning_content", &ChatCompletionsRequestAssistantMessage::reasoning_content, ArrayRequired>> {};
 template <>
 struct Codec<ChatCompletionsToolMessage>
     : VariantRecord<ChatCompletionsToolMessage, "ChatCompletionsMessage::Tool",

@@ -50,16 +50,18 @@ struct Codec<ChatCompletionsCompletionTokensDetails>
     : Record<ChatCompletionsCompletionTokensDetails, "ChatCompletionsCompletionTokensDetails", Reports::Yes,
              Field<"reasoning_tokens", &ChatCompletionsCompletionTokensDetails::reasoning_tokens, ArrayRequired>,
              Field<"audio_tokens", &ChatCompletionsCompletionTokensDetails::audio_tokens, ArrayRequired>,
-             Field<"accepted_prediction_tokens", &ChatCompletionsCompletionTokensDetails::accepted_prediction_tokens, ArrayRequired>,
-             Field<"rejected_prediction_tokens", &ChatCompletionsCompletionTokensDetails::rejected_prediction_tokens, ArrayRequired>> {
-};
+             Field<"accepted_prediction_tokens", &ChatCompletionsCompletionTokensDetails::accepted_prediction_tokens,
+                   ArrayRequired>,
+             Field<"rejected_prediction_tokens", &ChatCompletionsCompletionTokensDetails::rejected_prediction_tokens,
+                   ArrayRequired>> {};
 
-using UsageDesc = Record<ChatCompletionsUsage, "ChatCompletionsUsage", Reports::Yes,
-                         Field<"prompt_tokens", &ChatCompletionsUsage::prompt_tokens>,
-                         Field<"completion_tokens", &ChatCompletionsUsage::completion_tokens>,
-                         Field<"total_tokens", &ChatCompletionsUsage::total_tokens>,
-                         Field<"prompt_tokens_details", &ChatCompletionsUsage::prompt_tokens_details, ArrayRequired>,
-                         Field<"completion_tokens_details", &ChatCompletionsUsage::completion_tokens_details, ArrayRequired>>;
+using UsageDesc =
+    Record<ChatCompletionsUsage, "ChatCompletionsUsage", Reports::Yes,
+           Field<"prompt_tokens", &ChatCompletionsUsage::prompt_tokens>,
+           Field<"completion_tokens", &ChatCompletionsUsage::completion_tokens>,
+           Field<"total_tokens", &ChatCompletionsUsage::total_tokens>,
+           Field<"prompt_tokens_details", &ChatCompletionsUsage::prompt_tokens_details, ArrayRequired>,
+           Field<"completion_tokens_details", &ChatCompletionsUsage::completion_tokens_details, ArrayRequired>>;
 QX_DEFINE_CODEC(ChatCompletionsUsage, UsageDesc)
 
 // ---------------------------------------------------------------- response
@@ -104,21 +106,21 @@ struct Codec<ChatCompletionsAssistantMessage>
 template <>
 struct Codec<ChatCompletionsChoice>
     : Record<ChatCompletionsChoice, "ChatCompletionsChoice", Reports::Yes,
-             Field<"index", &ChatCompletionsChoice::index>,
-             Field<"message", &ChatCompletionsChoice::message>,
+             Field<"index", &ChatCompletionsChoice::index>, Field<"message", &ChatCompletionsChoice::message>,
              Field<"finish_reason", &ChatCompletionsChoice::finish_reason, NullIfAbsent | ArrayRequired>,
              Field<"logprobs", &ChatCompletionsChoice::logprobs, NullIfAbsent | ArrayRequired>> {};
 
 template <>
 struct Codec<ChatCompletionsOpenAiResponse>
-    : Record<ChatCompletionsOpenAiResponse, "ChatCompletionsOpenAiResponse", Reports::Yes,
-             Field<"id", &ChatCompletionsOpenAiResponse::id>, Field<"object", &ChatCompletionsOpenAiResponse::object>,
-             Field<"created", &ChatCompletionsOpenAiResponse::created>,
-             Field<"model", &ChatCompletionsOpenAiResponse::model>,
-             Field<"choices", &ChatCompletionsOpenAiResponse::choices>,
-             Field<"usage", &ChatCompletionsOpenAiResponse::usage, ArrayRequired>,
-             Field<"system_fingerprint", &ChatCompletionsOpenAiResponse::system_fingerprint, NullIfAbsent | ArrayRequired>,
-             Field<"service_tier", &ChatCompletionsOpenAiResponse::service_tier, ArrayRequired>> {};
+    : Record<
+          ChatCompletionsOpenAiResponse, "ChatCompletionsOpenAiResponse", Reports::Yes,
+          Field<"id", &ChatCompletionsOpenAiResponse::id>, Field<"object", &ChatCompletionsOpenAiResponse::object>,
+          Field<"created", &ChatCompletionsOpenAiResponse::created>,
+          Field<"model", &ChatCompletionsOpenAiResponse::model>,
+          Field<"choices", &ChatCompletionsOpenAiResponse::choices>,
+          Field<"usage", &ChatCompletionsOpenAiResponse::usage, ArrayRequired>,
+          Field<"system_fingerprint", &ChatCompletionsOpenAiResponse::system_fingerprint, NullIfAbsent | ArrayRequired>,
+          Field<"service_tier", &ChatCompletionsOpenAiResponse::service_tier, ArrayRequired>> {};
 
 }  // namespace qx::schema
 

@@ -17,14 +17,16 @@ struct Codec<ChatCompletionsStreamCustomDelta>
 template <>
 struct Codec<ChatCompletionsStreamToolCall>
     : Record<ChatCompletionsStreamToolCall, "ChatCompletionsStreamToolCall", Reports::No,
-             Field<"index", &ChatCompletionsStreamToolCall::index>, Field<"id", &ChatCompletionsStreamToolCall::id, ArrayRequired>,
+             Field<"index", &ChatCompletionsStreamToolCall::index>,
+             Field<"id", &ChatCompletionsStreamToolCall::id, ArrayRequired>,
              Field<"type", &ChatCompletionsStreamToolCall::type, ArrayRequired>,
              Field<"function", &ChatCompletionsStreamToolCall::function, ArrayRequired>,
              Field<"custom", &ChatCompletionsStreamToolCall::custom, ArrayRequired>> {};
 template <>
 struct Codec<ChatCompletionsStreamDelta>
     : Record<ChatCompletionsStreamDelta, "ChatCompletionsStreamDelta", Reports::No,
-             Field<"role", &ChatCompletionsStreamDelta::role, ArrayRequired>, Field<"content", &ChatCompletionsStreamDelta::content, ArrayRequired>,
+             Field<"role", &ChatCompletionsStreamDelta::role, ArrayRequired>,
+             Field<"content", &ChatCompletionsStreamDelta::content, ArrayRequired>,
              Field<"tool_calls", &ChatCompletionsStreamDelta::tool_calls, ArrayRequired>,
              Field<"refusal", &ChatCompletionsStreamDelta::refusal, ArrayRequired>,
              Field<"reasoning_content", &ChatCompletionsStreamDelta::reasoning_content, ArrayRequired>> {};
@@ -39,7 +41,8 @@ struct Codec<ChatCompletionsStreamChunk>
     : Record<ChatCompletionsStreamChunk, "ChatCompletionsStreamChunk", Reports::No,
              Field<"id", &ChatCompletionsStreamChunk::id>, Field<"object", &ChatCompletionsStreamChunk::object>,
              Field<"created", &ChatCompletionsStreamChunk::created>, Field<"model", &ChatCompletionsStreamChunk::model>,
-             Field<"choices", &ChatCompletionsStreamChunk::choices>, Field<"usage", &ChatCompletionsStreamChunk::usage, ArrayRequired>,
+             Field<"choices", &ChatCompletionsStreamChunk::choices>,
+             Field<"usage", &ChatCompletionsStreamChunk::usage, ArrayRequired>,
              Field<"system_fingerprint", &ChatCompletionsStreamChunk::system_fingerprint, ArrayRequired>,
              Field<"service_tier", &ChatCompletionsStreamChunk::service_tier, ArrayRequired>,
              Field<"obfuscation", &ChatCompletionsStreamChunk::obfuscation, ArrayRequired>> {};

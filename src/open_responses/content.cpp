@@ -20,8 +20,9 @@ using OutputTextDesc = VariantRecord<OutputTextContent, Name, Field<"text", &Out
                                      Field<"annotations", &OutputTextContent::annotations, Default>,
                                      Field<"logprobs", &OutputTextContent::logprobs, Default>>;
 template <Lit Name>
-using ImageDesc = VariantRecord<InputImageContent, Name, Field<"image_url", &InputImageContent::image_url, ArrayRequired>,
-                                Field<"detail", &InputImageContent::detail, ArrayRequired, ImageDetailField>>;
+using ImageDesc =
+    VariantRecord<InputImageContent, Name, Field<"image_url", &InputImageContent::image_url, ArrayRequired>,
+                  Field<"detail", &InputImageContent::detail, ArrayRequired, ImageDetailField>>;
 template <Lit Name>
 using FileDesc = VariantRecord<InputFileContent, Name, Field<"filename", &InputFileContent::filename, ArrayRequired>,
                                Field<"file_data", &InputFileContent::file_data, ArrayRequired>,

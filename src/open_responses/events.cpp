@@ -53,13 +53,13 @@ QX_PART_EVENT(ReasoningSummaryTextDone, summary_index, text);
 
 // The same with an optional obfuscation after the delta; in the array form its
 // element must be there (null for absent).
-#define QX_OBFUSCATED_PART_EVENT(V, Index)                                                                        \
-  template <>                                                                                                     \
-  struct Codec<ev::V> : VariantRecord<ev::V, "OpenResponsesStreamEvent::" #V,                                     \
-                                      Field<"sequence_number", &ev::V::sequence_number>,                          \
-                                      Field<"item_id", &ev::V::item_id>, Field<"output_index", &ev::V::output_index>, \
-                                      Field<#Index, &ev::V::Index>, Field<"delta", &ev::V::delta>,                \
-                                      Field<"obfuscation", &ev::V::obfuscation, ArrayRequired>> {}
+#define QX_OBFUSCATED_PART_EVENT(V, Index)                                                                       \
+  template <>                                                                                                    \
+  struct Codec<ev::V>                                                                                            \
+      : VariantRecord<ev::V, "OpenResponsesStreamEvent::" #V, Field<"sequence_number", &ev::V::sequence_number>, \
+                      Field<"item_id", &ev::V::item_id>, Field<"output_index", &ev::V::output_index>,            \
+                      Field<#Index, &ev::V::Index>, Field<"delta", &ev::V::delta>,                               \
+                      Field<"obfuscation", &ev::V::obfuscation, ArrayRequired>> {}
 QX_OBFUSCATED_PART_EVENT(ReasoningDelta, content_index);
 QX_OBFUSCATED_PART_EVENT(ReasoningSummaryTextDelta, summary_index);
 #undef QX_OBFUSCATED_PART_EVENT
@@ -67,14 +67,13 @@ QX_OBFUSCATED_PART_EVENT(ReasoningSummaryTextDelta, summary_index);
 // `logprobs` may be missing (the empty list), also at the end of a short array.
 template <>
 struct Codec<ev::OutputTextDelta>
-    : VariantRecord<ev::OutputTextDelta, "OpenResponsesStreamEvent::OutputTextDelta",
-                    Field<"sequence_number", &ev::OutputTextDelta::sequence_number>,
-                    Field<"item_id", &ev::OutputTextDelta::item_id>,
-                    Field<"output_index", &ev::OutputTextDelta::output_index>,
-                    Field<"content_index", &ev::OutputTextDelta::content_index>,
-                    Field<"delta", &ev::OutputTextDelta::delta>,
-                    Field<"logprobs", &ev::OutputTextDelta::logprobs, Default>,
-                    Field<"obfuscation", &ev::OutputTextDelta::obfuscation, ArrayRequired>> {};
+    : VariantRecord<
+          ev::OutputTextDelta, "OpenResponsesStreamEvent::OutputTextDelta",
+          Field<"sequence_number", &ev::OutputTextDelta::sequence_number>,
+          Field<"item_id", &ev::OutputTextDelta::item_id>, Field<"output_index", &ev::OutputTextDelta::output_index>,
+          Field<"content_index", &ev::OutputTextDelta::content_index>, Field<"delta", &ev::OutputTextDelta::delta>,
+          Field<"logprobs", &ev::OutputTextDelta::logprobs, Default>,
+          Field<"obfuscation", &ev::OutputTextDelta::obfuscation, ArrayRequired>> {};
 template <>
 struct Codec<ev::OutputTextDone>
     : VariantRecord<ev::OutputTextDone, "OpenResponsesStreamEvent::OutputTextDone",
@@ -94,12 +93,12 @@ struct Codec<ev::OutputTextAnnotationAdded>
                     Field<"annotation_index", &ev::OutputTextAnnotationAdded::annotation_index>,
                     Field<"annotation", &ev::OutputTextAnnotationAdded::annotation, ArrayRequired>> {};
 
-#define QX_TOOL_DELTA_EVENT(V)                                                                                    \
-  template <>                                                                                                     \
-  struct Codec<ev::V> : VariantRecord<ev::V, "OpenResponsesStreamEvent::" #V,                                     \
-                                      Field<"sequence_number", &ev::V::sequence_number>,                          \
-                                      Field<"item_id", &ev::V::item_id>, Field<"output_index", &ev::V::output_index>, \
-                                      Field<"delta", &ev::V::delta>, Field<"obfuscation", &ev::V::obfuscation, ArrayRequired>> {}
+#define QX_TOOL_DELTA_EVENT(V)                                                                                   \
+  template <>                                                                                                    \
+  struct Codec<ev::V>                                                                                            \
+      : VariantRecord<ev::V, "OpenResponsesStreamEvent::" #V, Field<"sequence_number", &ev::V::sequence_number>, \
+                      Field<"item_id", &ev::V::item_id>, Field<"output_index", &ev::V::output_index>,            \
+                      Field<"delta", &ev::V::delta>, Field<"obfuscation", &ev::V::obfuscation, ArrayRequired>> {}
 QX_TOOL_DELTA_EVENT(FunctionCallArgumentsDelta);
 QX_TOOL_DELTA_EVENT(CustomToolCallInputDelta);
 #undef QX_TOOL_DELTA_EVENT

@@ -33,28 +33,28 @@ using CustomToolCallDesc =
                   Field<"name", &CustomToolCallItem::name>, Field<"input", &CustomToolCallItem::input>,
                   Field<"id", &CustomToolCallItem::id, ArrayRequired>,
                   Field<"status", &CustomToolCallItem::status, ArrayRequired, ItemOpt<ItemStatus>>>;
-using CustomToolCallOutputDesc =
-    VariantRecord<CustomToolCallOutputItem, "Tagged::CustomToolCallOutput",
-                  Field<"call_id", &CustomToolCallOutputItem::call_id>,
-                  Field<"output", &CustomToolCallOutputItem::output>, Field<"id", &CustomToolCallOutputItem::id, ArrayRequired>,
-                  Field<"status", &CustomToolCallOutputItem::status, ArrayRequired, ItemOpt<ItemStatus>>>;
+using CustomToolCallOutputDesc = VariantRecord<
+    CustomToolCallOutputItem, "Tagged::CustomToolCallOutput", Field<"call_id", &CustomToolCallOutputItem::call_id>,
+    Field<"output", &CustomToolCallOutputItem::output>, Field<"id", &CustomToolCallOutputItem::id, ArrayRequired>,
+    Field<"status", &CustomToolCallOutputItem::status, ArrayRequired, ItemOpt<ItemStatus>>>;
 using WebSearchCallDesc =
     VariantRecord<WebSearchCallItem, "Tagged::WebSearchCall", Field<"id", &WebSearchCallItem::id, ArrayRequired>,
                   Field<"status", &WebSearchCallItem::status, ArrayRequired, ItemOpt<WebSearchStatus>>,
                   Field<"action", &WebSearchCallItem::action, ArrayRequired>>;
 using ToolSearchCallDesc =
     VariantRecord<ToolSearchCallItem, "Tagged::ToolSearchCall", Field<"id", &ToolSearchCallItem::id, ArrayRequired>,
-                  Field<"call_id", &ToolSearchCallItem::call_id, ArrayRequired>, Field<"arguments", &ToolSearchCallItem::arguments>,
+                  Field<"call_id", &ToolSearchCallItem::call_id, ArrayRequired>,
+                  Field<"arguments", &ToolSearchCallItem::arguments>,
                   Field<"execution", &ToolSearchCallItem::execution, ArrayRequired, ItemOpt<ToolSearchExecution>>,
                   Field<"status", &ToolSearchCallItem::status, ArrayRequired, ItemOpt<ItemStatus>>>;
-using ToolSearchOutputDesc =
-    VariantRecord<ToolSearchOutputItem, "Tagged::ToolSearchOutput", Field<"id", &ToolSearchOutputItem::id, ArrayRequired>,
-                  Field<"call_id", &ToolSearchOutputItem::call_id, ArrayRequired>, Field<"tools", &ToolSearchOutputItem::tools>,
-                  Field<"execution", &ToolSearchOutputItem::execution, ArrayRequired, ItemOpt<ToolSearchExecution>>,
-                  Field<"status", &ToolSearchOutputItem::status, ArrayRequired, ItemOpt<ItemStatus>>>;
-using ReasoningDesc =
-    VariantRecord<ReasoningItem, "Tagged::Reasoning", Field<"summary", &ReasoningItem::summary>,
-                  Field<"id", &ReasoningItem::id, ArrayRequired>, Field<"encrypted_content", &ReasoningItem::encrypted_content, ArrayRequired>>;
+using ToolSearchOutputDesc = VariantRecord<
+    ToolSearchOutputItem, "Tagged::ToolSearchOutput", Field<"id", &ToolSearchOutputItem::id, ArrayRequired>,
+    Field<"call_id", &ToolSearchOutputItem::call_id, ArrayRequired>, Field<"tools", &ToolSearchOutputItem::tools>,
+    Field<"execution", &ToolSearchOutputItem::execution, ArrayRequired, ItemOpt<ToolSearchExecution>>,
+    Field<"status", &ToolSearchOutputItem::status, ArrayRequired, ItemOpt<ItemStatus>>>;
+using ReasoningDesc = VariantRecord<ReasoningItem, "Tagged::Reasoning", Field<"summary", &ReasoningItem::summary>,
+                                    Field<"id", &ReasoningItem::id, ArrayRequired>,
+                                    Field<"encrypted_content", &ReasoningItem::encrypted_content, ArrayRequired>>;
 using ItemReferenceDesc =
     VariantRecord<ItemReferenceItem, "Tagged::ItemReference", Field<"id", &ItemReferenceItem::id>>;
 

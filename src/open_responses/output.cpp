@@ -46,7 +46,8 @@ struct Codec<OutputItemCustomToolCallOutput>
 template <>
 struct Codec<OutputItemReasoning>
     : VariantRecord<OutputItemReasoning, "OutputItem::Reasoning", Field<"id", &OutputItemReasoning::id>,
-                    Field<"summary", &OutputItemReasoning::summary>, Field<"content", &OutputItemReasoning::content, ArrayRequired>,
+                    Field<"summary", &OutputItemReasoning::summary>,
+                    Field<"content", &OutputItemReasoning::content, ArrayRequired>,
                     Field<"encrypted_content", &OutputItemReasoning::encrypted_content, ArrayRequired>> {};
 
 template <>

@@ -11,7 +11,8 @@ namespace {
 using JsonSchemaDesc =
     VariantRecord<TextFormatJsonSchema, "TextFormat::JsonSchema", Field<"name", &TextFormatJsonSchema::name>,
                   Field<"description", &TextFormatJsonSchema::description, ArrayRequired>,
-                  Field<"schema", &TextFormatJsonSchema::schema, ArrayRequired>, Field<"strict", &TextFormatJsonSchema::strict, ArrayRequired>>;
+                  Field<"schema", &TextFormatJsonSchema::schema, ArrayRequired>,
+                  Field<"strict", &TextFormatJsonSchema::strict, ArrayRequired>>;
 using TextFormatDesc =
     Tagged<TextFormat, "TextFormat", "type", Catch::None,
            Alt<"text", TextFormatText, VariantRecord<TextFormatText, "TextFormat::Text">>,

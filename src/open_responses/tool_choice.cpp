@@ -18,8 +18,7 @@ using SpecificDesc =
                VariantRecord<CustomToolChoice, "SpecificToolChoice::Custom", Field<"name", &CustomToolChoice::name>>>>;
 using AllowedDesc =
     Record<AllowedToolChoice, "AllowedToolChoice", Reports::No, Field<"type", &AllowedToolChoice::type>,
-           Field<"tools", &AllowedToolChoice::tools>,
-           Field<"mode", &AllowedToolChoice::mode, ArrayRequired>>;
+           Field<"tools", &AllowedToolChoice::tools>, Field<"mode", &AllowedToolChoice::mode, ArrayRequired>>;
 using ToolChoiceDesc = Untagged<ToolChoice, "ToolChoice", Form<SpecificToolChoice>, Form<AllowedToolChoice>,
                                 Form<ToolChoiceMode>>;
 

@@ -14,27 +14,30 @@ namespace {
 using UserLocationDesc =
     Record<UserLocation, "UserLocation", Reports::No, Field<"type", &UserLocation::type>,
            Field<"city", &UserLocation::city, ArrayRequired>, Field<"country", &UserLocation::country, ArrayRequired>,
-           Field<"region", &UserLocation::region, ArrayRequired>, Field<"timezone", &UserLocation::timezone, ArrayRequired>>;
+           Field<"region", &UserLocation::region, ArrayRequired>,
+           Field<"timezone", &UserLocation::timezone, ArrayRequired>>;
 using FiltersDesc = Record<WebSearchFilters, "WebSearchFilters", Reports::No,
                            Field<"allowed_domains", &WebSearchFilters::allowed_domains, Default | SkipEmpty>>;
 
 // Writers only: the tools are read by the lenient reader below.
-using FunctionToolDesc =
-    VariantRecord<FunctionTool, "Tool::Function", Field<"name", &FunctionTool::name>,
-                  Field<"description", &FunctionTool::description, ArrayRequired>, Field<"parameters", &FunctionTool::parameters, ArrayRequired>,
-                  Field<"strict", &FunctionTool::strict, ArrayRequired>, Field<"defer_loading", &FunctionTool::defer_loading, ArrayRequired>>;
-using WebSearchToolDesc = VariantRecord<WebSearchTool, "Tool::WebSearch",
-                                        Field<"search_context_size", &WebSearchTool::search_context_size, ArrayRequired>,
-                                        Field<"user_location", &WebSearchTool::user_location, ArrayRequired>,
-                                        Field<"filters", &WebSearchTool::filters, ArrayRequired>>;
+using FunctionToolDesc = VariantRecord<FunctionTool, "Tool::Function", Field<"name", &FunctionTool::name>,
+                                       Field<"description", &FunctionTool::description, ArrayRequired>,
+                                       Field<"parameters", &FunctionTool::parameters, ArrayRequired>,
+                                       Field<"strict", &FunctionTool::strict, ArrayRequired>,
+                                       Field<"defer_loading", &FunctionTool::defer_loading, ArrayRequired>>;
+using WebSearchToolDesc =
+    VariantRecord<WebSearchTool, "Tool::WebSearch",
+                  Field<"search_context_size", &WebSearchTool::search_context_size, ArrayRequired>,
+                  Field<"user_location", &WebSearchTool::user_location, ArrayRequired>,
+                  Field<"filters", &WebSearchTool::filters, ArrayRequired>>;
 using CustomToolDesc = VariantRecord<CustomTool, "Tool::Custom", Field<"name", &CustomTool::name>,
                                      Field<"description", &CustomTool::description, ArrayRequired>,
                                      Field<"format", &CustomTool::format, ArrayRequired>,
                                      Field<"defer_loading", &CustomTool::defer_loading, ArrayRequired>>;
-using ToolSearchToolDesc = VariantRecord<ToolSearchTool, "Tool::ToolSearch",
-                                         Field<"description", &ToolSearchTool::description, ArrayRequired>,
-                                         Field<"execution", &ToolSearchTool::execution, ArrayRequired>,
-                                         Field<"parameters", &ToolSearchTool::parameters, ArrayRequired>>;
+using ToolSearchToolDesc =
+    VariantRecord<ToolSearchTool, "Tool::ToolSearch", Field<"description", &ToolSearchTool::description, ArrayRequired>,
+                  Field<"execution", &ToolSearchTool::execution, ArrayRequired>,
+                  Field<"parameters", &ToolSearchTool::parameters, ArrayRequired>>;
 using ToolWriter =
     Tagged<Tool, "Tool", "type", Catch::None, Alt<"function", FunctionTool, FunctionToolDesc>,
            Alt<"web_search", WebSearchTool, WebSearchToolDesc>, Alt<"custom", CustomTool, CustomToolDesc>,

@@ -12,9 +12,10 @@ using SourceDesc = Record<WebSearchSource, "WebSearchSource", Reports::No, Field
                           Field<"url", &WebSearchSource::url>>;
 // A search's lists default to empty (also past the end of a short array) and
 // are written only when not empty.
-using SearchDesc = VariantRecord<WebSearchSearch, "WebSearchAction::Search", Field<"query", &WebSearchSearch::query, ArrayRequired>,
-                                 Field<"queries", &WebSearchSearch::queries, Default | SkipEmpty>,
-                                 Field<"sources", &WebSearchSearch::sources, Default | SkipEmpty>>;
+using SearchDesc =
+    VariantRecord<WebSearchSearch, "WebSearchAction::Search", Field<"query", &WebSearchSearch::query, ArrayRequired>,
+                  Field<"queries", &WebSearchSearch::queries, Default | SkipEmpty>,
+                  Field<"sources", &WebSearchSearch::sources, Default | SkipEmpty>>;
 using OpenPageDesc =
     VariantRecord<WebSearchOpenPage, "WebSearchAction::OpenPage", Field<"url", &WebSearchOpenPage::url, ArrayRequired>>;
 using FindInPageDesc = VariantRecord<WebSearchFindInPage, "WebSearchAction::FindInPage",

@@ -27,10 +27,10 @@ namespace qx::schema {
 
 enum Flags : unsigned {
   None = 0,
-  Default = 1,       // missing (or past the end of a short array) keeps the initial value
-  NullIfAbsent = 2,  // an absent optional member is written as null
-  SkipEmpty = 4,     // an empty member (list, text, map) is not written
-  NoWrite = 8,       // never written
+  Default = 1,         // missing (or past the end of a short array) keeps the initial value
+  NullIfAbsent = 2,    // an absent optional member is written as null
+  SkipEmpty = 4,       // an empty member (list, text, map) is not written
+  NoWrite = 8,         // never written
   ArrayRequired = 16,  // an optional member that the array form must still give
 };
 

@@ -56,8 +56,9 @@ struct Top {
 template <>
 struct Codec<Mood> : Enum<Mood, "low", "high"> {};
 template <>
-struct Codec<Inner> : Record<Inner, "Inner", Reports::Yes, Field<"note", &Inner::note>,
-                             Field<"count", &Inner::count, ArrayRequired>> {};
+struct Codec<Inner>
+    : Record<Inner, "Inner", Reports::Yes, Field<"note", &Inner::note>, Field<"count", &Inner::count, ArrayRequired>> {
+};
 template <>
 struct Codec<Circle> : VariantRecord<Circle, "Shape::Circle", Field<"radius", &Circle::radius>> {};
 template <>
@@ -248,7 +249,8 @@ struct After {
 };
 }  // namespace
 template <>
-struct Codec<Before> : Record<Before, "Before", Reports::Yes, Field<"id", &Before::id>, Field<"note", &Before::note>> {};
+struct Codec<Before> : Record<Before, "Before", Reports::Yes, Field<"id", &Before::id>, Field<"note", &Before::note>> {
+};
 template <>
 struct Codec<After> : Record<After, "After", Reports::Yes, Field<"id", &After::id>, Field<"note", &After::note>,
                              Field<"count", &After::count>> {};  // the new member
