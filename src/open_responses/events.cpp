@@ -272,7 +272,8 @@ Status Codec<OpenResponsesStreamEvent>::read_event_from_value(const json::Value&
     body.reserve(object->size());
     for (auto& m : *object) {
       if (m.key == "type") tag = &m.value;
-      else body.push_back(json::ContentMember{m.key, json::content_from_value(m.value)});
+      else
+        body.push_back(json::ContentMember{.key = m.key, .value = json::content_from_value(m.value)});
     }
     if (!tag) return fail(json::missing_field("type"));
     auto idx = tag_index(json::content_from_value(*tag), Road::Value);

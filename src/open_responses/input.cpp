@@ -81,7 +81,7 @@ Status Codec<InputItem>::read(const Content& c, InputItem& out, Road) {
     auto at = std::lower_bound(members->begin(), members->end(), std::string_view("type"),
                                [](const json::ContentMember& m, std::string_view k) { return m.key < k; });
     if (at == members->end() || at->key != "type")
-      members->insert(at, json::ContentMember{"type", json::Content{std::string("message")}});
+      members->insert(at, json::ContentMember{.key = "type", .value = json::Content{std::string("message")}});
   }
   return InputItemDesc::read(item, out, Road::Value);
 }
