@@ -66,7 +66,9 @@ const std::string& reasoning_text_of(const ContentPart& part) {
 
 void decompose_message(Emitter& em, std::uint64_t oi, const OutputItemMessage& m) {
   em.emit(ore::OutputItemAdded{
-      .sequence_number = 0, .output_index = oi, .item = OutputItemMessage{m.id, ItemStatus::InProgress, m.role, {}}});
+      .sequence_number = 0,
+      .output_index = oi,
+      .item = OutputItemMessage{.id = m.id, .status = ItemStatus::InProgress, .role = m.role, .content = {}}});
   for (std::uint64_t c = 0; c < m.content.size(); ++c) {
     const ContentPart& part = m.content[c];
     em.emit(ore::ContentPartAdded{.sequence_number = 0,
@@ -119,9 +121,11 @@ void decompose_tool_call(Emitter& em, std::uint64_t oi, const OutputItem& item, 
 }
 
 void decompose_reasoning(Emitter& em, std::uint64_t oi, const OutputItemReasoning& r) {
-  em.emit(ore::OutputItemAdded{.sequence_number = 0,
-                               .output_index = oi,
-                               .item = OutputItemReasoning{r.id, {}, std::nullopt, r.encrypted_content}});
+  em.emit(ore::OutputItemAdded{
+      .sequence_number = 0,
+      .output_index = oi,
+      .item = OutputItemReasoning{
+          .id = r.id, .summary = {}, .content = std::nullopt, .encrypted_content = r.encrypted_content}});
   for (std::uint64_t k = 0; k < r.summary.size(); ++k) {
     const ContentPart& part = r.summary[k];
     const std::string& text = reasoning_text_of(part);

@@ -96,7 +96,8 @@ void AnthropicToOpenResponsesStreamConverter::web_search_result_start(AnthropicO
     id = std::move(block.tool_use_id);
     emit(out, ore::OutputItemAdded{.sequence_number = 0,
                                    .output_index = o,
-                                   .item = OutputItemWebSearchCall{id, WebSearchStatus::InProgress, std::nullopt}});
+                                   .item = OutputItemWebSearchCall{
+                                       .id = id, .status = WebSearchStatus::InProgress, .action = std::nullopt}});
     emit(out, ore::WebSearchCallInProgress{.sequence_number = 0, .output_index = o, .item_id = id});
     emit(out, ore::WebSearchCallSearching{.sequence_number = 0, .output_index = o, .item_id = id});
   }
@@ -104,7 +105,10 @@ void AnthropicToOpenResponsesStreamConverter::web_search_result_start(AnthropicO
   auto [status, sources] = open_responses_sources_from_web_search_result(block.content, context_.warnings);
   emit(out, ore::WebSearchCallCompleted{.sequence_number = 0, .output_index = o, .item_id = id});
   OutputItem item = OutputItemWebSearchCall{
-      .id = id, .status = status, .action = WebSearchAction{WebSearchSearch{std::move(query), {}, std::move(sources)}}};
+      .id = id,
+      .status = status,
+      .action =
+          WebSearchAction{WebSearchSearch{.query = std::move(query), .queries = {}, .sources = std::move(sources)}}};
   // The finished call takes the place of the one announced at its output
   // index, so the terminal output lists it once.
   store_output_item(o, item);

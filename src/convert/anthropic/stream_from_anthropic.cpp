@@ -214,10 +214,12 @@ void AnthropicToOpenResponsesStreamConverter::text_start(AnthropicOutputTextBloc
     message_part_count_ = 0;
     message_parts_.clear();
     message_open_ = true;
-    emit(out, ore::OutputItemAdded{
-                  .sequence_number = 0,
-                  .output_index = o,
-                  .item = OutputItemMessage{message_item_id_, ItemStatus::InProgress, MessageRole::Assistant, {}}});
+    emit(out, ore::OutputItemAdded{.sequence_number = 0,
+                                   .output_index = o,
+                                   .item = OutputItemMessage{.id = message_item_id_,
+                                                             .status = ItemStatus::InProgress,
+                                                             .role = MessageRole::Assistant,
+                                                             .content = {}}});
   }
   emit(out, ore::ContentPartAdded{.sequence_number = 0,
                                   .item_id = message_item_id_,
@@ -233,9 +235,12 @@ void AnthropicToOpenResponsesStreamConverter::tool_use_start(AnthropicOutputTool
   std::uint64_t o = new_output_index();
   std::string id = derive_item_id(response_id_, ItemIdKind::FunctionCall, o, block.id);
   tool_input_buffer_.clear();
-  emit(out, ore::OutputItemAdded{.sequence_number = 0,
-                                 .output_index = o,
-                                 .item = OutputItemFunctionCall{id, block.id, block.name, {}, ItemStatus::InProgress}});
+  emit(out,
+       ore::OutputItemAdded{
+           .sequence_number = 0,
+           .output_index = o,
+           .item = OutputItemFunctionCall{
+               .id = id, .call_id = block.id, .name = block.name, .arguments = {}, .status = ItemStatus::InProgress}});
   active_block_ = active_block::ToolUse{
       .call_id = std::move(block.id), .name = std::move(block.name), .item_id = std::move(id), .output_index = o};
 }
@@ -248,8 +253,10 @@ void AnthropicToOpenResponsesStreamConverter::thinking_start(Events& out) {
   std::uint64_t o = new_output_index();
   std::string id = derive_item_id(response_id_, ItemIdKind::Reasoning, o);
   emit(out,
-       ore::OutputItemAdded{
-           .sequence_number = 0, .output_index = o, .item = OutputItemReasoning{id, {}, std::nullopt, std::nullopt}});
+       ore::OutputItemAdded{.sequence_number = 0,
+                            .output_index = o,
+                            .item = OutputItemReasoning{
+                                .id = id, .summary = {}, .content = std::nullopt, .encrypted_content = std::nullopt}});
   emit(out,
        ore::ReasoningSummaryPartAdded{
            .sequence_number = 0, .item_id = id, .output_index = o, .summary_index = 0, .part = SummaryTextContent{}});

@@ -85,11 +85,12 @@ void convert_item(InputItem&& item, ChatCompletionsMessageBuilder& b, WarningCon
     warn_id_status(*f, warnings);
     b.pending_tool_calls.emplace_back(ChatCompletionsToolCallFunction{
         .id = std::move(f->call_id),
-        .function = ChatCompletionsFunctionCallData{std::move(f->name), std::move(f->arguments)}});
+        .function = ChatCompletionsFunctionCallData{.name = std::move(f->name), .arguments = std::move(f->arguments)}});
   } else if (auto* c = std::get_if<CustomToolCallItem>(&item)) {
     warn_id_status(*c, warnings);
     b.pending_tool_calls.emplace_back(ChatCompletionsToolCallCustom{
-        .id = std::move(c->call_id), .custom = ChatCompletionsCustomCallData{std::move(c->name), std::move(c->input)}});
+        .id = std::move(c->call_id),
+        .custom = ChatCompletionsCustomCallData{.name = std::move(c->name), .input = std::move(c->input)}});
   } else if (auto* fo = std::get_if<FunctionCallOutputItem>(&item)) {
     convert_output_item(std::move(*fo), b, warnings);
   } else if (auto* co = std::get_if<CustomToolCallOutputItem>(&item)) {

@@ -41,7 +41,8 @@ std::optional<ChatCompletionsToolChoice> allowed_choice(AllowedToolChoice&& choi
   else if (choice.mode == ToolChoiceMode::Required)
     mode = "required";
   return ChatCompletionsToolChoice(ChatCompletionsAllowedToolChoice{
-      .type = "allowed_tools", .allowed_tools = ChatCompletionsAllowedTools{std::move(mode), std::move(entries)}});
+      .type = "allowed_tools",
+      .allowed_tools = ChatCompletionsAllowedTools{.mode = std::move(mode), .tools = std::move(entries)}});
 }
 
 }  // namespace

@@ -164,9 +164,12 @@ void ChatCompletionsToOpenResponsesStreamConverter::on_reasoning(std::string&& t
     reasoning_open_ = true;
     reasoning_output_index_ = next_output_index_++;
     reasoning_item_id_ = derive_item_id(response_id_, ItemIdKind::Reasoning, reasoning_output_index_);
-    emit(out, ore::OutputItemAdded{.sequence_number = 0,
-                                   .output_index = reasoning_output_index_,
-                                   .item = OutputItemReasoning{reasoning_item_id_, {}, std::nullopt, std::nullopt}});
+    emit(out,
+         ore::OutputItemAdded{
+             .sequence_number = 0,
+             .output_index = reasoning_output_index_,
+             .item = OutputItemReasoning{
+                 .id = reasoning_item_id_, .summary = {}, .content = std::nullopt, .encrypted_content = std::nullopt}});
     emit(out, ore::ReasoningSummaryPartAdded{.sequence_number = 0,
                                              .item_id = reasoning_item_id_,
                                              .output_index = reasoning_output_index_,
@@ -203,10 +206,12 @@ void ChatCompletionsToOpenResponsesStreamConverter::open_message_item(Events& ou
   text_buffer_.clear();
   refusal_buffer_.clear();
   text_content_index_ = refusal_content_index_ = 0;
-  emit(out, ore::OutputItemAdded{
-                .sequence_number = 0,
-                .output_index = message_output_index_,
-                .item = OutputItemMessage{message_item_id_, ItemStatus::InProgress, MessageRole::Assistant, {}}});
+  emit(out, ore::OutputItemAdded{.sequence_number = 0,
+                                 .output_index = message_output_index_,
+                                 .item = OutputItemMessage{.id = message_item_id_,
+                                                           .status = ItemStatus::InProgress,
+                                                           .role = MessageRole::Assistant,
+                                                           .content = {}}});
 }
 
 void ChatCompletionsToOpenResponsesStreamConverter::close_message_item(ResponseStatus status, Events& out) {
@@ -223,7 +228,7 @@ void ChatCompletionsToOpenResponsesStreamConverter::close_message_item(ResponseS
                                    .item_id = message_item_id_,
                                    .output_index = message_output_index_,
                                    .content_index = text_content_index_,
-                                   .part = OutputTextContent{text_buffer_, {}, {}}});
+                                   .part = OutputTextContent{.text = text_buffer_, .annotations = {}, .logprobs = {}}});
   }
   if (refusal_part_open_) {
     emit(out, ore::RefusalDone{.sequence_number = 0,
