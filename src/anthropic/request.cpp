@@ -11,69 +11,69 @@ namespace {
 
 // ---------------------------------------------------------------- messages, system, metadata
 
-using MessageContentCodec = Untagged<AnthropicMessageContent, "AnthropicMessageContent", Form<std::string>,
+using MessageContentDesc = Untagged<AnthropicMessageContent, "AnthropicMessageContent", Form<std::string>,
                                      Form<std::vector<AnthropicInputContentBlock>>>;
 
-using MessageCodec = Record<AnthropicMessage, "AnthropicMessage", Reports::Yes, Field<"role", &AnthropicMessage::role>,
+using MessageDesc = Record<AnthropicMessage, "AnthropicMessage", Reports::Yes, Field<"role", &AnthropicMessage::role>,
                             Field<"content", &AnthropicMessage::content>>;
 
-using SystemBlockCodec = Record<AnthropicSystemBlock, "AnthropicSystemBlock", Reports::No,
+using SystemBlockDesc = Record<AnthropicSystemBlock, "AnthropicSystemBlock", Reports::No,
                                 Field<"type", &AnthropicSystemBlock::type>, Field<"text", &AnthropicSystemBlock::text>,
                                 Field<"cache_control", &AnthropicSystemBlock::cache_control, ArrayRequired>>;
 
-using SystemCodec =
+using SystemDesc =
     Untagged<AnthropicSystem, "AnthropicSystem", Form<std::string>, Form<std::vector<AnthropicSystemBlock>>>;
 
-using MetadataCodec = Record<AnthropicMetadata, "AnthropicMetadata", Reports::Yes,
+using MetadataDesc = Record<AnthropicMetadata, "AnthropicMetadata", Reports::Yes,
                              Field<"user_id", &AnthropicMetadata::user_id, ArrayRequired>>;
 
 // ---------------------------------------------------------------- tool choice, thinking, output
 
-struct ChoiceAutoCodec
+struct ChoiceAutoDesc
     : VariantRecord<
           AnthropicToolChoiceAuto, "AnthropicToolChoice::Auto",
           Field<"disable_parallel_tool_use", &AnthropicToolChoiceAuto::disable_parallel_tool_use, ArrayRequired>> {};
-struct ChoiceAnyCodec
+struct ChoiceAnyDesc
     : VariantRecord<
           AnthropicToolChoiceAny, "AnthropicToolChoice::Any",
           Field<"disable_parallel_tool_use", &AnthropicToolChoiceAny::disable_parallel_tool_use, ArrayRequired>> {};
-struct ChoiceToolCodec
+struct ChoiceToolDesc
     : VariantRecord<
           AnthropicToolChoiceTool, "AnthropicToolChoice::Tool", Field<"name", &AnthropicToolChoiceTool::name>,
           Field<"disable_parallel_tool_use", &AnthropicToolChoiceTool::disable_parallel_tool_use, ArrayRequired>> {};
-using ChoiceNoneCodec = VariantRecord<AnthropicToolChoiceNone, "AnthropicToolChoice::None">;
+using ChoiceNoneDesc = VariantRecord<AnthropicToolChoiceNone, "AnthropicToolChoice::None">;
 
-using ToolChoiceCodec =
+using ToolChoiceDesc =
     Tagged<AnthropicToolChoice, "AnthropicToolChoice", "type", Catch::None,
-           Alt<"auto", AnthropicToolChoiceAuto, ChoiceAutoCodec>, Alt<"any", AnthropicToolChoiceAny, ChoiceAnyCodec>,
-           Alt<"tool", AnthropicToolChoiceTool, ChoiceToolCodec>,
-           Alt<"none", AnthropicToolChoiceNone, ChoiceNoneCodec>>;
+           Alt<"auto", AnthropicToolChoiceAuto, ChoiceAutoDesc>, Alt<"any", AnthropicToolChoiceAny, ChoiceAnyDesc>,
+           Alt<"tool", AnthropicToolChoiceTool, ChoiceToolDesc>,
+           Alt<"none", AnthropicToolChoiceNone, ChoiceNoneDesc>>;
 
-struct EnabledCodec : VariantRecord<AnthropicThinkingEnabled, "AnthropicThinkingConfig::Enabled",
+struct EnabledDesc : VariantRecord<AnthropicThinkingEnabled, "AnthropicThinkingConfig::Enabled",
                                     Field<"budget_tokens", &AnthropicThinkingEnabled::budget_tokens>,
                                     Field<"display", &AnthropicThinkingEnabled::display, ArrayRequired>> {};
-using DisabledCodec = VariantRecord<AnthropicThinkingDisabled, "AnthropicThinkingConfig::Disabled">;
-struct AdaptiveCodec : VariantRecord<AnthropicThinkingAdaptive, "AnthropicThinkingConfig::Adaptive",
+using DisabledDesc = VariantRecord<AnthropicThinkingDisabled, "AnthropicThinkingConfig::Disabled">;
+struct AdaptiveDesc : VariantRecord<AnthropicThinkingAdaptive, "AnthropicThinkingConfig::Adaptive",
                                      Field<"display", &AnthropicThinkingAdaptive::display, ArrayRequired>> {};
 
-using ThinkingCodec = Tagged<AnthropicThinkingConfig, "AnthropicThinkingConfig", "type", Catch::None,
-                             Alt<"enabled", AnthropicThinkingEnabled, EnabledCodec>,
-                             Alt<"disabled", AnthropicThinkingDisabled, DisabledCodec>,
-                             Alt<"adaptive", AnthropicThinkingAdaptive, AdaptiveCodec>>;
+using ThinkingDesc = Tagged<AnthropicThinkingConfig, "AnthropicThinkingConfig", "type", Catch::None,
+                             Alt<"enabled", AnthropicThinkingEnabled, EnabledDesc>,
+                             Alt<"disabled", AnthropicThinkingDisabled, DisabledDesc>,
+                             Alt<"adaptive", AnthropicThinkingAdaptive, AdaptiveDesc>>;
 
-struct JsonSchemaCodec : VariantRecord<AnthropicOutputFormatJsonSchema, "AnthropicOutputFormat::JsonSchema",
+struct JsonSchemaDesc : VariantRecord<AnthropicOutputFormatJsonSchema, "AnthropicOutputFormat::JsonSchema",
                                        Field<"schema", &AnthropicOutputFormatJsonSchema::schema>> {};
 
-using OutputFormatCodec = Tagged<AnthropicOutputFormat, "AnthropicOutputFormat", "type", Catch::None,
-                                 Alt<"json_schema", AnthropicOutputFormatJsonSchema, JsonSchemaCodec>>;
+using OutputFormatDesc = Tagged<AnthropicOutputFormat, "AnthropicOutputFormat", "type", Catch::None,
+                                 Alt<"json_schema", AnthropicOutputFormatJsonSchema, JsonSchemaDesc>>;
 
-using OutputConfigCodec = Record<AnthropicOutputConfig, "AnthropicOutputConfig", Reports::Yes,
+using OutputConfigDesc = Record<AnthropicOutputConfig, "AnthropicOutputConfig", Reports::Yes,
                                  Field<"effort", &AnthropicOutputConfig::effort, ArrayRequired>,
                                  Field<"format", &AnthropicOutputConfig::format, ArrayRequired>>;
 
 // ---------------------------------------------------------------- tools
 
-using ToolCodec =
+using ToolDesc =
     Record<AnthropicTool, "AnthropicTool", Reports::No, Field<"name", &AnthropicTool::name>,
            Field<"description", &AnthropicTool::description, ArrayRequired>,
            Field<"input_schema", &AnthropicTool::input_schema>,
@@ -81,12 +81,12 @@ using ToolCodec =
            Field<"strict", &AnthropicTool::strict, ArrayRequired>, Field<"type", &AnthropicTool::type, ArrayRequired>,
            Field<"defer_loading", &AnthropicTool::defer_loading, ArrayRequired>>;
 
-using ToolUnionCodec = Untagged<AnthropicToolUnion, "AnthropicToolUnion", Form<AnthropicTool>, Form<json::Value>>;
+using ToolUnionDesc = Untagged<AnthropicToolUnion, "AnthropicToolUnion", Form<AnthropicTool>, Form<json::Value>>;
 
 // ---------------------------------------------------------------- the request
 
 using R = AnthropicRequest;
-using RequestCodec =
+using RequestDesc =
     Record<R, "AnthropicRequest", Reports::Yes, Field<"model", &R::model>, Field<"max_tokens", &R::max_tokens>,
            Field<"messages", &R::messages>, Field<"system", &R::system, ArrayRequired>,
            Field<"temperature", &R::temperature, ArrayRequired>, Field<"top_p", &R::top_p, ArrayRequired>,
@@ -101,18 +101,18 @@ using RequestCodec =
 }  // namespace
 
 
-QX_DEFINE_CODEC(AnthropicMessageContent, MessageContentCodec)
-QX_DEFINE_CODEC(AnthropicMessage, MessageCodec)
-QX_DEFINE_CODEC(AnthropicSystemBlock, SystemBlockCodec)
-QX_DEFINE_CODEC(AnthropicSystem, SystemCodec)
-QX_DEFINE_CODEC(AnthropicMetadata, MetadataCodec)
-QX_DEFINE_CODEC(AnthropicToolChoice, ToolChoiceCodec)
-QX_DEFINE_CODEC(AnthropicThinkingConfig, ThinkingCodec)
-QX_DEFINE_CODEC(AnthropicOutputFormat, OutputFormatCodec)
-QX_DEFINE_CODEC(AnthropicOutputConfig, OutputConfigCodec)
-QX_DEFINE_CODEC(AnthropicTool, ToolCodec)
-QX_DEFINE_CODEC(AnthropicToolUnion, ToolUnionCodec)
-QX_DEFINE_CODEC(AnthropicRequest, RequestCodec)
+QX_DEFINE_CODEC(AnthropicMessageContent, MessageContentDesc)
+QX_DEFINE_CODEC(AnthropicMessage, MessageDesc)
+QX_DEFINE_CODEC(AnthropicSystemBlock, SystemBlockDesc)
+QX_DEFINE_CODEC(AnthropicSystem, SystemDesc)
+QX_DEFINE_CODEC(AnthropicMetadata, MetadataDesc)
+QX_DEFINE_CODEC(AnthropicToolChoice, ToolChoiceDesc)
+QX_DEFINE_CODEC(AnthropicThinkingConfig, ThinkingDesc)
+QX_DEFINE_CODEC(AnthropicOutputFormat, OutputFormatDesc)
+QX_DEFINE_CODEC(AnthropicOutputConfig, OutputConfigDesc)
+QX_DEFINE_CODEC(AnthropicTool, ToolDesc)
+QX_DEFINE_CODEC(AnthropicToolUnion, ToolUnionDesc)
+QX_DEFINE_CODEC(AnthropicRequest, RequestDesc)
 
 
 }  // namespace qx::schema
