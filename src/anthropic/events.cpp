@@ -106,7 +106,5 @@ json::Result<AnthropicStreamEvent> read_anthropic_stream_event(const json::Value
 }
 
 json::Value write_anthropic_stream_event(const AnthropicStreamEvent& event) { return schema::write_value(event); }
-json::Value write_anthropic_message_delta(const AnthropicMessageDelta& delta) { return schema::write_value(delta); }
-json::Value write_anthropic_stream_error(const AnthropicStreamError& error) { return schema::write_value(error); }
 
 }  // namespace qx

@@ -68,8 +68,5 @@ QX_DEFINE_CODEC(AnthropicOutputContentBlock, BlockDesc)
 
 namespace qx {
 
-json::Value write_anthropic_output_content_block(const AnthropicOutputContentBlock& block) {
-  return schema::write_value(block);
-}
 
 }  // namespace qx

@@ -43,6 +43,5 @@ QX_DEFINE_CODEC(AnthropicUsage, UsageDesc)
 
 namespace qx {
 
-json::Value write_anthropic_usage(const AnthropicUsage& usage) { return schema::write_value(usage); }
 
 }  // namespace qx

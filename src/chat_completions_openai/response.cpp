@@ -126,7 +126,6 @@ struct Codec<ChatCompletionsOpenAiResponse>
 
 namespace qx {
 
-std::string_view finish_reason_name(ChatCompletionsFinishReason r) { return schema::FinishReasonDesc::name_of(r); }
 
 Outcome<ConversionOutput<ChatCompletionsOpenAiResponse>> parse_chat_completions_response(std::string_view text) {
   return parse_payload<ChatCompletionsOpenAiResponse>(text, WireFormat::OpenAiChatCompletions, PayloadKind::Response);

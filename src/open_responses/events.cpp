@@ -359,26 +359,14 @@ std::size_t identify_custom_tool_call_input_done_event_field(std::string_view na
   return schema::Codec<ev::CustomToolCallInputDone>::find(name);
 }
 std::size_t identify_error_event_field(std::string_view name) { return schema::Codec<ev::Error>::find(name); }
-std::size_t identify_refusal_delta_event_field(std::string_view name) {
-  return schema::Codec<ev::RefusalDelta>::find(name);
-}
-std::size_t identify_refusal_done_event_field(std::string_view name) {
-  return schema::Codec<ev::RefusalDone>::find(name);
-}
 std::size_t identify_reasoning_delta_event_field(std::string_view name) {
   return schema::Codec<ev::ReasoningDelta>::find(name);
-}
-std::size_t identify_reasoning_done_event_field(std::string_view name) {
-  return schema::Codec<ev::ReasoningDone>::find(name);
 }
 std::size_t identify_reasoning_summary_part_event_field(std::string_view name) {
   return schema::Codec<ev::ReasoningSummaryPartAdded>::find(name);
 }
 std::size_t identify_reasoning_summary_text_delta_event_field(std::string_view name) {
   return schema::Codec<ev::ReasoningSummaryTextDelta>::find(name);
-}
-std::size_t identify_reasoning_summary_text_done_event_field(std::string_view name) {
-  return schema::Codec<ev::ReasoningSummaryTextDone>::find(name);
 }
 
 }  // namespace qx

@@ -293,13 +293,9 @@ Outcome<json::Array> open_responses_events_to_json(const std::vector<OpenRespons
 std::size_t identify_tool_call_delta_event_field(std::string_view name);
 std::size_t identify_custom_tool_call_input_done_event_field(std::string_view name);
 std::size_t identify_error_event_field(std::string_view name);
-std::size_t identify_refusal_delta_event_field(std::string_view name);
-std::size_t identify_refusal_done_event_field(std::string_view name);
 std::size_t identify_reasoning_delta_event_field(std::string_view name);
-std::size_t identify_reasoning_done_event_field(std::string_view name);
 std::size_t identify_reasoning_summary_part_event_field(std::string_view name);
 std::size_t identify_reasoning_summary_text_delta_event_field(std::string_view name);
-std::size_t identify_reasoning_summary_text_done_event_field(std::string_view name);
 
 }  // namespace qx
 

@@ -102,7 +102,5 @@ QX_DEFINE_CODEC_TEXT(InputItem, InputItemDesc)
 
 namespace qx {
 
-json::Result<InputItem> read_input_item(const json::Content& c) { return schema::read_from_content<InputItem>(c); }
-json::Value write_input_item(const InputItem& item) { return schema::write_value(item); }
 
 }  // namespace qx

@@ -62,10 +62,8 @@ Outcome<ConversionOutput<OpenResponsesRequest>> parse_open_responses_request(std
 json::Value write_open_responses_request(const OpenResponsesRequest& r) { return schema::write_value(r); }
 void append_open_responses_request(std::string& out, const OpenResponsesRequest& r) { schema::write_text(out, r); }
 
-json::Value write_text_config(const TextConfig& t) { return schema::write_value(t); }
 json::Value write_reasoning_config(const ReasoningConfig& r) { return schema::write_value(r); }
 json::Value write_response_reasoning_config(const ResponseReasoningConfig& r) { return schema::write_value(r); }
-json::Value write_stream_options(const StreamOptions& s) { return schema::write_value(s); }
 
 json::Value write_verbosity(Verbosity v) { return schema::write_value(v); }
 
@@ -79,8 +77,6 @@ json::Result<E> read_enum_text(schema::TextIn in) {
 }  // namespace
 
 json::Result<Truncation> read_truncation(schema::TextIn in) { return read_enum_text<Truncation>(in); }
-json::Value write_truncation_field(Truncation t) { return schema::write_value(t); }
 json::Result<ServiceTier> read_service_tier(schema::TextIn in) { return read_enum_text<ServiceTier>(in); }
-json::Value write_service_tier(ServiceTier s) { return schema::write_value(s); }
 
 }  // namespace qx

@@ -48,6 +48,5 @@ std::optional<JsonSchemaField> identify_json_schema_field(std::string_view name)
   return std::nullopt;
 }
 
-json::Value write_text_format(const TextFormat& f) { return schema::write_value(f); }
 
 }  // namespace qx

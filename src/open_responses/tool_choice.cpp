@@ -32,11 +32,5 @@ QX_DEFINE_CODEC(::qx::ToolChoice, ToolChoiceDesc)
 
 namespace qx {
 
-json::Result<ToolChoice> read_tool_choice_buffered(const json::Content& c) {
-  return schema::read_from_content<ToolChoice>(c);
-}
-json::Value write_tool_choice(const ToolChoice& t) { return schema::write_value(t); }
-json::Value write_specific_tool_choice(const SpecificToolChoice& t) { return schema::write_value(t); }
-json::Value write_tool_choice_mode(ToolChoiceMode m) { return schema::write_value(m); }
 
 }  // namespace qx

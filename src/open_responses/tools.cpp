@@ -176,15 +176,5 @@ json::Result<Tool> read_tool_value(Value&& v) {
   return std::unexpected(json::missing_field("type"));
 }
 
-json::Result<Tool> read_tool_buffered(const json::Content& c) { return schema::read_from_content<Tool>(c); }
-json::Value write_tool(const Tool& t) { return schema::write_value(t); }
-json::Result<UserLocation> read_user_location_value(const Value& v) {
-  return schema::read_from_value<UserLocation>(v);
-}
-json::Result<WebSearchFilters> read_web_search_filters_value(const Value& v) {
-  return schema::read_from_value<WebSearchFilters>(v);
-}
-json::Value write_user_location(const UserLocation& l) { return schema::write_value(l); }
-json::Value write_web_search_filters(const WebSearchFilters& f) { return schema::write_value(f); }
 
 }  // namespace qx

@@ -34,14 +34,5 @@ QX_DEFINE_CODEC(::qx::WebSearchAction, ActionDesc)
 
 namespace qx {
 
-json::Result<std::optional<WebSearchAction>> read_optional_web_search_action(const json::Content& c) {
-  return schema::read_from_content<std::optional<WebSearchAction>>(c);
-}
-json::Result<WebSearchSource> read_web_search_source(const json::Content& c) {
-  return schema::read_from_content<WebSearchSource>(c);
-}
-json::Value write_web_search_action(const WebSearchAction& a) { return schema::write_value(a); }
-json::Value write_web_search_source(const WebSearchSource& s) { return schema::write_value(s); }
-json::Value write_web_search_status(WebSearchStatus s) { return schema::write_value(s); }
 
 }  // namespace qx
