@@ -138,7 +138,8 @@ namespace {
 
 constexpr std::string_view kUnionName = "OpenResponsesStreamEvent";
 
-// The written tags in variant order, then the two input-only tags.
+// The written tags in variant order (the input-only tags are matched in
+// identify_open_responses_stream_event_type).
 constexpr std::array<std::string_view, kOpenResponsesStreamEventVariants> kTags = {
     "response.created",
     "response.queued",
