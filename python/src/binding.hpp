@@ -56,6 +56,10 @@ PyObject* guarded(F&& body) noexcept {
 }
 
 // ---- argument text and results (text.cpp) ----
+// The name of an object's type as the interpreter holds it (a new str), for
+// error texts; whatever a metaclass makes __name__ return is not consulted.
+// nullptr with an exception set when the interpreter fails.
+PyObject* type_name_of(PyObject* obj);
 // Takes a str argument as UTF-8; anything else raises TypeError naming the
 // parameter, and a str that is not encodable raises the encoding error.
 bool take_text(PyObject* arg, const char* parameter, std::string_view& out);

@@ -44,7 +44,7 @@ public:
   Borrow(PyObject* self, PyObject* type, const char* class_name) {
     if (!type) return;
     if (!PyObject_TypeCheck(self, reinterpret_cast<PyTypeObject*>(type))) {
-      PyObject* type_name = PyObject_GetAttrString(reinterpret_cast<PyObject*>(Py_TYPE(self)), "__name__");
+      PyObject* type_name = type_name_of(self);
       if (type_name) {
         PyErr_Format(PyExc_TypeError, "'%U' object cannot be converted to '%s'", type_name, class_name);
         Py_DECREF(type_name);

@@ -40,9 +40,28 @@ PyObject* text_to_str(const std::string& text, std::string_view failure_prefix) 
 
 }  // namespace
 
+PyObject* type_name_of(PyObject* obj) {
+  // type.__dict__["__name__"] is the interpreter's own getter: it returns the
+  // name stored in the type (always a str) and runs no code of the caller's,
+  // where a plain attribute lookup would find a metaclass's __name__ first.
+  PyObject* type_dict = PyObject_GetAttrString(reinterpret_cast<PyObject*>(&PyType_Type), "__dict__");
+  if (!type_dict) return nullptr;
+  PyObject* getter = PyMapping_GetItemString(type_dict, "__name__");
+  Py_DECREF(type_dict);
+  if (!getter) return nullptr;
+  PyObject* name = PyObject_CallMethod(getter, "__get__", "O", reinterpret_cast<PyObject*>(Py_TYPE(obj)));
+  Py_DECREF(getter);
+  if (name && !PyUnicode_Check(name)) {
+    Py_DECREF(name);
+    PyErr_SetString(PyExc_SystemError, "type name is not a str");
+    return nullptr;
+  }
+  return name;
+}
+
 bool take_text(PyObject* arg, const char* parameter, std::string_view& out) {
   if (!PyUnicode_Check(arg)) {
-    PyObject* type_name = PyObject_GetAttrString(reinterpret_cast<PyObject*>(Py_TYPE(arg)), "__name__");
+    PyObject* type_name = type_name_of(arg);
     if (!type_name) return false;
     PyErr_Format(PyExc_TypeError, "argument '%s': '%U' object cannot be converted to 'str'", parameter, type_name);
     Py_DECREF(type_name);

@@ -23,6 +23,13 @@ using Array = std::vector<Value>;
 class Object {
 public:
   Object() = default;
+  // Declared here and defaulted below Member, where the element type of
+  // members_ is complete (clang instantiates them eagerly otherwise).
+  Object(const Object&);
+  Object(Object&&) noexcept;
+  Object& operator=(const Object&);
+  Object& operator=(Object&&) noexcept;
+  ~Object();
 
   // Inserts or replaces; returns the stored value.
   Value& insert(std::string key, Value value);
@@ -35,13 +42,13 @@ public:
   // Removes and returns the value of a key, or nothing.
   bool take(std::string_view key, Value& out);
 
-  std::size_t size() const { return members_.size(); }
-  bool empty() const { return members_.empty(); }
-  auto begin() const { return members_.begin(); }
-  auto end() const { return members_.end(); }
-  auto begin() { return members_.begin(); }
-  auto end() { return members_.end(); }
-  void reserve(std::size_t n) { members_.reserve(n); }
+  std::size_t size() const;
+  bool empty() const;
+  std::vector<Member>::const_iterator begin() const;
+  std::vector<Member>::const_iterator end() const;
+  std::vector<Member>::iterator begin();
+  std::vector<Member>::iterator end();
+  void reserve(std::size_t n);
 
   bool operator==(const Object&) const;
 
@@ -121,6 +128,19 @@ struct Member {
   Value value;
   bool operator==(const Member&) const = default;
 };
+
+inline Object::Object(const Object&) = default;
+inline Object::Object(Object&&) noexcept = default;
+inline Object& Object::operator=(const Object&) = default;
+inline Object& Object::operator=(Object&&) noexcept = default;
+inline Object::~Object() = default;
+inline std::size_t Object::size() const { return members_.size(); }
+inline bool Object::empty() const { return members_.empty(); }
+inline std::vector<Member>::const_iterator Object::begin() const { return members_.begin(); }
+inline std::vector<Member>::const_iterator Object::end() const { return members_.end(); }
+inline std::vector<Member>::iterator Object::begin() { return members_.begin(); }
+inline std::vector<Member>::iterator Object::end() { return members_.end(); }
+inline void Object::reserve(std::size_t n) { members_.reserve(n); }
 
 // Builds an object from (key, value) pairs in any order.
 Object make_object(std::initializer_list<std::pair<std::string_view, Value>> members);

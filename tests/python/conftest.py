@@ -23,3 +23,10 @@ def recorded_text(name):
     if not path.is_file():
         pytest.fail(f"recorded fixture missing: {path}")
     return path.read_text(encoding="utf-8")
+
+
+def pytest_configure(config):
+    config.addinivalue_line(
+        "markers",
+        "slow_bounded: hostile sizes that are slow but must finish; no time is asserted",
+    )

@@ -206,6 +206,46 @@ def test_str_subclass_is_text_and_lone_surrogate_fails_encoding():
     assert exc is UnicodeEncodeError and "surrogates not allowed" in text
 
 
+class _Name(str):
+    def __str__(self):
+        return "from __str__"
+
+
+def _raise_from_name(cls):
+    raise RuntimeError("__name__ raised")
+
+
+@pytest.mark.parametrize(
+    "name_attr",
+    [1.5, ["a", "list"], _Name("subclass"), property(_raise_from_name)],
+    ids=["float", "list", "str-subclass", "raises"],
+)
+@pytest.mark.parametrize(
+    "make_call, parameter",
+    [
+        (lambda: lambda bad: qx.convert_request_json_str(bad, OR, OR), "payload_json"),
+        (lambda: lambda bad: qx.convert_request_json_str(P, OR, OR, bad), "config_json"),
+        (lambda: lambda bad: qx.decompose_response_to_stream_json_str(P, bad), "format"),
+        (lambda: qx.create_response_collector, "format"),
+        (lambda: some_object("converter").transform_json_str, "event_json"),
+        (lambda: some_object("collector").feed_json_str, "event_json"),
+    ],
+)
+def test_type_error_names_the_real_type_whatever_the_metaclass_says(make_call, parameter, name_attr):
+    # The text names the type as the interpreter does, never from a
+    # metaclass's __name__: a float or list there once crashed the process or
+    # copied heap bytes into the message, and a raising one leaked its error.
+    call = make_call()
+    meta = type("Meta", (type,), {"__name__": name_attr})
+    thing = meta("Thing", (), {})
+    if not isinstance(name_attr, property):
+        assert thing.__name__ is name_attr
+    assert raised(lambda: call(thing())) == (
+        TypeError,
+        f"argument '{parameter}': 'Thing' object cannot be converted to 'str'",
+    )
+
+
 @pytest.mark.parametrize(
     "call, expected",
     [

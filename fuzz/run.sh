@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets (clang, the tree under ASan + UBSan) and runs each
+# for a fixed time, seeded with the recorded payloads.
+#   bash fuzz/run.sh [SECONDS_PER_TARGET] [TARGET...]
+# TARGET is one of json config request response stream (all by default).
+# The build is build/fuzz (optimised), or QX_FUZZ_BUILD, an existing build
+# configured with -DQX_BUILD_FUZZ=ON (scripts/test.sh passes its own).
+# QX_FUZZ_ARGS adds libFuzzer flags (say "-seed=1" for a repeatable run, or
+# "-fork=4" to use four cores). New inputs that widen coverage are kept in
+# build/fuzz-corpus/<target>/ (or under QX_FUZZ_CORPUS) and seed the next
+# run; a crash leaves its input in build/fuzz-artifacts/ and fails the run. Expects clang++-19 (or
+# $QX_FUZZ_CXX), cmake and ninja on PATH; scripts/test.sh sets those up.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+seconds=${1:-10}
+shift || true
+targets=("$@")
+[ ${#targets[@]} -eq 0 ] && targets=(json config request response stream)
+# shellcheck disable=SC2206
+extra=(${QX_FUZZ_ARGS:-})
+
+build=${QX_FUZZ_BUILD:-build/fuzz}
+seeds=build/fuzz-seeds
+recorded=tests/data/recorded
+
+echo "==> fuzz build in $build (clang, ASan + UBSan, libFuzzer)"
+if [ ! -f "$build/CMakeCache.txt" ]; then
+  CXX=${QX_FUZZ_CXX:-clang++-19} cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DQX_BUILD_FUZZ=ON -DQX_BUILD_TESTS=OFF >/dev/null
+fi
+cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)" >/dev/null
+
+# Seeds: whole payloads; every recorded stream whole and one event per file.
+rm -rf "$seeds"
+mkdir -p "$seeds"/{json,config,request,response,stream}
+cp "$recorded"/*-request-*.json "$seeds/request/"
+cp "$recorded"/*-response-*.json "$seeds/response/"
+cp "$recorded"/*.json "$seeds/json/"
+cp fuzz/seeds/config/* "$seeds/config/"
+for f in "$recorded"/*.jsonl; do
+  base=$(basename "$f" .jsonl)
+  cp "$f" "$seeds/stream/"
+  n=0
+  while IFS= read -r line || [ -n "$line" ]; do
+    [ -z "$line" ] && continue
+    n=$((n + 1))
+    printf '%s' "$line" > "$seeds/stream/$base-$n.json"
+    printf '%s' "$line" > "$seeds/json/$base-$n.json"
+  done < "$f"
+done
+
+mkdir -p build/fuzz-artifacts
+for t in "${targets[@]}"; do
+  corpus=${QX_FUZZ_CORPUS:-build/fuzz-corpus}/$t
+  log=build/fuzz-artifacts/$t.log
+  mkdir -p "$corpus"
+  echo "==> fuzzing $t for ${seconds}s"
+  if ! ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 "$build/fuzz/fuzz_$t" \
+      -max_total_time="$seconds" -timeout=20 -print_final_stats=1 \
+      -artifact_prefix="build/fuzz-artifacts/$t-" "${extra[@]}" "$corpus" "$seeds/$t" >"$log" 2>&1; then
+    tail -n 60 "$log" | cut -c 1-600
+    echo "fuzz target $t failed: its input is in build/fuzz-artifacts/ (log: $log)" >&2
+    exit 1
+  fi
+  grep -E "^stat::number_of_executed_units|^Done" "$log" | tr '\n' ' '
+  echo
+done
