@@ -68,5 +68,4 @@ QX_DEFINE_CODEC(AnthropicOutputContentBlock, BlockDesc)
 
 namespace qx {
 
-
 }  // namespace qx

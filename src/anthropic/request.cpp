@@ -100,7 +100,6 @@ using RequestDesc =
 
 }  // namespace
 
-
 QX_DEFINE_CODEC(AnthropicMessageContent, MessageContentDesc)
 QX_DEFINE_CODEC(AnthropicMessage, MessageDesc)
 QX_DEFINE_CODEC(AnthropicSystemBlock, SystemBlockDesc)
@@ -113,7 +112,6 @@ QX_DEFINE_CODEC(AnthropicOutputConfig, OutputConfigDesc)
 QX_DEFINE_CODEC(AnthropicTool, ToolDesc)
 QX_DEFINE_CODEC(AnthropicToolUnion, ToolUnionDesc)
 QX_DEFINE_CODEC(AnthropicRequest, RequestDesc)
-
 
 }  // namespace qx::schema
 

@@ -14,7 +14,6 @@ namespace qx::schema {
 
 namespace {
 
-
 // ---------------------------------------------------------------- document sources
 
 struct DocBase64Desc
@@ -140,13 +139,11 @@ using InputContentBlockDesc =
 
 }  // namespace
 
-
 QX_DEFINE_CODEC(AnthropicInputContentBlock, InputContentBlockDesc)
 QX_DEFINE_CODEC(AnthropicDocumentContent, DocumentContentDesc)
 QX_DEFINE_CODEC(DocumentSource, DocumentSourceDesc)
 QX_DEFINE_CODEC(AnthropicSearchResultText, SearchResultTextDesc)
 QX_DEFINE_CODEC(AnthropicToolResultBlock, ToolResultBlockDesc)
 QX_DEFINE_CODEC(AnthropicToolResultContent, ToolResultContentDesc)
-
 
 }  // namespace qx::schema

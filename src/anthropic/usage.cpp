@@ -43,5 +43,4 @@ QX_DEFINE_CODEC(AnthropicUsage, UsageDesc)
 
 namespace qx {
 
-
 }  // namespace qx

@@ -126,7 +126,6 @@ struct Codec<ChatCompletionsOpenAiResponse>
 
 namespace qx {
 
-
 Outcome<ConversionOutput<ChatCompletionsOpenAiResponse>> parse_chat_completions_response(std::string_view text) {
   return parse_payload<ChatCompletionsOpenAiResponse>(text, WireFormat::OpenAiChatCompletions, PayloadKind::Response);
 }

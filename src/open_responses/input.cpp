@@ -102,5 +102,4 @@ QX_DEFINE_CODEC_TEXT(InputItem, InputItemDesc)
 
 namespace qx {
 
-
 }  // namespace qx

@@ -48,5 +48,4 @@ std::optional<JsonSchemaField> identify_json_schema_field(std::string_view name)
   return std::nullopt;
 }
 
-
 }  // namespace qx

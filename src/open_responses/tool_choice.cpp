@@ -32,5 +32,4 @@ QX_DEFINE_CODEC(::qx::ToolChoice, ToolChoiceDesc)
 
 namespace qx {
 
-
 }  // namespace qx

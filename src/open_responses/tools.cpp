@@ -176,5 +176,4 @@ json::Result<Tool> read_tool_value(Value&& v) {
   return std::unexpected(json::missing_field("type"));
 }
 
-
 }  // namespace qx

@@ -34,5 +34,4 @@ QX_DEFINE_CODEC(::qx::WebSearchAction, ActionDesc)
 
 namespace qx {
 
-
 }  // namespace qx
