@@ -10,7 +10,8 @@ std::vector<ConversionWarning> make_unknown_field_warnings(std::vector<std::stri
                         " field dropped";
   std::vector<ConversionWarning> out;
   out.reserve(paths.size());
-  for (auto& p : paths) out.push_back(ConversionWarning{std::move(p), WarningAction::Dropped, message});
+  for (auto& p : paths)
+    out.push_back(ConversionWarning{.field = std::move(p), .action = WarningAction::Dropped, .message = message});
   paths.clear();
   return out;
 }

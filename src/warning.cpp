@@ -68,7 +68,7 @@ void WarningContext::push_formatted_warning(std::string_view field, WarningActio
     f += '.';
   }
   f += field;
-  warnings_.push_back(ConversionWarning{std::move(f), action, std::move(message)});
+  warnings_.push_back(ConversionWarning{.field = std::move(f), .action = action, .message = std::move(message)});
 }
 
 std::string indexed_segment(std::string_view name, std::uint64_t i) {

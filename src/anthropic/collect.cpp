@@ -66,13 +66,14 @@ void AnthropicCollector::start_block(AnthropicOutputContentBlock&& block) {
       [&](auto& b) {
         using B = std::decay_t<decltype(b)>;
         if constexpr (std::is_same_v<B, AnthropicOutputTextBlock>) {
-          active_ = TextBlock{{}, std::move(b.citations)};
+          active_ = TextBlock{.text = {}, .citations = std::move(b.citations)};
         } else if constexpr (std::is_same_v<B, AnthropicOutputToolUseBlock>) {
-          active_ = ToolUseBlock{std::move(b.id), std::move(b.name), {}};
+          active_ = ToolUseBlock{.id = std::move(b.id), .name = std::move(b.name), .input_json = {}};
         } else if constexpr (std::is_same_v<B, AnthropicOutputThinkingBlock>) {
           active_ = ThinkingBlock{};
         } else if constexpr (std::is_same_v<B, AnthropicOutputServerToolUseBlock>) {
-          active_ = ServerToolUseBlock{std::move(b.id), std::move(b.name), {}, std::move(b.caller)};
+          active_ = ServerToolUseBlock{
+              .id = std::move(b.id), .name = std::move(b.name), .input_json = {}, .caller = std::move(b.caller)};
         } else {
           // Redacted thinking and the two search results arrive whole.
           finished_.push_back(std::move(block));
@@ -148,16 +149,19 @@ void AnthropicCollector::finish_active_block() {
       [&](auto& b) -> AnthropicKnownOutputContentBlock {
         using B = std::decay_t<decltype(b)>;
         if constexpr (std::is_same_v<B, TextBlock>) {
-          return AnthropicOutputTextBlock{std::move(b.text), std::move(b.citations)};
+          return AnthropicOutputTextBlock{.text = std::move(b.text), .citations = std::move(b.citations)};
         } else if constexpr (std::is_same_v<B, ToolUseBlock>) {
           json::Value input = parse_input(std::move(b.input_json), "tool_use");
-          return AnthropicOutputToolUseBlock{std::move(b.id), std::move(b.name), std::move(input)};
+          return AnthropicOutputToolUseBlock{
+              .id = std::move(b.id), .name = std::move(b.name), .input = std::move(input)};
         } else if constexpr (std::is_same_v<B, ThinkingBlock>) {
-          return AnthropicOutputThinkingBlock{std::move(b.thinking), std::move(b.signature)};
+          return AnthropicOutputThinkingBlock{.thinking = std::move(b.thinking), .signature = std::move(b.signature)};
         } else {
           json::Value input = parse_input(std::move(b.input_json), "server_tool_use");
-          return AnthropicOutputServerToolUseBlock{std::move(b.id), std::move(b.name), std::move(input),
-                                                   std::move(b.caller)};
+          return AnthropicOutputServerToolUseBlock{.id = std::move(b.id),
+                                                   .name = std::move(b.name),
+                                                   .input = std::move(input),
+                                                   .caller = std::move(b.caller)};
         }
       },
       block);

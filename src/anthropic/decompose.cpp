@@ -16,11 +16,12 @@ AnthropicOutputContentBlock empty_anthropic_block_for_start(const AnthropicOutpu
         using B = std::decay_t<decltype(b)>;
         AnthropicKnownOutputContentBlock start;
         if constexpr (std::is_same_v<B, AnthropicOutputTextBlock>) {
-          start = AnthropicOutputTextBlock{{}, b.citations};
+          start = AnthropicOutputTextBlock{.text = {}, .citations = b.citations};
         } else if constexpr (std::is_same_v<B, AnthropicOutputToolUseBlock>) {
-          start = AnthropicOutputToolUseBlock{b.id, b.name, json::Object{}};
+          start = AnthropicOutputToolUseBlock{.id = b.id, .name = b.name, .input = json::Object{}};
         } else if constexpr (std::is_same_v<B, AnthropicOutputServerToolUseBlock>) {
-          start = AnthropicOutputServerToolUseBlock{b.id, b.name, json::Object{}, b.caller};
+          start = AnthropicOutputServerToolUseBlock{
+              .id = b.id, .name = b.name, .input = json::Object{}, .caller = b.caller};
         } else if constexpr (std::is_same_v<B, AnthropicOutputThinkingBlock>) {
           start = AnthropicOutputThinkingBlock{};
         } else {
@@ -36,7 +37,7 @@ void anthropic_deltas_for_block(std::vector<AnthropicStreamEvent>& events, std::
   auto* known = block.known();
   if (!known) return;
   auto emit = [&](AnthropicStreamDelta delta) {
-    events.emplace_back(AnthropicContentBlockDeltaEvent{index, std::move(delta)});
+    events.emplace_back(AnthropicContentBlockDeltaEvent{.index = index, .delta = std::move(delta)});
   };
   auto emit_input = [&](const json::Value& input) {
     std::string text = json::to_string(input);
@@ -75,11 +76,12 @@ ConversionOutput<std::vector<AnthropicStreamEvent>> decompose_anthropic_response
   events.emplace_back(AnthropicMessageStartEvent{std::move(header)});
 
   for (std::uint64_t i = 0; i < content.size(); ++i) {
-    events.emplace_back(AnthropicContentBlockStartEvent{i, empty_anthropic_block_for_start(content[i])});
+    events.emplace_back(
+        AnthropicContentBlockStartEvent{.index = i, .content_block = empty_anthropic_block_for_start(content[i])});
     anthropic_deltas_for_block(events, i, content[i]);
     events.emplace_back(AnthropicContentBlockStopEvent{i});
   }
-  events.emplace_back(AnthropicMessageDeltaEvent{std::move(delta), std::move(usage)});
+  events.emplace_back(AnthropicMessageDeltaEvent{.delta = std::move(delta), .usage = std::move(usage)});
   events.emplace_back(AnthropicMessageStopEvent{});
   return out;
 }

@@ -72,6 +72,4 @@ AnthropicStreamDeltaType identify_anthropic_stream_delta_type(std::string_view t
   return static_cast<AnthropicStreamDeltaType>(schema::delta_tag_position(tag));
 }
 
-json::Value write_anthropic_stream_delta(const AnthropicStreamDelta& delta) { return schema::write_value(delta); }
-
 }  // namespace qx

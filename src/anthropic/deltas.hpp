@@ -50,8 +50,6 @@ enum class AnthropicStreamDeltaType : std::uint8_t {
 // The variant whose tag equals the text byte for byte; Unknown otherwise.
 AnthropicStreamDeltaType identify_anthropic_stream_delta_type(std::string_view tag);
 
-json::Value write_anthropic_stream_delta(const AnthropicStreamDelta& delta);
-
 }  // namespace qx
 
 namespace qx::schema {

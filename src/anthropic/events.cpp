@@ -28,7 +28,7 @@ template <>
 struct Codec<AnthropicMessageDeltaEvent>
     : VariantRecord<AnthropicMessageDeltaEvent, "AnthropicStreamEvent::MessageDelta",
                     Field<"delta", &AnthropicMessageDeltaEvent::delta>,
-                    Field<"usage", &AnthropicMessageDeltaEvent::usage>> {};
+                    Field<"usage", &AnthropicMessageDeltaEvent::usage, ArrayRequired>> {};
 template <>
 struct Codec<AnthropicMessageStopEvent>
     : VariantRecord<AnthropicMessageStopEvent, "AnthropicStreamEvent::MessageStop"> {};
@@ -44,8 +44,8 @@ struct Codec<AnthropicUnknownEvent> : VariantRecord<AnthropicUnknownEvent, "Anth
 namespace {
 
 using MessageDeltaDesc = Record<AnthropicMessageDelta, "AnthropicMessageDelta", Reports::No,
-                                Field<"stop_reason", &AnthropicMessageDelta::stop_reason>,
-                                Field<"stop_sequence", &AnthropicMessageDelta::stop_sequence>>;
+                                Field<"stop_reason", &AnthropicMessageDelta::stop_reason, ArrayRequired>,
+                                Field<"stop_sequence", &AnthropicMessageDelta::stop_sequence, ArrayRequired>>;
 
 using StreamErrorDesc =
     Record<AnthropicStreamError, "AnthropicStreamError", Reports::No, Field<"type", &AnthropicStreamError::type>,
@@ -106,7 +106,5 @@ json::Result<AnthropicStreamEvent> read_anthropic_stream_event(const json::Value
 }
 
 json::Value write_anthropic_stream_event(const AnthropicStreamEvent& event) { return schema::write_value(event); }
-json::Value write_anthropic_message_delta(const AnthropicMessageDelta& delta) { return schema::write_value(delta); }
-json::Value write_anthropic_stream_error(const AnthropicStreamError& error) { return schema::write_value(error); }
 
 }  // namespace qx

@@ -85,8 +85,6 @@ AnthropicStreamEventType identify_anthropic_stream_event_type(std::string_view t
 json::Result<AnthropicStreamEvent> read_anthropic_stream_event(const json::Value& value);
 
 json::Value write_anthropic_stream_event(const AnthropicStreamEvent& event);
-json::Value write_anthropic_message_delta(const AnthropicMessageDelta& delta);
-json::Value write_anthropic_stream_error(const AnthropicStreamError& error);
 
 }  // namespace qx
 

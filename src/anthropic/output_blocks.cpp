@@ -36,13 +36,13 @@ struct Codec<AnthropicOutputServerToolUseBlock>
                     Field<"id", &AnthropicOutputServerToolUseBlock::id>,
                     Field<"name", &AnthropicOutputServerToolUseBlock::name>,
                     Field<"input", &AnthropicOutputServerToolUseBlock::input>,
-                    Field<"caller", &AnthropicOutputServerToolUseBlock::caller>> {};
+                    Field<"caller", &AnthropicOutputServerToolUseBlock::caller, ArrayRequired>> {};
 template <>
 struct Codec<AnthropicOutputToolSearchToolResultBlock>
     : VariantRecord<AnthropicOutputToolSearchToolResultBlock, "AnthropicKnownOutputContentBlock::ToolSearchToolResult",
                     Field<"tool_use_id", &AnthropicOutputToolSearchToolResultBlock::tool_use_id>,
                     Field<"content", &AnthropicOutputToolSearchToolResultBlock::content>,
-                    Field<"cache_control", &AnthropicOutputToolSearchToolResultBlock::cache_control>> {};
+                    Field<"cache_control", &AnthropicOutputToolSearchToolResultBlock::cache_control, ArrayRequired>> {};
 
 namespace {
 
@@ -67,9 +67,5 @@ QX_DEFINE_CODEC(AnthropicOutputContentBlock, BlockDesc)
 }  // namespace qx::schema
 
 namespace qx {
-
-json::Value write_anthropic_output_content_block(const AnthropicOutputContentBlock& block) {
-  return schema::write_value(block);
-}
 
 }  // namespace qx

@@ -65,8 +65,6 @@ struct AnthropicOutputContentBlock : std::variant<AnthropicKnownOutputContentBlo
   const json::Value* raw() const { return std::get_if<1>(this); }
 };
 
-json::Value write_anthropic_output_content_block(const AnthropicOutputContentBlock& block);
-
 }  // namespace qx
 
 namespace qx::schema {

@@ -11,103 +11,107 @@ namespace {
 
 // ---------------------------------------------------------------- messages, system, metadata
 
-using MessageContentCodec = Untagged<AnthropicMessageContent, "AnthropicMessageContent", Form<std::string>,
+using MessageContentDesc = Untagged<AnthropicMessageContent, "AnthropicMessageContent", Form<std::string>,
                                      Form<std::vector<AnthropicInputContentBlock>>>;
 
-using MessageCodec = Record<AnthropicMessage, "AnthropicMessage", Reports::Yes, Field<"role", &AnthropicMessage::role>,
+using MessageDesc = Record<AnthropicMessage, "AnthropicMessage", Reports::Yes, Field<"role", &AnthropicMessage::role>,
                             Field<"content", &AnthropicMessage::content>>;
 
-using SystemBlockCodec =
-    Record<AnthropicSystemBlock, "AnthropicSystemBlock", Reports::No, Field<"type", &AnthropicSystemBlock::type>,
-           Field<"text", &AnthropicSystemBlock::text>, Field<"cache_control", &AnthropicSystemBlock::cache_control>>;
+using SystemBlockDesc = Record<AnthropicSystemBlock, "AnthropicSystemBlock", Reports::No,
+                                Field<"type", &AnthropicSystemBlock::type>, Field<"text", &AnthropicSystemBlock::text>,
+                                Field<"cache_control", &AnthropicSystemBlock::cache_control, ArrayRequired>>;
 
-using SystemCodec =
+using SystemDesc =
     Untagged<AnthropicSystem, "AnthropicSystem", Form<std::string>, Form<std::vector<AnthropicSystemBlock>>>;
 
-using MetadataCodec =
-    Record<AnthropicMetadata, "AnthropicMetadata", Reports::Yes, Field<"user_id", &AnthropicMetadata::user_id>>;
+using MetadataDesc = Record<AnthropicMetadata, "AnthropicMetadata", Reports::Yes,
+                             Field<"user_id", &AnthropicMetadata::user_id, ArrayRequired>>;
 
 // ---------------------------------------------------------------- tool choice, thinking, output
 
-struct ChoiceAutoCodec : VariantRecord<AnthropicToolChoiceAuto, "AnthropicToolChoice::Auto",
-                                       Field<"disable_parallel_tool_use",
-                                             &AnthropicToolChoiceAuto::disable_parallel_tool_use>> {};
-struct ChoiceAnyCodec : VariantRecord<AnthropicToolChoiceAny, "AnthropicToolChoice::Any",
-                                      Field<"disable_parallel_tool_use",
-                                            &AnthropicToolChoiceAny::disable_parallel_tool_use>> {};
-struct ChoiceToolCodec
-    : VariantRecord<AnthropicToolChoiceTool, "AnthropicToolChoice::Tool", Field<"name", &AnthropicToolChoiceTool::name>,
-                    Field<"disable_parallel_tool_use", &AnthropicToolChoiceTool::disable_parallel_tool_use>> {};
-using ChoiceNoneCodec = VariantRecord<AnthropicToolChoiceNone, "AnthropicToolChoice::None">;
+struct ChoiceAutoDesc
+    : VariantRecord<
+          AnthropicToolChoiceAuto, "AnthropicToolChoice::Auto",
+          Field<"disable_parallel_tool_use", &AnthropicToolChoiceAuto::disable_parallel_tool_use, ArrayRequired>> {};
+struct ChoiceAnyDesc
+    : VariantRecord<
+          AnthropicToolChoiceAny, "AnthropicToolChoice::Any",
+          Field<"disable_parallel_tool_use", &AnthropicToolChoiceAny::disable_parallel_tool_use, ArrayRequired>> {};
+struct ChoiceToolDesc
+    : VariantRecord<
+          AnthropicToolChoiceTool, "AnthropicToolChoice::Tool", Field<"name", &AnthropicToolChoiceTool::name>,
+          Field<"disable_parallel_tool_use", &AnthropicToolChoiceTool::disable_parallel_tool_use, ArrayRequired>> {};
+using ChoiceNoneDesc = VariantRecord<AnthropicToolChoiceNone, "AnthropicToolChoice::None">;
 
-using ToolChoiceCodec =
+using ToolChoiceDesc =
     Tagged<AnthropicToolChoice, "AnthropicToolChoice", "type", Catch::None,
-           Alt<"auto", AnthropicToolChoiceAuto, ChoiceAutoCodec>, Alt<"any", AnthropicToolChoiceAny, ChoiceAnyCodec>,
-           Alt<"tool", AnthropicToolChoiceTool, ChoiceToolCodec>,
-           Alt<"none", AnthropicToolChoiceNone, ChoiceNoneCodec>>;
+           Alt<"auto", AnthropicToolChoiceAuto, ChoiceAutoDesc>, Alt<"any", AnthropicToolChoiceAny, ChoiceAnyDesc>,
+           Alt<"tool", AnthropicToolChoiceTool, ChoiceToolDesc>,
+           Alt<"none", AnthropicToolChoiceNone, ChoiceNoneDesc>>;
 
-struct EnabledCodec
-    : VariantRecord<AnthropicThinkingEnabled, "AnthropicThinkingConfig::Enabled",
-                    Field<"budget_tokens", &AnthropicThinkingEnabled::budget_tokens>,
-                    Field<"display", &AnthropicThinkingEnabled::display>> {};
-using DisabledCodec = VariantRecord<AnthropicThinkingDisabled, "AnthropicThinkingConfig::Disabled">;
-struct AdaptiveCodec : VariantRecord<AnthropicThinkingAdaptive, "AnthropicThinkingConfig::Adaptive",
-                                     Field<"display", &AnthropicThinkingAdaptive::display>> {};
+struct EnabledDesc : VariantRecord<AnthropicThinkingEnabled, "AnthropicThinkingConfig::Enabled",
+                                    Field<"budget_tokens", &AnthropicThinkingEnabled::budget_tokens>,
+                                    Field<"display", &AnthropicThinkingEnabled::display, ArrayRequired>> {};
+using DisabledDesc = VariantRecord<AnthropicThinkingDisabled, "AnthropicThinkingConfig::Disabled">;
+struct AdaptiveDesc : VariantRecord<AnthropicThinkingAdaptive, "AnthropicThinkingConfig::Adaptive",
+                                     Field<"display", &AnthropicThinkingAdaptive::display, ArrayRequired>> {};
 
-using ThinkingCodec = Tagged<AnthropicThinkingConfig, "AnthropicThinkingConfig", "type", Catch::None,
-                             Alt<"enabled", AnthropicThinkingEnabled, EnabledCodec>,
-                             Alt<"disabled", AnthropicThinkingDisabled, DisabledCodec>,
-                             Alt<"adaptive", AnthropicThinkingAdaptive, AdaptiveCodec>>;
+using ThinkingDesc = Tagged<AnthropicThinkingConfig, "AnthropicThinkingConfig", "type", Catch::None,
+                             Alt<"enabled", AnthropicThinkingEnabled, EnabledDesc>,
+                             Alt<"disabled", AnthropicThinkingDisabled, DisabledDesc>,
+                             Alt<"adaptive", AnthropicThinkingAdaptive, AdaptiveDesc>>;
 
-struct JsonSchemaCodec : VariantRecord<AnthropicOutputFormatJsonSchema, "AnthropicOutputFormat::JsonSchema",
+struct JsonSchemaDesc : VariantRecord<AnthropicOutputFormatJsonSchema, "AnthropicOutputFormat::JsonSchema",
                                        Field<"schema", &AnthropicOutputFormatJsonSchema::schema>> {};
 
-using OutputFormatCodec = Tagged<AnthropicOutputFormat, "AnthropicOutputFormat", "type", Catch::None,
-                                 Alt<"json_schema", AnthropicOutputFormatJsonSchema, JsonSchemaCodec>>;
+using OutputFormatDesc = Tagged<AnthropicOutputFormat, "AnthropicOutputFormat", "type", Catch::None,
+                                 Alt<"json_schema", AnthropicOutputFormatJsonSchema, JsonSchemaDesc>>;
 
-using OutputConfigCodec =
-    Record<AnthropicOutputConfig, "AnthropicOutputConfig", Reports::Yes,
-           Field<"effort", &AnthropicOutputConfig::effort>, Field<"format", &AnthropicOutputConfig::format>>;
+using OutputConfigDesc = Record<AnthropicOutputConfig, "AnthropicOutputConfig", Reports::Yes,
+                                 Field<"effort", &AnthropicOutputConfig::effort, ArrayRequired>,
+                                 Field<"format", &AnthropicOutputConfig::format, ArrayRequired>>;
 
 // ---------------------------------------------------------------- tools
 
-using ToolCodec =
+using ToolDesc =
     Record<AnthropicTool, "AnthropicTool", Reports::No, Field<"name", &AnthropicTool::name>,
-           Field<"description", &AnthropicTool::description>, Field<"input_schema", &AnthropicTool::input_schema>,
-           Field<"cache_control", &AnthropicTool::cache_control>, Field<"strict", &AnthropicTool::strict>,
-           Field<"type", &AnthropicTool::type>, Field<"defer_loading", &AnthropicTool::defer_loading>>;
+           Field<"description", &AnthropicTool::description, ArrayRequired>,
+           Field<"input_schema", &AnthropicTool::input_schema>,
+           Field<"cache_control", &AnthropicTool::cache_control, ArrayRequired>,
+           Field<"strict", &AnthropicTool::strict, ArrayRequired>, Field<"type", &AnthropicTool::type, ArrayRequired>,
+           Field<"defer_loading", &AnthropicTool::defer_loading, ArrayRequired>>;
 
-using ToolUnionCodec = Untagged<AnthropicToolUnion, "AnthropicToolUnion", Form<AnthropicTool>, Form<json::Value>>;
+using ToolUnionDesc = Untagged<AnthropicToolUnion, "AnthropicToolUnion", Form<AnthropicTool>, Form<json::Value>>;
 
 // ---------------------------------------------------------------- the request
 
 using R = AnthropicRequest;
-using RequestCodec =
+using RequestDesc =
     Record<R, "AnthropicRequest", Reports::Yes, Field<"model", &R::model>, Field<"max_tokens", &R::max_tokens>,
-           Field<"messages", &R::messages>, Field<"system", &R::system>, Field<"temperature", &R::temperature>,
-           Field<"top_p", &R::top_p>, Field<"top_k", &R::top_k>, Field<"stop_sequences", &R::stop_sequences>,
-           Field<"stream", &R::stream>, Field<"metadata", &R::metadata>, Field<"tools", &R::tools>,
-           Field<"tool_choice", &R::tool_choice>, Field<"thinking", &R::thinking>,
-           Field<"service_tier", &R::service_tier>, Field<"cache_control", &R::cache_control>,
-           Field<"container", &R::container>, Field<"inference_geo", &R::inference_geo>,
-           Field<"output_config", &R::output_config>>;
+           Field<"messages", &R::messages>, Field<"system", &R::system, ArrayRequired>,
+           Field<"temperature", &R::temperature, ArrayRequired>, Field<"top_p", &R::top_p, ArrayRequired>,
+           Field<"top_k", &R::top_k, ArrayRequired>, Field<"stop_sequences", &R::stop_sequences, ArrayRequired>,
+           Field<"stream", &R::stream, ArrayRequired>, Field<"metadata", &R::metadata, ArrayRequired>,
+           Field<"tools", &R::tools, ArrayRequired>, Field<"tool_choice", &R::tool_choice, ArrayRequired>,
+           Field<"thinking", &R::thinking, ArrayRequired>, Field<"service_tier", &R::service_tier, ArrayRequired>,
+           Field<"cache_control", &R::cache_control, ArrayRequired>, Field<"container", &R::container, ArrayRequired>,
+           Field<"inference_geo", &R::inference_geo, ArrayRequired>,
+           Field<"output_config", &R::output_config, ArrayRequired>>;
 
 }  // namespace
 
-
-QX_DEFINE_CODEC(AnthropicMessageContent, MessageContentCodec)
-QX_DEFINE_CODEC(AnthropicMessage, MessageCodec)
-QX_DEFINE_CODEC(AnthropicSystemBlock, SystemBlockCodec)
-QX_DEFINE_CODEC(AnthropicSystem, SystemCodec)
-QX_DEFINE_CODEC(AnthropicMetadata, MetadataCodec)
-QX_DEFINE_CODEC(AnthropicToolChoice, ToolChoiceCodec)
-QX_DEFINE_CODEC(AnthropicThinkingConfig, ThinkingCodec)
-QX_DEFINE_CODEC(AnthropicOutputFormat, OutputFormatCodec)
-QX_DEFINE_CODEC(AnthropicOutputConfig, OutputConfigCodec)
-QX_DEFINE_CODEC(AnthropicTool, ToolCodec)
-QX_DEFINE_CODEC(AnthropicToolUnion, ToolUnionCodec)
-QX_DEFINE_CODEC(AnthropicRequest, RequestCodec)
-
+QX_DEFINE_CODEC(AnthropicMessageContent, MessageContentDesc)
+QX_DEFINE_CODEC(AnthropicMessage, MessageDesc)
+QX_DEFINE_CODEC(AnthropicSystemBlock, SystemBlockDesc)
+QX_DEFINE_CODEC(AnthropicSystem, SystemDesc)
+QX_DEFINE_CODEC(AnthropicMetadata, MetadataDesc)
+QX_DEFINE_CODEC(AnthropicToolChoice, ToolChoiceDesc)
+QX_DEFINE_CODEC(AnthropicThinkingConfig, ThinkingDesc)
+QX_DEFINE_CODEC(AnthropicOutputFormat, OutputFormatDesc)
+QX_DEFINE_CODEC(AnthropicOutputConfig, OutputConfigDesc)
+QX_DEFINE_CODEC(AnthropicTool, ToolDesc)
+QX_DEFINE_CODEC(AnthropicToolUnion, ToolUnionDesc)
+QX_DEFINE_CODEC(AnthropicRequest, RequestDesc)
 
 }  // namespace qx::schema
 

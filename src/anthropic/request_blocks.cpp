@@ -14,31 +14,29 @@ namespace qx::schema {
 
 namespace {
 
-
 // ---------------------------------------------------------------- document sources
 
-struct DocBase64Codec
+struct DocBase64Desc
     : VariantRecord<DocumentSourceBase64, "DocumentSource::Base64", Field<"data", &DocumentSourceBase64::data>,
                     Field<"media_type", &DocumentSourceBase64::media_type>> {};
-struct DocPlainTextCodec
+struct DocPlainTextDesc
     : VariantRecord<DocumentSourcePlainText, "DocumentSource::PlainText", Field<"data", &DocumentSourcePlainText::data>,
                     Field<"media_type", &DocumentSourcePlainText::media_type>> {};
-struct DocUrlCodec : VariantRecord<DocumentSourceUrl, "DocumentSource::Url", Field<"url", &DocumentSourceUrl::url>> {};
-struct DocContentCodec : VariantRecord<DocumentSourceContent, "DocumentSource::Content",
+struct DocUrlDesc : VariantRecord<DocumentSourceUrl, "DocumentSource::Url", Field<"url", &DocumentSourceUrl::url>> {};
+struct DocContentDesc : VariantRecord<DocumentSourceContent, "DocumentSource::Content",
                                        Field<"content", &DocumentSourceContent::content>> {};
 
-using DocumentSourceCodec =
-    Tagged<DocumentSource, "DocumentSource", "type", Catch::None, Alt<"base64", DocumentSourceBase64, DocBase64Codec>,
-           Alt<"text", DocumentSourcePlainText, DocPlainTextCodec>, Alt<"url", DocumentSourceUrl, DocUrlCodec>,
-           Alt<"content", DocumentSourceContent, DocContentCodec>>;
+using DocumentSourceDesc =
+    Tagged<DocumentSource, "DocumentSource", "type", Catch::None, Alt<"base64", DocumentSourceBase64, DocBase64Desc>,
+           Alt<"text", DocumentSourcePlainText, DocPlainTextDesc>, Alt<"url", DocumentSourceUrl, DocUrlDesc>,
+           Alt<"content", DocumentSourceContent, DocContentDesc>>;
 
-using DocumentContentCodec = Untagged<AnthropicDocumentContent, "AnthropicDocumentContent", Form<std::string>,
+using DocumentContentDesc = Untagged<AnthropicDocumentContent, "AnthropicDocumentContent", Form<std::string>,
                                       Form<std::vector<AnthropicInputContentBlock>>>;
 
-using SearchResultTextCodec =
-    Record<AnthropicSearchResultText, "AnthropicSearchResultText", Reports::No,
-           Field<"text", &AnthropicSearchResultText::text>,
-           Field<"cache_control", &AnthropicSearchResultText::cache_control>>;
+using SearchResultTextDesc = Record<AnthropicSearchResultText, "AnthropicSearchResultText", Reports::No,
+                                     Field<"text", &AnthropicSearchResultText::text>,
+                                     Field<"cache_control", &AnthropicSearchResultText::cache_control, ArrayRequired>>;
 
 // ---------------------------------------------------------------- tool-result blocks
 
@@ -48,26 +46,28 @@ using TrDocument = AnthropicToolResultDocument;
 using TrSearchResult = AnthropicToolResultSearchResult;
 using TrToolReference = AnthropicToolResultToolReference;
 
-struct TrTextCodec : VariantRecord<TrText, "AnthropicToolResultBlock::Text", Field<"text", &TrText::text>> {};
-struct TrImageCodec : VariantRecord<TrImage, "AnthropicToolResultBlock::Image", Field<"source", &TrImage::source>> {};
-struct TrDocumentCodec
+struct TrTextDesc : VariantRecord<TrText, "AnthropicToolResultBlock::Text", Field<"text", &TrText::text>> {};
+struct TrImageDesc : VariantRecord<TrImage, "AnthropicToolResultBlock::Image", Field<"source", &TrImage::source>> {};
+struct TrDocumentDesc
     : VariantRecord<TrDocument, "AnthropicToolResultBlock::Document", Field<"source", &TrDocument::source>,
-                    Field<"citations", &TrDocument::citations>, Field<"context", &TrDocument::context>,
-                    Field<"title", &TrDocument::title>> {};
-struct TrSearchResultCodec
+                    Field<"citations", &TrDocument::citations, ArrayRequired>,
+                    Field<"context", &TrDocument::context, ArrayRequired>,
+                    Field<"title", &TrDocument::title, ArrayRequired>> {};
+struct TrSearchResultDesc
     : VariantRecord<TrSearchResult, "AnthropicToolResultBlock::SearchResult",
                     Field<"content", &TrSearchResult::content>, Field<"source", &TrSearchResult::source>,
-                    Field<"title", &TrSearchResult::title>, Field<"citations", &TrSearchResult::citations>> {};
-struct TrToolReferenceCodec : VariantRecord<TrToolReference, "AnthropicToolResultBlock::ToolReference",
+                    Field<"title", &TrSearchResult::title>,
+                    Field<"citations", &TrSearchResult::citations, ArrayRequired>> {};
+struct TrToolReferenceDesc : VariantRecord<TrToolReference, "AnthropicToolResultBlock::ToolReference",
                                             Field<"tool_name", &TrToolReference::tool_name>> {};
 
-using ToolResultBlockCodec =
-    Tagged<AnthropicToolResultBlock, "AnthropicToolResultBlock", "type", Catch::None, Alt<"text", TrText, TrTextCodec>,
-           Alt<"image", TrImage, TrImageCodec>, Alt<"document", TrDocument, TrDocumentCodec>,
-           Alt<"search_result", TrSearchResult, TrSearchResultCodec>,
-           Alt<"tool_reference", TrToolReference, TrToolReferenceCodec>>;
+using ToolResultBlockDesc =
+    Tagged<AnthropicToolResultBlock, "AnthropicToolResultBlock", "type", Catch::None, Alt<"text", TrText, TrTextDesc>,
+           Alt<"image", TrImage, TrImageDesc>, Alt<"document", TrDocument, TrDocumentDesc>,
+           Alt<"search_result", TrSearchResult, TrSearchResultDesc>,
+           Alt<"tool_reference", TrToolReference, TrToolReferenceDesc>>;
 
-using ToolResultContentCodec = Untagged<AnthropicToolResultContent, "AnthropicToolResultContent", Form<std::string>,
+using ToolResultContentDesc = Untagged<AnthropicToolResultContent, "AnthropicToolResultContent", Form<std::string>,
                                         Form<std::vector<AnthropicToolResultBlock>>>;
 
 // ---------------------------------------------------------------- input content blocks
@@ -84,65 +84,66 @@ using ServerToolUse = AnthropicServerToolUseBlock;
 using WebSearchToolResult = AnthropicWebSearchToolResultBlock;
 using ToolSearchToolResult = AnthropicToolSearchToolResultBlock;
 
-struct TextCodec : VariantRecord<Text, "AnthropicInputContentBlock::Text", Field<"text", &Text::text>,
-                                 Field<"cache_control", &Text::cache_control>, Field<"citations", &Text::citations>> {};
-struct ImageCodec : VariantRecord<Image, "AnthropicInputContentBlock::Image", Field<"source", &Image::source>,
-                                  Field<"cache_control", &Image::cache_control>> {};
-struct ToolUseCodec
-    : VariantRecord<ToolUse, "AnthropicInputContentBlock::ToolUse", Field<"id", &ToolUse::id>,
-                    Field<"name", &ToolUse::name>, Field<"input", &ToolUse::input>,
-                    Field<"cache_control", &ToolUse::cache_control>> {};
-struct ToolResultCodec
-    : VariantRecord<ToolResult, "AnthropicInputContentBlock::ToolResult",
-                    Field<"tool_use_id", &ToolResult::tool_use_id>, Field<"content", &ToolResult::content>,
-                    Field<"is_error", &ToolResult::is_error>, Field<"cache_control", &ToolResult::cache_control>> {};
-struct DocumentCodec
+struct TextDesc : VariantRecord<Text, "AnthropicInputContentBlock::Text", Field<"text", &Text::text>,
+                                 Field<"cache_control", &Text::cache_control, ArrayRequired>,
+                                 Field<"citations", &Text::citations, ArrayRequired>> {};
+struct ImageDesc : VariantRecord<Image, "AnthropicInputContentBlock::Image", Field<"source", &Image::source>,
+                                  Field<"cache_control", &Image::cache_control, ArrayRequired>> {};
+struct ToolUseDesc : VariantRecord<ToolUse, "AnthropicInputContentBlock::ToolUse", Field<"id", &ToolUse::id>,
+                                    Field<"name", &ToolUse::name>, Field<"input", &ToolUse::input>,
+                                    Field<"cache_control", &ToolUse::cache_control, ArrayRequired>> {};
+struct ToolResultDesc : VariantRecord<ToolResult, "AnthropicInputContentBlock::ToolResult",
+                                       Field<"tool_use_id", &ToolResult::tool_use_id>,
+                                       Field<"content", &ToolResult::content, ArrayRequired>,
+                                       Field<"is_error", &ToolResult::is_error, ArrayRequired>,
+                                       Field<"cache_control", &ToolResult::cache_control, ArrayRequired>> {};
+struct DocumentDesc
     : VariantRecord<Document, "AnthropicInputContentBlock::Document", Field<"source", &Document::source>,
-                    Field<"cache_control", &Document::cache_control>, Field<"citations", &Document::citations>,
-                    Field<"context", &Document::context>, Field<"title", &Document::title>> {};
-struct SearchResultCodec
+                    Field<"cache_control", &Document::cache_control, ArrayRequired>,
+                    Field<"citations", &Document::citations, ArrayRequired>,
+                    Field<"context", &Document::context, ArrayRequired>,
+                    Field<"title", &Document::title, ArrayRequired>> {};
+struct SearchResultDesc
     : VariantRecord<SearchResult, "AnthropicInputContentBlock::SearchResult", Field<"content", &SearchResult::content>,
                     Field<"source", &SearchResult::source>, Field<"title", &SearchResult::title>,
-                    Field<"cache_control", &SearchResult::cache_control>,
-                    Field<"citations", &SearchResult::citations>> {};
-struct ThinkingCodec
+                    Field<"cache_control", &SearchResult::cache_control, ArrayRequired>,
+                    Field<"citations", &SearchResult::citations, ArrayRequired>> {};
+struct ThinkingDesc
     : VariantRecord<Thinking, "AnthropicInputContentBlock::Thinking", Field<"thinking", &Thinking::thinking>,
                     Field<"signature", &Thinking::signature>> {};
-struct RedactedThinkingCodec : VariantRecord<RedactedThinking, "AnthropicInputContentBlock::RedactedThinking",
+struct RedactedThinkingDesc : VariantRecord<RedactedThinking, "AnthropicInputContentBlock::RedactedThinking",
                                              Field<"data", &RedactedThinking::data>> {};
-struct ServerToolUseCodec
+struct ServerToolUseDesc
     : VariantRecord<ServerToolUse, "AnthropicInputContentBlock::ServerToolUse", Field<"id", &ServerToolUse::id>,
                     Field<"name", &ServerToolUse::name>, Field<"input", &ServerToolUse::input>,
-                    Field<"cache_control", &ServerToolUse::cache_control>> {};
-struct WebSearchToolResultCodec
+                    Field<"cache_control", &ServerToolUse::cache_control, ArrayRequired>> {};
+struct WebSearchToolResultDesc
     : VariantRecord<WebSearchToolResult, "AnthropicInputContentBlock::WebSearchToolResult",
                     Field<"tool_use_id", &WebSearchToolResult::tool_use_id>,
                     Field<"content", &WebSearchToolResult::content>> {};
-struct ToolSearchToolResultCodec
+struct ToolSearchToolResultDesc
     : VariantRecord<ToolSearchToolResult, "AnthropicInputContentBlock::ToolSearchToolResult",
                     Field<"tool_use_id", &ToolSearchToolResult::tool_use_id>,
                     Field<"content", &ToolSearchToolResult::content>,
-                    Field<"cache_control", &ToolSearchToolResult::cache_control>> {};
+                    Field<"cache_control", &ToolSearchToolResult::cache_control, ArrayRequired>> {};
 
-using InputContentBlockCodec =
-    Tagged<AnthropicInputContentBlock, "AnthropicInputContentBlock", "type", Catch::None, Alt<"text", Text, TextCodec>,
-           Alt<"image", Image, ImageCodec>, Alt<"tool_use", ToolUse, ToolUseCodec>,
-           Alt<"tool_result", ToolResult, ToolResultCodec>, Alt<"document", Document, DocumentCodec>,
-           Alt<"search_result", SearchResult, SearchResultCodec>, Alt<"thinking", Thinking, ThinkingCodec>,
-           Alt<"redacted_thinking", RedactedThinking, RedactedThinkingCodec>,
-           Alt<"server_tool_use", ServerToolUse, ServerToolUseCodec>,
-           Alt<"web_search_tool_result", WebSearchToolResult, WebSearchToolResultCodec>,
-           Alt<"tool_search_tool_result", ToolSearchToolResult, ToolSearchToolResultCodec>>;
+using InputContentBlockDesc =
+    Tagged<AnthropicInputContentBlock, "AnthropicInputContentBlock", "type", Catch::None, Alt<"text", Text, TextDesc>,
+           Alt<"image", Image, ImageDesc>, Alt<"tool_use", ToolUse, ToolUseDesc>,
+           Alt<"tool_result", ToolResult, ToolResultDesc>, Alt<"document", Document, DocumentDesc>,
+           Alt<"search_result", SearchResult, SearchResultDesc>, Alt<"thinking", Thinking, ThinkingDesc>,
+           Alt<"redacted_thinking", RedactedThinking, RedactedThinkingDesc>,
+           Alt<"server_tool_use", ServerToolUse, ServerToolUseDesc>,
+           Alt<"web_search_tool_result", WebSearchToolResult, WebSearchToolResultDesc>,
+           Alt<"tool_search_tool_result", ToolSearchToolResult, ToolSearchToolResultDesc>>;
 
 }  // namespace
 
-
-QX_DEFINE_CODEC(AnthropicInputContentBlock, InputContentBlockCodec)
-QX_DEFINE_CODEC(AnthropicDocumentContent, DocumentContentCodec)
-QX_DEFINE_CODEC(DocumentSource, DocumentSourceCodec)
-QX_DEFINE_CODEC(AnthropicSearchResultText, SearchResultTextCodec)
-QX_DEFINE_CODEC(AnthropicToolResultBlock, ToolResultBlockCodec)
-QX_DEFINE_CODEC(AnthropicToolResultContent, ToolResultContentCodec)
-
+QX_DEFINE_CODEC(AnthropicInputContentBlock, InputContentBlockDesc)
+QX_DEFINE_CODEC(AnthropicDocumentContent, DocumentContentDesc)
+QX_DEFINE_CODEC(DocumentSource, DocumentSourceDesc)
+QX_DEFINE_CODEC(AnthropicSearchResultText, SearchResultTextDesc)
+QX_DEFINE_CODEC(AnthropicToolResultBlock, ToolResultBlockDesc)
+QX_DEFINE_CODEC(AnthropicToolResultContent, ToolResultContentDesc)
 
 }  // namespace qx::schema

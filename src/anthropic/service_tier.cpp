@@ -6,11 +6,11 @@ namespace qx::schema {
 
 namespace {
 
-using ServiceTierCodec = Untagged<AnthropicServiceTier, "AnthropicServiceTier", Form<AnthropicKnownServiceTier>,
+using ServiceTierDesc = Untagged<AnthropicServiceTier, "AnthropicServiceTier", Form<AnthropicKnownServiceTier>,
                                   Form<std::string>>;
 
 }  // namespace
 
-QX_DEFINE_CODEC(AnthropicServiceTier, ServiceTierCodec)
+QX_DEFINE_CODEC(AnthropicServiceTier, ServiceTierDesc)
 
 }  // namespace qx::schema

@@ -40,8 +40,6 @@ struct AnthropicUsage {
   std::optional<std::string> inference_geo;
 };
 
-json::Value write_anthropic_usage(const AnthropicUsage& usage);
-
 }  // namespace qx
 
 namespace qx::schema {

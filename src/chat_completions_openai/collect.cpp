@@ -36,16 +36,18 @@ Outcome<void> ChatCompletionsCollector::feed(Event&& chunk) {
   }
   if (chunk.choices.size() > 1 && !choices_warned_) {
     choices_warned_ = true;
-    warnings_.push_back(ConversionWarning{"choices", WarningAction::Changed,
-                                          "stream chunk has " + std::to_string(chunk.choices.size()) +
-                                              " choices; only the first is collected, rest dropped"});
+    warnings_.push_back(ConversionWarning{.field = "choices",
+                                          .action = WarningAction::Changed,
+                                          .message = "stream chunk has " + std::to_string(chunk.choices.size()) +
+                                                     " choices; only the first is collected, rest dropped"});
   }
 
   ChatCompletionsStreamChoice& choice = chunk.choices.front();
   if (choice.logprobs && !logprobs_warned_) {
     logprobs_warned_ = true;
-    warnings_.push_back(ConversionWarning{"logprobs", WarningAction::Dropped,
-                                          "per-token logprobs dropped; not collected into the response"});
+    warnings_.push_back(ConversionWarning{.field = "logprobs",
+                                          .action = WarningAction::Dropped,
+                                          .message = "per-token logprobs dropped; not collected into the response"});
   }
   if (choice.finish_reason) {
     finish_reason_ = choice.finish_reason;
@@ -74,9 +76,10 @@ void ChatCompletionsCollector::add_tool_call_delta(ChatCompletionsStreamToolCall
     return;
   }
   if (!delta.id) {
-    warnings_.push_back(ConversionWarning{"tool_calls", WarningAction::Dropped,
-                                          "tool_call delta at index " + std::to_string(delta.index) +
-                                              " has no id and no existing entry, dropped"});
+    warnings_.push_back(ConversionWarning{.field = "tool_calls",
+                                          .action = WarningAction::Dropped,
+                                          .message = "tool_call delta at index " + std::to_string(delta.index) +
+                                                     " has no id and no existing entry, dropped"});
     return;
   }
   const std::string type = delta.type ? *delta.type : "function";
@@ -95,9 +98,10 @@ void ChatCompletionsCollector::add_tool_call_delta(ChatCompletionsStreamToolCall
       if (delta.custom->input) entry.text = std::move(*delta.custom->input);
     }
   } else {
-    warnings_.push_back(ConversionWarning{"tool_calls", WarningAction::Dropped,
-                                          "unknown tool_call type '" + type + "' at index " +
-                                              std::to_string(delta.index) + ", dropped"});
+    warnings_.push_back(ConversionWarning{
+        .field = "tool_calls",
+        .action = WarningAction::Dropped,
+        .message = "unknown tool_call type '" + type + "' at index " + std::to_string(delta.index) + ", dropped"});
     return;
   }
   tool_calls_.emplace(delta.index, std::move(entry));

@@ -66,17 +66,19 @@ void decompose_chat_completions_tool_call(Chunks& chunks, const ChatCompletionsC
         bool has_rest = false;
         if constexpr (std::is_same_v<C, ChatCompletionsToolCall::Function>) {
           first.type = "function";
-          first.function = ChatCompletionsStreamFunctionDelta{std::move(c.function.name), std::string()};
+          first.function =
+              ChatCompletionsStreamFunctionDelta{.name = std::move(c.function.name), .arguments = std::string()};
           if (!c.function.arguments.empty()) {
             has_rest = true;
-            rest.function = ChatCompletionsStreamFunctionDelta{std::nullopt, std::move(c.function.arguments)};
+            rest.function =
+                ChatCompletionsStreamFunctionDelta{.name = std::nullopt, .arguments = std::move(c.function.arguments)};
           }
         } else {
           first.type = "custom";
-          first.custom = ChatCompletionsStreamCustomDelta{std::move(c.custom.name), std::string()};
+          first.custom = ChatCompletionsStreamCustomDelta{.name = std::move(c.custom.name), .input = std::string()};
           if (!c.custom.input.empty()) {
             has_rest = true;
-            rest.custom = ChatCompletionsStreamCustomDelta{std::nullopt, std::move(c.custom.input)};
+            rest.custom = ChatCompletionsStreamCustomDelta{.name = std::nullopt, .input = std::move(c.custom.input)};
           }
         }
         push_tool_call_delta(chunks, header, choice_index, std::move(first));

@@ -12,9 +12,9 @@ namespace qx::schema {
 
 // Reports on the text road (the request's own cache_control); a text part's
 // is read from buffered content, where nothing is reported.
-using CacheControlDesc =
-    Record<ChatCompletionsCacheControl, "ChatCompletionsCacheControl", Reports::Yes,
-           Field<"type", &ChatCompletionsCacheControl::type>, Field<"ttl", &ChatCompletionsCacheControl::ttl>>;
+using CacheControlDesc = Record<ChatCompletionsCacheControl, "ChatCompletionsCacheControl", Reports::Yes,
+                                Field<"type", &ChatCompletionsCacheControl::type>,
+                                Field<"ttl", &ChatCompletionsCacheControl::ttl, ArrayRequired>>;
 QX_DEFINE_CODEC(ChatCompletionsCacheControl, CacheControlDesc)
 
 // ---------------------------------------------------------------- content parts
@@ -28,26 +28,24 @@ struct Codec<ChatCompletionsImageDetail>
 };
 
 template <>
-struct Codec<ChatCompletionsImageUrl>
-    : Record<ChatCompletionsImageUrl, "ChatCompletionsImageUrl", Reports::No,
-             Field<"url", &ChatCompletionsImageUrl::url>,
-             Field<"detail", &ChatCompletionsImageUrl::detail>> {};
+struct Codec<ChatCompletionsImageUrl> : Record<ChatCompletionsImageUrl, "ChatCompletionsImageUrl", Reports::No,
+                                               Field<"url", &ChatCompletionsImageUrl::url>,
+                                               Field<"detail", &ChatCompletionsImageUrl::detail, ArrayRequired>> {};
 template <>
 struct Codec<ChatCompletionsInputAudio>
     : Record<ChatCompletionsInputAudio, "ChatCompletionsInputAudio", Reports::No,
              Field<"data", &ChatCompletionsInputAudio::data>, Field<"format", &ChatCompletionsInputAudio::format>> {};
 template <>
-struct Codec<ChatCompletionsFileData>
-    : Record<ChatCompletionsFileData, "ChatCompletionsFileData", Reports::No,
-             Field<"file_data", &ChatCompletionsFileData::file_data>,
-             Field<"file_id", &ChatCompletionsFileData::file_id>,
-             Field<"filename", &ChatCompletionsFileData::filename>> {};
+struct Codec<ChatCompletionsFileData> : Record<ChatCompletionsFileData, "ChatCompletionsFileData", Reports::No,
+                                               Field<"file_data", &ChatCompletionsFileData::file_data, ArrayRequired>,
+                                               Field<"file_id", &ChatCompletionsFileData::file_id, ArrayRequired>,
+                                               Field<"filename", &ChatCompletionsFileData::filename, ArrayRequired>> {};
 
 template <>
 struct Codec<ChatCompletionsContentPartText>
     : VariantRecord<ChatCompletionsContentPartText, "ChatCompletionsContentPart::Text",
                     Field<"text", &ChatCompletionsContentPartText::text>,
-                    Field<"cache_control", &ChatCompletionsContentPartText::cache_control>> {};
+                    Field<"cache_control", &ChatCompletionsContentPartText::cache_control, ArrayRequired>> {};
 template <>
 struct Codec<ChatCompletionsContentPartImageUrl>
     : VariantRecord<ChatCompletionsContentPartImageUrl, "ChatCompletionsContentPart::ImageUrl",
@@ -77,25 +75,26 @@ template <>
 struct Codec<ChatCompletionsSystemMessage>
     : VariantRecord<ChatCompletionsSystemMessage, "ChatCompletionsMessage::System",
                     Field<"content", &ChatCompletionsSystemMessage::content>,
-                    Field<"name", &ChatCompletionsSystemMessage::name>> {};
+                    Field<"name", &ChatCompletionsSystemMessage::name, ArrayRequired>> {};
 template <>
 struct Codec<ChatCompletionsDeveloperMessage>
     : VariantRecord<ChatCompletionsDeveloperMessage, "ChatCompletionsMessage::Developer",
                     Field<"content", &ChatCompletionsDeveloperMessage::content>,
-                    Field<"name", &ChatCompletionsDeveloperMessage::name>> {};
+                    Field<"name", &ChatCompletionsDeveloperMessage::name, ArrayRequired>> {};
 template <>
 struct Codec<ChatCompletionsUserMessage>
     : VariantRecord<ChatCompletionsUserMessage, "ChatCompletionsMessage::User",
                     Field<"content", &ChatCompletionsUserMessage::content>,
-                    Field<"name", &ChatCompletionsUserMessage::name>> {};
+                    Field<"name", &ChatCompletionsUserMessage::name, ArrayRequired>> {};
 template <>
 struct Codec<ChatCompletionsRequestAssistantMessage>
-    : VariantRecord<ChatCompletionsRequestAssistantMessage, "ChatCompletionsMessage::Assistant",
-                    Field<"content", &ChatCompletionsRequestAssistantMessage::content>,
-                    Field<"name", &ChatCompletionsRequestAssistantMessage::name>,
-                    Field<"tool_calls", &ChatCompletionsRequestAssistantMessage::tool_calls>,
-                    Field<"refusal", &ChatCompletionsRequestAssistantMessage::refusal>,
-                    Field<"reasoning_content", &ChatCompletionsRequestAssistantMessage::reasoning_content>> {};
+    : VariantRecord<
+          ChatCompletionsRequestAssistantMessage, "ChatCompletionsMessage::Assistant",
+          Field<"content", &ChatCompletionsRequestAssistantMessage::content, ArrayRequired>,
+          Field<"name", &ChatCompletionsRequestAssistantMessage::name, ArrayRequired>,
+          Field<"tool_calls", &ChatCompletionsRequestAssistantMessage::tool_calls, ArrayRequired>,
+          Field<"refusal", &ChatCompletionsRequestAssistantMessage::refusal, ArrayRequired>,
+          Field<"reasoning_content", &ChatCompletionsRequestAssistantMessage::reasoning_content, ArrayRequired>> {};
 template <>
 struct Codec<ChatCompletionsToolMessage>
     : VariantRecord<ChatCompletionsToolMessage, "ChatCompletionsMessage::Tool",

@@ -15,15 +15,15 @@ template <>
 struct Codec<ChatCompletionsFunctionDef>
     : Record<ChatCompletionsFunctionDef, "ChatCompletionsFunctionDef", Reports::No,
              Field<"name", &ChatCompletionsFunctionDef::name>,
-             Field<"description", &ChatCompletionsFunctionDef::description>,
-             Field<"parameters", &ChatCompletionsFunctionDef::parameters>,
-             Field<"strict", &ChatCompletionsFunctionDef::strict>> {};
+             Field<"description", &ChatCompletionsFunctionDef::description, ArrayRequired>,
+             Field<"parameters", &ChatCompletionsFunctionDef::parameters, ArrayRequired>,
+             Field<"strict", &ChatCompletionsFunctionDef::strict, ArrayRequired>> {};
 template <>
 struct Codec<ChatCompletionsCustomToolDef>
     : Record<ChatCompletionsCustomToolDef, "ChatCompletionsCustomToolDef", Reports::No,
              Field<"name", &ChatCompletionsCustomToolDef::name>,
-             Field<"description", &ChatCompletionsCustomToolDef::description>,
-             Field<"format", &ChatCompletionsCustomToolDef::format>> {};
+             Field<"description", &ChatCompletionsCustomToolDef::description, ArrayRequired>,
+             Field<"format", &ChatCompletionsCustomToolDef::format, ArrayRequired>> {};
 
 // Written by hand: a tool is read whole as a JSON value first, and its
 // variant is chosen by a prefix of the "type" text (any "web_search_..." is a
@@ -160,9 +160,9 @@ template <>
 struct Codec<ChatCompletionsJsonSchemaConfig>
     : Record<ChatCompletionsJsonSchemaConfig, "ChatCompletionsJsonSchemaConfig", Reports::No,
              Field<"name", &ChatCompletionsJsonSchemaConfig::name>,
-             Field<"description", &ChatCompletionsJsonSchemaConfig::description>,
-             Field<"schema", &ChatCompletionsJsonSchemaConfig::schema>,
-             Field<"strict", &ChatCompletionsJsonSchemaConfig::strict>> {};
+             Field<"description", &ChatCompletionsJsonSchemaConfig::description, ArrayRequired>,
+             Field<"schema", &ChatCompletionsJsonSchemaConfig::schema, ArrayRequired>,
+             Field<"strict", &ChatCompletionsJsonSchemaConfig::strict, ArrayRequired>> {};
 template <>
 struct Codec<ChatCompletionsResponseFormatText>
     : VariantRecord<ChatCompletionsResponseFormatText, "ChatCompletionsResponseFormat::Text"> {};
@@ -204,8 +204,8 @@ struct Codec<ChatCompletionsKnownServiceTier>
 template <>
 struct Codec<ChatCompletionsReasoningConfig>
     : Record<ChatCompletionsReasoningConfig, "ChatCompletionsReasoningConfig", Reports::No,
-             Field<"effort", &ChatCompletionsReasoningConfig::effort>,
-             Field<"summary", &ChatCompletionsReasoningConfig::summary>> {};
+             Field<"effort", &ChatCompletionsReasoningConfig::effort, ArrayRequired>,
+             Field<"summary", &ChatCompletionsReasoningConfig::summary, ArrayRequired>> {};
 template <>
 struct Codec<ChatCompletionsReasoning>
     : Untagged<ChatCompletionsReasoning, "ChatCompletionsReasoning", Form<ChatCompletionsReasoningConfig>, Form<bool>> {
@@ -220,8 +220,8 @@ struct Codec<ChatCompletionsServiceTier>
 template <>
 struct Codec<ChatCompletionsStreamOptions>
     : Record<ChatCompletionsStreamOptions, "ChatCompletionsStreamOptions", Reports::Yes,
-             Field<"include_usage", &ChatCompletionsStreamOptions::include_usage>,
-             Field<"include_obfuscation", &ChatCompletionsStreamOptions::include_obfuscation>> {};
+             Field<"include_usage", &ChatCompletionsStreamOptions::include_usage, ArrayRequired>,
+             Field<"include_obfuscation", &ChatCompletionsStreamOptions::include_obfuscation, ArrayRequired>> {};
 template <>
 struct Codec<ChatCompletionsStop>
     : Untagged<ChatCompletionsStop, "ChatCompletionsStop", Form<std::string>, Form<std::vector<std::string>>> {};
@@ -232,22 +232,31 @@ using Req = ChatCompletionsOpenAiRequest;
 template <>
 struct Codec<Req>
     : Record<Req, "ChatCompletionsOpenAiRequest", Reports::Yes, Field<"model", &Req::model>,
-             Field<"messages", &Req::messages>,
-             Field<"temperature", &Req::temperature>, Field<"top_p", &Req::top_p>,
-             Field<"frequency_penalty", &Req::frequency_penalty>, Field<"presence_penalty", &Req::presence_penalty>,
-             Field<"max_completion_tokens", &Req::max_completion_tokens>, Field<"max_tokens", &Req::max_tokens>,
-             Field<"stop", &Req::stop>, Field<"n", &Req::n>, Field<"seed", &Req::seed>,
-             Field<"logit_bias", &Req::logit_bias>, Field<"logprobs", &Req::logprobs>,
-             Field<"top_logprobs", &Req::top_logprobs>, Field<"stream", &Req::stream>,
-             Field<"stream_options", &Req::stream_options>, Field<"tools", &Req::tools>,
-             Field<"tool_choice", &Req::tool_choice>, Field<"parallel_tool_calls", &Req::parallel_tool_calls>,
-             Field<"response_format", &Req::response_format>, Field<"reasoning_effort", &Req::reasoning_effort>,
-             Field<"reasoning", &Req::reasoning>, Field<"user", &Req::user>, Field<"service_tier", &Req::service_tier>,
-             Field<"store", &Req::store>, Field<"modalities", &Req::modalities>, Field<"audio", &Req::audio>,
-             Field<"prediction", &Req::prediction>, Field<"web_search_options", &Req::web_search_options>,
-             Field<"metadata", &Req::metadata>, Field<"cache_control", &Req::cache_control>,
-             Field<"safety_identifier", &Req::safety_identifier>, Field<"prompt_cache_key", &Req::prompt_cache_key>,
-             Field<"prompt_cache_retention", &Req::prompt_cache_retention>, Field<"verbosity", &Req::verbosity>> {};
+             Field<"messages", &Req::messages>, Field<"temperature", &Req::temperature, ArrayRequired>,
+             Field<"top_p", &Req::top_p, ArrayRequired>,
+             Field<"frequency_penalty", &Req::frequency_penalty, ArrayRequired>,
+             Field<"presence_penalty", &Req::presence_penalty, ArrayRequired>,
+             Field<"max_completion_tokens", &Req::max_completion_tokens, ArrayRequired>,
+             Field<"max_tokens", &Req::max_tokens, ArrayRequired>, Field<"stop", &Req::stop, ArrayRequired>,
+             Field<"n", &Req::n, ArrayRequired>, Field<"seed", &Req::seed, ArrayRequired>,
+             Field<"logit_bias", &Req::logit_bias, ArrayRequired>, Field<"logprobs", &Req::logprobs, ArrayRequired>,
+             Field<"top_logprobs", &Req::top_logprobs, ArrayRequired>, Field<"stream", &Req::stream, ArrayRequired>,
+             Field<"stream_options", &Req::stream_options, ArrayRequired>, Field<"tools", &Req::tools, ArrayRequired>,
+             Field<"tool_choice", &Req::tool_choice, ArrayRequired>,
+             Field<"parallel_tool_calls", &Req::parallel_tool_calls, ArrayRequired>,
+             Field<"response_format", &Req::response_format, ArrayRequired>,
+             Field<"reasoning_effort", &Req::reasoning_effort, ArrayRequired>,
+             Field<"reasoning", &Req::reasoning, ArrayRequired>, Field<"user", &Req::user, ArrayRequired>,
+             Field<"service_tier", &Req::service_tier, ArrayRequired>, Field<"store", &Req::store, ArrayRequired>,
+             Field<"modalities", &Req::modalities, ArrayRequired>, Field<"audio", &Req::audio, ArrayRequired>,
+             Field<"prediction", &Req::prediction, ArrayRequired>,
+             Field<"web_search_options", &Req::web_search_options, ArrayRequired>,
+             Field<"metadata", &Req::metadata, ArrayRequired>,
+             Field<"cache_control", &Req::cache_control, ArrayRequired>,
+             Field<"safety_identifier", &Req::safety_identifier, ArrayRequired>,
+             Field<"prompt_cache_key", &Req::prompt_cache_key, ArrayRequired>,
+             Field<"prompt_cache_retention", &Req::prompt_cache_retention, ArrayRequired>,
+             Field<"verbosity", &Req::verbosity, ArrayRequired>> {};
 
 }  // namespace qx::schema
 

@@ -140,8 +140,6 @@ struct ChatCompletionsOpenAiResponse {
   bool operator==(const ChatCompletionsOpenAiResponse&) const = default;
 };
 
-std::string_view finish_reason_name(ChatCompletionsFinishReason r);
-
 // Reads a response payload; its unknown members become the warnings.
 Outcome<ConversionOutput<ChatCompletionsOpenAiResponse>> parse_chat_completions_response(std::string_view text);
 json::Value write_chat_completions_response(const ChatCompletionsOpenAiResponse& response);

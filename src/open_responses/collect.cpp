@@ -38,8 +38,8 @@ Outcome<void> OpenResponsesCollector::feed(Event&& event) {
           if (terminal_response_) multiple_terminal_events_ = true;
           terminal_response_ = std::move(v.response);
         } else if constexpr (std::is_same_v<V, ore::Unknown>) {
-          warnings_.push_back(
-              ConversionWarning{"type", WarningAction::Dropped, std::string(kUnknownEventDropped)});
+          warnings_.push_back(ConversionWarning{
+              .field = "type", .action = WarningAction::Dropped, .message = std::string(kUnknownEventDropped)});
         }
         // Every other event, an error event included, plays no part.
       },

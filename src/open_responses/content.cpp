@@ -20,12 +20,13 @@ using OutputTextDesc = VariantRecord<OutputTextContent, Name, Field<"text", &Out
                                      Field<"annotations", &OutputTextContent::annotations, Default>,
                                      Field<"logprobs", &OutputTextContent::logprobs, Default>>;
 template <Lit Name>
-using ImageDesc = VariantRecord<InputImageContent, Name, Field<"image_url", &InputImageContent::image_url>,
-                                Field<"detail", &InputImageContent::detail, None, ImageDetailField>>;
+using ImageDesc =
+    VariantRecord<InputImageContent, Name, Field<"image_url", &InputImageContent::image_url, ArrayRequired>,
+                  Field<"detail", &InputImageContent::detail, ArrayRequired, ImageDetailField>>;
 template <Lit Name>
-using FileDesc = VariantRecord<InputFileContent, Name, Field<"filename", &InputFileContent::filename>,
-                               Field<"file_data", &InputFileContent::file_data>,
-                               Field<"file_url", &InputFileContent::file_url>>;
+using FileDesc = VariantRecord<InputFileContent, Name, Field<"filename", &InputFileContent::filename, ArrayRequired>,
+                               Field<"file_data", &InputFileContent::file_data, ArrayRequired>,
+                               Field<"file_url", &InputFileContent::file_url, ArrayRequired>>;
 
 using UrlCitationDesc =
     VariantRecord<UrlCitation, "Annotation::UrlCitation", Field<"url", &UrlCitation::url>,
@@ -127,35 +128,6 @@ std::optional<FilePartField> identify_file_part_field(std::string_view name) {
   return identify<FilePartField>(name, schema::FileDesc<"ContentPart::InputFile">::names);
 }
 
-json::Result<ContentPart> read_content_part(const json::Content& c) {
-  return schema::read_from_content<ContentPart>(c);
-}
-json::Value write_content_part(const ContentPart& p) { return schema::write_value(p); }
-json::Result<std::optional<Annotation>> read_optional_annotation(const json::Content& c) {
-  return schema::read_from_content<std::optional<Annotation>>(c);
-}
-json::Result<std::vector<Annotation>> read_annotation_list(const json::Content& c) {
-  return schema::read_from_content<std::vector<Annotation>>(c);
-}
-json::Value write_annotation(const Annotation& a) { return schema::write_value(a); }
-json::Result<std::vector<LogProb>> read_log_prob_list(const json::Content& c) {
-  return schema::read_from_content<std::vector<LogProb>>(c);
-}
 json::Value write_log_prob(const LogProb& l) { return schema::write_value(l); }
-json::Result<std::vector<SummaryContent>> read_summary_content_list(const json::Content& c) {
-  return schema::read_from_content<std::vector<SummaryContent>>(c);
-}
-json::Value write_summary_content(const SummaryContent& s) { return schema::write_value(s); }
-json::Result<InputContent> read_input_content(const json::Content& c) {
-  return schema::read_from_content<InputContent>(c);
-}
-json::Result<InputContentPart> read_input_content_part(const json::Content& c) {
-  return schema::read_from_content<InputContentPart>(c);
-}
-json::Value write_input_content_part(const InputContentPart& p) { return schema::write_value(p); }
-json::Result<FunctionCallOutputValue> read_function_call_output_value(const json::Content& c) {
-  return schema::read_from_content<FunctionCallOutputValue>(c);
-}
-json::Value write_function_call_output_value(const FunctionCallOutputValue& v) { return schema::write_value(v); }
 
 }  // namespace qx

@@ -116,20 +116,7 @@ std::optional<ImagePartField> identify_image_part_field(std::string_view name);
 std::optional<FilePartField> identify_file_part_field(std::string_view name);
 
 // Readers from buffered content and writers, as plain functions.
-json::Result<ContentPart> read_content_part(const json::Content& c);
-json::Value write_content_part(const ContentPart& p);
-json::Result<std::optional<Annotation>> read_optional_annotation(const json::Content& c);
-json::Result<std::vector<Annotation>> read_annotation_list(const json::Content& c);
-json::Value write_annotation(const Annotation& a);
-json::Result<std::vector<LogProb>> read_log_prob_list(const json::Content& c);
 json::Value write_log_prob(const LogProb& l);
-json::Result<std::vector<SummaryContent>> read_summary_content_list(const json::Content& c);
-json::Value write_summary_content(const SummaryContent& s);
-json::Result<InputContent> read_input_content(const json::Content& c);
-json::Result<InputContentPart> read_input_content_part(const json::Content& c);
-json::Value write_input_content_part(const InputContentPart& p);
-json::Result<FunctionCallOutputValue> read_function_call_output_value(const json::Content& c);
-json::Value write_function_call_output_value(const FunctionCallOutputValue& v);
 
 }  // namespace qx
 

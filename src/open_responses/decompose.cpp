@@ -67,60 +67,112 @@ const std::string& reasoning_text_of(const ContentPart& part) {
 }
 
 void decompose_message(Emitter& em, std::uint64_t oi, const OutputItemMessage& m) {
-  em.emit(ore::OutputItemAdded{0, oi, OutputItemMessage{m.id, ItemStatus::InProgress, m.role, {}}});
+  em.emit(ore::OutputItemAdded{
+      .sequence_number = 0,
+      .output_index = oi,
+      .item = OutputItemMessage{.id = m.id, .status = ItemStatus::InProgress, .role = m.role, .content = {}}});
   for (std::uint64_t c = 0; c < m.content.size(); ++c) {
     const ContentPart& part = m.content[c];
-    em.emit(ore::ContentPartAdded{0, m.id, oi, c, announced_message_part(part)});
+    em.emit(ore::ContentPartAdded{.sequence_number = 0,
+                                  .item_id = m.id,
+                                  .output_index = oi,
+                                  .content_index = c,
+                                  .part = announced_message_part(part)});
     if (auto* t = std::get_if<OutputTextContent>(&part)) {
-      if (!t->text.empty()) em.emit(ore::OutputTextDelta{0, m.id, oi, c, t->text, {}, std::nullopt});
+      if (!t->text.empty())
+        em.emit(ore::OutputTextDelta{.sequence_number = 0,
+                                     .item_id = m.id,
+                                     .output_index = oi,
+                                     .content_index = c,
+                                     .delta = t->text,
+                                     .logprobs = {},
+                                     .obfuscation = std::nullopt});
       for (std::uint64_t a = 0; a < t->annotations.size(); ++a)
-        em.emit(ore::OutputTextAnnotationAdded{0, m.id, oi, c, a, t->annotations[a]});
-      em.emit(ore::OutputTextDone{0, m.id, oi, c, t->text, t->logprobs});
+        em.emit(ore::OutputTextAnnotationAdded{.sequence_number = 0,
+                                               .item_id = m.id,
+                                               .output_index = oi,
+                                               .content_index = c,
+                                               .annotation_index = a,
+                                               .annotation = t->annotations[a]});
+      em.emit(ore::OutputTextDone{.sequence_number = 0,
+                                  .item_id = m.id,
+                                  .output_index = oi,
+                                  .content_index = c,
+                                  .text = t->text,
+                                  .logprobs = t->logprobs});
     } else if (auto* r = std::get_if<RefusalContent>(&part)) {
-      if (!r->refusal.empty()) em.emit(ore::RefusalDelta{0, m.id, oi, c, r->refusal});
-      em.emit(ore::RefusalDone{0, m.id, oi, c, r->refusal});
+      if (!r->refusal.empty())
+        em.emit(ore::RefusalDelta{
+            .sequence_number = 0, .item_id = m.id, .output_index = oi, .content_index = c, .delta = r->refusal});
+      em.emit(ore::RefusalDone{
+          .sequence_number = 0, .item_id = m.id, .output_index = oi, .content_index = c, .refusal = r->refusal});
     }
-    em.emit(ore::ContentPartDone{0, m.id, oi, c, part});
+    em.emit(ore::ContentPartDone{
+        .sequence_number = 0, .item_id = m.id, .output_index = oi, .content_index = c, .part = part});
   }
-  em.emit(ore::OutputItemDone{0, oi, m});
+  em.emit(ore::OutputItemDone{.sequence_number = 0, .output_index = oi, .item = m});
 }
 
 template <class Delta, class Done>
 void decompose_tool_call(Emitter& em, std::uint64_t oi, const OutputItem& item, const std::string& id,
                          const std::string& text) {
-  em.emit(ore::OutputItemAdded{0, oi, in_progress_output_item(item)});
+  em.emit(ore::OutputItemAdded{.sequence_number = 0, .output_index = oi, .item = in_progress_output_item(item)});
   if (!text.empty()) em.emit(Delta{0, id, oi, text, std::nullopt});
   em.emit(Done{0, id, oi, text});
-  em.emit(ore::OutputItemDone{0, oi, item});
+  em.emit(ore::OutputItemDone{.sequence_number = 0, .output_index = oi, .item = item});
 }
 
 void decompose_reasoning(Emitter& em, std::uint64_t oi, const OutputItemReasoning& r) {
-  em.emit(ore::OutputItemAdded{0, oi, OutputItemReasoning{r.id, {}, std::nullopt, r.encrypted_content}});
+  em.emit(ore::OutputItemAdded{
+      .sequence_number = 0,
+      .output_index = oi,
+      .item = OutputItemReasoning{
+          .id = r.id, .summary = {}, .content = std::nullopt, .encrypted_content = r.encrypted_content}});
   for (std::uint64_t k = 0; k < r.summary.size(); ++k) {
     const ContentPart& part = r.summary[k];
     const std::string& text = reasoning_text_of(part);
-    em.emit(ore::ReasoningSummaryPartAdded{0, r.id, oi, k, announced_summary_part(part)});
-    if (!text.empty()) em.emit(ore::ReasoningSummaryTextDelta{0, r.id, oi, k, text, std::nullopt});
-    em.emit(ore::ReasoningSummaryTextDone{0, r.id, oi, k, text});
-    em.emit(ore::ReasoningSummaryPartDone{0, r.id, oi, k, part});
+    em.emit(ore::ReasoningSummaryPartAdded{.sequence_number = 0,
+                                           .item_id = r.id,
+                                           .output_index = oi,
+                                           .summary_index = k,
+                                           .part = announced_summary_part(part)});
+    if (!text.empty())
+      em.emit(ore::ReasoningSummaryTextDelta{.sequence_number = 0,
+                                             .item_id = r.id,
+                                             .output_index = oi,
+                                             .summary_index = k,
+                                             .delta = text,
+                                             .obfuscation = std::nullopt});
+    em.emit(ore::ReasoningSummaryTextDone{
+        .sequence_number = 0, .item_id = r.id, .output_index = oi, .summary_index = k, .text = text});
+    em.emit(ore::ReasoningSummaryPartDone{
+        .sequence_number = 0, .item_id = r.id, .output_index = oi, .summary_index = k, .part = part});
   }
   if (r.content) {
     for (std::uint64_t c = 0; c < r.content->size(); ++c) {
       const std::string& text = reasoning_text_of((*r.content)[c]);
-      if (!text.empty()) em.emit(ore::ReasoningDelta{0, r.id, oi, c, text, std::nullopt});
-      em.emit(ore::ReasoningDone{0, r.id, oi, c, text});
+      if (!text.empty())
+        em.emit(ore::ReasoningDelta{.sequence_number = 0,
+                                    .item_id = r.id,
+                                    .output_index = oi,
+                                    .content_index = c,
+                                    .delta = text,
+                                    .obfuscation = std::nullopt});
+      em.emit(ore::ReasoningDone{
+          .sequence_number = 0, .item_id = r.id, .output_index = oi, .content_index = c, .text = text});
     }
   }
-  em.emit(ore::OutputItemDone{0, oi, r});
+  em.emit(ore::OutputItemDone{.sequence_number = 0, .output_index = oi, .item = r});
 }
 
 void decompose_web_search(Emitter& em, std::uint64_t oi, const OutputItem& item, const OutputItemWebSearchCall& w) {
-  em.emit(ore::OutputItemAdded{0, oi, in_progress_output_item(item)});
-  em.emit(ore::WebSearchCallInProgress{0, oi, w.id});
+  em.emit(ore::OutputItemAdded{.sequence_number = 0, .output_index = oi, .item = in_progress_output_item(item)});
+  em.emit(ore::WebSearchCallInProgress{.sequence_number = 0, .output_index = oi, .item_id = w.id});
   if (w.status == WebSearchStatus::Searching || w.status == WebSearchStatus::Completed)
-    em.emit(ore::WebSearchCallSearching{0, oi, w.id});
-  if (w.status == WebSearchStatus::Completed) em.emit(ore::WebSearchCallCompleted{0, oi, w.id});
-  em.emit(ore::OutputItemDone{0, oi, item});
+    em.emit(ore::WebSearchCallSearching{.sequence_number = 0, .output_index = oi, .item_id = w.id});
+  if (w.status == WebSearchStatus::Completed)
+    em.emit(ore::WebSearchCallCompleted{.sequence_number = 0, .output_index = oi, .item_id = w.id});
+  em.emit(ore::OutputItemDone{.sequence_number = 0, .output_index = oi, .item = item});
 }
 
 // The copy the two header events carry: everything but the output, status
@@ -153,11 +205,13 @@ std::string_view write_response_status_name(ResponseStatus status) {
 
 OutputItem in_progress_output_item(const OutputItem& item) {
   if (auto* f = std::get_if<OutputItemFunctionCall>(&item))
-    return OutputItemFunctionCall{f->id, f->call_id, f->name, "", ItemStatus::InProgress};
+    return OutputItemFunctionCall{
+        .id = f->id, .call_id = f->call_id, .name = f->name, .arguments = "", .status = ItemStatus::InProgress};
   if (auto* c = std::get_if<OutputItemCustomToolCall>(&item))
-    return OutputItemCustomToolCall{c->id, c->call_id, c->name, "", ItemStatus::InProgress};
+    return OutputItemCustomToolCall{
+        .id = c->id, .call_id = c->call_id, .name = c->name, .input = "", .status = ItemStatus::InProgress};
   if (auto* w = std::get_if<OutputItemWebSearchCall>(&item))
-    return OutputItemWebSearchCall{w->id, WebSearchStatus::InProgress, w->action};
+    return OutputItemWebSearchCall{.id = w->id, .status = WebSearchStatus::InProgress, .action = w->action};
   return item;
 }
 
@@ -182,8 +236,8 @@ void decompose_open_responses_output_item(std::vector<OpenResponsesStreamEvent>&
         } else if constexpr (std::is_same_v<V, OutputItemUnknown>) {
           // Nothing to announce; the items after it keep their positions.
         } else {
-          em.emit(ore::OutputItemAdded{0, output_index, item});
-          em.emit(ore::OutputItemDone{0, output_index, item});
+          em.emit(ore::OutputItemAdded{.sequence_number = 0, .output_index = output_index, .item = item});
+          em.emit(ore::OutputItemDone{.sequence_number = 0, .output_index = output_index, .item = item});
         }
       },
       static_cast<const OutputItem::variant&>(item));
@@ -201,8 +255,8 @@ std::vector<ConversionWarning> decompose_in_groups(OpenResponsesResponse respons
   Emitter em{events, counter};
 
   OpenResponsesResponse header = header_copy(response);
-  em.emit(ore::ResponseCreated{0, header});
-  em.emit(ore::ResponseInProgress{0, std::move(header)});
+  em.emit(ore::ResponseCreated{.sequence_number = 0, .response = header});
+  em.emit(ore::ResponseInProgress{.sequence_number = 0, .response = std::move(header)});
   flush();
 
   for (std::uint64_t i = 0; i < response.output.size(); ++i) {
@@ -211,17 +265,24 @@ std::vector<ConversionWarning> decompose_in_groups(OpenResponsesResponse respons
   }
 
   switch (response.status) {
-    case ResponseStatus::Completed: em.emit(ore::ResponseCompleted{0, std::move(response)}); break;
-    case ResponseStatus::Failed: em.emit(ore::ResponseFailed{0, std::move(response)}); break;
-    case ResponseStatus::Incomplete: em.emit(ore::ResponseIncomplete{0, std::move(response)}); break;
+    case ResponseStatus::Completed:
+      em.emit(ore::ResponseCompleted{.sequence_number = 0, .response = std::move(response)});
+      break;
+    case ResponseStatus::Failed:
+      em.emit(ore::ResponseFailed{.sequence_number = 0, .response = std::move(response)});
+      break;
+    case ResponseStatus::Incomplete:
+      em.emit(ore::ResponseIncomplete{.sequence_number = 0, .response = std::move(response)});
+      break;
     case ResponseStatus::InProgress:
     case ResponseStatus::Queued:
-      warnings.push_back(ConversionWarning{"status", WarningAction::Changed,
-                                           "non-terminal status '" +
-                                               std::string(write_response_status_name(response.status)) +
-                                               "' decomposed as response.completed"});
+      warnings.push_back(ConversionWarning{
+          .field = "status",
+          .action = WarningAction::Changed,
+          .message = "non-terminal status '" + std::string(write_response_status_name(response.status)) +
+                     "' decomposed as response.completed"});
       response.status = ResponseStatus::Completed;
-      em.emit(ore::ResponseCompleted{0, std::move(response)});
+      em.emit(ore::ResponseCompleted{.sequence_number = 0, .response = std::move(response)});
       break;
   }
   flush();

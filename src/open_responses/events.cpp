@@ -53,13 +53,13 @@ QX_PART_EVENT(ReasoningSummaryTextDone, summary_index, text);
 
 // The same with an optional obfuscation after the delta; in the array form its
 // element must be there (null for absent).
-#define QX_OBFUSCATED_PART_EVENT(V, Index)                                                                        \
-  template <>                                                                                                     \
-  struct Codec<ev::V> : VariantRecord<ev::V, "OpenResponsesStreamEvent::" #V,                                     \
-                                      Field<"sequence_number", &ev::V::sequence_number>,                          \
-                                      Field<"item_id", &ev::V::item_id>, Field<"output_index", &ev::V::output_index>, \
-                                      Field<#Index, &ev::V::Index>, Field<"delta", &ev::V::delta>,                \
-                                      Field<"obfuscation", &ev::V::obfuscation>> {}
+#define QX_OBFUSCATED_PART_EVENT(V, Index)                                                                       \
+  template <>                                                                                                    \
+  struct Codec<ev::V>                                                                                            \
+      : VariantRecord<ev::V, "OpenResponsesStreamEvent::" #V, Field<"sequence_number", &ev::V::sequence_number>, \
+                      Field<"item_id", &ev::V::item_id>, Field<"output_index", &ev::V::output_index>,            \
+                      Field<#Index, &ev::V::Index>, Field<"delta", &ev::V::delta>,                               \
+                      Field<"obfuscation", &ev::V::obfuscation, ArrayRequired>> {}
 QX_OBFUSCATED_PART_EVENT(ReasoningDelta, content_index);
 QX_OBFUSCATED_PART_EVENT(ReasoningSummaryTextDelta, summary_index);
 #undef QX_OBFUSCATED_PART_EVENT
@@ -67,14 +67,13 @@ QX_OBFUSCATED_PART_EVENT(ReasoningSummaryTextDelta, summary_index);
 // `logprobs` may be missing (the empty list), also at the end of a short array.
 template <>
 struct Codec<ev::OutputTextDelta>
-    : VariantRecord<ev::OutputTextDelta, "OpenResponsesStreamEvent::OutputTextDelta",
-                    Field<"sequence_number", &ev::OutputTextDelta::sequence_number>,
-                    Field<"item_id", &ev::OutputTextDelta::item_id>,
-                    Field<"output_index", &ev::OutputTextDelta::output_index>,
-                    Field<"content_index", &ev::OutputTextDelta::content_index>,
-                    Field<"delta", &ev::OutputTextDelta::delta>,
-                    Field<"logprobs", &ev::OutputTextDelta::logprobs, Default>,
-                    Field<"obfuscation", &ev::OutputTextDelta::obfuscation>> {};
+    : VariantRecord<
+          ev::OutputTextDelta, "OpenResponsesStreamEvent::OutputTextDelta",
+          Field<"sequence_number", &ev::OutputTextDelta::sequence_number>,
+          Field<"item_id", &ev::OutputTextDelta::item_id>, Field<"output_index", &ev::OutputTextDelta::output_index>,
+          Field<"content_index", &ev::OutputTextDelta::content_index>, Field<"delta", &ev::OutputTextDelta::delta>,
+          Field<"logprobs", &ev::OutputTextDelta::logprobs, Default>,
+          Field<"obfuscation", &ev::OutputTextDelta::obfuscation, ArrayRequired>> {};
 template <>
 struct Codec<ev::OutputTextDone>
     : VariantRecord<ev::OutputTextDone, "OpenResponsesStreamEvent::OutputTextDone",
@@ -92,14 +91,14 @@ struct Codec<ev::OutputTextAnnotationAdded>
                     Field<"output_index", &ev::OutputTextAnnotationAdded::output_index>,
                     Field<"content_index", &ev::OutputTextAnnotationAdded::content_index>,
                     Field<"annotation_index", &ev::OutputTextAnnotationAdded::annotation_index>,
-                    Field<"annotation", &ev::OutputTextAnnotationAdded::annotation>> {};
+                    Field<"annotation", &ev::OutputTextAnnotationAdded::annotation, ArrayRequired>> {};
 
-#define QX_TOOL_DELTA_EVENT(V)                                                                                    \
-  template <>                                                                                                     \
-  struct Codec<ev::V> : VariantRecord<ev::V, "OpenResponsesStreamEvent::" #V,                                     \
-                                      Field<"sequence_number", &ev::V::sequence_number>,                          \
-                                      Field<"item_id", &ev::V::item_id>, Field<"output_index", &ev::V::output_index>, \
-                                      Field<"delta", &ev::V::delta>, Field<"obfuscation", &ev::V::obfuscation>> {}
+#define QX_TOOL_DELTA_EVENT(V)                                                                                   \
+  template <>                                                                                                    \
+  struct Codec<ev::V>                                                                                            \
+      : VariantRecord<ev::V, "OpenResponsesStreamEvent::" #V, Field<"sequence_number", &ev::V::sequence_number>, \
+                      Field<"item_id", &ev::V::item_id>, Field<"output_index", &ev::V::output_index>,            \
+                      Field<"delta", &ev::V::delta>, Field<"obfuscation", &ev::V::obfuscation, ArrayRequired>> {}
 QX_TOOL_DELTA_EVENT(FunctionCallArgumentsDelta);
 QX_TOOL_DELTA_EVENT(CustomToolCallInputDelta);
 #undef QX_TOOL_DELTA_EVENT
@@ -139,7 +138,8 @@ namespace {
 
 constexpr std::string_view kUnionName = "OpenResponsesStreamEvent";
 
-// The written tags in variant order, then the two input-only tags.
+// The written tags in variant order (the input-only tags are matched in
+// identify_open_responses_stream_event_type).
 constexpr std::array<std::string_view, kOpenResponsesStreamEventVariants> kTags = {
     "response.created",
     "response.queued",
@@ -273,7 +273,8 @@ Status Codec<OpenResponsesStreamEvent>::read_event_from_value(const json::Value&
     body.reserve(object->size());
     for (auto& m : *object) {
       if (m.key == "type") tag = &m.value;
-      else body.push_back(json::ContentMember{m.key, json::content_from_value(m.value)});
+      else
+        body.push_back(json::ContentMember{.key = m.key, .value = json::content_from_value(m.value)});
     }
     if (!tag) return fail(json::missing_field("type"));
     auto idx = tag_index(json::content_from_value(*tag), Road::Value);
@@ -359,26 +360,14 @@ std::size_t identify_custom_tool_call_input_done_event_field(std::string_view na
   return schema::Codec<ev::CustomToolCallInputDone>::find(name);
 }
 std::size_t identify_error_event_field(std::string_view name) { return schema::Codec<ev::Error>::find(name); }
-std::size_t identify_refusal_delta_event_field(std::string_view name) {
-  return schema::Codec<ev::RefusalDelta>::find(name);
-}
-std::size_t identify_refusal_done_event_field(std::string_view name) {
-  return schema::Codec<ev::RefusalDone>::find(name);
-}
 std::size_t identify_reasoning_delta_event_field(std::string_view name) {
   return schema::Codec<ev::ReasoningDelta>::find(name);
-}
-std::size_t identify_reasoning_done_event_field(std::string_view name) {
-  return schema::Codec<ev::ReasoningDone>::find(name);
 }
 std::size_t identify_reasoning_summary_part_event_field(std::string_view name) {
   return schema::Codec<ev::ReasoningSummaryPartAdded>::find(name);
 }
 std::size_t identify_reasoning_summary_text_delta_event_field(std::string_view name) {
   return schema::Codec<ev::ReasoningSummaryTextDelta>::find(name);
-}
-std::size_t identify_reasoning_summary_text_done_event_field(std::string_view name) {
-  return schema::Codec<ev::ReasoningSummaryTextDone>::find(name);
 }
 
 }  // namespace qx

@@ -293,22 +293,20 @@ Outcome<json::Array> open_responses_events_to_json(const std::vector<OpenRespons
 std::size_t identify_tool_call_delta_event_field(std::string_view name);
 std::size_t identify_custom_tool_call_input_done_event_field(std::string_view name);
 std::size_t identify_error_event_field(std::string_view name);
-std::size_t identify_refusal_delta_event_field(std::string_view name);
-std::size_t identify_refusal_done_event_field(std::string_view name);
 std::size_t identify_reasoning_delta_event_field(std::string_view name);
-std::size_t identify_reasoning_done_event_field(std::string_view name);
 std::size_t identify_reasoning_summary_part_event_field(std::string_view name);
 std::size_t identify_reasoning_summary_text_delta_event_field(std::string_view name);
-std::size_t identify_reasoning_summary_text_done_event_field(std::string_view name);
 
 }  // namespace qx
 
 namespace qx::schema {
 
-// Hand-written because the union has two input-only tags beside its written
-// ones and its catch-all refuses array elements after the tag, neither of
-// which the generic tagged union describes. The variants are read on the
-// buffered road, like every tagged union's variants.
+// Written by hand because two input-only tags ("response.reasoning_text.delta"
+// and ".done") select the reasoning variants beside their written tags, and
+// the catch-all refuses array elements after the tag; the generic tagged
+// union describes neither. Each variant's members are read by the variant's
+// description on the buffered road; from text the event is buffered whole
+// first, and from a JSON value only its body becomes content.
 template <>
 struct Codec<OpenResponsesStreamEvent> {
   static Status read(TextIn in, OpenResponsesStreamEvent& out);

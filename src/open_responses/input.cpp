@@ -16,45 +16,45 @@ using ItemOpt = OptCodec<E, ItemEnum<E>>;
 
 using MessageDesc =
     VariantRecord<MessageItem, "Tagged::Message", Field<"role", &MessageItem::role, None, ItemEnum<MessageRole>>,
-                  Field<"content", &MessageItem::content>, Field<"id", &MessageItem::id>,
-                  Field<"status", &MessageItem::status, None, ItemOpt<ItemStatus>>>;
+                  Field<"content", &MessageItem::content>, Field<"id", &MessageItem::id, ArrayRequired>,
+                  Field<"status", &MessageItem::status, ArrayRequired, ItemOpt<ItemStatus>>>;
 using FunctionCallDesc =
     VariantRecord<FunctionCallItem, "Tagged::FunctionCall", Field<"call_id", &FunctionCallItem::call_id>,
                   Field<"name", &FunctionCallItem::name>, Field<"arguments", &FunctionCallItem::arguments>,
-                  Field<"id", &FunctionCallItem::id>,
-                  Field<"status", &FunctionCallItem::status, None, ItemOpt<ItemStatus>>>;
+                  Field<"id", &FunctionCallItem::id, ArrayRequired>,
+                  Field<"status", &FunctionCallItem::status, ArrayRequired, ItemOpt<ItemStatus>>>;
 using FunctionCallOutputDesc =
     VariantRecord<FunctionCallOutputItem, "Tagged::FunctionCallOutput",
                   Field<"call_id", &FunctionCallOutputItem::call_id>, Field<"output", &FunctionCallOutputItem::output>,
-                  Field<"id", &FunctionCallOutputItem::id>,
-                  Field<"status", &FunctionCallOutputItem::status, None, ItemOpt<ItemStatus>>>;
+                  Field<"id", &FunctionCallOutputItem::id, ArrayRequired>,
+                  Field<"status", &FunctionCallOutputItem::status, ArrayRequired, ItemOpt<ItemStatus>>>;
 using CustomToolCallDesc =
     VariantRecord<CustomToolCallItem, "Tagged::CustomToolCall", Field<"call_id", &CustomToolCallItem::call_id>,
                   Field<"name", &CustomToolCallItem::name>, Field<"input", &CustomToolCallItem::input>,
-                  Field<"id", &CustomToolCallItem::id>,
-                  Field<"status", &CustomToolCallItem::status, None, ItemOpt<ItemStatus>>>;
-using CustomToolCallOutputDesc =
-    VariantRecord<CustomToolCallOutputItem, "Tagged::CustomToolCallOutput",
-                  Field<"call_id", &CustomToolCallOutputItem::call_id>,
-                  Field<"output", &CustomToolCallOutputItem::output>, Field<"id", &CustomToolCallOutputItem::id>,
-                  Field<"status", &CustomToolCallOutputItem::status, None, ItemOpt<ItemStatus>>>;
+                  Field<"id", &CustomToolCallItem::id, ArrayRequired>,
+                  Field<"status", &CustomToolCallItem::status, ArrayRequired, ItemOpt<ItemStatus>>>;
+using CustomToolCallOutputDesc = VariantRecord<
+    CustomToolCallOutputItem, "Tagged::CustomToolCallOutput", Field<"call_id", &CustomToolCallOutputItem::call_id>,
+    Field<"output", &CustomToolCallOutputItem::output>, Field<"id", &CustomToolCallOutputItem::id, ArrayRequired>,
+    Field<"status", &CustomToolCallOutputItem::status, ArrayRequired, ItemOpt<ItemStatus>>>;
 using WebSearchCallDesc =
-    VariantRecord<WebSearchCallItem, "Tagged::WebSearchCall", Field<"id", &WebSearchCallItem::id>,
-                  Field<"status", &WebSearchCallItem::status, None, ItemOpt<WebSearchStatus>>,
-                  Field<"action", &WebSearchCallItem::action>>;
+    VariantRecord<WebSearchCallItem, "Tagged::WebSearchCall", Field<"id", &WebSearchCallItem::id, ArrayRequired>,
+                  Field<"status", &WebSearchCallItem::status, ArrayRequired, ItemOpt<WebSearchStatus>>,
+                  Field<"action", &WebSearchCallItem::action, ArrayRequired>>;
 using ToolSearchCallDesc =
-    VariantRecord<ToolSearchCallItem, "Tagged::ToolSearchCall", Field<"id", &ToolSearchCallItem::id>,
-                  Field<"call_id", &ToolSearchCallItem::call_id>, Field<"arguments", &ToolSearchCallItem::arguments>,
-                  Field<"execution", &ToolSearchCallItem::execution, None, ItemOpt<ToolSearchExecution>>,
-                  Field<"status", &ToolSearchCallItem::status, None, ItemOpt<ItemStatus>>>;
-using ToolSearchOutputDesc =
-    VariantRecord<ToolSearchOutputItem, "Tagged::ToolSearchOutput", Field<"id", &ToolSearchOutputItem::id>,
-                  Field<"call_id", &ToolSearchOutputItem::call_id>, Field<"tools", &ToolSearchOutputItem::tools>,
-                  Field<"execution", &ToolSearchOutputItem::execution, None, ItemOpt<ToolSearchExecution>>,
-                  Field<"status", &ToolSearchOutputItem::status, None, ItemOpt<ItemStatus>>>;
-using ReasoningDesc =
-    VariantRecord<ReasoningItem, "Tagged::Reasoning", Field<"summary", &ReasoningItem::summary>,
-                  Field<"id", &ReasoningItem::id>, Field<"encrypted_content", &ReasoningItem::encrypted_content>>;
+    VariantRecord<ToolSearchCallItem, "Tagged::ToolSearchCall", Field<"id", &ToolSearchCallItem::id, ArrayRequired>,
+                  Field<"call_id", &ToolSearchCallItem::call_id, ArrayRequired>,
+                  Field<"arguments", &ToolSearchCallItem::arguments>,
+                  Field<"execution", &ToolSearchCallItem::execution, ArrayRequired, ItemOpt<ToolSearchExecution>>,
+                  Field<"status", &ToolSearchCallItem::status, ArrayRequired, ItemOpt<ItemStatus>>>;
+using ToolSearchOutputDesc = VariantRecord<
+    ToolSearchOutputItem, "Tagged::ToolSearchOutput", Field<"id", &ToolSearchOutputItem::id, ArrayRequired>,
+    Field<"call_id", &ToolSearchOutputItem::call_id, ArrayRequired>, Field<"tools", &ToolSearchOutputItem::tools>,
+    Field<"execution", &ToolSearchOutputItem::execution, ArrayRequired, ItemOpt<ToolSearchExecution>>,
+    Field<"status", &ToolSearchOutputItem::status, ArrayRequired, ItemOpt<ItemStatus>>>;
+using ReasoningDesc = VariantRecord<ReasoningItem, "Tagged::Reasoning", Field<"summary", &ReasoningItem::summary>,
+                                    Field<"id", &ReasoningItem::id, ArrayRequired>,
+                                    Field<"encrypted_content", &ReasoningItem::encrypted_content, ArrayRequired>>;
 using ItemReferenceDesc =
     VariantRecord<ItemReferenceItem, "Tagged::ItemReference", Field<"id", &ItemReferenceItem::id>>;
 
@@ -81,7 +81,7 @@ Status Codec<InputItem>::read(const Content& c, InputItem& out, Road) {
     auto at = std::lower_bound(members->begin(), members->end(), std::string_view("type"),
                                [](const json::ContentMember& m, std::string_view k) { return m.key < k; });
     if (at == members->end() || at->key != "type")
-      members->insert(at, json::ContentMember{"type", json::Content{std::string("message")}});
+      members->insert(at, json::ContentMember{.key = "type", .value = json::Content{std::string("message")}});
   }
   return InputItemDesc::read(item, out, Road::Value);
 }
@@ -101,8 +101,5 @@ QX_DEFINE_CODEC_TEXT(InputItem, InputItemDesc)
 }  // namespace qx::schema
 
 namespace qx {
-
-json::Result<InputItem> read_input_item(const json::Content& c) { return schema::read_from_content<InputItem>(c); }
-json::Value write_input_item(const InputItem& item) { return schema::write_value(item); }
 
 }  // namespace qx

@@ -85,9 +85,6 @@ struct InputItem
   using variant::variant;
 };
 
-json::Result<InputItem> read_input_item(const json::Content& c);
-json::Value write_input_item(const InputItem& item);
-
 }  // namespace qx
 
 namespace qx::schema {

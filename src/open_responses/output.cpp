@@ -46,30 +46,31 @@ struct Codec<OutputItemCustomToolCallOutput>
 template <>
 struct Codec<OutputItemReasoning>
     : VariantRecord<OutputItemReasoning, "OutputItem::Reasoning", Field<"id", &OutputItemReasoning::id>,
-                    Field<"summary", &OutputItemReasoning::summary>, Field<"content", &OutputItemReasoning::content>,
-                    Field<"encrypted_content", &OutputItemReasoning::encrypted_content>> {};
+                    Field<"summary", &OutputItemReasoning::summary>,
+                    Field<"content", &OutputItemReasoning::content, ArrayRequired>,
+                    Field<"encrypted_content", &OutputItemReasoning::encrypted_content, ArrayRequired>> {};
 
 template <>
 struct Codec<OutputItemWebSearchCall>
     : VariantRecord<OutputItemWebSearchCall, "OutputItem::WebSearchCall", Field<"id", &OutputItemWebSearchCall::id>,
                     Field<"status", &OutputItemWebSearchCall::status>,
-                    Field<"action", &OutputItemWebSearchCall::action>> {};
+                    Field<"action", &OutputItemWebSearchCall::action, ArrayRequired>> {};
 
 template <>
 struct Codec<OutputItemToolSearchCall>
     : VariantRecord<OutputItemToolSearchCall, "OutputItem::ToolSearchCall", Field<"id", &OutputItemToolSearchCall::id>,
-                    Field<"call_id", &OutputItemToolSearchCall::call_id>,
+                    Field<"call_id", &OutputItemToolSearchCall::call_id, ArrayRequired>,
                     Field<"arguments", &OutputItemToolSearchCall::arguments>,
-                    Field<"execution", &OutputItemToolSearchCall::execution>,
+                    Field<"execution", &OutputItemToolSearchCall::execution, ArrayRequired>,
                     Field<"status", &OutputItemToolSearchCall::status>> {};
 
 template <>
 struct Codec<OutputItemToolSearchOutput>
     : VariantRecord<OutputItemToolSearchOutput, "OutputItem::ToolSearchOutput",
                     Field<"id", &OutputItemToolSearchOutput::id>,
-                    Field<"call_id", &OutputItemToolSearchOutput::call_id>,
+                    Field<"call_id", &OutputItemToolSearchOutput::call_id, ArrayRequired>,
                     Field<"tools", &OutputItemToolSearchOutput::tools>,
-                    Field<"execution", &OutputItemToolSearchOutput::execution>,
+                    Field<"execution", &OutputItemToolSearchOutput::execution, ArrayRequired>,
                     Field<"status", &OutputItemToolSearchOutput::status>> {};
 
 template <>

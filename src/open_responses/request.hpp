@@ -86,17 +86,13 @@ json::Value write_open_responses_request(const OpenResponsesRequest& r);
 // The same as JSON text appended to `out`, without the JSON value in between.
 void append_open_responses_request(std::string& out, const OpenResponsesRequest& r);
 
-json::Value write_text_config(const TextConfig& t);
 json::Value write_reasoning_config(const ReasoningConfig& r);
 json::Value write_response_reasoning_config(const ResponseReasoningConfig& r);
-json::Value write_stream_options(const StreamOptions& s);
 
 // The enumerations of the request and response, by the names other parts use.
 json::Value write_verbosity(Verbosity v);
 json::Result<Truncation> read_truncation(schema::TextIn in);
-json::Value write_truncation_field(Truncation t);
 json::Result<ServiceTier> read_service_tier(schema::TextIn in);
-json::Value write_service_tier(ServiceTier s);
 
 }  // namespace qx
 

@@ -10,8 +10,9 @@ namespace {
 
 using JsonSchemaDesc =
     VariantRecord<TextFormatJsonSchema, "TextFormat::JsonSchema", Field<"name", &TextFormatJsonSchema::name>,
-                  Field<"description", &TextFormatJsonSchema::description>,
-                  Field<"schema", &TextFormatJsonSchema::schema>, Field<"strict", &TextFormatJsonSchema::strict>>;
+                  Field<"description", &TextFormatJsonSchema::description, ArrayRequired>,
+                  Field<"schema", &TextFormatJsonSchema::schema, ArrayRequired>,
+                  Field<"strict", &TextFormatJsonSchema::strict, ArrayRequired>>;
 using TextFormatDesc =
     Tagged<TextFormat, "TextFormat", "type", Catch::None,
            Alt<"text", TextFormatText, VariantRecord<TextFormatText, "TextFormat::Text">>,
@@ -46,7 +47,5 @@ std::optional<JsonSchemaField> identify_json_schema_field(std::string_view name)
     if (names[i] == name) return static_cast<JsonSchemaField>(i);
   return std::nullopt;
 }
-
-json::Value write_text_format(const TextFormat& f) { return schema::write_value(f); }
 
 }  // namespace qx

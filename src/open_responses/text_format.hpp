@@ -31,8 +31,6 @@ enum class JsonSchemaField : std::uint8_t { Name, Description, Schema, Strict };
 // Which member of a json_schema format a name denotes; nothing for others.
 std::optional<JsonSchemaField> identify_json_schema_field(std::string_view name);
 
-json::Value write_text_format(const TextFormat& f);
-
 }  // namespace qx
 
 namespace qx::schema {

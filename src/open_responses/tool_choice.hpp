@@ -37,11 +37,6 @@ struct ToolChoice : std::variant<SpecificToolChoice, AllowedToolChoice, ToolChoi
   using variant::variant;
 };
 
-json::Result<ToolChoice> read_tool_choice_buffered(const json::Content& c);
-json::Value write_tool_choice(const ToolChoice& t);
-json::Value write_specific_tool_choice(const SpecificToolChoice& t);
-json::Value write_tool_choice_mode(ToolChoiceMode m);
-
 }  // namespace qx
 
 namespace qx::schema {

@@ -13,28 +13,31 @@ namespace {
 // array".
 using UserLocationDesc =
     Record<UserLocation, "UserLocation", Reports::No, Field<"type", &UserLocation::type>,
-           Field<"city", &UserLocation::city>, Field<"country", &UserLocation::country>,
-           Field<"region", &UserLocation::region>, Field<"timezone", &UserLocation::timezone>>;
+           Field<"city", &UserLocation::city, ArrayRequired>, Field<"country", &UserLocation::country, ArrayRequired>,
+           Field<"region", &UserLocation::region, ArrayRequired>,
+           Field<"timezone", &UserLocation::timezone, ArrayRequired>>;
 using FiltersDesc = Record<WebSearchFilters, "WebSearchFilters", Reports::No,
                            Field<"allowed_domains", &WebSearchFilters::allowed_domains, Default | SkipEmpty>>;
 
 // Writers only: the tools are read by the lenient reader below.
-using FunctionToolDesc =
-    VariantRecord<FunctionTool, "Tool::Function", Field<"name", &FunctionTool::name>,
-                  Field<"description", &FunctionTool::description>, Field<"parameters", &FunctionTool::parameters>,
-                  Field<"strict", &FunctionTool::strict>, Field<"defer_loading", &FunctionTool::defer_loading>>;
-using WebSearchToolDesc = VariantRecord<WebSearchTool, "Tool::WebSearch",
-                                        Field<"search_context_size", &WebSearchTool::search_context_size>,
-                                        Field<"user_location", &WebSearchTool::user_location>,
-                                        Field<"filters", &WebSearchTool::filters>>;
+using FunctionToolDesc = VariantRecord<FunctionTool, "Tool::Function", Field<"name", &FunctionTool::name>,
+                                       Field<"description", &FunctionTool::description, ArrayRequired>,
+                                       Field<"parameters", &FunctionTool::parameters, ArrayRequired>,
+                                       Field<"strict", &FunctionTool::strict, ArrayRequired>,
+                                       Field<"defer_loading", &FunctionTool::defer_loading, ArrayRequired>>;
+using WebSearchToolDesc =
+    VariantRecord<WebSearchTool, "Tool::WebSearch",
+                  Field<"search_context_size", &WebSearchTool::search_context_size, ArrayRequired>,
+                  Field<"user_location", &WebSearchTool::user_location, ArrayRequired>,
+                  Field<"filters", &WebSearchTool::filters, ArrayRequired>>;
 using CustomToolDesc = VariantRecord<CustomTool, "Tool::Custom", Field<"name", &CustomTool::name>,
-                                     Field<"description", &CustomTool::description>,
-                                     Field<"format", &CustomTool::format>,
-                                     Field<"defer_loading", &CustomTool::defer_loading>>;
-using ToolSearchToolDesc = VariantRecord<ToolSearchTool, "Tool::ToolSearch",
-                                         Field<"description", &ToolSearchTool::description>,
-                                         Field<"execution", &ToolSearchTool::execution>,
-                                         Field<"parameters", &ToolSearchTool::parameters>>;
+                                     Field<"description", &CustomTool::description, ArrayRequired>,
+                                     Field<"format", &CustomTool::format, ArrayRequired>,
+                                     Field<"defer_loading", &CustomTool::defer_loading, ArrayRequired>>;
+using ToolSearchToolDesc =
+    VariantRecord<ToolSearchTool, "Tool::ToolSearch", Field<"description", &ToolSearchTool::description, ArrayRequired>,
+                  Field<"execution", &ToolSearchTool::execution, ArrayRequired>,
+                  Field<"parameters", &ToolSearchTool::parameters, ArrayRequired>>;
 using ToolWriter =
     Tagged<Tool, "Tool", "type", Catch::None, Alt<"function", FunctionTool, FunctionToolDesc>,
            Alt<"web_search", WebSearchTool, WebSearchToolDesc>, Alt<"custom", CustomTool, CustomToolDesc>,
@@ -172,16 +175,5 @@ json::Result<Tool> read_tool_value(Value&& v) {
   }
   return std::unexpected(json::missing_field("type"));
 }
-
-json::Result<Tool> read_tool_buffered(const json::Content& c) { return schema::read_from_content<Tool>(c); }
-json::Value write_tool(const Tool& t) { return schema::write_value(t); }
-json::Result<UserLocation> read_user_location_value(const Value& v) {
-  return schema::read_from_value<UserLocation>(v);
-}
-json::Result<WebSearchFilters> read_web_search_filters_value(const Value& v) {
-  return schema::read_from_value<WebSearchFilters>(v);
-}
-json::Value write_user_location(const UserLocation& l) { return schema::write_value(l); }
-json::Value write_web_search_filters(const WebSearchFilters& f) { return schema::write_value(f); }
 
 }  // namespace qx

@@ -65,12 +65,6 @@ struct Tool : std::variant<FunctionTool, WebSearchTool, CustomTool, ToolSearchTo
 json::Result<Tool> read_tool_value(const json::Value& v);
 // The same, moving the tool's members out of `v`.
 json::Result<Tool> read_tool_value(json::Value&& v);
-json::Result<Tool> read_tool_buffered(const json::Content& c);
-json::Value write_tool(const Tool& t);
-json::Result<UserLocation> read_user_location_value(const json::Value& v);
-json::Result<WebSearchFilters> read_web_search_filters_value(const json::Value& v);
-json::Value write_user_location(const UserLocation& l);
-json::Value write_web_search_filters(const WebSearchFilters& f);
 
 }  // namespace qx
 

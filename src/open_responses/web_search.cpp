@@ -12,11 +12,12 @@ using SourceDesc = Record<WebSearchSource, "WebSearchSource", Reports::No, Field
                           Field<"url", &WebSearchSource::url>>;
 // A search's lists default to empty (also past the end of a short array) and
 // are written only when not empty.
-using SearchDesc = VariantRecord<WebSearchSearch, "WebSearchAction::Search", Field<"query", &WebSearchSearch::query>,
-                                 Field<"queries", &WebSearchSearch::queries, Default | SkipEmpty>,
-                                 Field<"sources", &WebSearchSearch::sources, Default | SkipEmpty>>;
+using SearchDesc =
+    VariantRecord<WebSearchSearch, "WebSearchAction::Search", Field<"query", &WebSearchSearch::query, ArrayRequired>,
+                  Field<"queries", &WebSearchSearch::queries, Default | SkipEmpty>,
+                  Field<"sources", &WebSearchSearch::sources, Default | SkipEmpty>>;
 using OpenPageDesc =
-    VariantRecord<WebSearchOpenPage, "WebSearchAction::OpenPage", Field<"url", &WebSearchOpenPage::url>>;
+    VariantRecord<WebSearchOpenPage, "WebSearchAction::OpenPage", Field<"url", &WebSearchOpenPage::url, ArrayRequired>>;
 using FindInPageDesc = VariantRecord<WebSearchFindInPage, "WebSearchAction::FindInPage",
                                      Field<"pattern", &WebSearchFindInPage::pattern>,
                                      Field<"url", &WebSearchFindInPage::url>>;
@@ -32,15 +33,5 @@ QX_DEFINE_CODEC(::qx::WebSearchAction, ActionDesc)
 }  // namespace qx::schema
 
 namespace qx {
-
-json::Result<std::optional<WebSearchAction>> read_optional_web_search_action(const json::Content& c) {
-  return schema::read_from_content<std::optional<WebSearchAction>>(c);
-}
-json::Result<WebSearchSource> read_web_search_source(const json::Content& c) {
-  return schema::read_from_content<WebSearchSource>(c);
-}
-json::Value write_web_search_action(const WebSearchAction& a) { return schema::write_value(a); }
-json::Value write_web_search_source(const WebSearchSource& s) { return schema::write_value(s); }
-json::Value write_web_search_status(WebSearchStatus s) { return schema::write_value(s); }
 
 }  // namespace qx

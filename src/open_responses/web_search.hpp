@@ -40,13 +40,6 @@ struct WebSearchAction : std::variant<WebSearchSearch, WebSearchOpenPage, WebSea
   using variant::variant;
 };
 
-// Null gives no action.
-json::Result<std::optional<WebSearchAction>> read_optional_web_search_action(const json::Content& c);
-json::Result<WebSearchSource> read_web_search_source(const json::Content& c);
-json::Value write_web_search_action(const WebSearchAction& a);
-json::Value write_web_search_source(const WebSearchSource& s);
-json::Value write_web_search_status(WebSearchStatus s);
-
 }  // namespace qx
 
 namespace qx::schema {

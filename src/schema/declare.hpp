@@ -3,7 +3,10 @@
 // templates again, which keeps builds short.
 //
 //   header, in namespace qx::schema:   QX_DECLARE_CODEC(TextConfig);
-//   .cpp, in namespace qx::schema:     QX_DEFINE_CODEC(TextConfig, TextConfigDescription)
+//   .cpp, in namespace qx::schema:     QX_DEFINE_CODEC(TextConfig, TextConfigDesc)
+//
+// A description given a name of its own (a declared codec's, or one that
+// several codecs share) is named `…Desc`.
 //
 // A declared codec has the three roads' readers and writer, plus the text
 // writers (plain, and with a union's tag member merged in) and the reader of

@@ -8,9 +8,12 @@
 //                Field<"verbosity", &TextConfig::verbosity>> {};
 //
 // A member of type std::optional<T> may be missing (absent) and null means
-// absent; any other member is required unless flagged Default, which keeps
-// the member's initial value when it is missing (or when a short array ends
-// before it).
+// absent, in an object and at the end of a short array alike; flagged
+// ArrayRequired, it must still be given in the array form (null for absent).
+// Any other member is required unless flagged Default, which keeps the
+// member's initial value when it is missing (or when a short array ends
+// before it). So a new optional member added at the end of a description
+// leaves every input that was accepted before accepted, in both forms.
 #pragma once
 
 #include <array>
@@ -24,10 +27,11 @@ namespace qx::schema {
 
 enum Flags : unsigned {
   None = 0,
-  Default = 1,       // missing (or past the end of a short array) keeps the initial value
-  NullIfAbsent = 2,  // an absent optional member is written as null
-  SkipEmpty = 4,     // an empty member (list, text, map) is not written
-  NoWrite = 8,       // never written
+  Default = 1,         // missing (or past the end of a short array) keeps the initial value
+  NullIfAbsent = 2,    // an absent optional member is written as null
+  SkipEmpty = 4,       // an empty member (list, text, map) is not written
+  NoWrite = 8,         // never written
+  ArrayRequired = 16,  // an optional member that the array form must still give
 };
 
 enum class Reports : bool { No = false, Yes = true };
@@ -63,6 +67,10 @@ struct Field {
   }();
   static constexpr std::string_view quoted{quoted_chars.data(), quoted_chars.size()};
   static constexpr bool optional = is_optional<Value>::value;
+  // Missing at the end of a short array keeps the member's initial value.
+  static constexpr bool may_end_array = (F & Default) != 0 || (optional && (F & ArrayRequired) == 0);
+  static_assert((F & ArrayRequired) == 0 || (optional && (F & Default) == 0),
+                "ArrayRequired is for an optional member without Default");
 
   static Value& get(Owner& o) { return o.*Member; }
   static const Value& get(const Owner& o) { return o.*Member; }
@@ -224,7 +232,7 @@ struct RecordCodec {
 
   static Status read_elements_text(TextIn in, T& out) {
     auto& sc = in.sc;
-    constexpr bool defaulted[N == 0 ? 1 : N] = {((Fs::flags & Default) != 0)...};
+    constexpr bool defaulted[N == 0 ? 1 : N] = {Fs::may_end_array...};
     bool first = true;
     for (std::size_t i = 0; i < N; ++i) {
       auto more = sc.next_element(first);
@@ -273,7 +281,7 @@ struct RecordCodec {
       return check_missing(seen);
     }
     if (auto* list = c.if_list()) {
-      constexpr bool defaulted[N == 0 ? 1 : N] = {((Fs::flags & Default) != 0)...};
+      constexpr bool defaulted[N == 0 ? 1 : N] = {Fs::may_end_array...};
       std::size_t given = list->size() > first ? list->size() - first : 0;
       for (std::size_t i = 0; i < N; ++i) {
         if (i >= given) {

@@ -340,8 +340,8 @@ TEST(AnthropicEvents, BuiltEventsWrite) {
             R"("usage":{"input_tokens":5,"output_tokens":6}})");
   AnthropicStreamEvent unknown = AnthropicUnknownEvent{};
   EXPECT_EQ(json::to_string(write_anthropic_stream_event(unknown)), R"({"type":"Unknown"})");
-  EXPECT_EQ(json::to_string(write_anthropic_stream_delta(AnthropicUnknownDelta{})), R"({"type":"Unknown"})");
-  EXPECT_EQ(json::to_string(write_anthropic_stream_error(AnthropicStreamError{"", ""})), R"({"message":"","type":""})");
+  EXPECT_EQ(json::to_string(schema::write_value(AnthropicStreamDelta(AnthropicUnknownDelta{}))), R"({"type":"Unknown"})");
+  EXPECT_EQ(json::to_string(schema::write_value(AnthropicStreamError{"", ""})), R"({"message":"","type":""})");
 }
 
 }  // namespace

@@ -207,7 +207,7 @@ TEST(WebSearch, StatusAtItemLevel) {
     auto c = sc.read_content();
     WebSearchStatus s{};
     auto st = S::read(*c, s, schema::Road::Value);
-    return st ? json::to_string(write_web_search_status(s)) : st.error().text();
+    return st ? json::to_string(schema::write_value(s)) : st.error().text();
   };
   EXPECT_EQ(read(R"({"completed":null})"), R"("completed")");
   EXPECT_EQ(read(R"({"searching":{}})"), R"("searching")");

@@ -465,7 +465,7 @@ TEST(OpenResponsesRequest, Enumerations) {
   EXPECT_EQ(std::get<std::string>((*req->value.include)[1]), "other");
 
   EXPECT_EQ(json::to_string(write_verbosity(Verbosity::Medium)), R"("medium")");
-  EXPECT_EQ(json::to_string(write_truncation_field(Truncation::Disabled)), R"("disabled")");
+  EXPECT_EQ(json::to_string(schema::write_value(Truncation::Disabled)), R"("disabled")");
   json::Scanner sc(R"("flex")");
   schema::Path root;
   auto tier = read_service_tier(schema::TextIn{sc, root, nullptr});

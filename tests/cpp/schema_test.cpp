@@ -56,7 +56,8 @@ struct Top {
 template <>
 struct Codec<Mood> : Enum<Mood, "low", "high"> {};
 template <>
-struct Codec<Inner> : Record<Inner, "Inner", Reports::Yes, Field<"note", &Inner::note>, Field<"count", &Inner::count>> {
+struct Codec<Inner>
+    : Record<Inner, "Inner", Reports::Yes, Field<"note", &Inner::note>, Field<"count", &Inner::count, ArrayRequired>> {
 };
 template <>
 struct Codec<Circle> : VariantRecord<Circle, "Shape::Circle", Field<"radius", &Circle::radius>> {};
@@ -228,6 +229,88 @@ TEST(ContentRoads, IntegerTagsSurplusAndEmptyUnit) {
   };
   EXPECT_EQ(inner(R"(["n",1,2])"), "invalid length 3, expected fewer elements in array");
   EXPECT_EQ(inner(R"({"count":1,"count":2})"), R"({"count":2})");  // the value keeps the last
+}
+
+// A record before and after gaining an optional member: one line in the
+// struct, one in the description, and every input the first accepted the
+// second accepts alike, in object and array form, on the text road and from a
+// value.
+}  // namespace
+
+namespace {
+struct Before {
+  std::string id;
+  std::optional<std::string> note;
+};
+struct After {
+  std::string id;
+  std::optional<std::string> note;
+  std::optional<std::uint32_t> count;  // the new member
+};
+}  // namespace
+template <>
+struct Codec<Before> : Record<Before, "Before", Reports::Yes, Field<"id", &Before::id>, Field<"note", &Before::note>> {
+};
+template <>
+struct Codec<After> : Record<After, "After", Reports::Yes, Field<"id", &After::id>, Field<"note", &After::note>,
+                             Field<"count", &After::count>> {};  // the new member
+
+namespace {
+
+template <class T>
+std::string read_text_form(std::string_view text) {
+  json::Scanner sc(text);
+  UnknownFieldSink sink;
+  Path root;
+  T out{};
+  auto st = finish_payload(sc, Codec<T>::read(TextIn{sc, root, &sink}, out));
+  if (!st) return st.error().text();
+  std::string written;
+  write_text(written, out);
+  for (auto& f : sink) written += " unknown " + f;
+  return written;
+}
+
+template <class T>
+std::string read_value_form(std::string_view text) {
+  auto r = read_from_value<T>(*json::parse_value(text));
+  return r ? json::to_string(write_value(*r)) : r.error().text();
+}
+
+TEST(Record, AddingAnOptionalMemberKeepsEveryInput) {
+  struct Case {
+    const char* text;
+    const char* read;  // by both records, on the text road
+  };
+  const Case cases[] = {
+      {R"({"id":"a"})", R"({"id":"a"})"},
+      {R"({"id":"a","note":"n"})", R"({"id":"a","note":"n"})"},
+      {R"({"id":"a","note":null,"x":1})", R"({"id":"a"} unknown x)"},
+      {R"(["a"])", R"({"id":"a"})"},
+      {R"(["a","n"])", R"({"id":"a","note":"n"})"},
+      {R"(["a",null])", R"({"id":"a"})"},
+      {R"({})", "missing field `id` at line 1 column 2"},
+      {R"([])", "invalid length 0, expected struct Before with 2 elements at line 1 column 2"},
+  };
+  for (auto& c : cases) {
+    std::string after = c.read;
+    if (auto at = after.find("struct Before with 2"); at != std::string::npos)
+      after.replace(at, 20, "struct After with 3");
+    EXPECT_EQ(read_text_form<Before>(c.text), c.read) << c.text;
+    EXPECT_EQ(read_text_form<After>(c.text), after) << c.text;
+    EXPECT_EQ(read_value_form<After>(c.text), [&] {
+      std::string before = read_value_form<Before>(c.text);
+      if (auto at = before.find("struct Before with 2"); at != std::string::npos)
+        before.replace(at, 20, "struct After with 3");
+      return before;
+    }()) << c.text;
+  }
+  // The new member is read in both forms.
+  EXPECT_EQ(read_text_form<After>(R"(["a",null,3])"), R"({"count":3,"id":"a"})");
+  EXPECT_EQ(read_text_form<After>(R"({"count":3,"id":"a"})"), R"({"count":3,"id":"a"})");
+  // Flagged ArrayRequired, an optional member must still be given in the array form.
+  EXPECT_EQ(read_text_form<Top>(R"({"model":"a","inner":["n"]})"),
+            "invalid length 1, expected struct Inner with 2 elements at line 1 column 26");
 }
 
 TEST(Config, ReadsAndRejects) {

@@ -10,11 +10,12 @@ DataUrlParse parse_data_url(std::string url) {
   if (!std::string_view(url).starts_with(kPrefix)) return NotDataUrl{std::move(url)};
   auto marker = url.find(kMarker, kPrefix.size());
   if (marker == std::string::npos)
-    return DataUrlParsed{std::string(), "application/octet-stream", kMalformedDataUrlWarning};
+    return DataUrlParsed{
+        .data = std::string(), .media_type = "application/octet-stream", .warning = kMalformedDataUrlWarning};
   std::string media_type = url.substr(kPrefix.size(), marker - kPrefix.size());
   // The payload is most of the text: keep it in the URL's own buffer.
   url.erase(0, marker + kMarker.size());
-  return DataUrlParsed{std::move(url), std::move(media_type), std::nullopt};
+  return DataUrlParsed{.data = std::move(url), .media_type = std::move(media_type), .warning = std::nullopt};
 }
 
 std::string_view media_type_from_url(std::string_view url) {

@@ -71,18 +71,18 @@ std::optional<ReasoningConfig> reasoning_config(const AnthropicRequest& request,
   if (request.output_config && request.output_config->effort) effort = reasoning_effort(*request.output_config->effort);
   if (!request.thinking) {
     if (!effort) return std::nullopt;
-    return ReasoningConfig{effort, std::nullopt};
+    return ReasoningConfig{.effort = effort, .summary = std::nullopt};
   }
   auto from_thinking = open_responses_reasoning_from_anthropic_thinking(*request.thinking, request.max_tokens, ctx);
   if (!effort) {
     if (!from_thinking) return std::nullopt;
-    return ReasoningConfig{from_thinking->effort, from_thinking->summary};
+    return ReasoningConfig{.effort = from_thinking->effort, .summary = from_thinking->summary};
   }
-  if (!from_thinking) return ReasoningConfig{effort, std::nullopt};
+  if (!from_thinking) return ReasoningConfig{.effort = effort, .summary = std::nullopt};
   if (std::holds_alternative<AnthropicThinkingEnabled>(*request.thinking))
     ctx.warnings.push_warning("output_config.effort", WarningAction::Changed,
                               "both output_config.effort and thinking are present; using output_config.effort");
-  return ReasoningConfig{effort, from_thinking->summary};
+  return ReasoningConfig{.effort = effort, .summary = from_thinking->summary};
 }
 
 }  // namespace
@@ -146,7 +146,7 @@ std::optional<ReasoningFromThinking> open_responses_reasoning_from_anthropic_thi
     const AnthropicThinkingConfig& thinking, std::uint64_t max_tokens, AnthropicConversionContext& ctx) {
   if (std::holds_alternative<AnthropicThinkingDisabled>(thinking)) return std::nullopt;
   if (auto* adaptive = std::get_if<AnthropicThinkingAdaptive>(&thinking))
-    return ReasoningFromThinking{summary_for_display(adaptive->display), std::nullopt};
+    return ReasoningFromThinking{.summary = summary_for_display(adaptive->display), .effort = std::nullopt};
   const auto& enabled = std::get<AnthropicThinkingEnabled>(thinking);
   ReasoningFromThinking out{summary_for_display(enabled.display), ReasoningEffort::Medium};
   if (max_tokens < 2)
@@ -188,7 +188,7 @@ ConversionOutput<OpenResponsesRequest> convert_anthropic_request_to_open_respons
     format.name = "json_schema";
     auto& schema = std::get<AnthropicOutputFormatJsonSchema>(*request.output_config->format).schema;
     if (!schema.is_null()) format.schema = std::move(schema);  // null is absence in the hub
-    out.text = TextConfig{TextFormat{std::move(format)}, std::nullopt};
+    out.text = TextConfig{.format = TextFormat{std::move(format)}, .verbosity = std::nullopt};
   }
   out.prompt_cache_retention = prompt_cache_retention_from_anthropic_cache_control(request.cache_control);
 

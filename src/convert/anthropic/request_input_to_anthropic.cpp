@@ -65,7 +65,9 @@ AnthropicInputContentBlock text_block(std::string text) {
   return AnthropicInputContentBlock{std::move(b)};
 }
 
-AnthropicSystemBlock system_block(std::string text) { return AnthropicSystemBlock{"text", std::move(text), {}}; }
+AnthropicSystemBlock system_block(std::string text) {
+  return AnthropicSystemBlock{.type = "text", .text = std::move(text), .cache_control = {}};
+}
 
 // A text that does not parse (also an empty one, or one nested deeper than
 // the payload limit) becomes the empty object.
@@ -108,7 +110,7 @@ private:
     if (!messages_.empty() && messages_.back().role == role)
       append_blocks_to_previous_anthropic_message(messages_.back(), std::move(blocks));
     else
-      messages_.push_back(AnthropicMessage{role, AnthropicMessageContent{std::move(blocks)}});
+      messages_.push_back(AnthropicMessage{.role = role, .content = AnthropicMessageContent{std::move(blocks)}});
   }
 
   std::vector<AnthropicInputContentBlock> content_blocks(std::vector<InputContentPart>& parts) {
@@ -129,7 +131,7 @@ private:
     if (!messages_.empty() && messages_.back().role == role)
       append_blocks_to_previous_anthropic_message(messages_.back(), std::move(blocks));
     else
-      messages_.push_back(AnthropicMessage{role, AnthropicMessageContent{std::move(blocks)}});
+      messages_.push_back(AnthropicMessage{.role = role, .content = AnthropicMessageContent{std::move(blocks)}});
   }
 
   // A system or developer message stays in the conversation only where the
@@ -196,7 +198,8 @@ private:
     if (!messages_.empty() && messages_.back().role == AnthropicRole::System)
       append_blocks_to_previous_anthropic_message(messages_.back(), std::move(blocks));
     else
-      messages_.push_back(AnthropicMessage{AnthropicRole::System, AnthropicMessageContent{std::move(blocks)}});
+      messages_.push_back(
+          AnthropicMessage{.role = AnthropicRole::System, .content = AnthropicMessageContent{std::move(blocks)}});
   }
 
   void convert(FunctionCallItem& f) {
@@ -307,7 +310,8 @@ private:
       if (k) thinking += '\n';
       thinking += r.summary[k].text;
     }
-    add_block(AnthropicRole::Assistant, AnthropicThinkingBlock{std::move(thinking), std::move(*r.encrypted_content)});
+    add_block(AnthropicRole::Assistant,
+              AnthropicThinkingBlock{.thinking = std::move(thinking), .signature = std::move(*r.encrypted_content)});
   }
 
   // A system message keeps its place only after a user turn (or an assistant
@@ -382,7 +386,8 @@ AnthropicMessagesAndSystem anthropic_messages_from_open_responses_input(OpenResp
                                                                         AnthropicConversionContext& ctx) {
   if (auto* text = std::get_if<std::string>(&input)) {
     AnthropicMessagesAndSystem out;
-    out.messages.push_back(AnthropicMessage{AnthropicRole::User, AnthropicMessageContent{std::move(*text)}});
+    out.messages.push_back(
+        AnthropicMessage{.role = AnthropicRole::User, .content = AnthropicMessageContent{std::move(*text)}});
     return out;
   }
   return InputPlacement(mid_conversation_system_allowed, ctx).run(std::move(std::get<std::vector<InputItem>>(input)));
@@ -428,7 +433,7 @@ void push_anthropic_message_merging_role(std::vector<AnthropicMessage>& messages
     append_blocks_to_previous_anthropic_message(messages.back(), std::move(blocks));
     return;
   }
-  messages.push_back(AnthropicMessage{role, AnthropicMessageContent{std::move(text)}});
+  messages.push_back(AnthropicMessage{.role = role, .content = AnthropicMessageContent{std::move(text)}});
 }
 
 }  // namespace qx

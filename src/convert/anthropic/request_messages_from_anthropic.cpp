@@ -62,7 +62,8 @@ public:
       WebSearchCallItem item;
       item.id = std::move(web_search_->id);
       item.status = WebSearchStatus::InProgress;
-      item.action = WebSearchAction{WebSearchSearch{std::move(web_search_->query), {}, {}}};
+      item.action =
+          WebSearchAction{WebSearchSearch{.query = std::move(web_search_->query), .queries = {}, .sources = {}}};
       b_.items.push_back(InputItem{std::move(item)});
     }
     if (tool_search_) push_tool_search_call(std::move(tool_search_->id), std::move(tool_search_->input), ItemStatus::InProgress);
@@ -142,7 +143,7 @@ private:
   void convert(AnthropicThinkingBlock& t) {
     close();
     ReasoningItem item;
-    item.summary.push_back(SummaryContent{SummaryContentType::SummaryText, std::move(t.thinking)});
+    item.summary.push_back(SummaryContent{.type = SummaryContentType::SummaryText, .text = std::move(t.thinking)});
     if (!ctx_.options.strip_encrypted_reasoning) item.encrypted_content = std::move(t.signature);
     b_.items.push_back(InputItem{std::move(item)});
   }
@@ -177,7 +178,8 @@ private:
     WebSearchCallItem item;
     item.id = std::move(w.tool_use_id);
     item.status = found.status;
-    item.action = WebSearchAction{WebSearchSearch{std::move(query), {}, std::move(found.sources)}};
+    item.action =
+        WebSearchAction{WebSearchSearch{.query = std::move(query), .queries = {}, .sources = std::move(found.sources)}};
     b_.items.push_back(InputItem{std::move(item)});
   }
 

@@ -130,7 +130,7 @@ AnthropicThinkingAndEffort anthropic_thinking_from_reasoning_config(std::optiona
                                                                    AnthropicConversionContext& ctx) {
   if (!effort) {
     if (!summary) return {};
-    return {adaptive_for_summary(summary, ctx), std::nullopt};
+    return {.thinking = adaptive_for_summary(summary, ctx), .effort = std::nullopt};
   }
   if (*effort == ReasoningEffort::None) {
     if (summary)
@@ -141,7 +141,7 @@ AnthropicThinkingAndEffort anthropic_thinking_from_reasoning_config(std::optiona
   if (*effort == ReasoningEffort::Minimal)
     ctx.warnings.push_warning("reasoning.effort", Changed,
                               "minimal effort not supported in Anthropic output_config; mapped to low");
-  return {adaptive_for_summary(summary, ctx), anthropic_effort(*effort)};
+  return {.thinking = adaptive_for_summary(summary, ctx), .effort = anthropic_effort(*effort)};
 }
 
 std::optional<AnthropicOutputConfig> anthropic_output_config_from_text_config(std::optional<AnthropicEffort> effort,
@@ -166,7 +166,7 @@ std::optional<AnthropicOutputConfig> anthropic_output_config_from_text_config(st
     }
   }
   if (!format && !effort) return std::nullopt;
-  return AnthropicOutputConfig{effort, std::move(format)};
+  return AnthropicOutputConfig{.effort = effort, .format = std::move(format)};
 }
 
 CacheControl anthropic_cache_control_from_prompt_cache_retention(const std::optional<std::string>& retention) {

@@ -33,7 +33,7 @@ OutputItem web_search_call(std::string id, WebSearchStatus status, std::optional
   WebSearchSearch search;
   search.query = std::move(query);
   search.sources = std::move(sources);
-  return OutputItemWebSearchCall{std::move(id), status, WebSearchAction{std::move(search)}};
+  return OutputItemWebSearchCall{.id = std::move(id), .status = status, .action = WebSearchAction{std::move(search)}};
 }
 
 OutputItem tool_search_call(std::string id, json::Value arguments, ItemStatus status) {

@@ -40,7 +40,8 @@ AnthropicStopReason stop_reason_of(const OpenResponsesResponse& r) {
 }
 
 AnthropicOutputContentBlock text_block(std::string text, std::vector<AnthropicCitation> citations = {}) {
-  return AnthropicKnownOutputContentBlock{AnthropicOutputTextBlock{std::move(text), std::move(citations)}};
+  return AnthropicKnownOutputContentBlock{
+      AnthropicOutputTextBlock{.text = std::move(text), .citations = std::move(citations)}};
 }
 
 class ItemConversion {
@@ -72,7 +73,7 @@ class ItemConversion {
       warnings_.push_warning("arguments", WarningAction::Changed,
                              "malformed JSON arguments, replaced with empty object");
     }
-    push(AnthropicOutputToolUseBlock{std::move(c.call_id), std::move(c.name), std::move(input)});
+    push(AnthropicOutputToolUseBlock{.id = std::move(c.call_id), .name = std::move(c.name), .input = std::move(input)});
   }
 
   void item(OutputItemFunctionCallOutput&) {
@@ -101,7 +102,8 @@ class ItemConversion {
         thinking += *text;
         first = false;
       }
-      push(AnthropicOutputThinkingBlock{std::move(thinking), std::move(r.encrypted_content).value_or("")});
+      push(AnthropicOutputThinkingBlock{.thinking = std::move(thinking),
+                                        .signature = std::move(r.encrypted_content).value_or("")});
     } else if (r.encrypted_content) {
       push(AnthropicOutputRedactedThinkingBlock{std::move(*r.encrypted_content)});
     } else {
@@ -113,14 +115,16 @@ class ItemConversion {
     WebSearchSearch* search = w.action ? std::get_if<WebSearchSearch>(&*w.action) : nullptr;
     json::Object input;
     input.insert("query", json::Value(search && search->query ? *search->query : std::string()));
-    push(AnthropicOutputServerToolUseBlock{w.id, std::string(options_.web_search_tool_name),
-                                           json::Value(std::move(input)), std::nullopt});
+    push(AnthropicOutputServerToolUseBlock{.id = w.id,
+                                           .name = std::string(options_.web_search_tool_name),
+                                           .input = json::Value(std::move(input)),
+                                           .caller = std::nullopt});
     std::vector<AnthropicWebSearchToolResultItem> results;
     if (w.status == WebSearchStatus::Failed)
       results.push_back(AnthropicWebSearchToolResultError{"unavailable"});
     else if (search)
       results = anthropic_web_search_results_from_sources(std::move(search->sources));
-    push(AnthropicOutputWebSearchToolResultBlock{std::move(w.id), std::move(results)});
+    push(AnthropicOutputWebSearchToolResultBlock{.tool_use_id = std::move(w.id), .content = std::move(results)});
   }
 
   void item(OutputItemToolSearchCall&) {

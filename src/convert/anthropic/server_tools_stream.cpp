@@ -43,16 +43,17 @@ void AnthropicToOpenResponsesStreamConverter::server_tool_use_start(AnthropicOut
         tool_input_buffer_ = json::to_string(json::Value(std::move(input)));
       }
     }
-    OutputItem item = OutputItemWebSearchCall{block.id, WebSearchStatus::InProgress, std::nullopt};
+    OutputItem item =
+        OutputItemWebSearchCall{.id = block.id, .status = WebSearchStatus::InProgress, .action = std::nullopt};
     output_items_.push_back({o, item});
-    emit(out, ore::OutputItemAdded{0, o, std::move(item)});
-    emit(out, ore::WebSearchCallInProgress{0, o, block.id});
-    active_block_ = active_block::WebSearchToolUse{std::move(block.id), o};
+    emit(out, ore::OutputItemAdded{.sequence_number = 0, .output_index = o, .item = std::move(item)});
+    emit(out, ore::WebSearchCallInProgress{.sequence_number = 0, .output_index = o, .item_id = block.id});
+    active_block_ = active_block::WebSearchToolUse{.id = std::move(block.id), .output_index = o};
   } else if (block.name.starts_with(kToolSearchPrefix)) {
     // Held silently until its result; the open message item stays open.
     tool_input_buffer_.clear();
     active_block_ = active_block::ToolSearchToolUse{};
-    held_tool_search_call_ = HeldToolSearchCall{std::move(block.id), std::move(block.input)};
+    held_tool_search_call_ = HeldToolSearchCall{.id = std::move(block.id), .input = std::move(block.input)};
   } else {
     // The active block stays as it was.
     context_.warnings.push_formatted_warning("server_tool_use", WarningAction::Dropped,
@@ -67,8 +68,10 @@ void AnthropicToOpenResponsesStreamConverter::web_search_tool_use_stop(active_bl
   if (auto input = parse_tool_input(text)) {
     if (const json::Value* q = input->find("query"); q && q->is_string()) query = q->as_string();
   }
-  held_web_search_call_ = HeldWebSearchCall{block.id, std::move(query), block.output_index};
-  emit(out, ore::WebSearchCallSearching{0, block.output_index, std::move(block.id)});
+  held_web_search_call_ =
+      HeldWebSearchCall{.id = block.id, .query = std::move(query), .output_index = block.output_index};
+  emit(out, ore::WebSearchCallSearching{
+                .sequence_number = 0, .output_index = block.output_index, .item_id = std::move(block.id)});
 }
 
 void AnthropicToOpenResponsesStreamConverter::tool_search_tool_use_stop() {
@@ -91,19 +94,25 @@ void AnthropicToOpenResponsesStreamConverter::web_search_result_start(AnthropicO
   } else {
     o = new_output_index();
     id = std::move(block.tool_use_id);
-    emit(out, ore::OutputItemAdded{0, o, OutputItemWebSearchCall{id, WebSearchStatus::InProgress, std::nullopt}});
-    emit(out, ore::WebSearchCallInProgress{0, o, id});
-    emit(out, ore::WebSearchCallSearching{0, o, id});
+    emit(out, ore::OutputItemAdded{.sequence_number = 0,
+                                   .output_index = o,
+                                   .item = OutputItemWebSearchCall{
+                                       .id = id, .status = WebSearchStatus::InProgress, .action = std::nullopt}});
+    emit(out, ore::WebSearchCallInProgress{.sequence_number = 0, .output_index = o, .item_id = id});
+    emit(out, ore::WebSearchCallSearching{.sequence_number = 0, .output_index = o, .item_id = id});
   }
   active_block_ = active_block::WebSearchResult{};
   auto [status, sources] = open_responses_sources_from_web_search_result(block.content, context_.warnings);
-  emit(out, ore::WebSearchCallCompleted{0, o, id});
-  OutputItem item =
-      OutputItemWebSearchCall{id, status, WebSearchAction{WebSearchSearch{std::move(query), {}, std::move(sources)}}};
+  emit(out, ore::WebSearchCallCompleted{.sequence_number = 0, .output_index = o, .item_id = id});
+  OutputItem item = OutputItemWebSearchCall{
+      .id = id,
+      .status = status,
+      .action =
+          WebSearchAction{WebSearchSearch{.query = std::move(query), .queries = {}, .sources = std::move(sources)}}};
   // The finished call takes the place of the one announced at its output
   // index, so the terminal output lists it once.
   store_output_item(o, item);
-  emit(out, ore::OutputItemDone{0, o, std::move(item)});
+  emit(out, ore::OutputItemDone{.sequence_number = 0, .output_index = o, .item = std::move(item)});
 }
 
 void AnthropicToOpenResponsesStreamConverter::tool_search_result_start(AnthropicOutputToolSearchToolResultBlock&& block,
@@ -121,18 +130,27 @@ void AnthropicToOpenResponsesStreamConverter::tool_search_result_start(Anthropic
   if (auto* error = std::get_if<AnthropicToolSearchToolResultError>(&block.content)) {
     context_.warnings.push_formatted_warning("tool_search_tool_result", WarningAction::Changed,
                                              "tool_search_tool_result error: " + error->error_code);
-    emit_finished_output_item(OutputItemToolSearchCall{std::move(id), std::nullopt, std::move(arguments),
-                                                       ToolSearchExecution::Server, ItemStatus::Incomplete},
+    emit_finished_output_item(OutputItemToolSearchCall{.id = std::move(id),
+                                                       .call_id = std::nullopt,
+                                                       .arguments = std::move(arguments),
+                                                       .execution = ToolSearchExecution::Server,
+                                                       .status = ItemStatus::Incomplete},
                               out);
   } else {
     auto& result = std::get<AnthropicToolSearchToolSearchResult>(block.content);
-    emit_finished_output_item(OutputItemToolSearchCall{std::move(id), std::nullopt, std::move(arguments),
-                                                       ToolSearchExecution::Server, ItemStatus::Completed},
+    emit_finished_output_item(OutputItemToolSearchCall{.id = std::move(id),
+                                                       .call_id = std::nullopt,
+                                                       .arguments = std::move(arguments),
+                                                       .execution = ToolSearchExecution::Server,
+                                                       .status = ItemStatus::Completed},
                               out);
-    emit_finished_output_item(OutputItemToolSearchOutput{block.tool_use_id + "_output", block.tool_use_id,
-                                                         function_tools_from_tool_references(result.tool_references),
-                                                         ToolSearchExecution::Server, ItemStatus::Completed},
-                              out);
+    emit_finished_output_item(
+        OutputItemToolSearchOutput{.id = block.tool_use_id + "_output",
+                                   .call_id = block.tool_use_id,
+                                   .tools = function_tools_from_tool_references(result.tool_references),
+                                   .execution = ToolSearchExecution::Server,
+                                   .status = ItemStatus::Completed},
+        out);
   }
   active_block_ = active_block::None{};
 }

@@ -16,9 +16,12 @@ std::uint64_t count_chars(std::string_view text) {
 StatusFromStopReason open_responses_status_from_anthropic_stop_reason(std::optional<AnthropicStopReason> stop_reason) {
   if (!stop_reason) return {};
   switch (*stop_reason) {
-    case AnthropicStopReason::MaxTokens: return {ResponseStatus::Incomplete, "max_output_tokens"};
-    case AnthropicStopReason::StopSequence: return {ResponseStatus::Incomplete, "stop_sequence"};
-    case AnthropicStopReason::PauseTurn: return {ResponseStatus::Incomplete, "pause_turn"};
+    case AnthropicStopReason::MaxTokens:
+      return {.status = ResponseStatus::Incomplete, .incomplete_reason = "max_output_tokens"};
+    case AnthropicStopReason::StopSequence:
+      return {.status = ResponseStatus::Incomplete, .incomplete_reason = "stop_sequence"};
+    case AnthropicStopReason::PauseTurn:
+      return {.status = ResponseStatus::Incomplete, .incomplete_reason = "pause_turn"};
     case AnthropicStopReason::EndTurn:
     case AnthropicStopReason::ToolUse:
     case AnthropicStopReason::Refusal: break;
@@ -49,7 +52,7 @@ std::optional<CharSpan> find_cited_text_span(std::string_view cited_text, std::s
   if (cited_text.empty()) return std::nullopt;
   auto span_at = [&](std::size_t byte_pos) {
     std::uint64_t start = count_chars(text.substr(0, byte_pos));
-    return CharSpan{start, start + count_chars(cited_text)};
+    return CharSpan{.start = start, .end = start + count_chars(cited_text)};
   };
   if (start_hint) {
     // The byte offset of character *start_hint; a hint at or beyond the end
@@ -81,12 +84,13 @@ std::optional<Annotation> open_responses_annotation_from_anthropic_citation(cons
   } else if (n == 0) {
     return std::nullopt;
   } else if (!hint) {
-    span = {0, n};
+    span = {.start = 0, .end = n};
   } else {
     const std::uint64_t s = std::min(n, hint->start);
-    span = {s, std::max(std::min(n, hint->end), s)};
+    span = {.start = s, .end = std::max(std::min(n, hint->end), s)};
   }
-  return Annotation{UrlCitation{web->url, web->title, span.start, span.end}};
+  return Annotation{
+      UrlCitation{.url = web->url, .title = web->title, .start_index = span.start, .end_index = span.end}};
 }
 
 std::vector<Annotation> open_responses_annotation_from_citation_in_response(
@@ -109,7 +113,7 @@ WebSearchSource open_responses_source_from_web_search_result(const AnthropicWebS
   if (!result.encrypted_content.empty())
     warnings.push_warning("web_search_result.encrypted_content", WarningAction::Dropped, kNotSupported);
   if (result.page_age) warnings.push_warning("web_search_result.page_age", WarningAction::Dropped, kNotSupported);
-  return WebSearchSource{"url", result.url};
+  return WebSearchSource{.type = "url", .url = result.url};
 }
 
 WebSearchSources open_responses_sources_from_web_search_result(
@@ -159,7 +163,8 @@ std::vector<AnthropicCitation> anthropic_citations_from_annotations(const std::v
   out.reserve(annotations.size());
   for (const auto& a : annotations) {
     const auto& u = std::get<UrlCitation>(a);
-    out.push_back(AnthropicCitation{AnthropicCitationWebSearchResultLocation{{}, {}, u.title, u.url}});
+    out.push_back(AnthropicCitation{AnthropicCitationWebSearchResultLocation{
+        .cited_text = {}, .encrypted_index = {}, .title = u.title, .url = u.url}});
   }
   return out;
 }
@@ -168,7 +173,9 @@ std::vector<AnthropicWebSearchToolResultItem> anthropic_web_search_results_from_
     std::vector<WebSearchSource> sources) {
   std::vector<AnthropicWebSearchToolResultItem> out;
   out.reserve(sources.size());
-  for (auto& s : sources) out.push_back(AnthropicWebSearchResult{std::move(s.url), {}, {}, std::nullopt});
+  for (auto& s : sources)
+    out.push_back(AnthropicWebSearchResult{
+        .url = std::move(s.url), .title = {}, .encrypted_content = {}, .page_age = std::nullopt});
   return out;
 }
 

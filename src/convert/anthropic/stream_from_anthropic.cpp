@@ -97,8 +97,8 @@ void AnthropicToOpenResponsesStreamConverter::message_start(AnthropicResponse&& 
         open_responses_service_tier_from_anthropic(*message.service_tier, context_.warnings, "service_tier");
   auto header =
       response_header(ResponseStatus::InProgress, {}, open_responses_usage_from_anthropic(message.usage), std::nullopt);
-  emit(out, ore::ResponseCreated{0, header});
-  emit(out, ore::ResponseInProgress{0, std::move(header)});
+  emit(out, ore::ResponseCreated{.sequence_number = 0, .response = header});
+  emit(out, ore::ResponseInProgress{.sequence_number = 0, .response = std::move(header)});
 }
 
 void AnthropicToOpenResponsesStreamConverter::message_stop(Events& out) {
@@ -110,11 +110,11 @@ void AnthropicToOpenResponsesStreamConverter::message_stop(Events& out) {
   if (reason) details = IncompleteDetails{std::move(*reason)};
   auto response = response_header(status, take_output_items(), std::move(usage), std::move(details));
   if (status == ResponseStatus::Incomplete)
-    emit(out, ore::ResponseIncomplete{0, std::move(response)});
+    emit(out, ore::ResponseIncomplete{.sequence_number = 0, .response = std::move(response)});
   else if (status == ResponseStatus::Failed)
-    emit(out, ore::ResponseFailed{0, std::move(response)});
+    emit(out, ore::ResponseFailed{.sequence_number = 0, .response = std::move(response)});
   else
-    emit(out, ore::ResponseCompleted{0, std::move(response)});
+    emit(out, ore::ResponseCompleted{.sequence_number = 0, .response = std::move(response)});
   stop_reason_.reset();
   last_usage_.reset();
 }
@@ -127,8 +127,8 @@ Outcome<void> AnthropicToOpenResponsesStreamConverter::error_event(AnthropicStre
   std::optional<Usage> usage;
   if (last_usage_) usage = open_responses_usage_from_anthropic(*last_usage_);
   auto response = response_header(ResponseStatus::Failed, take_output_items(), std::move(usage), std::nullopt);
-  response.error = OpenResponsesError{std::move(error.type), std::move(error.message)};
-  emit(out, ore::ResponseFailed{0, std::move(response)});
+  response.error = OpenResponsesError{.code = std::move(error.type), .message = std::move(error.message)};
+  emit(out, ore::ResponseFailed{.sequence_number = 0, .response = std::move(response)});
   last_usage_.reset();
   return {};
 }
@@ -137,17 +137,19 @@ void AnthropicToOpenResponsesStreamConverter::close_pending_message_item(Events&
   if (!message_open_) return;
   message_open_ = false;
   bool cut = stop_reason_ == AnthropicStopReason::MaxTokens || stop_reason_ == AnthropicStopReason::StopSequence;
-  OutputItem item = OutputItemMessage{message_item_id_, cut ? ItemStatus::Incomplete : ItemStatus::Completed,
-                                      MessageRole::Assistant, std::exchange(message_parts_, {})};
+  OutputItem item = OutputItemMessage{.id = message_item_id_,
+                                      .status = cut ? ItemStatus::Incomplete : ItemStatus::Completed,
+                                      .role = MessageRole::Assistant,
+                                      .content = std::exchange(message_parts_, {})};
   output_items_.push_back({message_output_index_, item});
-  emit(out, ore::OutputItemDone{0, message_output_index_, std::move(item)});
+  emit(out, ore::OutputItemDone{.sequence_number = 0, .output_index = message_output_index_, .item = std::move(item)});
 }
 
 void AnthropicToOpenResponsesStreamConverter::emit_finished_output_item(OutputItem item, Events& out) {
   std::uint64_t o = new_output_index();
   output_items_.push_back({o, item});
-  emit(out, ore::OutputItemAdded{0, o, item});
-  emit(out, ore::OutputItemDone{0, o, std::move(item)});
+  emit(out, ore::OutputItemAdded{.sequence_number = 0, .output_index = o, .item = item});
+  emit(out, ore::OutputItemDone{.sequence_number = 0, .output_index = o, .item = std::move(item)});
 }
 
 void AnthropicToOpenResponsesStreamConverter::store_output_item(std::uint64_t output_index, OutputItem item) {
@@ -212,11 +214,18 @@ void AnthropicToOpenResponsesStreamConverter::text_start(AnthropicOutputTextBloc
     message_part_count_ = 0;
     message_parts_.clear();
     message_open_ = true;
-    emit(out, ore::OutputItemAdded{
-                  0, o, OutputItemMessage{message_item_id_, ItemStatus::InProgress, MessageRole::Assistant, {}}});
+    emit(out, ore::OutputItemAdded{.sequence_number = 0,
+                                   .output_index = o,
+                                   .item = OutputItemMessage{.id = message_item_id_,
+                                                             .status = ItemStatus::InProgress,
+                                                             .role = MessageRole::Assistant,
+                                                             .content = {}}});
   }
-  emit(out,
-       ore::ContentPartAdded{0, message_item_id_, message_output_index_, message_part_count_, OutputTextContent{}});
+  emit(out, ore::ContentPartAdded{.sequence_number = 0,
+                                  .item_id = message_item_id_,
+                                  .output_index = message_output_index_,
+                                  .content_index = message_part_count_,
+                                  .part = OutputTextContent{}});
   ++message_part_count_;
 }
 
@@ -226,8 +235,14 @@ void AnthropicToOpenResponsesStreamConverter::tool_use_start(AnthropicOutputTool
   std::uint64_t o = new_output_index();
   std::string id = derive_item_id(response_id_, ItemIdKind::FunctionCall, o, block.id);
   tool_input_buffer_.clear();
-  emit(out, ore::OutputItemAdded{0, o, OutputItemFunctionCall{id, block.id, block.name, {}, ItemStatus::InProgress}});
-  active_block_ = active_block::ToolUse{std::move(block.id), std::move(block.name), std::move(id), o};
+  emit(out,
+       ore::OutputItemAdded{
+           .sequence_number = 0,
+           .output_index = o,
+           .item = OutputItemFunctionCall{
+               .id = id, .call_id = block.id, .name = block.name, .arguments = {}, .status = ItemStatus::InProgress}});
+  active_block_ = active_block::ToolUse{
+      .call_id = std::move(block.id), .name = std::move(block.name), .item_id = std::move(id), .output_index = o};
 }
 
 void AnthropicToOpenResponsesStreamConverter::thinking_start(Events& out) {
@@ -237,9 +252,15 @@ void AnthropicToOpenResponsesStreamConverter::thinking_start(Events& out) {
   signature_buffer_.clear();
   std::uint64_t o = new_output_index();
   std::string id = derive_item_id(response_id_, ItemIdKind::Reasoning, o);
-  emit(out, ore::OutputItemAdded{0, o, OutputItemReasoning{id, {}, std::nullopt, std::nullopt}});
-  emit(out, ore::ReasoningSummaryPartAdded{0, id, o, 0, SummaryTextContent{}});
-  active_block_ = active_block::Thinking{std::move(id), o};
+  emit(out,
+       ore::OutputItemAdded{.sequence_number = 0,
+                            .output_index = o,
+                            .item = OutputItemReasoning{
+                                .id = id, .summary = {}, .content = std::nullopt, .encrypted_content = std::nullopt}});
+  emit(out,
+       ore::ReasoningSummaryPartAdded{
+           .sequence_number = 0, .item_id = id, .output_index = o, .summary_index = 0, .part = SummaryTextContent{}});
+  active_block_ = active_block::Thinking{.item_id = std::move(id), .output_index = o};
 }
 
 void AnthropicToOpenResponsesStreamConverter::redacted_thinking_start(AnthropicOutputRedactedThinkingBlock&& block,
@@ -247,11 +268,13 @@ void AnthropicToOpenResponsesStreamConverter::redacted_thinking_start(AnthropicO
   close_pending_message_item(out);
   active_block_ = active_block::RedactedThinking{};
   std::uint64_t o = new_output_index();
-  OutputItem item = OutputItemReasoning{
-      derive_item_id(response_id_, ItemIdKind::Reasoning, o), {}, std::nullopt, std::move(block.data)};
+  OutputItem item = OutputItemReasoning{.id = derive_item_id(response_id_, ItemIdKind::Reasoning, o),
+                                        .summary = {},
+                                        .content = std::nullopt,
+                                        .encrypted_content = std::move(block.data)};
   output_items_.push_back({o, item});
-  emit(out, ore::OutputItemAdded{0, o, item});
-  emit(out, ore::OutputItemDone{0, o, std::move(item)});
+  emit(out, ore::OutputItemAdded{.sequence_number = 0, .output_index = o, .item = item});
+  emit(out, ore::OutputItemDone{.sequence_number = 0, .output_index = o, .item = std::move(item)});
 }
 
 // ---- content_block_delta ----
@@ -263,18 +286,21 @@ void AnthropicToOpenResponsesStreamConverter::block_delta(AnthropicStreamDelta&&
         if constexpr (std::is_same_v<D, AnthropicTextDelta>) {
           // Text goes to the open message's current part whatever block is active.
           text_buffer_ += d.text;
-          emit(out, ore::OutputTextDelta{0,
-                                         message_item_id_,
-                                         message_output_index_,
-                                         current_part_index(),
-                                         std::move(d.text),
-                                         {},
-                                         std::nullopt});
+          emit(out, ore::OutputTextDelta{.sequence_number = 0,
+                                         .item_id = message_item_id_,
+                                         .output_index = message_output_index_,
+                                         .content_index = current_part_index(),
+                                         .delta = std::move(d.text),
+                                         .logprobs = {},
+                                         .obfuscation = std::nullopt});
         } else if constexpr (std::is_same_v<D, AnthropicInputJsonDelta>) {
           if (auto* tool = std::get_if<active_block::ToolUse>(&active_block_)) {
             tool_input_buffer_ += d.partial_json;
-            emit(out, ore::FunctionCallArgumentsDelta{0, tool->item_id, tool->output_index, std::move(d.partial_json),
-                                                      std::nullopt});
+            emit(out, ore::FunctionCallArgumentsDelta{.sequence_number = 0,
+                                                      .item_id = tool->item_id,
+                                                      .output_index = tool->output_index,
+                                                      .delta = std::move(d.partial_json),
+                                                      .obfuscation = std::nullopt});
           } else if (std::holds_alternative<active_block::WebSearchToolUse>(active_block_) ||
                      std::holds_alternative<active_block::ToolSearchToolUse>(active_block_)) {
             tool_input_buffer_ += d.partial_json;
@@ -293,8 +319,12 @@ void AnthropicToOpenResponsesStreamConverter::block_delta(AnthropicStreamDelta&&
         } else if constexpr (std::is_same_v<D, AnthropicThinkingDelta>) {
           if (auto* thinking = std::get_if<active_block::Thinking>(&active_block_)) {
             thinking_buffer_ += d.thinking;
-            emit(out, ore::ReasoningSummaryTextDelta{0, thinking->item_id, thinking->output_index, 0,
-                                                     std::move(d.thinking), std::nullopt});
+            emit(out, ore::ReasoningSummaryTextDelta{.sequence_number = 0,
+                                                     .item_id = thinking->item_id,
+                                                     .output_index = thinking->output_index,
+                                                     .summary_index = 0,
+                                                     .delta = std::move(d.thinking),
+                                                     .obfuscation = std::nullopt});
           }
         } else if constexpr (std::is_same_v<D, AnthropicSignatureDelta>) {
           signature_buffer_ += d.signature;
@@ -336,7 +366,7 @@ void AnthropicToOpenResponsesStreamConverter::text_stop(Events& out) {
   annotations.reserve(pending.size());
   for (auto& p : pending) {
     std::optional<CharSpan> hint;
-    if (p.span_start) hint = CharSpan{*p.span_start, chars};
+    if (p.span_start) hint = CharSpan{.start = *p.span_start, .end = chars};
     auto annotation = open_responses_annotation_from_anthropic_citation(p.citation, text, hint);
     if (annotation)
       annotations.push_back(std::move(*annotation));
@@ -346,32 +376,61 @@ void AnthropicToOpenResponsesStreamConverter::text_stop(Events& out) {
   }
   std::uint64_t ci = current_part_index();
   for (std::uint64_t a = 0; a < annotations.size(); ++a)
-    emit(out, ore::OutputTextAnnotationAdded{0, message_item_id_, message_output_index_, ci, a, annotations[a]});
-  ContentPart part = OutputTextContent{text, std::move(annotations), {}};
+    emit(out, ore::OutputTextAnnotationAdded{.sequence_number = 0,
+                                             .item_id = message_item_id_,
+                                             .output_index = message_output_index_,
+                                             .content_index = ci,
+                                             .annotation_index = a,
+                                             .annotation = annotations[a]});
+  ContentPart part = OutputTextContent{.text = text, .annotations = std::move(annotations), .logprobs = {}};
   message_parts_.push_back(part);
-  emit(out, ore::OutputTextDone{0, message_item_id_, message_output_index_, ci, std::move(text), {}});
-  emit(out, ore::ContentPartDone{0, message_item_id_, message_output_index_, ci, std::move(part)});
+  emit(out, ore::OutputTextDone{.sequence_number = 0,
+                                .item_id = message_item_id_,
+                                .output_index = message_output_index_,
+                                .content_index = ci,
+                                .text = std::move(text),
+                                .logprobs = {}});
+  emit(out, ore::ContentPartDone{.sequence_number = 0,
+                                 .item_id = message_item_id_,
+                                 .output_index = message_output_index_,
+                                 .content_index = ci,
+                                 .part = std::move(part)});
 }
 
 void AnthropicToOpenResponsesStreamConverter::tool_use_stop(active_block::ToolUse&& block, Events& out) {
   std::string arguments = std::exchange(tool_input_buffer_, {});
-  OutputItem item = OutputItemFunctionCall{block.item_id, std::move(block.call_id), std::move(block.name), arguments,
-                                           ItemStatus::Completed};
+  OutputItem item = OutputItemFunctionCall{.id = block.item_id,
+                                           .call_id = std::move(block.call_id),
+                                           .name = std::move(block.name),
+                                           .arguments = arguments,
+                                           .status = ItemStatus::Completed};
   output_items_.push_back({block.output_index, item});
-  emit(out, ore::FunctionCallArgumentsDone{0, std::move(block.item_id), block.output_index, std::move(arguments)});
-  emit(out, ore::OutputItemDone{0, block.output_index, std::move(item)});
+  emit(out, ore::FunctionCallArgumentsDone{.sequence_number = 0,
+                                           .item_id = std::move(block.item_id),
+                                           .output_index = block.output_index,
+                                           .arguments = std::move(arguments)});
+  emit(out, ore::OutputItemDone{.sequence_number = 0, .output_index = block.output_index, .item = std::move(item)});
 }
 
 void AnthropicToOpenResponsesStreamConverter::thinking_stop(active_block::Thinking&& block, Events& out) {
   std::string thinking = std::exchange(thinking_buffer_, {});
   std::string signature = std::exchange(signature_buffer_, {});
-  OutputItem item =
-      OutputItemReasoning{block.item_id, {SummaryTextContent{thinking}}, std::nullopt, std::move(signature)};
+  OutputItem item = OutputItemReasoning{.id = block.item_id,
+                                        .summary = {SummaryTextContent{thinking}},
+                                        .content = std::nullopt,
+                                        .encrypted_content = std::move(signature)};
   output_items_.push_back({block.output_index, item});
-  emit(out, ore::ReasoningSummaryTextDone{0, block.item_id, block.output_index, 0, thinking});
-  emit(out,
-       ore::ReasoningSummaryPartDone{0, block.item_id, block.output_index, 0, SummaryTextContent{std::move(thinking)}});
-  emit(out, ore::OutputItemDone{0, block.output_index, std::move(item)});
+  emit(out, ore::ReasoningSummaryTextDone{.sequence_number = 0,
+                                          .item_id = block.item_id,
+                                          .output_index = block.output_index,
+                                          .summary_index = 0,
+                                          .text = thinking});
+  emit(out, ore::ReasoningSummaryPartDone{.sequence_number = 0,
+                                          .item_id = block.item_id,
+                                          .output_index = block.output_index,
+                                          .summary_index = 0,
+                                          .part = SummaryTextContent{std::move(thinking)}});
+  emit(out, ore::OutputItemDone{.sequence_number = 0, .output_index = block.output_index, .item = std::move(item)});
 }
 
 }  // namespace qx

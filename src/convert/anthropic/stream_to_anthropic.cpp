@@ -18,10 +18,10 @@ AnthropicOutputContentBlock known_block(AnthropicKnownOutputContentBlock block) 
 }
 
 void start(Events& out, std::uint64_t index, AnthropicKnownOutputContentBlock block) {
-  out.emplace_back(AnthropicContentBlockStartEvent{index, known_block(std::move(block))});
+  out.emplace_back(AnthropicContentBlockStartEvent{.index = index, .content_block = known_block(std::move(block))});
 }
 void delta(Events& out, std::uint64_t index, AnthropicStreamDelta d) {
-  out.emplace_back(AnthropicContentBlockDeltaEvent{index, std::move(d)});
+  out.emplace_back(AnthropicContentBlockDeltaEvent{.index = index, .delta = std::move(d)});
 }
 void stop(Events& out, std::uint64_t index) { out.emplace_back(AnthropicContentBlockStopEvent{index}); }
 
@@ -82,8 +82,10 @@ Outcome<Events> OpenResponsesToAnthropicStreamConverter::transform(InputEvent&& 
           if (e.annotation) {
             auto& url = std::get<UrlCitation>(*e.annotation);
             delta(out, current_block_index(),
-                  AnthropicCitationsDelta{AnthropicCitationWebSearchResultLocation{
-                      std::string(), std::string(), std::move(url.title), std::move(url.url)}});
+                  AnthropicCitationsDelta{AnthropicCitationWebSearchResultLocation{.cited_text = std::string(),
+                                                                                   .encrypted_index = std::string(),
+                                                                                   .title = std::move(url.title),
+                                                                                   .url = std::move(url.url)}});
           }
         } else if constexpr (std::is_same_v<E, ore::ReasoningDelta> ||
                              std::is_same_v<E, ore::ReasoningSummaryTextDelta>) {
@@ -144,7 +146,8 @@ void OpenResponsesToAnthropicStreamConverter::output_item_added(OutputItem&& ite
         using I = std::decay_t<decltype(it)>;
         if constexpr (std::is_same_v<I, OutputItemFunctionCall>) {
           start(out, new_block_index(),
-                AnthropicOutputToolUseBlock{std::move(it.call_id), std::move(it.name), json::Value(json::Object{})});
+                AnthropicOutputToolUseBlock{
+                    .id = std::move(it.call_id), .name = std::move(it.name), .input = json::Value(json::Object{})});
         } else if constexpr (std::is_same_v<I, OutputItemCustomToolCall>) {
           context_.warnings.push_warning("custom_tool_call", WarningAction::Dropped,
                                          "custom tool calls are not supported in Anthropic");
@@ -164,8 +167,10 @@ void OpenResponsesToAnthropicStreamConverter::output_item_added(OutputItem&& ite
           std::uint64_t w = new_block_index();
           web_search_block_index_ = w;
           start(out, w,
-                AnthropicOutputServerToolUseBlock{std::move(it.id), std::string(context_.options.web_search_tool_name),
-                                                  json::Value(json::Object{}), std::nullopt});
+                AnthropicOutputServerToolUseBlock{.id = std::move(it.id),
+                                                  .name = std::string(context_.options.web_search_tool_name),
+                                                  .input = json::Value(json::Object{}),
+                                                  .caller = std::nullopt});
         } else if constexpr (std::is_same_v<I, OutputItemToolSearchCall>) {
           context_.warnings.push_warning("tool_search_call", WarningAction::Dropped,
                                          "tool_search_call is not supported in Anthropic streaming");
@@ -192,8 +197,9 @@ void OpenResponsesToAnthropicStreamConverter::output_item_done(OutputItem&& item
     delta(out, w, AnthropicInputJsonDelta{json::to_string(json::Value(std::move(input)))});
     stop(out, w);
     start(out, r,
-          AnthropicOutputWebSearchToolResultBlock{std::move(call->id),
-                                                  anthropic_web_search_results_from_sources(std::move(sources))});
+          AnthropicOutputWebSearchToolResultBlock{
+              .tool_use_id = std::move(call->id),
+              .content = anthropic_web_search_results_from_sources(std::move(sources))});
     stop(out, r);
     return;
   }

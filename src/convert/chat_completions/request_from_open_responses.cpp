@@ -56,7 +56,10 @@ ChatCompletionsResponseFormat response_format_of(TextFormat&& format) {
   if (std::holds_alternative<TextFormatJsonObject>(format)) return ChatCompletionsResponseFormatJsonObject{};
   auto& s = std::get<TextFormatJsonSchema>(format);
   return ChatCompletionsResponseFormatJsonSchema{
-      ChatCompletionsJsonSchemaConfig{std::move(s.name), std::move(s.description), std::move(s.schema), s.strict}};
+      ChatCompletionsJsonSchemaConfig{.name = std::move(s.name),
+                                      .description = std::move(s.description),
+                                      .schema = std::move(s.schema),
+                                      .strict = s.strict}};
 }
 
 void convert_text(std::optional<TextConfig>&& text, ChatCompletionsOpenAiRequest& out, WarningContext& warnings) {
@@ -153,11 +156,13 @@ ConversionOutput<ChatCompletionsOpenAiRequest> open_responses_request_to_chat_co
   convert_reasoning(r.reasoning, out);
   // A streamed request always asks for usage.
   if (r.stream_options || r.stream == true)
-    out.stream_options =
-        ChatCompletionsStreamOptions{true, r.stream_options ? r.stream_options->include_obfuscation : std::nullopt};
+    out.stream_options = ChatCompletionsStreamOptions{
+        .include_usage = true,
+        .include_obfuscation = r.stream_options ? r.stream_options->include_obfuscation : std::nullopt};
   if (r.instructions)
     out.messages.insert(out.messages.begin(),
-                        ChatCompletionsSystemMessage{ChatCompletionsContent(std::move(*r.instructions)), std::nullopt});
+                        ChatCompletionsSystemMessage{.content = ChatCompletionsContent(std::move(*r.instructions)),
+                                                     .name = std::nullopt});
   auto tools = open_responses_tools_to_chat_completions(std::move(r.tools), std::move(r.tool_choice), warnings);
   out.tools = std::move(tools.tools);
   out.tool_choice = std::move(tools.tool_choice);

@@ -38,9 +38,10 @@ std::optional<ChatCompletionsContent> convert_content(Source&& content, std::str
 
 ChatCompletionsMessage message_of_role(MessageRole role, ChatCompletionsContent&& content) {
   switch (role) {
-    case MessageRole::User: return ChatCompletionsUserMessage{std::move(content), std::nullopt};
-    case MessageRole::System: return ChatCompletionsSystemMessage{std::move(content), std::nullopt};
-    case MessageRole::Developer: return ChatCompletionsDeveloperMessage{std::move(content), std::nullopt};
+    case MessageRole::User: return ChatCompletionsUserMessage{.content = std::move(content), .name = std::nullopt};
+    case MessageRole::System: return ChatCompletionsSystemMessage{.content = std::move(content), .name = std::nullopt};
+    case MessageRole::Developer:
+      return ChatCompletionsDeveloperMessage{.content = std::move(content), .name = std::nullopt};
     case MessageRole::Assistant: break;
   }
   ChatCompletionsRequestAssistantMessage m;
@@ -53,7 +54,8 @@ void convert_output_item(OutputItem&& item, ChatCompletionsMessageBuilder& b, Wa
   warn_id_status(item, warnings);
   auto content = convert_content(std::move(item.output), "output", warnings);
   if (!content) return;
-  push_chat_completions_message(b, ChatCompletionsToolMessage{std::move(*content), std::move(item.call_id)});
+  push_chat_completions_message(
+      b, ChatCompletionsToolMessage{.content = std::move(*content), .tool_call_id = std::move(item.call_id)});
 }
 
 void convert_reasoning_item(ReasoningItem&& item, ChatCompletionsMessageBuilder& b, WarningContext& warnings) {
@@ -82,11 +84,13 @@ void convert_item(InputItem&& item, ChatCompletionsMessageBuilder& b, WarningCon
   } else if (auto* f = std::get_if<FunctionCallItem>(&item)) {
     warn_id_status(*f, warnings);
     b.pending_tool_calls.emplace_back(ChatCompletionsToolCallFunction{
-        std::move(f->call_id), ChatCompletionsFunctionCallData{std::move(f->name), std::move(f->arguments)}});
+        .id = std::move(f->call_id),
+        .function = ChatCompletionsFunctionCallData{.name = std::move(f->name), .arguments = std::move(f->arguments)}});
   } else if (auto* c = std::get_if<CustomToolCallItem>(&item)) {
     warn_id_status(*c, warnings);
     b.pending_tool_calls.emplace_back(ChatCompletionsToolCallCustom{
-        std::move(c->call_id), ChatCompletionsCustomCallData{std::move(c->name), std::move(c->input)}});
+        .id = std::move(c->call_id),
+        .custom = ChatCompletionsCustomCallData{.name = std::move(c->name), .input = std::move(c->input)}});
   } else if (auto* fo = std::get_if<FunctionCallOutputItem>(&item)) {
     convert_output_item(std::move(*fo), b, warnings);
   } else if (auto* co = std::get_if<CustomToolCallOutputItem>(&item)) {
@@ -135,7 +139,8 @@ std::vector<ChatCompletionsMessage> open_responses_input_to_chat_completions_mes
                                                                                       WarningContext& warnings) {
   std::vector<ChatCompletionsMessage> out;
   if (auto* text = std::get_if<std::string>(&input)) {
-    out.emplace_back(ChatCompletionsUserMessage{ChatCompletionsContent(std::move(*text)), std::nullopt});
+    out.emplace_back(
+        ChatCompletionsUserMessage{.content = ChatCompletionsContent(std::move(*text)), .name = std::nullopt});
     return out;
   }
   auto& items = std::get<std::vector<InputItem>>(input);
@@ -165,7 +170,8 @@ std::vector<ChatCompletionsContentPart> input_content_list_to_chat_completions_p
 std::optional<ChatCompletionsContentPart> input_content_part_to_chat_completions(InputContentPart&& part,
                                                                                  WarningContext& warnings) {
   if (auto* text = std::get_if<InputTextContent>(&part))
-    return ChatCompletionsContentPart(ChatCompletionsContentPartText{std::move(text->text), std::nullopt});
+    return ChatCompletionsContentPart(
+        ChatCompletionsContentPartText{.text = std::move(text->text), .cache_control = std::nullopt});
   if (auto* text = std::get_if<OutputTextContent>(&part)) {
     if (!text->annotations.empty())
       warnings.push_warning("output_text.annotations", WarningAction::Dropped,
@@ -173,7 +179,8 @@ std::optional<ChatCompletionsContentPart> input_content_part_to_chat_completions
     if (!text->logprobs.empty())
       warnings.push_warning("output_text.logprobs", WarningAction::Dropped,
                             "logprobs are not representable in Chat Completions");
-    return ChatCompletionsContentPart(ChatCompletionsContentPartText{std::move(text->text), std::nullopt});
+    return ChatCompletionsContentPart(
+        ChatCompletionsContentPartText{.text = std::move(text->text), .cache_control = std::nullopt});
   }
   if (auto* image = std::get_if<InputImageContent>(&part)) {
     if (!image->image_url) {

@@ -129,7 +129,7 @@ std::optional<InputContentPart> chat_completions_content_part_to_open_responses(
   if (auto* text = std::get_if<ChatCompletionsContentPartText>(&part)) {
     // cache_control has no Open Responses counterpart and goes silently.
     if (kind == TextPartKind::Input) return InputContentPart(InputTextContent{std::move(text->text)});
-    return InputContentPart(OutputTextContent{std::move(text->text), {}, {}});
+    return InputContentPart(OutputTextContent{.text = std::move(text->text), .annotations = {}, .logprobs = {}});
   }
   if (auto* image = std::get_if<ChatCompletionsContentPartImageUrl>(&part)) {
     InputImageContent out;
@@ -148,7 +148,7 @@ std::optional<InputContentPart> chat_completions_content_part_to_open_responses(
 
 void reasoning_input_item_from_text(std::vector<InputItem>& items, std::string text) {
   ReasoningItem item;
-  item.summary.push_back(SummaryContent{SummaryContentType::SummaryText, std::move(text)});
+  item.summary.push_back(SummaryContent{.type = SummaryContentType::SummaryText, .text = std::move(text)});
   items.emplace_back(std::move(item));
 }
 

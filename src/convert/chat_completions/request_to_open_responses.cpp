@@ -69,11 +69,11 @@ std::optional<ReasoningConfig> reasoning_of(std::optional<ChatCompletionsReasoni
                                             WarningContext& warnings) {
   auto with_effort = [](std::optional<ChatCompletionsReasoningEffort> e) -> std::optional<ReasoningConfig> {
     if (!e) return std::nullopt;
-    return ReasoningConfig{effort_of(*e), std::nullopt};
+    return ReasoningConfig{.effort = effort_of(*e), .summary = std::nullopt};
   };
   if (!reasoning) return with_effort(reasoning_effort);
   if (auto* flag = std::get_if<bool>(&*reasoning)) {
-    if (!*flag) return ReasoningConfig{ReasoningEffort::None, std::nullopt};
+    if (!*flag) return ReasoningConfig{.effort = ReasoningEffort::None, .summary = std::nullopt};
     warnings.push_warning("reasoning", WarningAction::Dropped,
                           "boolean reasoning is not representable in Open Responses request");
     return with_effort(reasoning_effort);
@@ -97,7 +97,10 @@ TextFormat text_format_of(ChatCompletionsResponseFormat&& format) {
   if (std::holds_alternative<ChatCompletionsResponseFormatJsonObject>(format))
     return TextFormat(TextFormatJsonObject{});
   auto& s = std::get<ChatCompletionsResponseFormatJsonSchema>(format).json_schema;
-  return TextFormat(TextFormatJsonSchema{std::move(s.name), std::move(s.description), std::move(s.schema), s.strict});
+  return TextFormat(TextFormatJsonSchema{.name = std::move(s.name),
+                                         .description = std::move(s.description),
+                                         .schema = std::move(s.schema),
+                                         .strict = s.strict});
 }
 
 std::optional<TextConfig> text_of(std::optional<ChatCompletionsResponseFormat>&& format,

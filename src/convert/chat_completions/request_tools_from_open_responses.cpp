@@ -40,8 +40,9 @@ std::optional<ChatCompletionsToolChoice> allowed_choice(AllowedToolChoice&& choi
                           "mode=none is not valid for Chat Completions allowed_tools; defaulted to auto");
   else if (choice.mode == ToolChoiceMode::Required)
     mode = "required";
-  return ChatCompletionsToolChoice(
-      ChatCompletionsAllowedToolChoice{"allowed_tools", ChatCompletionsAllowedTools{std::move(mode), std::move(entries)}});
+  return ChatCompletionsToolChoice(ChatCompletionsAllowedToolChoice{
+      .type = "allowed_tools",
+      .allowed_tools = ChatCompletionsAllowedTools{.mode = std::move(mode), .tools = std::move(entries)}});
 }
 
 }  // namespace
@@ -50,12 +51,15 @@ std::optional<ChatCompletionsTool> open_responses_tool_to_chat_completions(std::
                                                                            WarningContext& warnings) {
   if (auto* f = std::get_if<FunctionTool>(&tool)) {
     // defer_loading has no Chat Completions form and goes silently.
-    return ChatCompletionsTool(ChatCompletionsFunctionTool{ChatCompletionsFunctionDef{
-        std::move(f->name), std::move(f->description), std::move(f->parameters), f->strict}});
+    return ChatCompletionsTool(
+        ChatCompletionsFunctionTool{ChatCompletionsFunctionDef{.name = std::move(f->name),
+                                                               .description = std::move(f->description),
+                                                               .parameters = std::move(f->parameters),
+                                                               .strict = f->strict}});
   }
   if (auto* c = std::get_if<CustomTool>(&tool)) {
-    return ChatCompletionsTool(ChatCompletionsCustomTool{
-        ChatCompletionsCustomToolDef{std::move(c->name), std::move(c->description), std::move(c->format)}});
+    return ChatCompletionsTool(ChatCompletionsCustomTool{ChatCompletionsCustomToolDef{
+        .name = std::move(c->name), .description = std::move(c->description), .format = std::move(c->format)}});
   }
   warnings.push_formatted_warning(indexed_segment("tools", index), WarningAction::Dropped,
                                   std::holds_alternative<WebSearchTool>(tool)
@@ -90,16 +94,16 @@ std::optional<ChatCompletionsToolChoice> open_responses_tool_choice_to_chat_comp
   if (auto* allowed = std::get_if<AllowedToolChoice>(&tool_choice)) return allowed_choice(std::move(*allowed), warnings);
   auto& specific = std::get<SpecificToolChoice>(tool_choice);
   if (auto* c = std::get_if<CustomToolChoice>(&specific))
-    return ChatCompletionsToolChoice(
-        ChatCompletionsNamedToolChoiceCustom{"custom", ChatCompletionsNamedToolChoiceCustomData{std::move(c->name)}});
+    return ChatCompletionsToolChoice(ChatCompletionsNamedToolChoiceCustom{
+        .type = "custom", .custom = ChatCompletionsNamedToolChoiceCustomData{std::move(c->name)}});
   auto& f = std::get<FunctionToolChoice>(specific);
   if (!f.name) {
     warnings.push_warning("tool_choice", WarningAction::Dropped,
                           "specific function tool choice is missing name; tool_choice dropped");
     return std::nullopt;
   }
-  return ChatCompletionsToolChoice(
-      ChatCompletionsNamedToolChoice{"function", ChatCompletionsNamedToolChoiceFunction{std::move(*f.name)}});
+  return ChatCompletionsToolChoice(ChatCompletionsNamedToolChoice{
+      .type = "function", .function = ChatCompletionsNamedToolChoiceFunction{std::move(*f.name)}});
 }
 
 ChatCompletionsToolsAndChoice open_responses_tools_to_chat_completions(std::optional<std::vector<Tool>>&& tools,

@@ -53,12 +53,15 @@ Usage chat_completions_usage_to_open_responses(const ChatCompletionsUsage& usage
 FinishReasonStatus response_status_for_finish_reason(ChatCompletionsFinishReason reason) {
   switch (reason) {
     case ChatCompletionsFinishReason::Stop:
-    case ChatCompletionsFinishReason::ToolCalls: return {ResponseStatus::Completed, std::nullopt};
-    case ChatCompletionsFinishReason::Length: return {ResponseStatus::Incomplete, "max_output_tokens"};
+    case ChatCompletionsFinishReason::ToolCalls:
+      return {.status = ResponseStatus::Completed, .incomplete_reason = std::nullopt};
+    case ChatCompletionsFinishReason::Length:
+      return {.status = ResponseStatus::Incomplete, .incomplete_reason = "max_output_tokens"};
     case ChatCompletionsFinishReason::ContentFilter:
-    case ChatCompletionsFinishReason::Error: return {ResponseStatus::Failed, std::nullopt};
+    case ChatCompletionsFinishReason::Error:
+      return {.status = ResponseStatus::Failed, .incomplete_reason = std::nullopt};
   }
-  return {ResponseStatus::Failed, std::nullopt};
+  return {.status = ResponseStatus::Failed, .incomplete_reason = std::nullopt};
 }
 
 std::optional<ServiceTier> map_chat_completions_service_tier(std::string value, WarningContext& warnings) {
@@ -91,8 +94,10 @@ ChatCompletionsUsage open_responses_usage_to_chat_completions(const Usage& usage
   out.completion_tokens = usage.output_tokens;
   out.total_tokens = usage.total_tokens;
   if (usage.input_tokens_details) {
-    out.prompt_tokens_details = ChatCompletionsPromptTokensDetails{
-        usage.input_tokens_details->cached_tokens, usage.input_tokens_details->cache_write_tokens, 0};
+    out.prompt_tokens_details =
+        ChatCompletionsPromptTokensDetails{.cached_tokens = usage.input_tokens_details->cached_tokens,
+                                           .cache_write_tokens = usage.input_tokens_details->cache_write_tokens,
+                                           .audio_tokens = 0};
   }
   if (usage.output_tokens_details) {
     ChatCompletionsCompletionTokensDetails details;

@@ -14,7 +14,8 @@ namespace {
 
 Annotation convert_annotation(ChatCompletionsAnnotation&& annotation) {
   auto& c = std::get<ChatCompletionsAnnotation::UrlCitation>(annotation).url_citation;
-  return UrlCitation{std::move(c.url), std::move(c.title), c.start_index, c.end_index};
+  return UrlCitation{
+      .url = std::move(c.url), .title = std::move(c.title), .start_index = c.start_index, .end_index = c.end_index};
 }
 
 OutputItem convert_tool_call(std::string_view seed, std::uint64_t output_index, ChatCompletionsToolCall&& call) {

@@ -137,9 +137,9 @@ void OpenResponsesToChatCompletionsStreamConverter::on_arguments_delta(bool cust
   ChatCompletionsStreamToolCall call;
   call.index = tool_call_index_for_item(item_id);
   if (custom)
-    call.custom = ChatCompletionsStreamCustomDelta{std::nullopt, std::move(delta)};
+    call.custom = ChatCompletionsStreamCustomDelta{.name = std::nullopt, .input = std::move(delta)};
   else
-    call.function = ChatCompletionsStreamFunctionDelta{std::nullopt, std::move(delta)};
+    call.function = ChatCompletionsStreamFunctionDelta{.name = std::nullopt, .arguments = std::move(delta)};
   ChatCompletionsStreamDelta d;
   d.tool_calls.emplace().push_back(std::move(call));
   build_chunks(std::move(d), std::nullopt, std::move(obfuscation), out);
@@ -160,9 +160,10 @@ void OpenResponsesToChatCompletionsStreamConverter::tool_call_prelude(bool custo
   std::optional<std::string> piece_name;
   if (!name.empty()) piece_name = std::move(name);
   if (custom)
-    call.custom = ChatCompletionsStreamCustomDelta{std::move(piece_name), std::move(remaining)};
+    call.custom = ChatCompletionsStreamCustomDelta{.name = std::move(piece_name), .input = std::move(remaining)};
   else
-    call.function = ChatCompletionsStreamFunctionDelta{std::move(piece_name), std::move(remaining)};
+    call.function =
+        ChatCompletionsStreamFunctionDelta{.name = std::move(piece_name), .arguments = std::move(remaining)};
   ChatCompletionsStreamDelta d;
   d.tool_calls.emplace().push_back(std::move(call));
   build_chunks(std::move(d), std::nullopt, std::nullopt, out);

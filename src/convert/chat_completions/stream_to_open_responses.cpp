@@ -26,9 +26,10 @@ ChatCompletionsStreamOutcome chat_completions_stream_outcome(ChatCompletionsFini
   outcome.status = s.status;
   if (s.incomplete_reason) outcome.incomplete_reason = std::string(*s.incomplete_reason);
   if (reason == ChatCompletionsFinishReason::ContentFilter)
-    outcome.error = OpenResponsesError{"content_filter", "blocked by content filter"};
+    outcome.error = OpenResponsesError{.code = "content_filter", .message = "blocked by content filter"};
   else if (reason == ChatCompletionsFinishReason::Error)
-    outcome.error = OpenResponsesError{"error", "chat completions stream ended with error finish_reason"};
+    outcome.error =
+        OpenResponsesError{.code = "error", .message = "chat completions stream ended with error finish_reason"};
   return outcome;
 }
 
@@ -75,8 +76,8 @@ auto ChatCompletionsToOpenResponsesStreamConverter::transform_chunk(ChatCompleti
     response_id_ = std::move(chunk.id);
     response_model_ = std::move(chunk.model);
     response_created_at_ = chunk.created;
-    emit(out, ore::ResponseCreated{0, header()});
-    emit(out, ore::ResponseInProgress{0, header()});
+    emit(out, ore::ResponseCreated{.sequence_number = 0, .response = header()});
+    emit(out, ore::ResponseInProgress{.sequence_number = 0, .response = header()});
   }
   once_per_stream_warnings(chunk);
 
@@ -121,12 +122,20 @@ void ChatCompletionsToOpenResponsesStreamConverter::on_content(std::string&& tex
   if (!text_part_open_) {
     text_part_open_ = true;
     text_content_index_ = next_content_index_++;
-    emit(out,
-         ore::ContentPartAdded{0, message_item_id_, message_output_index_, text_content_index_, OutputTextContent{}});
+    emit(out, ore::ContentPartAdded{.sequence_number = 0,
+                                    .item_id = message_item_id_,
+                                    .output_index = message_output_index_,
+                                    .content_index = text_content_index_,
+                                    .part = OutputTextContent{}});
   }
   text_buffer_ += text;
-  emit(out, ore::OutputTextDelta{
-                0, message_item_id_, message_output_index_, text_content_index_, std::move(text), {}, std::nullopt});
+  emit(out, ore::OutputTextDelta{.sequence_number = 0,
+                                 .item_id = message_item_id_,
+                                 .output_index = message_output_index_,
+                                 .content_index = text_content_index_,
+                                 .delta = std::move(text),
+                                 .logprobs = {},
+                                 .obfuscation = std::nullopt});
 }
 
 void ChatCompletionsToOpenResponsesStreamConverter::on_refusal(std::string&& text, Events& out) {
@@ -135,11 +144,18 @@ void ChatCompletionsToOpenResponsesStreamConverter::on_refusal(std::string&& tex
   if (!refusal_part_open_) {
     refusal_part_open_ = true;
     refusal_content_index_ = next_content_index_++;
-    emit(out,
-         ore::ContentPartAdded{0, message_item_id_, message_output_index_, refusal_content_index_, RefusalContent{}});
+    emit(out, ore::ContentPartAdded{.sequence_number = 0,
+                                    .item_id = message_item_id_,
+                                    .output_index = message_output_index_,
+                                    .content_index = refusal_content_index_,
+                                    .part = RefusalContent{}});
   }
   refusal_buffer_ += text;
-  emit(out, ore::RefusalDelta{0, message_item_id_, message_output_index_, refusal_content_index_, std::move(text)});
+  emit(out, ore::RefusalDelta{.sequence_number = 0,
+                              .item_id = message_item_id_,
+                              .output_index = message_output_index_,
+                              .content_index = refusal_content_index_,
+                              .delta = std::move(text)});
 }
 
 void ChatCompletionsToOpenResponsesStreamConverter::on_reasoning(std::string&& text, Events& out) {
@@ -148,13 +164,25 @@ void ChatCompletionsToOpenResponsesStreamConverter::on_reasoning(std::string&& t
     reasoning_open_ = true;
     reasoning_output_index_ = next_output_index_++;
     reasoning_item_id_ = derive_item_id(response_id_, ItemIdKind::Reasoning, reasoning_output_index_);
-    emit(out, ore::OutputItemAdded{0, reasoning_output_index_,
-                                   OutputItemReasoning{reasoning_item_id_, {}, std::nullopt, std::nullopt}});
-    emit(out, ore::ReasoningSummaryPartAdded{0, reasoning_item_id_, reasoning_output_index_, 0, SummaryTextContent{}});
+    emit(out,
+         ore::OutputItemAdded{
+             .sequence_number = 0,
+             .output_index = reasoning_output_index_,
+             .item = OutputItemReasoning{
+                 .id = reasoning_item_id_, .summary = {}, .content = std::nullopt, .encrypted_content = std::nullopt}});
+    emit(out, ore::ReasoningSummaryPartAdded{.sequence_number = 0,
+                                             .item_id = reasoning_item_id_,
+                                             .output_index = reasoning_output_index_,
+                                             .summary_index = 0,
+                                             .part = SummaryTextContent{}});
   }
   reasoning_buffer_ += text;
-  emit(out, ore::ReasoningSummaryTextDelta{0, reasoning_item_id_, reasoning_output_index_, 0, std::move(text),
-                                           std::nullopt});
+  emit(out, ore::ReasoningSummaryTextDelta{.sequence_number = 0,
+                                           .item_id = reasoning_item_id_,
+                                           .output_index = reasoning_output_index_,
+                                           .summary_index = 0,
+                                           .delta = std::move(text),
+                                           .obfuscation = std::nullopt});
 }
 
 void ChatCompletionsToOpenResponsesStreamConverter::on_tool_calls(
@@ -178,29 +206,48 @@ void ChatCompletionsToOpenResponsesStreamConverter::open_message_item(Events& ou
   text_buffer_.clear();
   refusal_buffer_.clear();
   text_content_index_ = refusal_content_index_ = 0;
-  emit(out,
-       ore::OutputItemAdded{0, message_output_index_,
-                            OutputItemMessage{message_item_id_, ItemStatus::InProgress, MessageRole::Assistant, {}}});
+  emit(out, ore::OutputItemAdded{.sequence_number = 0,
+                                 .output_index = message_output_index_,
+                                 .item = OutputItemMessage{.id = message_item_id_,
+                                                           .status = ItemStatus::InProgress,
+                                                           .role = MessageRole::Assistant,
+                                                           .content = {}}});
 }
 
 void ChatCompletionsToOpenResponsesStreamConverter::close_message_item(ResponseStatus status, Events& out) {
   if (!message_open_) return;
   OutputItemMessage item{message_item_id_, item_status_for(status), MessageRole::Assistant, {}};
   if (text_part_open_) {
-    emit(out, ore::OutputTextDone{0, message_item_id_, message_output_index_, text_content_index_, text_buffer_, {}});
-    emit(out, ore::ContentPartDone{0, message_item_id_, message_output_index_, text_content_index_,
-                                   OutputTextContent{text_buffer_, {}, {}}});
+    emit(out, ore::OutputTextDone{.sequence_number = 0,
+                                  .item_id = message_item_id_,
+                                  .output_index = message_output_index_,
+                                  .content_index = text_content_index_,
+                                  .text = text_buffer_,
+                                  .logprobs = {}});
+    emit(out, ore::ContentPartDone{.sequence_number = 0,
+                                   .item_id = message_item_id_,
+                                   .output_index = message_output_index_,
+                                   .content_index = text_content_index_,
+                                   .part = OutputTextContent{.text = text_buffer_, .annotations = {}, .logprobs = {}}});
   }
   if (refusal_part_open_) {
-    emit(out, ore::RefusalDone{0, message_item_id_, message_output_index_, refusal_content_index_, refusal_buffer_});
-    emit(out, ore::ContentPartDone{0, message_item_id_, message_output_index_, refusal_content_index_,
-                                   RefusalContent{refusal_buffer_}});
+    emit(out, ore::RefusalDone{.sequence_number = 0,
+                               .item_id = message_item_id_,
+                               .output_index = message_output_index_,
+                               .content_index = refusal_content_index_,
+                               .refusal = refusal_buffer_});
+    emit(out, ore::ContentPartDone{.sequence_number = 0,
+                                   .item_id = message_item_id_,
+                                   .output_index = message_output_index_,
+                                   .content_index = refusal_content_index_,
+                                   .part = RefusalContent{refusal_buffer_}});
   }
   // The text part comes first even when the refusal part opened first.
-  if (text_part_open_) item.content.emplace_back(OutputTextContent{std::move(text_buffer_), {}, {}});
+  if (text_part_open_)
+    item.content.emplace_back(OutputTextContent{.text = std::move(text_buffer_), .annotations = {}, .logprobs = {}});
   if (refusal_part_open_) item.content.emplace_back(RefusalContent{std::move(refusal_buffer_)});
   completed_items_.emplace_back(item);
-  emit(out, ore::OutputItemDone{0, message_output_index_, std::move(item)});
+  emit(out, ore::OutputItemDone{.sequence_number = 0, .output_index = message_output_index_, .item = std::move(item)});
 
   message_open_ = text_part_open_ = refusal_part_open_ = false;
   text_buffer_.clear();
@@ -211,13 +258,22 @@ void ChatCompletionsToOpenResponsesStreamConverter::close_message_item(ResponseS
 void ChatCompletionsToOpenResponsesStreamConverter::close_reasoning_item(Events& out) {
   if (!reasoning_open_) return;
   std::string text = std::exchange(reasoning_buffer_, {});
-  emit(out, ore::ReasoningSummaryTextDone{0, reasoning_item_id_, reasoning_output_index_, 0, text});
-  emit(out, ore::ReasoningSummaryPartDone{0, reasoning_item_id_, reasoning_output_index_, 0, SummaryTextContent{text}});
+  emit(out, ore::ReasoningSummaryTextDone{.sequence_number = 0,
+                                          .item_id = reasoning_item_id_,
+                                          .output_index = reasoning_output_index_,
+                                          .summary_index = 0,
+                                          .text = text});
+  emit(out, ore::ReasoningSummaryPartDone{.sequence_number = 0,
+                                          .item_id = reasoning_item_id_,
+                                          .output_index = reasoning_output_index_,
+                                          .summary_index = 0,
+                                          .part = SummaryTextContent{text}});
   std::vector<ContentPart> summary;
   summary.emplace_back(SummaryTextContent{std::move(text)});
   OutputItemReasoning item{reasoning_item_id_, std::move(summary), std::nullopt, std::nullopt};
   completed_items_.emplace_back(item);
-  emit(out, ore::OutputItemDone{0, reasoning_output_index_, std::move(item)});
+  emit(out,
+       ore::OutputItemDone{.sequence_number = 0, .output_index = reasoning_output_index_, .item = std::move(item)});
   reasoning_open_ = false;
 }
 
@@ -248,9 +304,13 @@ void ChatCompletionsToOpenResponsesStreamConverter::finish(Events& out) {
   response.error = std::move(outcome.error);
 
   switch (outcome.status) {
-    case ResponseStatus::Failed: emit(out, ore::ResponseFailed{0, std::move(response)}); break;
-    case ResponseStatus::Incomplete: emit(out, ore::ResponseIncomplete{0, std::move(response)}); break;
-    default: emit(out, ore::ResponseCompleted{0, std::move(response)}); break;
+    case ResponseStatus::Failed:
+      emit(out, ore::ResponseFailed{.sequence_number = 0, .response = std::move(response)});
+      break;
+    case ResponseStatus::Incomplete:
+      emit(out, ore::ResponseIncomplete{.sequence_number = 0, .response = std::move(response)});
+      break;
+    default: emit(out, ore::ResponseCompleted{.sequence_number = 0, .response = std::move(response)}); break;
   }
   phase_ = ChatCompletionsStreamPhase::Finished;
 }

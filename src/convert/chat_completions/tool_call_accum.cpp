@@ -65,10 +65,10 @@ struct Pieces {
 Pieces take_pieces(const ChatCompletionsStreamToolCall& delta, Kind kind) {
   std::string_view fn_name = delta.function ? piece(delta.function->name) : std::string_view();
   std::string_view fn_args = delta.function ? piece(delta.function->arguments) : std::string_view();
-  if (kind == Kind::Function) return {fn_name, fn_args};
+  if (kind == Kind::Function) return {.name = fn_name, .text = fn_args};
   std::string_view c_name = delta.custom ? piece(delta.custom->name) : std::string_view();
   std::string_view c_input = delta.custom ? piece(delta.custom->input) : std::string_view();
-  return {c_name.empty() ? fn_name : c_name, c_input.empty() ? fn_args : c_input};
+  return {.name = c_name.empty() ? fn_name : c_name, .text = c_input.empty() ? fn_args : c_input};
 }
 
 void derive_id(ChatCompletionsToolCallAccumulator& acc, const std::string& seed) {
@@ -80,15 +80,19 @@ void derive_id(ChatCompletionsToolCallAccumulator& acc, const std::string& seed)
 void announce(ChatCompletionsToolCallContext& ctx, const ChatCompletionsToolCallAccumulator& acc,
               std::vector<OpenResponsesStreamEvent>& out) {
   emit(ctx, out,
-       ore::OutputItemAdded{0, *acc.output_index, tool_call_accumulator_to_item(acc, ItemStatus::InProgress)});
+       ore::OutputItemAdded{.sequence_number = 0,
+                            .output_index = *acc.output_index,
+                            .item = tool_call_accumulator_to_item(acc, ItemStatus::InProgress)});
 }
 
 }  // namespace
 
 OutputItem tool_call_accumulator_to_item(const ChatCompletionsToolCallAccumulator& acc, ItemStatus status) {
   if (acc.kind == Kind::Custom)
-    return OutputItemCustomToolCall{acc.item_id, acc.call_id, acc.name, acc.arguments, status};
-  return OutputItemFunctionCall{acc.item_id, acc.call_id, acc.name, acc.arguments, status};
+    return OutputItemCustomToolCall{
+        .id = acc.item_id, .call_id = acc.call_id, .name = acc.name, .input = acc.arguments, .status = status};
+  return OutputItemFunctionCall{
+      .id = acc.item_id, .call_id = acc.call_id, .name = acc.name, .arguments = acc.arguments, .status = status};
 }
 
 void accumulate_tool_call_delta(ChatCompletionsToolCallContext ctx, const ChatCompletionsStreamToolCall& delta,
@@ -114,9 +118,19 @@ void accumulate_tool_call_delta(ChatCompletionsToolCallContext ctx, const ChatCo
   if (acc.emitted) {
     if (!p.text.empty()) {
       if (acc.kind == Kind::Custom)
-        emit(ctx, out, ore::CustomToolCallInputDelta{0, acc.item_id, *acc.output_index, std::string(p.text), {}});
+        emit(ctx, out,
+             ore::CustomToolCallInputDelta{.sequence_number = 0,
+                                           .item_id = acc.item_id,
+                                           .output_index = *acc.output_index,
+                                           .delta = std::string(p.text),
+                                           .obfuscation = {}});
       else
-        emit(ctx, out, ore::FunctionCallArgumentsDelta{0, acc.item_id, *acc.output_index, std::string(p.text), {}});
+        emit(ctx, out,
+             ore::FunctionCallArgumentsDelta{.sequence_number = 0,
+                                             .item_id = acc.item_id,
+                                             .output_index = *acc.output_index,
+                                             .delta = std::string(p.text),
+                                             .obfuscation = {}});
     }
     return;
   }
@@ -173,12 +187,16 @@ void finish_tool_call_accumulators(ChatCompletionsToolCallContext ctx, ItemStatu
     const std::uint64_t oi = *acc.output_index;
     if (!acc.emitted) announce(ctx, acc, out);
     if (acc.kind == Kind::Custom)
-      emit(ctx, out, ore::CustomToolCallInputDone{0, acc.item_id, oi, acc.arguments});
+      emit(ctx, out,
+           ore::CustomToolCallInputDone{
+               .sequence_number = 0, .item_id = acc.item_id, .output_index = oi, .input = acc.arguments});
     else
-      emit(ctx, out, ore::FunctionCallArgumentsDone{0, acc.item_id, oi, acc.arguments});
+      emit(ctx, out,
+           ore::FunctionCallArgumentsDone{
+               .sequence_number = 0, .item_id = acc.item_id, .output_index = oi, .arguments = acc.arguments});
     OutputItem item = tool_call_accumulator_to_item(acc, item_status);
     ctx.completed_items.push_back(item);
-    emit(ctx, out, ore::OutputItemDone{0, oi, std::move(item)});
+    emit(ctx, out, ore::OutputItemDone{.sequence_number = 0, .output_index = oi, .item = std::move(item)});
   }
 }
 
