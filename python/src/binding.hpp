@@ -67,7 +67,6 @@ bool take_text(PyObject* arg, const char* parameter, std::string_view& out);
 Outcome<json::Value> read_event_text(std::string_view text);
 // Writes {"value","warnings"} as compact text with sorted keys.
 PyObject* encode_envelope(json::Value&& value, json::Array&& warnings, std::string_view failure_prefix);
-PyObject* encode_conversion_result(ConversionOutput<json::Value>&& output);
 // The same envelope written in one buffer: begin_envelope reserves room for
 // a value of about `expected_value_size` bytes and opens it, the caller
 // appends the value's text, finish_envelope closes it with the warnings and

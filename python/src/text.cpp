@@ -88,11 +88,6 @@ PyObject* encode_envelope(json::Value&& value, json::Array&& warnings, std::stri
   return text_to_str(json::to_string(json::Value(std::move(envelope))), failure_prefix);
 }
 
-PyObject* encode_conversion_result(ConversionOutput<json::Value>&& output) {
-  return encode_envelope(std::move(output.value), warnings_to_json(std::move(output.warnings)),
-                         "failed to encode result: ");
-}
-
 void begin_envelope(std::string& out, std::size_t expected_value_size) {
   // Room for a value a little larger than expected and a few warnings, so
   // that the buffer is allocated once.

@@ -20,10 +20,9 @@ DISPLAY = {OR: "Open Responses", CC: "OpenAI Chat Completions", AN: "Anthropic M
 N_DEEP = 100_000
 N_UNKNOWN = 100_000
 BIG_STRING = ('x' * 1021 + '"\\\né') * 10240  # 10 MB with escapes and a two-byte character
-# An object's members are inserted one by one into sorted order, so keys in
-# descending order cost a quadratic time today; 10**4 keeps that inside CI.
-# The size to aim for once reading sorts once is 10**5.
-N_DESCENDING = 10_000
+# An object's members are gathered and sorted once, so keys in descending
+# order cost no more than keys in order.
+N_DESCENDING = 100_000
 
 # One small payload per reader, with a text place (TEXT) and a free-form JSON
 # value that is kept and written back (FREE).
