@@ -12,27 +12,15 @@
 #include "json/scanner.hpp"
 #include "json/write.hpp"
 
+#include "collector_util.hpp"
+
 namespace qx {
 namespace {
 
-std::string kind_text(ConversionFailure::Kind k) {
-  switch (k) {
-    case ConversionFailure::Kind::InvalidInput: return "InvalidInputError";
-    case ConversionFailure::Kind::UnsupportedConversion: return "UnsupportedConversionError";
-    case ConversionFailure::Kind::SchemaValidation: return "SchemaValidationError";
-    case ConversionFailure::Kind::Internal: return "Internal";
-  }
-  return "?";
-}
+std::string kind_text(ConversionFailure::Kind k) { return testdata::failure_kind_text(k, "Error"); }
 
-// "" when fed, else the failure.
-std::string feed(ResponseCollector& c, std::string_view text) {
-  auto v = json::parse_value(text);
-  if (!v) return "bad test input: " + v.error().text();
-  auto r = c.feed(*v);
-  if (r) return "";
-  return kind_text(r.error().kind) + ": " + r.error().message;
-}
+// "" when fed, else the failure's kind and message.
+std::string feed(ResponseCollector& c, std::string_view text) { return testdata::feed_event(c, text, "Error"); }
 
 // {"value":...,"warnings":[...]} as the binding writes it, or the failure.
 std::string finalize(ResponseCollector& c) {

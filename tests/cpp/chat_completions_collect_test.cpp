@@ -15,27 +15,15 @@
 #include "json/write.hpp"
 #include "fixtures.hpp"
 
+#include "collector_util.hpp"
+
 namespace qx {
 namespace {
 
-std::string kind_text(ConversionFailure::Kind k) {
-  switch (k) {
-    case ConversionFailure::Kind::InvalidInput: return "InvalidInput";
-    case ConversionFailure::Kind::UnsupportedConversion: return "UnsupportedConversion";
-    case ConversionFailure::Kind::SchemaValidation: return "SchemaValidation";
-    case ConversionFailure::Kind::Internal: return "Internal";
-  }
-  return "?";
-}
+std::string kind_text(ConversionFailure::Kind k) { return testdata::failure_kind_text(k); }
 
 // "" when fed, else the failure's kind and message.
-std::string feed(ResponseCollector& c, std::string_view text) {
-  auto v = json::parse_value(text);
-  if (!v) return "bad test input: " + v.error().text();
-  auto r = c.feed(*v);
-  if (r) return "";
-  return kind_text(r.error().kind) + ": " + r.error().message;
-}
+std::string feed(ResponseCollector& c, std::string_view text) { return testdata::feed_event(c, text); }
 
 // The response, then one warning per line; or the failure.
 std::string finalize(ResponseCollector& c) {
