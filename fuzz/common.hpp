@@ -12,13 +12,13 @@
 #include <string_view>
 #include <vector>
 
-#include "api.hpp"
-#include "collect.hpp"
-#include "format.hpp"
+#include "api/api.hpp"
+#include "core/collector.hpp"
+#include "core/format.hpp"
 #include "json/scanner.hpp"
 #include "json/value.hpp"
 #include "json/write.hpp"
-#include "stream/dynamic.hpp"
+#include "core/stream_converter.hpp"
 
 namespace qx::fuzz {
 

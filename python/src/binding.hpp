@@ -10,9 +10,9 @@
 #include <string>
 #include <string_view>
 
-#include "format.hpp"
+#include "core/format.hpp"
 #include "json/value.hpp"
-#include "warning.hpp"
+#include "core/warning.hpp"
 
 namespace qx {
 class StreamConverter;

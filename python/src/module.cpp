@@ -3,10 +3,10 @@
 #include <cstdint>
 #include <utility>
 
-#include "api.hpp"
+#include "api/api.hpp"
 #include "binding.hpp"
-#include "collect.hpp"
-#include "stream/dynamic.hpp"
+#include "core/collector.hpp"
+#include "core/stream_converter.hpp"
 
 namespace qx::py {
 namespace {

@@ -7,8 +7,8 @@
 #include <utility>
 
 #include "binding.hpp"
-#include "collect.hpp"
-#include "stream/dynamic.hpp"
+#include "core/collector.hpp"
+#include "core/stream_converter.hpp"
 
 namespace qx::py {
 namespace {

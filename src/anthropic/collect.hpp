@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "../collect.hpp"  // the interface (this file has the same name)
+#include "core/collector.hpp"
 #include "anthropic/events.hpp"
 #include "anthropic/response.hpp"
-#include "warning.hpp"
+#include "core/warning.hpp"
 
 namespace qx {
 

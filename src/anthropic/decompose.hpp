@@ -12,9 +12,9 @@
 
 #include "anthropic/events.hpp"
 #include "anthropic/response.hpp"
-#include "format.hpp"
+#include "core/format.hpp"
 #include "json/value.hpp"
-#include "warning.hpp"
+#include "core/warning.hpp"
 
 namespace qx {
 

@@ -1,6 +1,6 @@
 #include "anthropic/request.hpp"
 
-#include "payload.hpp"
+#include "core/payload.hpp"
 #include "schema/record.hpp"
 #include "schema/union.hpp"
 #include "schema/declare.hpp"

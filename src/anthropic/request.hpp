@@ -13,11 +13,11 @@
 #include "anthropic/block_settings.hpp"
 #include "anthropic/request_blocks.hpp"
 #include "anthropic/service_tier.hpp"
-#include "format.hpp"
+#include "core/format.hpp"
 #include "json/value.hpp"
 #include "schema/codec.hpp"
 #include "schema/enum.hpp"
-#include "warning.hpp"
+#include "core/warning.hpp"
 #include "schema/declare.hpp"
 
 namespace qx {

@@ -11,9 +11,9 @@
 #include "anthropic/output_blocks.hpp"
 #include "anthropic/service_tier.hpp"
 #include "anthropic/usage.hpp"
-#include "format.hpp"
+#include "core/format.hpp"
 #include "json/value.hpp"
-#include "warning.hpp"
+#include "core/warning.hpp"
 #include "schema/declare.hpp"
 
 namespace qx {

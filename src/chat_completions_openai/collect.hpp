@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "../collect.hpp"  // the interface (this file has the same name)
+#include "core/collector.hpp"
 #include "chat_completions_openai/response.hpp"
 #include "chat_completions_openai/stream_chunk.hpp"
-#include "warning.hpp"
+#include "core/warning.hpp"
 
 namespace qx {
 

@@ -15,9 +15,9 @@
 
 #include "chat_completions_openai/response.hpp"
 #include "chat_completions_openai/stream_chunk.hpp"
-#include "format.hpp"
+#include "core/format.hpp"
 #include "json/value.hpp"
-#include "warning.hpp"
+#include "core/warning.hpp"
 
 namespace qx {
 

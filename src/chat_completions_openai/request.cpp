@@ -2,7 +2,7 @@
 
 #include "open_responses/enums.hpp"
 #include "open_responses/request.hpp"
-#include "payload.hpp"
+#include "core/payload.hpp"
 #include "schema/enum.hpp"
 #include "schema/record.hpp"
 #include "schema/union.hpp"

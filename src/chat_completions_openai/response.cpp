@@ -1,6 +1,6 @@
 #include "chat_completions_openai/response.hpp"
 
-#include "payload.hpp"
+#include "core/payload.hpp"
 #include "schema/enum.hpp"
 #include "schema/record.hpp"
 #include "schema/union.hpp"

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "schema/declare.hpp"
-#include "format.hpp"
+#include "core/format.hpp"
 #include "json/value.hpp"
-#include "warning.hpp"
+#include "core/warning.hpp"
 
 namespace qx {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "chat_completions_openai/response.hpp"
-#include "format.hpp"
+#include "core/format.hpp"
 #include "json/value.hpp"
 
 namespace qx {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "convert/open_responses_id.hpp"
-#include "format.hpp"
+#include "core/format.hpp"
 #include "open_responses/output.hpp"
 
 namespace qx {

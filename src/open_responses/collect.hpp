@@ -10,10 +10,10 @@
 #include <optional>
 #include <vector>
 
-#include "../collect.hpp"  // the interface (this file has the same name)
+#include "core/collector.hpp"
 #include "open_responses/events.hpp"
 #include "open_responses/response.hpp"
-#include "warning.hpp"
+#include "core/warning.hpp"
 
 namespace qx {
 

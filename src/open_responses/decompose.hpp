@@ -16,11 +16,11 @@
 #include <string_view>
 #include <vector>
 
-#include "format.hpp"
+#include "core/format.hpp"
 #include "json/value.hpp"
 #include "open_responses/events.hpp"
 #include "open_responses/response.hpp"
-#include "warning.hpp"
+#include "core/warning.hpp"
 
 namespace qx {
 

@@ -13,7 +13,7 @@
 #include <variant>
 #include <vector>
 
-#include "format.hpp"
+#include "core/format.hpp"
 #include "json/value.hpp"
 #include "open_responses/content.hpp"
 #include "open_responses/output.hpp"

@@ -10,7 +10,7 @@
 #include <variant>
 #include <vector>
 
-#include "format.hpp"
+#include "core/format.hpp"
 #include "json/value.hpp"
 #include "schema/declare.hpp"
 #include "open_responses/enums.hpp"
@@ -19,7 +19,7 @@
 #include "open_responses/tool_choice.hpp"
 #include "open_responses/tools.hpp"
 #include "schema/codec.hpp"
-#include "warning.hpp"
+#include "core/warning.hpp"
 
 namespace qx {
 

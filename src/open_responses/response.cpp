@@ -1,6 +1,6 @@
 #include "open_responses/response.hpp"
 
-#include "payload.hpp"
+#include "core/payload.hpp"
 #include "schema/enum.hpp"
 #include "schema/record.hpp"
 #include "schema/declare.hpp"

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "format.hpp"
+#include "core/format.hpp"
 #include "json/value.hpp"
 #include "schema/declare.hpp"
 #include "open_responses/enums.hpp"
@@ -20,7 +20,7 @@
 #include "open_responses/tool_choice.hpp"
 #include "open_responses/tools.hpp"
 #include "schema/enum.hpp"
-#include "warning.hpp"
+#include "core/warning.hpp"
 
 namespace qx {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "collect.hpp"
-#include "format.hpp"
+#include "core/collector.hpp"
+#include "core/format.hpp"
 #include "json/scanner.hpp"
 
 namespace qx::testdata {

@@ -5,14 +5,14 @@
 #include <string_view>
 #include <vector>
 
-#include "api.hpp"
+#include "api/api.hpp"
 #include "convert/anthropic/chains.hpp"
 #include "convert/anthropic/stream_from_anthropic.hpp"
 #include "convert/anthropic/stream_to_anthropic.hpp"
 #include "convert/open_responses_id.hpp"
 #include "json/scanner.hpp"
 #include "json/write.hpp"
-#include "stream/dynamic.hpp"
+#include "core/stream_converter.hpp"
 
 namespace {
 

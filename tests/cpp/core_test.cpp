@@ -2,10 +2,10 @@
 // unknown-member warnings of a payload parse.
 #include <gtest/gtest.h>
 
-#include "format.hpp"
+#include "core/format.hpp"
 #include "json/write.hpp"
-#include "payload.hpp"
-#include "warning.hpp"
+#include "core/payload.hpp"
+#include "core/warning.hpp"
 
 namespace qx {
 namespace {

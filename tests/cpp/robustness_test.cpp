@@ -10,7 +10,7 @@
 #include <sstream>
 
 #include "anthropic/events.hpp"
-#include "api.hpp"
+#include "api/api.hpp"
 #include "chat_completions_openai/stream_chunk.hpp"
 #include "json/scanner.hpp"
 #include "json/write.hpp"

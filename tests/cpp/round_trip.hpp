@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "format.hpp"
+#include "core/format.hpp"
 #include "json/error.hpp"
 #include "json/scanner.hpp"
 #include "json/value.hpp"

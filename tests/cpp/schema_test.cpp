@@ -2,10 +2,10 @@
 // every kind of description.
 #include <gtest/gtest.h>
 
-#include "format.hpp"
+#include "core/format.hpp"
 #include "json/scanner.hpp"
 #include "json/write.hpp"
-#include "payload.hpp"
+#include "core/payload.hpp"
 #include "schema/enum.hpp"
 #include "schema/record.hpp"
 #include "schema/union.hpp"

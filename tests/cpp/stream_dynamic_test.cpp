@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "collect.hpp"
+#include "core/collector.hpp"
 #include "json/write.hpp"
-#include "stream/dynamic.hpp"
+#include "core/stream_converter.hpp"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "convert/anthropic/stream_to_anthropic.hpp"
 #include "convert/chat_completions/stream_from_open_responses.hpp"
 #include "convert/chat_completions/stream_to_open_responses.hpp"
-#include "stream/dynamic.hpp"
+#include "core/stream_converter.hpp"
 
 namespace qx {
 

@@ -15,7 +15,7 @@
 
 #include "anthropic/request_blocks.hpp"
 #include "open_responses/enums.hpp"
-#include "warning.hpp"
+#include "core/warning.hpp"
 
 namespace qx {
 

@@ -11,7 +11,7 @@
 #include "convert/anthropic/options.hpp"
 #include "convert/open_responses_output_accum.hpp"
 #include "open_responses/response.hpp"
-#include "warning.hpp"
+#include "core/warning.hpp"
 
 namespace qx {
 

@@ -6,9 +6,9 @@
 #pragma once
 
 #include "anthropic/response.hpp"
-#include "format.hpp"
+#include "core/format.hpp"
 #include "open_responses/response.hpp"
-#include "warning.hpp"
+#include "core/warning.hpp"
 
 namespace qx {
 

@@ -21,7 +21,7 @@
 #include "open_responses/response.hpp"
 #include "open_responses/tools.hpp"
 #include "open_responses/web_search.hpp"
-#include "warning.hpp"
+#include "core/warning.hpp"
 
 namespace qx {
 

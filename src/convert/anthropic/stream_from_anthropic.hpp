@@ -20,11 +20,11 @@
 
 #include "anthropic/events.hpp"
 #include "convert/anthropic/options.hpp"
-#include "format.hpp"
+#include "core/format.hpp"
 #include "json/value.hpp"
 #include "open_responses/events.hpp"
 #include "open_responses/response.hpp"
-#include "warning.hpp"
+#include "core/warning.hpp"
 
 namespace qx {
 

@@ -14,10 +14,10 @@
 
 #include "anthropic/events.hpp"
 #include "convert/anthropic/options.hpp"
-#include "format.hpp"
+#include "core/format.hpp"
 #include "json/value.hpp"
 #include "open_responses/events.hpp"
-#include "warning.hpp"
+#include "core/warning.hpp"
 
 namespace qx {
 

@@ -12,7 +12,7 @@
 
 #include "chat_completions_openai/request.hpp"
 #include "open_responses/request.hpp"
-#include "warning.hpp"
+#include "core/warning.hpp"
 
 namespace qx {
 

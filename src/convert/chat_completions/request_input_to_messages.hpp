@@ -9,7 +9,7 @@
 
 #include "chat_completions_openai/messages.hpp"
 #include "open_responses/request.hpp"
-#include "warning.hpp"
+#include "core/warning.hpp"
 
 namespace qx {
 

@@ -10,7 +10,7 @@
 
 #include "chat_completions_openai/messages.hpp"
 #include "open_responses/input.hpp"
-#include "warning.hpp"
+#include "core/warning.hpp"
 
 namespace qx {
 

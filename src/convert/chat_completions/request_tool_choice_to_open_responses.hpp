@@ -8,7 +8,7 @@
 #include "chat_completions_openai/request.hpp"
 #include "json/value.hpp"
 #include "open_responses/tool_choice.hpp"
-#include "warning.hpp"
+#include "core/warning.hpp"
 
 namespace qx {
 

@@ -12,7 +12,7 @@
 #include "json/value.hpp"
 #include "open_responses/tool_choice.hpp"
 #include "open_responses/tools.hpp"
-#include "warning.hpp"
+#include "core/warning.hpp"
 
 namespace qx {
 

@@ -13,7 +13,7 @@
 #include "chat_completions_openai/request.hpp"
 #include "json/value.hpp"
 #include "open_responses/tools.hpp"
-#include "warning.hpp"
+#include "core/warning.hpp"
 
 namespace qx {
 

@@ -13,7 +13,7 @@
 #include "chat_completions_openai/response.hpp"
 #include "convert/open_responses_id.hpp"
 #include "open_responses/response.hpp"
-#include "warning.hpp"
+#include "core/warning.hpp"
 
 namespace qx {
 

@@ -11,7 +11,7 @@
 
 #include "chat_completions_openai/response.hpp"
 #include "open_responses/response.hpp"
-#include "warning.hpp"
+#include "core/warning.hpp"
 
 namespace qx {
 

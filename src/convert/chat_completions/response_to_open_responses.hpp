@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "chat_completions_openai/response.hpp"
-#include "format.hpp"
+#include "core/format.hpp"
 #include "open_responses/response.hpp"
-#include "warning.hpp"
+#include "core/warning.hpp"
 
 namespace qx {
 

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "chat_completions_openai/stream_chunk.hpp"
-#include "format.hpp"
+#include "core/format.hpp"
 #include "json/value.hpp"
-#include "stream/dynamic.hpp"
+#include "core/stream_converter.hpp"
 
 namespace qx {
 

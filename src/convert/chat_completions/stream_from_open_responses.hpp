@@ -13,15 +13,15 @@
 #include <vector>
 
 #include "chat_completions_openai/stream_chunk.hpp"
-#include "format.hpp"
+#include "core/format.hpp"
 #include "json/value.hpp"
 #include "open_responses/events.hpp"
 #include "open_responses/response.hpp"
-#include "warning.hpp"
+#include "core/warning.hpp"
 
 namespace qx {
 
-// A typed stream stage (see stream/dynamic.hpp): usable alone behind the
+// A typed stream stage (see core/stream_converter.hpp): usable alone behind the
 // JSON-value interface or as the last stage of a chain through the hub.
 class OpenResponsesToChatCompletionsStreamConverter {
 public:

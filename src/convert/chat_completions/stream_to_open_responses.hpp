@@ -14,11 +14,11 @@
 
 #include "chat_completions_openai/stream_chunk.hpp"
 #include "convert/chat_completions/tool_call_accum.hpp"
-#include "format.hpp"
+#include "core/format.hpp"
 #include "json/value.hpp"
 #include "open_responses/events.hpp"
 #include "open_responses/response.hpp"
-#include "warning.hpp"
+#include "core/warning.hpp"
 
 namespace qx {
 
@@ -33,7 +33,7 @@ struct ChatCompletionsStreamOutcome {
 
 ChatCompletionsStreamOutcome chat_completions_stream_outcome(ChatCompletionsFinishReason reason);
 
-// A typed stream stage (see stream/dynamic.hpp): usable alone behind the
+// A typed stream stage (see core/stream_converter.hpp): usable alone behind the
 // JSON-value interface or as the first stage of a chain through the hub.
 class ChatCompletionsToOpenResponsesStreamConverter {
 public:

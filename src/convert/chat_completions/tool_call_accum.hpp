@@ -18,7 +18,7 @@
 #include "chat_completions_openai/stream_chunk.hpp"
 #include "open_responses/events.hpp"
 #include "open_responses/output.hpp"
-#include "warning.hpp"
+#include "core/warning.hpp"
 
 namespace qx {
 

@@ -8,9 +8,9 @@
 #include <vector>
 #include <string_view>
 
-#include "format.hpp"
+#include "core/format.hpp"
 #include "json/value.hpp"
-#include "warning.hpp"
+#include "core/warning.hpp"
 
 namespace qx {
 

@@ -1,4 +1,4 @@
-#include "warning.hpp"
+#include "core/warning.hpp"
 
 #include "json/write.hpp"
 

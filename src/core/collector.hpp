@@ -7,10 +7,10 @@
 #include <utility>
 #include <vector>
 
-#include "format.hpp"
+#include "core/format.hpp"
 #include "json/value.hpp"
-#include "stream/dynamic.hpp"
-#include "warning.hpp"
+#include "core/stream_converter.hpp"
+#include "core/warning.hpp"
 
 namespace qx {
 

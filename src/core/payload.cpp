@@ -1,4 +1,4 @@
-#include "payload.hpp"
+#include "core/payload.hpp"
 
 namespace qx {
 

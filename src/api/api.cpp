@@ -1,7 +1,7 @@
 // The dispatch behind the binding's entry points: one table per operation,
 // indexed by format. Every entry is a real conversion, parse or stream
 // object, built from the same few generic runners.
-#include "api.hpp"
+#include "api/api.hpp"
 
 #include <string>
 #include <type_traits>
@@ -15,7 +15,7 @@
 #include "chat_completions_openai/decompose.hpp"
 #include "chat_completions_openai/request.hpp"
 #include "chat_completions_openai/response.hpp"
-#include "collect.hpp"
+#include "core/collector.hpp"
 #include "convert/anthropic/chains.hpp"
 #include "convert/anthropic/request_from_anthropic.hpp"
 #include "convert/anthropic/request_to_anthropic.hpp"
@@ -30,7 +30,7 @@
 #include "open_responses/decompose.hpp"
 #include "open_responses/request.hpp"
 #include "open_responses/response.hpp"
-#include "stream/dynamic.hpp"
+#include "core/stream_converter.hpp"
 
 namespace qx::api {
 namespace {

@@ -1,4 +1,4 @@
-#include "stream/dynamic.hpp"
+#include "core/stream_converter.hpp"
 
 namespace qx {
 

@@ -1,4 +1,4 @@
-#include "format.hpp"
+#include "core/format.hpp"
 
 namespace qx {
 

@@ -1,6 +1,6 @@
 // Reading the per-call configuration: a plain record that skips members it
 // does not know without recording them.
-#include "format.hpp"
+#include "core/format.hpp"
 #include "schema/record.hpp"
 
 namespace qx::schema {

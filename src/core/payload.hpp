@@ -4,9 +4,9 @@
 
 #include <string_view>
 
-#include "format.hpp"
+#include "core/format.hpp"
 #include "schema/codec.hpp"
-#include "warning.hpp"
+#include "core/warning.hpp"
 
 namespace qx {
 

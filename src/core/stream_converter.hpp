@@ -11,9 +11,9 @@
 #include <utility>
 #include <vector>
 
-#include "format.hpp"
+#include "core/format.hpp"
 #include "json/value.hpp"
-#include "warning.hpp"
+#include "core/warning.hpp"
 
 namespace qx {
 
