@@ -36,12 +36,18 @@
 
 namespace qx::schema {
 
-template <Lit Tag, class T, class C = Codec<T>>
+// An alternative: its written tag, its type and codec, and any further tags
+// that select it when read (never written).
+template <Lit Tag, class T, class C = Codec<T>, Lit... Also>
 struct Alt {
   using type = T;
   using Coder = C;
   static constexpr std::string_view tag = Tag.view();
+  static constexpr std::array<std::string_view, sizeof...(Also)> also = {Also.view()...};
 };
+// The same with the alternative's own codec, for tags read only.
+template <Lit Tag, class T, Lit... Also>
+using AltAlso = Alt<Tag, T, Codec<T>, Also...>;
 
 template <class T, class C = Codec<T>>
 struct Form {
@@ -53,12 +59,24 @@ enum class Catch : bool { None = false, Last = true };
 
 namespace detail {
 
+// A tag read only, and the alternative it selects.
+struct TagAlias {
+  std::string_view tag;
+  std::size_t index = 0;
+};
+
 struct TagSpec {
   std::string_view union_name;
   std::string_view tag_key;
   std::span<const std::string_view> tags;
   bool catch_last;
+  std::span<const TagAlias> aliases = {};
 };
+
+// The alternative a tag text selects: a written tag, else a tag read only,
+// else the catch-all (when there is one); else the unknown-variant error
+// naming the written tags.
+json::Result<std::size_t> match_tag(std::string_view s, const TagSpec& spec);
 
 // The first pass on the text road: the variant's position and the rest.
 json::Result<std::size_t> tagged_first_pass_text(json::Scanner& sc, const TagSpec& spec, Content& rest);
@@ -101,9 +119,25 @@ struct Tagged {
   static_assert(detail::in_variant_order<U, std::tuple<Alts...>>(std::index_sequence_for<Alts...>{}),
                 "a tagged union lists every alternative of its variant, in order");
   static constexpr std::array<std::string_view, sizeof...(Alts)> tags = {Alts::tag...};
-  static constexpr detail::TagSpec spec() {
-    return detail::TagSpec{Name.view(), TagKey.view(), tags, C == Catch::Last};
+  static constexpr std::size_t alias_count = (Alts::also.size() + ... + 0);
+  static constexpr std::array<detail::TagAlias, alias_count> make_aliases() {
+    std::array<detail::TagAlias, alias_count> out{};
+    std::size_t k = 0;
+    std::size_t i = 0;
+    (
+        [&] {
+          for (auto a : Alts::also) out[k++] = detail::TagAlias{a, i};
+          ++i;
+        }(),
+        ...);
+    return out;
   }
+  static constexpr std::array<detail::TagAlias, alias_count> aliases = make_aliases();
+  static constexpr detail::TagSpec spec() {
+    return detail::TagSpec{Name.view(), TagKey.view(), tags, C == Catch::Last, aliases};
+  }
+  // The alternative a tag text selects (see detail::match_tag).
+  static json::Result<std::size_t> identify(std::string_view tag) { return detail::match_tag(tag, spec()); }
 
   // Reads alternative I from `c`, less its tag member (`skip_key`) or the
   // elements before `first`. A record alternative reads in place; any other
@@ -295,6 +329,32 @@ struct TextAsValue : D {
     if (!c) return fail(std::move(c.error()));
     return D::read(*c, out, Road::Value);
   }
+};
+
+// A union whose outcome from text is that of the JSON value the text holds
+// (stream events, which arrive as JSON values and may be read from their
+// text): an object is read straight from the text when the fast road reads
+// it; otherwise the text is read whole as a JSON value (a later member
+// replacing an earlier one of the same name, members in key order) and read
+// on the value road, whose errors carry no position.
+template <class D>
+struct TextThroughValue : D {
+  using D::read;
+  static Status read(TextIn in, typename D::Union& out) {
+    if (D::read_text_fast(in, out, std::nullopt, false)) return {};
+    auto v = in.sc.read_value();
+    if (!v) return fail(std::move(v.error()));
+    return D::read(json::content_from_value(*v), out, Road::Value);
+  }
+};
+
+// A union read from content on one road whichever road brought it: a value
+// met inside buffered content is a buffered copy (integer tags hold there),
+// also when the content came from a JSON value.
+template <Road R, class D>
+struct ContentRoad : D {
+  using D::read;
+  static Status read(const Content& c, typename D::Union& out, Road) { return D::read(c, out, R); }
 };
 
 template <class U, Lit Name, class... Forms>
