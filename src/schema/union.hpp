@@ -27,6 +27,7 @@
 // errors and positions are the buffered road's.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <variant>
@@ -355,6 +356,47 @@ template <Road R, class D>
 struct ContentRoad : D {
   using D::read;
   static Status read(const Content& c, typename D::Union& out, Road) { return D::read(c, out, R); }
+};
+
+// A union read as the JSON value of its content would be: at every level a
+// repeated member keeps its last value (so no duplicate-field error arises
+// inside), the tag is a string (the value road's tag rule) while the
+// variant's members keep the buffered rules. With a default tag, an object
+// without the tag member is that alternative. From text, an object is read
+// straight into its variant when that gives the same result (the last tag
+// member chooses, the default without one); a repeated member or anything
+// the direct read refuses sends it to the road above, with the same result
+// or the same error.
+template <class D, Lit DefaultTag = "">
+struct LastWins : D {
+  static constexpr std::optional<std::size_t> default_index = [] {
+    std::optional<std::size_t> found;
+    for (std::size_t i = 0; i < D::tags.size(); ++i)
+      if (!DefaultTag.view().empty() && D::tags[i] == DefaultTag.view()) found = i;
+    return found;
+  }();
+  static_assert(DefaultTag.view().empty() || default_index, "the default tag names an alternative");
+
+  static Status read(const Content& c, typename D::Union& out, Road) {
+    Content item = json::content_as_value(c);
+    if constexpr (default_index.has_value()) {
+      if (auto* members = std::get_if<json::ContentMembers>(&item.v)) {
+        constexpr std::string_view key = D::spec().tag_key;
+        auto at = std::lower_bound(members->begin(), members->end(), key,
+                                   [](const json::ContentMember& m, std::string_view k) { return m.key < k; });
+        if (at == members->end() || at->key != key)
+          members->insert(at, json::ContentMember{.key = std::string(key),
+                                                  .value = Content{std::string(DefaultTag.view())}});
+      }
+    }
+    return D::read(item, out, Road::Value);
+  }
+  static Status read(TextIn in, typename D::Union& out) {
+    if (D::read_text_fast(in, out, default_index, true)) return {};
+    auto c = in.sc.read_content();
+    if (!c) return fail(std::move(c.error()));
+    return read(*c, out, Road::Buffered);
+  }
 };
 
 template <class U, Lit Name, class... Forms>
