@@ -90,8 +90,10 @@ json::Result<std::size_t> elements_pass_text(json::Scanner& sc, const TagSpec& s
 json::Result<std::size_t> match_tag(std::string_view s, const TagSpec& spec) {
   for (std::size_t i = 0; i < spec.tags.size(); ++i)
     if (spec.tags[i] == s) return i;
-  for (auto& a : spec.aliases)
-    if (a.tag == s) return a.index;
+  for (auto& a : spec.aliases) {
+    bool prefix = a.tag.ends_with('*');
+    if (prefix ? s.starts_with(a.tag.substr(0, a.tag.size() - 1)) : a.tag == s) return a.index;
+  }
   if (spec.catch_last) return spec.tags.size() - 1;
   return std::unexpected(json::unknown_variant(s, spec.tags));
 }

@@ -38,7 +38,8 @@
 namespace qx::schema {
 
 // An alternative: its written tag, its type and codec, and any further tags
-// that select it when read (never written).
+// that select it when read (never written); a further tag ending in '*'
+// selects every tag that begins with the text before the star.
 template <Lit Tag, class T, class C = Codec<T>, Lit... Also>
 struct Alt {
   using type = T;
@@ -74,8 +75,8 @@ struct TagSpec {
   std::span<const TagAlias> aliases = {};
 };
 
-// The alternative a tag text selects: a written tag, else a tag read only,
-// else the catch-all (when there is one); else the unknown-variant error
+// The alternative a tag text selects: a written tag, else a tag read only
+// (or a prefix, in the order declared), else the catch-all (when there is one); else the unknown-variant error
 // naming the written tags.
 json::Result<std::size_t> match_tag(std::string_view s, const TagSpec& spec);
 
