@@ -83,8 +83,8 @@ struct TagSpec {
 };
 
 // The alternative a tag text selects: a written tag, else a tag read only
-// (or a prefix, in the order declared), else the catch-all (when there is one); else the unknown-variant error
-// naming the written tags.
+// (or a prefix, in the order declared), else the catch-all (when there is
+// one); else the unknown-variant error naming the written tags.
 json::Result<std::size_t> match_tag(std::string_view s, const TagSpec& spec);
 
 // The first pass on the text road: the variant's position and the rest.
