@@ -320,6 +320,45 @@ struct ContentBuild {
 
 }  // namespace
 
+// A container read into a vector grows it by doubling, which at the moment
+// of each growth holds the old and the new block, for up to twice or three
+// times the memory of its entries (72 bytes a member for a few bytes of
+// text). A container that reaches this many entries is counted to its end
+// once, and its vector sized to the exact count.
+constexpr std::size_t kCountFrom = 1024;
+
+// The number of entries that follow in the container being read, from just
+// after an entry: each `,` and the entry after it skipped (without nesting
+// budget, the skip keeping its own stack), the scanner left where it was.
+// Malformed text ends the count early: the count is only a size hint, and the
+// read that follows reports the error itself. The work is linear in the
+// rest of the container and done once per container that reaches
+// kCountFrom, so at most once per nesting level for any byte of the text.
+std::size_t Scanner::count_rest(bool members) {
+  const Mark start = mark();
+  StrictSkips lenient(*this, false);
+  std::size_t n = 0;
+  while (peek_ws() == ',') {
+    eat();
+    if (members) {
+      if (peek_ws() != '"') break;
+      eat();
+      if (!skip_str() || !parse_colon()) break;
+    }
+    if (!skip_value()) break;
+    ++n;
+  }
+  reset(start);
+  return n;
+}
+
+template <class List>
+void Scanner::reserve_rest(List& list, bool members) {
+  if constexpr (requires { list.reserve(std::size_t{}); }) {
+    if (list.size() == kCountFrom) list.reserve(list.size() + count_rest(members));
+  }
+}
+
 template <class B>
 Result<typename B::Out> Scanner::read_any() {
   int c = peek_ws();
@@ -348,6 +387,7 @@ Result<typename B::Out> Scanner::read_any() {
         auto v = read_any<B>();
         if (!v) { st = std::unexpected(v.error()); break; }
         B::push(list, std::move(*v));
+        reserve_rest(list, false);
       }
       leave();
       auto end = end_seq();
@@ -374,6 +414,7 @@ Result<typename B::Out> Scanner::read_any() {
         auto v = read_any<B>();
         if (!v) { st = std::unexpected(v.error()); break; }
         B::add(map, key, std::move(*v));
+        reserve_rest(map, true);
       }
       leave();
       auto end = end_map();

@@ -148,6 +148,11 @@ public:
 private:
   template <class Build>
   Result<typename Build::Out> read_any();
+  // Sizes a list or member list that has just reached kCountFrom entries
+  // to the exact count of its container (see count_rest).
+  template <class List>
+  void reserve_rest(List& list, bool members);
+  std::size_t count_rest(bool members);
   Status skip_str();
   Status skip_number();
   Status parse_escape(std::string& out);
