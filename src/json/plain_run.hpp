@@ -1,6 +1,7 @@
-// The scan shared by the string reader, skipper and writer: how many bytes
+// The scans shared by the string reader, skipper and writer: how many bytes
 // from p on need no attention (no '"', '\\' or control character), sixteen
-// bytes at a time where the target has SSE2, eight elsewhere.
+// bytes at a time where the target has SSE2, eight elsewhere; and how many are
+// whitespace (the indentation of pretty-printed text).
 #pragma once
 
 #include <bit>
@@ -52,6 +53,28 @@ inline std::size_t plain_run(const char* p, const char* end, bool& high) {
     high |= c >= 0x80;
     ++p;
   }
+  return static_cast<std::size_t>(p - start);
+}
+
+inline bool is_blank(unsigned char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; }
+
+// The length of the run of JSON whitespace (space, line feed, tab, carriage
+// return) starting at p, at most end - p.
+inline std::size_t blank_run(const char* p, const char* end) {
+  const char* start = p;
+#if defined(__SSE2__)
+  const __m128i space = _mm_set1_epi8(' '), lf = _mm_set1_epi8('\n'), tab = _mm_set1_epi8('\t'),
+                cr = _mm_set1_epi8('\r');
+  while (end - p >= 16) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    __m128i blank = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, space), _mm_cmpeq_epi8(v, lf)),
+                                 _mm_or_si128(_mm_cmpeq_epi8(v, tab), _mm_cmpeq_epi8(v, cr)));
+    unsigned other = ~static_cast<unsigned>(_mm_movemask_epi8(blank)) & 0xffffu;
+    if (other) return static_cast<std::size_t>(p - start) + static_cast<unsigned>(std::countr_zero(other));
+    p += 16;
+  }
+#endif
+  while (p < end && is_blank(static_cast<unsigned char>(*p))) ++p;
   return static_cast<std::size_t>(p - start);
 }
 

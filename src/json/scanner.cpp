@@ -37,6 +37,11 @@ Error Scanner::peek_error(std::string msg) const {
   return positioned_at(std::move(msg), begin_, i < len ? i : len);
 }
 
+int Scanner::peek_past_blanks() {
+  p_ += detail::blank_run(p_, end_);
+  return p_ < end_ ? static_cast<unsigned char>(*p_) : -1;
+}
+
 Status Scanner::parse_ident(std::string_view rest) {
   for (char expected : rest) {
     if (p_ >= end_) return fail_here("EOF while parsing a value");
