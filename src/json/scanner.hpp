@@ -43,9 +43,13 @@ public:
   // Skips spaces, tabs, line feeds and carriage returns; returns the next
   // byte without consuming it, or -1 at the end of the text.
   int peek_ws() {
-    if (p_ < end_) {
+    // No whitespace, or one (the space after `:` and `,` of spaced text):
+    // inline; a longer run out of line.
+    for (int k = 0; k < 2; ++k) {
+      if (p_ >= end_) return -1;
       unsigned char c = static_cast<unsigned char>(*p_);
       if (!detail::is_blank(c)) return c;
+      ++p_;
     }
     return peek_past_blanks();
   }
