@@ -16,7 +16,9 @@
 namespace qx::json::detail {
 
 // The length of the run of plain bytes starting at p (at most end - p);
-// `high` is set when the run holds a byte of 0x80 or above.
+// `high` is set when the run holds a byte of 0x80 or above (the writer, which
+// needs no UTF-8 check, leaves it alone with TrackHigh false).
+template <bool TrackHigh = true>
 inline std::size_t plain_run(const char* p, const char* end, bool& high) {
   const char* start = p;
 #if defined(__SSE2__)
@@ -26,16 +28,17 @@ inline std::size_t plain_run(const char* p, const char* end, bool& high) {
     __m128i special = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)),
                                    _mm_cmpeq_epi8(_mm_max_epu8(v, below), below));
     unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(special));
-    unsigned highs = static_cast<unsigned>(_mm_movemask_epi8(v));
     if (mask) {
       unsigned n = static_cast<unsigned>(std::countr_zero(mask));
-      high |= (highs & ((1u << n) - 1)) != 0;
+      if constexpr (TrackHigh) high |= (static_cast<unsigned>(_mm_movemask_epi8(v)) & ((1u << n) - 1)) != 0;
       return static_cast<std::size_t>(p - start) + n;
     }
-    high |= highs != 0;
+    if constexpr (TrackHigh) high |= _mm_movemask_epi8(v) != 0;
     p += 16;
   }
-#else
+#endif
+  // Eight bytes at a time (the tail of a short string where the target has
+  // SSE2); a word that may hold a special byte is left to the byte loop.
   constexpr std::uint64_t ones = 0x0101010101010101ULL, highs = 0x8080808080808080ULL;
   while (end - p >= 8) {
     std::uint64_t w;
@@ -43,14 +46,13 @@ inline std::size_t plain_run(const char* p, const char* end, bool& high) {
     auto has_zero = [&](std::uint64_t x) { return (x - ones) & ~x & highs; };
     std::uint64_t below_space = (w - ones * 0x20) & ~w & highs;
     if ((below_space | has_zero(w ^ (ones * '"')) | has_zero(w ^ (ones * '\\'))) != 0) break;
-    high |= (w & highs) != 0;
+    if constexpr (TrackHigh) high |= (w & highs) != 0;
     p += 8;
   }
-#endif
   while (p < end) {
     unsigned char c = static_cast<unsigned char>(*p);
     if (c == '"' || c == '\\' || c < 0x20) break;
-    high |= c >= 0x80;
+    if constexpr (TrackHigh) high |= c >= 0x80;
     ++p;
   }
   return static_cast<std::size_t>(p - start);
