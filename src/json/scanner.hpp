@@ -145,8 +145,9 @@ public:
   Result<Content> read_content();
 
 private:
+  // Reads any value into `out` (see ValueBuild and ContentBuild).
   template <class Build>
-  Result<typename Build::Out> read_any();
+  Status read_any(typename Build::Out& out);
   // Sizes a list or member list that has just reached kCountFrom entries
   // to the exact count of its container (see count_rest).
   template <class List>
