@@ -19,8 +19,11 @@ using SpecificDesc =
 using AllowedDesc =
     Record<AllowedToolChoice, "AllowedToolChoice", Reports::No, Field<"type", &AllowedToolChoice::type>,
            Field<"tools", &AllowedToolChoice::tools>, Field<"mode", &AllowedToolChoice::mode, ArrayRequired>>;
-using ToolChoiceDesc = Untagged<ToolChoice, "ToolChoice", Form<SpecificToolChoice>, Form<AllowedToolChoice>,
-                                Form<ToolChoiceMode>>;
+// The forms are read through their descriptions, whose shapes are known
+// here, so that a mode word is read straight from the text rather than
+// buffered and tried against both object forms first.
+using ToolChoiceDesc = Untagged<ToolChoice, "ToolChoice", Form<SpecificToolChoice, SpecificDesc>,
+                                Form<AllowedToolChoice, AllowedDesc>, Form<ToolChoiceMode>>;
 
 }  // namespace
 

@@ -181,6 +181,7 @@ struct VariantText {
   bool first = true;         // no member has been read yet
   bool tag_seen = false;     // the union has read the tag member already
   bool tag_repeats = false;  // a repeated tag member is no failure
+  bool* tag_read = nullptr;  // when given, set once a tag member has been read
 };
 
 // Reads a variant record's members from text; codecs without that road fail,

@@ -103,6 +103,20 @@ void keep_members(json::Object& obj, T& out, std::string_view tag_key) {
   }
 }
 
+// Whether a variant's members are all texts, flags or free values kept
+// whole, with no Kept member: for those the strict text road, when it reads
+// the object, gives what the lookups give (a repeated member, a wrong kind or
+// a missing name fails it, and the value road then decides).
+template <class C>
+constexpr bool plain_lookup_coder =
+    std::is_same_v<C, Codec<std::string>> || std::is_same_v<C, Codec<std::optional<std::string>>> ||
+    std::is_same_v<C, Codec<bool>> || std::is_same_v<C, Codec<std::optional<bool>>> ||
+    std::is_same_v<C, Codec<json::Value>> || std::is_same_v<C, Codec<std::optional<json::Value>>>;
+template <class... Fs>
+constexpr bool plain_lookup_fields(std::tuple<Fs...>*) {
+  return ((plain_lookup_coder<typename Fs::Coder> && (Fs::flags & Kept) == 0) && ...);
+}
+
 template <class D, class T, class... Fs>
 Status lookup_record(json::Object& obj, T& out, Road road, std::string_view tag_key, std::tuple<Fs...>*) {
   Status st;
@@ -147,7 +161,71 @@ struct LookupTagged : Tagged<U, Name, TagKey, Catch::None, Alts...> {
     if (!idx) return fail(json::unknown_variant(tag->as_string(), Listed::names));
     return readers[*idx](*obj, out);
   }
+  static constexpr std::array<bool, sizeof...(Alts)> plain = {
+      detail::plain_lookup_fields(static_cast<typename Alts::Coder::Fields*>(nullptr))...};
+
+  static constexpr std::size_t first_plain = [] {
+    std::size_t i = 0;
+    while (i < plain.size() && !plain[i]) ++i;
+    return i;
+  }();
+
+  // The fast road: an object whose string tag (the first tag member, found
+  // by a search when it is not the first member) selects a plain variant is
+  // read straight from the text, quietly and with strict skips. Anything
+  // else (a repeated tag, a repeated member, a kind the lookups would drop,
+  // any error) rewinds to the value road, so results and errors are the
+  // value road's.
+  static bool read_text_fast(TextIn in, U& out) {
+    auto& sc = in.sc;
+    if (sc.peek_ws() != '{') return false;
+    auto mark = sc.mark();
+    bool ok = [&] {
+      json::Scanner::StrictSkips strict(sc);
+      if (!sc.enter()) return false;
+      sc.eat();
+      auto body = sc.mark();
+      VariantText vt;
+      auto idx = detail::first_tag_text(sc, Base::spec());
+      bool read = static_cast<bool>(idx);
+      if (read && *idx) {
+        vt.first = false;
+        vt.tag_seen = true;
+      } else if (read) {
+        // The tag comes later. The first plain variant is read from the
+        // start, which holds when a tag member names it; else the tag is
+        // found by a loose search (the read from the start checks the whole
+        // object again), the first tag member counting.
+        sc.reset(body);
+        if constexpr (first_plain < sizeof...(Alts)) {
+          bool tag_read = false;
+          VariantText guess;
+          guess.tag_read = &tag_read;
+          if (Base::text_readers[first_plain](in.quiet(), out, guess) && tag_read) {
+            sc.leave();
+            return static_cast<bool>(sc.end_map());
+          }
+          sc.reset(body);
+        }
+        json::Result<detail::TagFound> found;
+        {
+          json::Scanner::StrictSkips loose(sc, false);
+          found = detail::find_tag_text(sc, Base::spec(), false);
+        }
+        read = found && found->index;
+        if (read) idx = found->index;
+        sc.reset(body);
+      }
+      read = read && plain[**idx] && static_cast<bool>(Base::text_readers[**idx](in.quiet(), out, vt));
+      sc.leave();
+      return read && static_cast<bool>(sc.end_map());
+    }();
+    if (!ok) sc.reset(mark);
+    return ok;
+  }
+
   static Status read(TextIn in, U& out) {
+    if (read_text_fast(in, out)) return {};
     auto v = in.sc.read_value();
     if (!v) return fail(std::move(v.error()));
     return read_value(std::move(*v), out);

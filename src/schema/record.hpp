@@ -217,6 +217,7 @@ struct RecordCodec {
       if (!vt.tag_key.empty() && *k == vt.tag_key) {
         if (tag_seen && !vt.tag_repeats) return fall_back();
         tag_seen = true;
+        if (vt.tag_read) *vt.tag_read = true;
         if (auto st = sc.parse_colon(); !st) return st;
         if (sc.peek_ws() != '"') return fall_back();
         sc.eat();

@@ -61,6 +61,36 @@ void check_content(const Case (&cases)[N], schema::Road road = schema::Road::Buf
   for (auto& c : cases) EXPECT_EQ(content_round_trip<T>(c.in, road), c.out) << c.in;
 }
 
+// Reads each case's value as the request member `key` from text, as it
+// stands and, for an object led by its "type" member, with that member moved
+// to the end: the outcome is the content road's, an error with the position
+// where the member's list or value ends.
+template <std::size_t N>
+void check_in_request(const Case (&cases)[N], std::string_view key, bool in_list) {
+  auto moved = [](std::string_view in) -> std::optional<std::string> {
+    auto comma = in.find(',');
+    if (!in.starts_with(R"({"type":)") || comma == std::string_view::npos) return std::nullopt;
+    return "{" + std::string(in.substr(comma + 1, in.size() - comma - 2)) + "," + std::string(in.substr(1, comma - 1)) +
+           "}";
+  };
+  auto wrap = [&](std::string_view v, std::string_view first) {
+    std::string value = in_list ? "[" + std::string(v) + "]" : std::string(v);
+    return first == "model" ? R"({"model":"m","input":"",")" + std::string(key) + R"(":)" + value + "}"
+                            : R"({"input":"","model":"m",")" + std::string(key) + R"(":)" + value + "}";
+  };
+  for (auto& c : cases) {
+    std::string out = c.out;
+    bool ok = out.starts_with("{") || out.starts_with("\"");
+    for (auto in : {std::optional<std::string>(c.in), moved(c.in)}) {
+      if (!in) continue;
+      auto got = parse(wrap(*in, "model")).text;
+      if (ok) EXPECT_EQ(got, wrap(out, "input")) << *in;
+      else EXPECT_TRUE(got.starts_with(out + " at line 1 column ")) << *in << " -> " << got;
+    }
+  }
+}
+
+
 TEST(OpenResponsesRequest, RecordedPayloadsReadAndWriteBack) {
   const Case cases[] = {
       {"responses-request-function-call-output-multiturn.json",
@@ -398,6 +428,7 @@ TEST(Tool, LenientReader) {
       {R"({"type":"web_search","filters":5})", "invalid type: integer `5`, expected struct WebSearchFilters"},
   };
   check_content<Tool>(cases);
+  check_in_request(cases, "tools", true);
   // From text a tool's error carries the position where its list ends.
   EXPECT_EQ(parse(R"({"model":"m","input":"","tools":[{"type":"function"}]})").text,
             "missing field `name` at line 1 column 53");
@@ -444,6 +475,7 @@ TEST(ToolChoice, ShapesTriedInOrder) {
       {R"({"type":1,"name":"c"})", R"({"name":"c","type":"custom"})"},
   };
   check_content<ToolChoice>(cases);
+  check_in_request(cases, "tool_choice", false);
   EXPECT_EQ(parse(R"({"model":"m","input":"","tool_choice":"any"})").text,
             "data did not match any variant of untagged enum ToolChoice at line 1 column 44");
 }

@@ -473,6 +473,36 @@ TEST(UnionRules, LastWinsAndDefaultTag) {
 // Looked up in a JSON value: a tag of another kind is missing, members of a
 // kind their codec never reads count as absent, the rest is kept and written
 // under the named members and the tag.
+// Lookup unions read the text straight into a plain variant where they can:
+// wherever the tag stands, whatever repeats or is of another kind, the result
+// and the error are those of reading the value whole first.
+TEST(UnionRules, LookupMembersFromTextAsFromValue) {
+  const std::string deep = std::string(130, '[') + std::string(130, ']');
+  struct Case {
+    std::string in, text;
+  };
+  const Case cases[] = {
+      {R"({"name":"a","kind":"cat"})", R"({"kind":"cat","name":"a"})"},
+      {R"({"name":"a","x":{"y":[1,2.50]},"kind":"dog","good":true})", R"({"good":true,"kind":"dog","name":"a"})"},
+      {R"({"good":false,"kind":"dog_x"})", R"({"good":false,"kind":"dog"})"},
+      {R"({"name":"a","kind":"cat","kind":"dog"})", R"({"kind":"dog","name":"a"})"},
+      {R"({"kind":"dog","name":"a","kind":"cat"})", R"({"kind":"cat","name":"a"})"},
+      {R"({"name":"a","name":"b","kind":"cat"})", R"({"kind":"cat","name":"b"})"},
+      {R"({"kind":"cat","name":"a","name":7})", "missing field `name` at line 1 column 34"},
+      {R"({"name":null,"kind":"dog","good":null})", R"({"kind":"dog"})"},
+      {R"({"name":["a"],"kind":"cat"})", "missing field `name` at line 1 column 27"},
+      {R"({"name":"a"})", "missing field `kind` at line 1 column 12"},
+      {R"({"name":"a","kind":"cow"})", "unknown variant `cow`, expected `cat` or `dog*` at line 1 column 25"},
+      {R"({"name":"a","kind":1})", "missing field `kind` at line 1 column 21"},
+      {R"({"name":"a","size":2,"kind":"bag"})", R"({"kind":"bag","name":"a","size":2})"},
+      {R"({"kind":"cat","name":"a","x":"\udc00"})", "lone leading surrogate in hex escape at line 1 column 36"},
+      {R"({"name":"a","x":1e999,"kind":"cat"})", "number out of range at line 1 column 21"},
+      {R"({"name":"a","x":)" + deep + R"(,"kind":"cat"})", "recursion limit exceeded at line 1 column 143"},
+      {R"({"kind":"cat","name":"a")", "EOF while parsing an object at line 1 column 24"},
+  };
+  for (auto& c : cases) EXPECT_EQ(read_text_form<PetLookup>(c.in), c.text) << c.in;
+}
+
 TEST(UnionRules, LookupMembers) {
   check_rules<PetLookup>({
       {R"({"kind":"cat","name":"a","x":1})", R"({"kind":"cat","name":"a"})", R"({"kind":"cat","name":"a"})"},
