@@ -56,8 +56,24 @@ using KnownDesc =
            Alt<"tool_search_tool_result", AnthropicOutputToolSearchToolResultBlock>>;
 
 // Known first; on any failure the same buffered value is kept whole as Raw.
-using BlockDesc = Untagged<AnthropicOutputContentBlock, "AnthropicOutputContentBlock",
-                           Form<AnthropicKnownOutputContentBlock>, Form<json::Value>>;
+using BlockForms = Untagged<AnthropicOutputContentBlock, "AnthropicOutputContentBlock",
+                            Form<AnthropicKnownOutputContentBlock>, Form<json::Value>>;
+
+// From text, an object the known union's direct road reads (string tag,
+// variant members read in place, nothing doubtful) is that known block, as
+// the buffered value would read; anything else is buffered and tried as
+// above, so a block kept as Raw and every error stay the same.
+struct BlockDesc : BlockForms {
+  using BlockForms::read;
+  static Status read(TextIn in, AnthropicOutputContentBlock& out) {
+    AnthropicKnownOutputContentBlock known;
+    if (KnownDesc::read_text_fast(in.quiet(), known, std::nullopt, false)) {
+      out.emplace<0>(std::move(known));
+      return {};
+    }
+    return BlockForms::read(in, out);
+  }
+};
 
 }  // namespace
 

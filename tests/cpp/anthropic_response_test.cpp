@@ -246,6 +246,16 @@ TEST(AnthropicResponse, OutputContentBlocks) {
        R"("tool_use_id":"s","type":"tool_search_tool_result"})"},
       {R"(["text","a",[],1])", R"(["text","a",[],1])"},
       {R"(["server_tool_use","s","n",{}])", R"(["server_tool_use","s","n",{}])"},
+      // Read in place or buffered, the outcome is the same.
+      {R"({"text":"a","x":[{"y":1}],"type":"text","z":null})", R"({"text":"a","type":"text"})"},
+      {R"({"type":"text","text":"a","text":"b"})", R"({"text":"b","type":"text"})"},
+      {R"({"type":"text","text":5})", R"({"text":5,"type":"text"})"},
+      {R"({"type":"tool_use","input":{"a":1,"a":[2]},"id":"t1","name":"f"})",
+       R"({"id":"t1","input":{"a":[2]},"name":"f","type":"tool_use"})"},
+      {R"({"type":"thinking","thinking":"t","signature":"s","type":"redacted_thinking"})",
+       R"({"signature":"s","thinking":"t","type":"redacted_thinking"})"},
+      {R"({"type":"redacted_thinking","data":"d","type":"redacted_thinking"})",
+       R"({"data":"d","type":"redacted_thinking"})"},
       {R"([])", R"([])"},
       {R"("text")", R"("text")"},
       {R"(5)", R"(5)"},
@@ -338,6 +348,12 @@ TEST(AnthropicResponse, ReadingErrors) {
       {R"(["i","message","assistant","m",[],null,null,{"input_tokens":1,"output_tokens":2},null,null,null])",
        "trailing characters at line 1 column 92"},
       {with(usage) + " x", "trailing characters at line 1 column 122"},
+      {R"({"id":"i","type":"message","role":"assistant","model":"m","content":[{"type":"text","text":"a","x":"\udc00"}],)" +
+           usage + "}",
+       "lone leading surrogate in hex escape at line 1 column 106"},
+      {R"({"id":"i","type":"message","role":"assistant","model":"m","content":[{"text":"a","x":1e999,"type":"text"}],)" +
+           usage + "}",
+       "number out of range at line 1 column 90"},
   };
   for (auto& c : cases) EXPECT_EQ(parse(c.in).text, c.error) << c.in;
 }
