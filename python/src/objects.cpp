@@ -181,13 +181,12 @@ PyObject* transform_json_str(PyObject* self, PyObject* args, PyObject* kwargs) {
       return nullptr;
     Borrow<StreamConverter> borrow(self, py_stream_converter_type_object(), kConverterName);
     if (!borrow) return nullptr;
-    std::string_view text;
-    if (!take_text(event_arg, "event_json", text)) return nullptr;
-    auto event = read_event_text(text);
-    if (!event) return raise_conversion_error(std::move(event.error()));
-    auto produced = borrow.state().transform(*event);
-    if (!produced) return raise_conversion_error(std::move(produced.error()));
-    return encode_array(std::move(*produced), "failed to encode stream output: ");
+    std::string_view event;
+    if (!take_text(event_arg, "event_json", event)) return nullptr;
+    std::string out;
+    reserve_events(out, event.size());
+    if (auto st = borrow.state().transform(event, out); !st) return raise_conversion_error(std::move(st.error()));
+    return str_from_text(out, "failed to encode stream output: ");
   });
 }
 
@@ -195,9 +194,10 @@ PyObject* flush_json_str(PyObject* self, PyObject*) {
   return guarded([&]() -> PyObject* {
     Borrow<StreamConverter> borrow(self, py_stream_converter_type_object(), kConverterName);
     if (!borrow) return nullptr;
-    auto produced = borrow.state().flush();
-    if (!produced) return raise_conversion_error(std::move(produced.error()));
-    return encode_array(std::move(*produced), "failed to encode stream flush output: ");
+    std::string out;
+    reserve_events(out, 0);
+    if (auto st = borrow.state().flush(out); !st) return raise_conversion_error(std::move(st.error()));
+    return str_from_text(out, "failed to encode stream flush output: ");
   });
 }
 
@@ -205,7 +205,9 @@ PyObject* take_warnings_json_str(PyObject* self, PyObject*) {
   return guarded([&]() -> PyObject* {
     Borrow<StreamConverter> borrow(self, py_stream_converter_type_object(), kConverterName);
     if (!borrow) return nullptr;
-    return encode_array(borrow.state().take_warnings(), "failed to encode warnings: ");
+    std::string out;
+    append_warnings(out, borrow.state().take_warnings());
+    return str_from_text(out, "failed to encode warnings: ");
   });
 }
 
@@ -240,11 +242,9 @@ PyObject* feed_json_str(PyObject* self, PyObject* args, PyObject* kwargs) {
       return nullptr;
     Borrow<ResponseCollector> borrow(self, py_response_collector_type_object(), kCollectorName);
     if (!borrow) return nullptr;
-    std::string_view text;
-    if (!take_text(event_arg, "event_json", text)) return nullptr;
-    auto event = read_event_text(text);
-    if (!event) return raise_conversion_error(std::move(event.error()));
-    if (auto fed = borrow.state().feed(*event); !fed) return raise_conversion_error(std::move(fed.error()));
+    std::string_view event;
+    if (!take_text(event_arg, "event_json", event)) return nullptr;
+    if (auto fed = borrow.state().feed(event); !fed) return raise_conversion_error(std::move(fed.error()));
     Py_RETURN_NONE;
   });
 }
@@ -253,10 +253,11 @@ PyObject* finalize_json_str(PyObject* self, PyObject*) {
   return guarded([&]() -> PyObject* {
     Borrow<ResponseCollector> borrow(self, py_response_collector_type_object(), kCollectorName);
     if (!borrow) return nullptr;
-    auto collected = borrow.state().finalize();
-    if (!collected) return raise_conversion_error(std::move(collected.error()));
-    return encode_envelope(std::move(collected->response), std::move(collected->warnings),
-                           "failed to encode collector result: ");
+    std::string out;
+    begin_envelope(out, 0);
+    auto warnings = borrow.state().finalize(out);
+    if (!warnings) return raise_conversion_error(std::move(warnings.error()));
+    return finish_envelope(out, std::move(*warnings), "failed to encode collector result: ");
   });
 }
 
