@@ -4,6 +4,7 @@
 #include "open_responses/request.hpp"
 #include "core/payload.hpp"
 #include "schema/enum.hpp"
+#include "schema/lookup.hpp"
 #include "schema/record.hpp"
 #include "schema/union.hpp"
 
@@ -25,99 +26,34 @@ struct Codec<ChatCompletionsCustomToolDef>
              Field<"description", &ChatCompletionsCustomToolDef::description, ArrayRequired>,
              Field<"format", &ChatCompletionsCustomToolDef::format, ArrayRequired>> {};
 
-// Written by hand: a tool is read whole as a JSON value first, and its
-// variant is chosen by a prefix of the "type" text (any "web_search_..." is a
-// web search tool, whose unnamed members are all kept), which no tagged
-// description expresses.
 template <>
-struct Codec<ChatCompletionsTool> {
-  static bool is_web_search(std::string_view t) { return t == "web_search" || t.starts_with("web_search_"); }
+struct Codec<ChatCompletionsFunctionTool>
+    : VariantRecord<ChatCompletionsFunctionTool, "ChatCompletionsTool::Function",
+                    Field<"function", &ChatCompletionsFunctionTool::function>> {};
+template <>
+struct Codec<ChatCompletionsCustomTool>
+    : VariantRecord<ChatCompletionsCustomTool, "ChatCompletionsTool::Custom",
+                    Field<"custom", &ChatCompletionsCustomTool::custom>> {};
+// The settings are kept as raw values (null is absent); every other member
+// but "type" is kept by name, and written under the settings and the type.
+template <>
+struct Codec<WebSearchInner>
+    : VariantRecord<WebSearchInner, "ChatCompletionsTool::WebSearch",
+                    Field<"search_context_size", &WebSearchInner::search_context_size>,
+                    Field<"user_location", &WebSearchInner::user_location>,
+                    Field<"filters", &WebSearchInner::filters>, Field<"domains", &WebSearchInner::domains>,
+                    Field<"search_content_types", &WebSearchInner::search_content_types>,
+                    Field<"extra", &WebSearchInner::extra, Kept>> {};
 
-  static void read_web_search(const json::Object& obj, WebSearchInner& out) {
-    std::optional<json::Value>* settings[] = {&out.search_context_size, &out.user_location, &out.filters,
-                                              &out.domains, &out.search_content_types};
-    static constexpr std::string_view setting_names[] = {"search_context_size", "user_location", "filters",
-                                                         "domains", "search_content_types"};
-    for (auto& m : obj) {
-      if (m.key == "type") continue;
-      std::size_t i = 0;
-      while (i < std::size(setting_names) && setting_names[i] != m.key) ++i;
-      if (i < std::size(setting_names)) {
-        if (!m.value.is_null()) *settings[i] = m.value;
-      } else {
-        out.extra.insert_or_assign(m.key, m.value);
-      }
-    }
-  }
-
-  template <class Def>
-  static Status read_payload(const json::Object& obj, std::string_view name, Def& out) {
-    const json::Value* payload = obj.find(name);
-    if (!payload) return fail(json::missing_field(name));
-    return Codec<Def>::read(json::content_from_value(*payload), out, Road::Buffered);
-  }
-
-  static Status from_value(const json::Value& v, ChatCompletionsTool& out) {
-    const json::Object* obj = v.if_object();
-    const json::Value* type = obj ? obj->find("type") : nullptr;
-    if (!type || !type->is_string()) return fail(json::missing_field("type"));
-    const std::string& t = type->as_string();
-    if (is_web_search(t)) {
-      WebSearchInner w;
-      read_web_search(*obj, w);
-      out = std::move(w);
-      return {};
-    }
-    if (t == "function") {
-      ChatCompletionsFunctionTool f;
-      if (auto st = read_payload(*obj, "function", f.function); !st) return st;
-      out = std::move(f);
-      return {};
-    }
-    if (t == "custom") {
-      ChatCompletionsCustomTool c;
-      if (auto st = read_payload(*obj, "custom", c.custom); !st) return st;
-      out = std::move(c);
-      return {};
-    }
-    return fail(json::unknown_variant(t, {"function", "custom"}));
-  }
-
-  static Status read(TextIn in, ChatCompletionsTool& out) {
-    json::Value v;
-    if (auto st = Codec<json::Value>::read(in, v); !st) return st;
-    return from_value(v, out);
-  }
-  static Status read(const Content& c, ChatCompletionsTool& out, Road) {
-    return from_value(json::value_from_content(c), out);
-  }
-
-  static json::Value write(const ChatCompletionsTool& tool) {
-    json::Object o;
-    if (auto* f = std::get_if<ChatCompletionsFunctionTool>(&tool)) {
-      o.insert("function", Codec<ChatCompletionsFunctionDef>::write(f->function));
-      o.insert("type", json::Value("function"));
-    } else if (auto* c = std::get_if<ChatCompletionsCustomTool>(&tool)) {
-      o.insert("custom", Codec<ChatCompletionsCustomToolDef>::write(c->custom));
-      o.insert("type", json::Value("custom"));
-    } else {
-      auto& w = std::get<WebSearchInner>(tool);
-      // The kept members go in first, so that none of them can replace the
-      // type or a named setting of a tool built in memory.
-      for (auto& [k, v] : w.extra) o.insert(k, v);
-      o.insert("type", json::Value("web_search"));
-      auto put = [&](std::string_view name, const std::optional<json::Value>& v) {
-        if (v) o.insert(std::string(name), *v);
-      };
-      put("search_context_size", w.search_context_size);
-      put("user_location", w.user_location);
-      put("filters", w.filters);
-      put("domains", w.domains);
-      put("search_content_types", w.search_content_types);
-    }
-    return json::Value(std::move(o));
-  }
-};
+// A tool is read whole as a JSON value first and its members looked up; any
+// type beginning "web_search_" is a web search tool (written back as
+// "web_search"), which an unknown type's error does not list. The payload
+// records are read on the buffered road.
+template <>
+struct Codec<ChatCompletionsTool>
+    : LookupTagged<ChatCompletionsTool, "ChatCompletionsTool", "type", Names<"function", "custom">, Road::Buffered,
+                   Alt<"function", ChatCompletionsFunctionTool>, Alt<"custom", ChatCompletionsCustomTool>,
+                   Alt<"web_search", WebSearchInner, Codec<WebSearchInner>, "web_search_*">> {};
 
 // ---------------------------------------------------------------- tool choice
 

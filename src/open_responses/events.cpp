@@ -3,6 +3,8 @@
 #include <array>
 #include <utility>
 
+#include "json/scanner.hpp"
+#include "schema/declare.hpp"
 #include "schema/record.hpp"
 #include "schema/union.hpp"
 
@@ -136,184 +138,43 @@ struct Codec<ev::Error>
 
 namespace {
 
-constexpr std::string_view kUnionName = "OpenResponsesStreamEvent";
+// The written tag of each kind in variant order; two further tags, read
+// only, select the reasoning delta and done events. Any other tag reads as
+// the catch-all `Unknown`, which is written with the tag "Unknown".
+using EventTags = Tagged<
+    OpenResponsesStreamEvent, "OpenResponsesStreamEvent", "type", Catch::Last,
+    Alt<"response.created", ev::ResponseCreated>, Alt<"response.queued", ev::ResponseQueued>,
+    Alt<"response.in_progress", ev::ResponseInProgress>, Alt<"response.completed", ev::ResponseCompleted>,
+    Alt<"response.failed", ev::ResponseFailed>, Alt<"response.incomplete", ev::ResponseIncomplete>,
+    Alt<"response.output_item.added", ev::OutputItemAdded>, Alt<"response.output_item.done", ev::OutputItemDone>,
+    Alt<"response.content_part.added", ev::ContentPartAdded>, Alt<"response.content_part.done", ev::ContentPartDone>,
+    Alt<"response.output_text.delta", ev::OutputTextDelta>, Alt<"response.output_text.done", ev::OutputTextDone>,
+    Alt<"response.output_text.annotation.added", ev::OutputTextAnnotationAdded>,
+    Alt<"response.refusal.delta", ev::RefusalDelta>, Alt<"response.refusal.done", ev::RefusalDone>,
+    AltAlso<"response.reasoning.delta", ev::ReasoningDelta, "response.reasoning_text.delta">,
+    AltAlso<"response.reasoning.done", ev::ReasoningDone, "response.reasoning_text.done">,
+    Alt<"response.reasoning_summary_part.added", ev::ReasoningSummaryPartAdded>,
+    Alt<"response.reasoning_summary_part.done", ev::ReasoningSummaryPartDone>,
+    Alt<"response.reasoning_summary_text.delta", ev::ReasoningSummaryTextDelta>,
+    Alt<"response.reasoning_summary_text.done", ev::ReasoningSummaryTextDone>,
+    Alt<"response.function_call_arguments.delta", ev::FunctionCallArgumentsDelta>,
+    Alt<"response.function_call_arguments.done", ev::FunctionCallArgumentsDone>,
+    Alt<"response.custom_tool_call_input.delta", ev::CustomToolCallInputDelta>,
+    Alt<"response.custom_tool_call_input.done", ev::CustomToolCallInputDone>,
+    Alt<"response.web_search_call.in_progress", ev::WebSearchCallInProgress>,
+    Alt<"response.web_search_call.searching", ev::WebSearchCallSearching>,
+    Alt<"response.web_search_call.completed", ev::WebSearchCallCompleted>, Alt<"keepalive", ev::Keepalive>,
+    Alt<"error", ev::Error>, Alt<"Unknown", ev::Unknown>>;
 
-// The written tags in variant order (the input-only tags are matched in
-// identify_open_responses_stream_event_type).
-constexpr std::array<std::string_view, kOpenResponsesStreamEventVariants> kTags = {
-    "response.created",
-    "response.queued",
-    "response.in_progress",
-    "response.completed",
-    "response.failed",
-    "response.incomplete",
-    "response.output_item.added",
-    "response.output_item.done",
-    "response.content_part.added",
-    "response.content_part.done",
-    "response.output_text.delta",
-    "response.output_text.done",
-    "response.output_text.annotation.added",
-    "response.refusal.delta",
-    "response.refusal.done",
-    "response.reasoning.delta",
-    "response.reasoning.done",
-    "response.reasoning_summary_part.added",
-    "response.reasoning_summary_part.done",
-    "response.reasoning_summary_text.delta",
-    "response.reasoning_summary_text.done",
-    "response.function_call_arguments.delta",
-    "response.function_call_arguments.done",
-    "response.custom_tool_call_input.delta",
-    "response.custom_tool_call_input.done",
-    "response.web_search_call.in_progress",
-    "response.web_search_call.searching",
-    "response.web_search_call.completed",
-    "keepalive",
-    "error",
-    "Unknown",
-};
-constexpr std::size_t kUnknownIndex = kOpenResponsesStreamEventVariants - 1;
-constexpr std::size_t kReasoningDeltaIndex = 15;
-constexpr std::size_t kReasoningDoneIndex = 16;
+// Events arrive as JSON values; read from text they give what the text's
+// value gives.
+using EventDesc = TextThroughValue<EventTags>;
 
-// The table and the indexes name the variant's alternatives by position.
-using EventVariant = OpenResponsesStreamEvent::variant;
-static_assert(std::variant_size_v<EventVariant> == kOpenResponsesStreamEventVariants);
-static_assert(std::is_same_v<std::variant_alternative_t<kUnknownIndex, EventVariant>, ev::Unknown> &&
-              std::is_same_v<std::variant_alternative_t<kReasoningDeltaIndex, EventVariant>, ev::ReasoningDelta> &&
-              std::is_same_v<std::variant_alternative_t<kReasoningDoneIndex, EventVariant>, ev::ReasoningDone>);
-constexpr bool every_tag_named() {
-  for (auto t : kTags)
-    if (t.empty()) return false;
-  return kTags[kUnknownIndex] == "Unknown" && kTags[kReasoningDeltaIndex] == "response.reasoning.delta" &&
-         kTags[kReasoningDoneIndex] == "response.reasoning.done";
-}
-static_assert(every_tag_named());
-
-// The variant index a tag value selects. On the buffered road a non-negative
-// integer also names a variant by position; out of range it is an error.
-json::Result<std::size_t> tag_index(const Content& tag, Road road) {
-  if (auto* t = tag.if_text()) return identify_open_responses_stream_event_type(*t);
-  if (tag.kind() == Content::Kind::Unsigned && road != Road::Value) {
-    auto i = std::get<std::uint64_t>(tag.v);
-    if (i < kOpenResponsesStreamEventVariants) return static_cast<std::size_t>(i);
-    return std::unexpected(json::invalid_value(
-        tag.describe(), "variant index 0 <= i < " + std::to_string(kOpenResponsesStreamEventVariants)));
-  }
-  return std::unexpected(json::invalid_type(tag.describe(), "variant identifier"));
-}
-
-template <std::size_t I>
-Status read_variant(const Content& body, OpenResponsesStreamEvent& out) {
-  using V = std::variant_alternative_t<I, OpenResponsesStreamEvent::variant>;
-  if constexpr (I == kUnknownIndex) {
-    // The catch-all reads no member; in the array form nothing may follow the tag.
-    if (auto* list = body.if_list(); list && !list->empty())
-      return fail(json::invalid_length(list->size(), detail::elements_in_sequence(0)));
-    out.emplace<I>();
-    return {};
-  } else {
-    V v{};
-    if (auto st = Codec<V>::read(body, v, Road::Buffered); !st) return st;
-    out.emplace<I>(std::move(v));
-    return {};
-  }
-}
-
-template <std::size_t... I>
-Status read_body(std::size_t idx, const Content& body, OpenResponsesStreamEvent& out, std::index_sequence<I...>) {
-  Status st;
-  (void)((idx == I ? (st = read_variant<I>(body, out), true) : false) || ...);
-  return st;
-}
-
-Status read_tagged(std::size_t idx, const Content& body, OpenResponsesStreamEvent& out) {
-  return read_body(idx, body, out, std::make_index_sequence<kOpenResponsesStreamEventVariants>{});
-}
-
-std::string expecting_union() { return "internally tagged enum " + std::string(kUnionName); }
+static_assert(EventTags::tags.size() == kOpenResponsesStreamEventVariants);
 
 }  // namespace
 
-Status Codec<OpenResponsesStreamEvent>::read(const Content& c, OpenResponsesStreamEvent& out, Road road) {
-  if (auto* members = c.if_members()) {
-    const Content* tag = nullptr;
-    json::ContentMembers body;
-    body.reserve(members->size());
-    for (auto& m : *members) {
-      if (m.key == "type") {
-        if (tag) return fail(json::duplicate_field("type"));
-        tag = &m.value;
-      } else {
-        body.push_back(m);
-      }
-    }
-    if (!tag) return fail(json::missing_field("type"));
-    auto idx = tag_index(*tag, road);
-    if (!idx) return fail(std::move(idx.error()));
-    return read_tagged(*idx, Content{std::move(body)}, out);
-  }
-  if (auto* list = c.if_list()) {
-    if (list->empty()) return fail(json::missing_field("type"));
-    auto idx = tag_index(list->front(), road);
-    if (!idx) return fail(std::move(idx.error()));
-    return read_tagged(*idx, Content{json::ContentList(list->begin() + 1, list->end())}, out);
-  }
-  return fail(json::invalid_type(c.describe(), expecting_union()));
-}
-
-// The value road without the intermediate copy of the whole event: the tag is
-// looked at where it stands and only the body is converted to content. The
-// outcome is that of read_from_value<OpenResponsesStreamEvent>.
-Status Codec<OpenResponsesStreamEvent>::read_event_from_value(const json::Value& v, OpenResponsesStreamEvent& out) {
-  if (auto* object = v.if_object()) {
-    const json::Value* tag = nullptr;
-    json::ContentMembers body;
-    body.reserve(object->size());
-    for (auto& m : *object) {
-      if (m.key == "type") tag = &m.value;
-      else
-        body.push_back(json::ContentMember{.key = m.key, .value = json::content_from_value(m.value)});
-    }
-    if (!tag) return fail(json::missing_field("type"));
-    auto idx = tag_index(json::content_from_value(*tag), Road::Value);
-    if (!idx) return fail(std::move(idx.error()));
-    return read_tagged(*idx, Content{std::move(body)}, out);
-  }
-  if (auto* array = v.if_array()) {
-    if (array->empty()) return fail(json::missing_field("type"));
-    auto idx = tag_index(json::content_from_value(array->front()), Road::Value);
-    if (!idx) return fail(std::move(idx.error()));
-    json::ContentList body;
-    body.reserve(array->size() - 1);
-    for (std::size_t i = 1; i < array->size(); ++i) body.push_back(json::content_from_value((*array)[i]));
-    return read_tagged(*idx, Content{std::move(body)}, out);
-  }
-  return read(json::content_from_value(v), out, Road::Value);
-}
-
-// Events are never read from payload text; should one be, its value is
-// buffered whole and read as on the buffered road, like an untagged union.
-Status Codec<OpenResponsesStreamEvent>::read(TextIn in, OpenResponsesStreamEvent& out) {
-  auto c = in.sc.read_content();
-  if (!c) return fail(std::move(c.error()));
-  return read(*c, out, Road::Buffered);
-}
-
-json::Value Codec<OpenResponsesStreamEvent>::write(const OpenResponsesStreamEvent& e) {
-  return std::visit(
-      [&](const auto& v) -> json::Value {
-        using V = std::decay_t<decltype(v)>;
-        std::string_view tag = kTags[e.index()];
-        if constexpr (std::is_same_v<V, ev::Unknown>) {
-          return detail::with_tag(json::Value(json::Object{}), "type", tag);
-        } else {
-          return detail::with_tag(Codec<V>::write(v), "type", tag);
-        }
-      },
-      static_cast<const OpenResponsesStreamEvent::variant&>(e));
-}
+QX_DEFINE_CODEC(OpenResponsesStreamEvent, EventDesc)
 
 }  // namespace qx::schema
 
@@ -322,28 +183,39 @@ namespace qx {
 namespace ev = open_responses_events;
 
 std::size_t identify_open_responses_stream_event_type(std::string_view tag) {
-  // "Unknown" is the catch-all's written tag, not a tag that selects it, and
-  // any other text selects it too.
-  for (std::size_t i = 0; i < schema::kUnknownIndex; ++i)
-    if (schema::kTags[i] == tag) return i;
-  if (tag == "response.reasoning_text.delta") return schema::kReasoningDeltaIndex;
-  if (tag == "response.reasoning_text.done") return schema::kReasoningDoneIndex;
-  return schema::kUnknownIndex;
+  // With a catch-all every text selects an alternative.
+  return *schema::EventTags::identify(tag);
 }
 
 std::string_view open_responses_stream_event_tag(std::size_t index) {
-  return index < schema::kTags.size() ? schema::kTags[index] : schema::kTags[schema::kUnknownIndex];
+  auto& tags = schema::EventTags::tags;
+  return index < tags.size() ? tags[index] : tags.back();
 }
 
 json::Result<OpenResponsesStreamEvent> read_open_responses_stream_event(const json::Value& value) {
+  return schema::read_from_value<OpenResponsesStreamEvent>(value);
+}
+
+json::Result<OpenResponsesStreamEvent> read_open_responses_stream_event_text(std::string_view text) {
+  // Straight from the text when the fast road reads the whole text; else
+  // through the text's value, which gives the reference outcome.
+  json::Scanner sc(text);
+  schema::Path root;
   OpenResponsesStreamEvent out;
-  if (auto st = schema::Codec<OpenResponsesStreamEvent>::read_event_from_value(value, out); !st)
-    return std::unexpected(std::move(st.error()));
-  return out;
+  if (schema::EventTags::read_text_fast(schema::TextIn{sc, root, nullptr}, out, std::nullopt, false) &&
+      sc.peek_ws() < 0)
+    return out;
+  auto v = json::parse_value(text);
+  if (!v) return std::unexpected(std::move(v.error()));
+  return read_open_responses_stream_event(*v);
 }
 
 json::Value write_open_responses_stream_event(const OpenResponsesStreamEvent& event) {
   return schema::write_value(event);
+}
+
+void append_open_responses_stream_event(std::string& out, const OpenResponsesStreamEvent& event) {
+  schema::write_text(out, event);
 }
 
 Outcome<json::Array> open_responses_events_to_json(const std::vector<OpenResponsesStreamEvent>& events) {

@@ -1,8 +1,8 @@
 // The Open Responses stream events: a union of thirty named event kinds and
 // the catch-all `Unknown`, tagged by the member "type". Events are read from
-// a JSON value (never from text), so their errors carry no position and the
-// members of an object come in ascending byte order of their names; members
-// an event does not know are dropped without a warning.
+// a JSON value, or from their text with the same outcome, so their errors
+// carry no position; members an event does not know are dropped without a
+// warning.
 #pragma once
 
 #include <cstddef>
@@ -18,7 +18,7 @@
 #include "open_responses/content.hpp"
 #include "open_responses/output.hpp"
 #include "open_responses/response.hpp"
-#include "schema/codec.hpp"
+#include "schema/declare.hpp"
 
 namespace qx {
 
@@ -272,6 +272,7 @@ struct OpenResponsesStreamEvent
 
 // The number of variants, `Unknown` included.
 inline constexpr std::size_t kOpenResponsesStreamEventVariants = 31;
+static_assert(std::variant_size_v<OpenResponsesStreamEvent::variant> == kOpenResponsesStreamEventVariants);
 
 // The variant index that a tag names: the exact, whole tag; the two input-only
 // tags "response.reasoning_text.delta" and "response.reasoning_text.done" name
@@ -282,8 +283,16 @@ std::string_view open_responses_stream_event_tag(std::size_t index);
 
 // Reads one event from a JSON value. The error has no position.
 json::Result<OpenResponsesStreamEvent> read_open_responses_stream_event(const json::Value& value);
+// Reads one event from its JSON text, straight into the record where it can:
+// the outcome (event or error text) is that of reading json::parse_value(text)
+// with read_open_responses_stream_event. Malformed text fails as
+// parse_value fails; an event that does not read fails without position.
+json::Result<OpenResponsesStreamEvent> read_open_responses_stream_event_text(std::string_view text);
 // Writes an event as a JSON object (members sorted, "type" among them).
 json::Value write_open_responses_stream_event(const OpenResponsesStreamEvent& event);
+// Appends the event's JSON text to `out`: the text of
+// write_open_responses_stream_event, without the JSON value between.
+void append_open_responses_stream_event(std::string& out, const OpenResponsesStreamEvent& event);
 // Writes a list of events as their JSON values, in order.
 Outcome<json::Array> open_responses_events_to_json(const std::vector<OpenResponsesStreamEvent>& events);
 
@@ -301,20 +310,8 @@ std::size_t identify_reasoning_summary_text_delta_event_field(std::string_view n
 
 namespace qx::schema {
 
-// Written by hand because two input-only tags ("response.reasoning_text.delta"
-// and ".done") select the reasoning variants beside their written tags, and
-// the catch-all refuses array elements after the tag; the generic tagged
-// union describes neither. Each variant's members are read by the variant's
-// description on the buffered road; from text the event is buffered whole
-// first, and from a JSON value only its body becomes content.
-template <>
-struct Codec<OpenResponsesStreamEvent> {
-  static Status read(TextIn in, OpenResponsesStreamEvent& out);
-  static Status read(const Content& c, OpenResponsesStreamEvent& out, Road road);
-  // The value road, as read(content_from_value(v), out, Road::Value) but
-  // without converting the whole event first.
-  static Status read_event_from_value(const json::Value& v, OpenResponsesStreamEvent& out);
-  static json::Value write(const OpenResponsesStreamEvent& e);
-};
+// The events' description holds their tags (written, and read only) and the
+// variants' members.
+QX_DECLARE_CODEC(::qx::OpenResponsesStreamEvent);
 
 }  // namespace qx::schema

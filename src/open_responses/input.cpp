@@ -1,7 +1,5 @@
 #include "open_responses/input.hpp"
 
-#include <algorithm>
-
 #include "schema/enum.hpp"
 #include "schema/record.hpp"
 #include "schema/union.hpp"
@@ -58,7 +56,9 @@ using ReasoningDesc = VariantRecord<ReasoningItem, "Tagged::Reasoning", Field<"s
 using ItemReferenceDesc =
     VariantRecord<ItemReferenceItem, "Tagged::ItemReference", Field<"id", &ItemReferenceItem::id>>;
 
-using InputItemDesc =
+// An object without "type" is a message; an item is read as its JSON value
+// would be, a repeated member keeping its last value.
+using InputItemDesc = LastWins<
     Tagged<InputItem, "Tagged", "type", Catch::None, Alt<"message", MessageItem, MessageDesc>,
            Alt<"function_call", FunctionCallItem, FunctionCallDesc>,
            Alt<"function_call_output", FunctionCallOutputItem, FunctionCallOutputDesc>,
@@ -67,39 +67,11 @@ using InputItemDesc =
            Alt<"web_search_call", WebSearchCallItem, WebSearchCallDesc>,
            Alt<"tool_search_call", ToolSearchCallItem, ToolSearchCallDesc>,
            Alt<"tool_search_output", ToolSearchOutputItem, ToolSearchOutputDesc>,
-           Alt<"reasoning", ReasoningItem, ReasoningDesc>, Alt<"item_reference", ItemReferenceItem, ItemReferenceDesc>>;
+           Alt<"reasoning", ReasoningItem, ReasoningDesc>, Alt<"item_reference", ItemReferenceItem, ItemReferenceDesc>>,
+    "message">;
 
 }  // namespace
 
-// An item is first made a JSON value (a repeated member keeps its last
-// value, so no duplicate-field error arises inside an item), an object
-// without "type" becomes a message, and the result is read with a string tag
-// (the value road's tag rule) while the fields keep the buffered rules.
-Status Codec<InputItem>::read(const Content& c, InputItem& out, Road) {
-  json::Content item = json::content_as_value(c);
-  if (auto* members = std::get_if<json::ContentMembers>(&item.v)) {
-    auto at = std::lower_bound(members->begin(), members->end(), std::string_view("type"),
-                               [](const json::ContentMember& m, std::string_view k) { return m.key < k; });
-    if (at == members->end() || at->key != "type")
-      members->insert(at, json::ContentMember{.key = "type", .value = json::Content{std::string("message")}});
-  }
-  return InputItemDesc::read(item, out, Road::Value);
-}
-// From text, an object is read straight into its item when the rules above
-// give the same result: the last "type" member chooses (a message without
-// one), and a repeated member or anything the direct read refuses sends the
-// item to the road above, which gives the same item or the same error.
-Status Codec<InputItem>::read(TextIn in, InputItem& out) {
-  if (InputItemDesc::read_text_fast(in, out, 0, true)) return {};
-  auto c = in.sc.read_content();
-  if (!c) return fail(std::move(c.error()));
-  return read(*c, out, Road::Buffered);
-}
-json::Value Codec<InputItem>::write(const InputItem& v) { return InputItemDesc::write(v); }
-QX_DEFINE_CODEC_TEXT(InputItem, InputItemDesc)
+QX_DEFINE_CODEC(InputItem, InputItemDesc)
 
 }  // namespace qx::schema
-
-namespace qx {
-
-}  // namespace qx

@@ -13,22 +13,18 @@ using JsonSchemaDesc =
                   Field<"description", &TextFormatJsonSchema::description, ArrayRequired>,
                   Field<"schema", &TextFormatJsonSchema::schema, ArrayRequired>,
                   Field<"strict", &TextFormatJsonSchema::strict, ArrayRequired>>;
-using TextFormatDesc =
+// A text format met in content is always a buffered copy, whichever road
+// brought it (a stream event's response included), so integer tags hold.
+using TextFormatDesc = ContentRoad<
+    Road::Buffered,
     Tagged<TextFormat, "TextFormat", "type", Catch::None,
            Alt<"text", TextFormatText, VariantRecord<TextFormatText, "TextFormat::Text">>,
            Alt<"json_object", TextFormatJsonObject, VariantRecord<TextFormatJsonObject, "TextFormat::JsonObject">>,
-           Alt<"json_schema", TextFormatJsonSchema, JsonSchemaDesc>>;
+           Alt<"json_schema", TextFormatJsonSchema, JsonSchemaDesc>>>;
 
 }  // namespace
 
-Status Codec<TextFormat>::read(TextIn in, TextFormat& out) { return TextFormatDesc::read(in, out); }
-// A text format met in content is always a buffered copy, whichever road
-// brought it (a stream event's response included), so integer tags hold.
-Status Codec<TextFormat>::read(const Content& c, TextFormat& out, Road) {
-  return TextFormatDesc::read(c, out, Road::Buffered);
-}
-json::Value Codec<TextFormat>::write(const TextFormat& v) { return TextFormatDesc::write(v); }
-QX_DEFINE_CODEC_TEXT(TextFormat, TextFormatDesc)
+QX_DEFINE_CODEC(TextFormat, TextFormatDesc)
 
 }  // namespace qx::schema
 

@@ -32,6 +32,8 @@ enum Flags : unsigned {
   SkipEmpty = 4,       // an empty member (list, text, map) is not written
   NoWrite = 8,         // never written
   ArrayRequired = 16,  // an optional member that the array form must still give
+  WrongKindAbsent = 32,  // read by lookup: a value of a kind the codec never reads counts as absent
+  Kept = 64,           // a map that keeps the unknown members read by lookup; written merged in, named members winning
 };
 
 enum class Reports : bool { No = false, Yes = true };
@@ -77,7 +79,7 @@ struct Field {
 
   static void write(const Owner& o, json::Object& out) {
     const Value& v = o.*Member;
-    if constexpr ((F & NoWrite) != 0) {
+    if constexpr ((F & (NoWrite | Kept)) != 0) {
       return;
     } else {
       if constexpr (optional) {
@@ -100,7 +102,7 @@ struct Field {
   // The member as `"name":value` text, as write() would add it.
   static void write_text(const Owner& o, std::string& out, bool& first) {
     const Value& v = o.*Member;
-    if constexpr ((F & NoWrite) != 0) {
+    if constexpr ((F & (NoWrite | Kept)) != 0) {
       return;
     } else {
       if constexpr (optional) {
@@ -146,12 +148,19 @@ template <class T, Lit Prefix, Lit Name, Reports Report, class... Fs>
 struct RecordCodec {
   static constexpr std::size_t N = sizeof...(Fs);
   static constexpr std::string_view names[N == 0 ? 1 : N] = {Fs::name...};
+  using Fields = std::tuple<Fs...>;
+  // A member that keeps unknown members: the record is written through its
+  // JSON value, the kept members first and the named ones over them.
+  static constexpr bool has_kept = (((Fs::flags & Kept) != 0) || ... || false);
+  static_assert((((Fs::flags & Kept) != 0) + ... + 0) <= 1, "one member keeps the unknown members");
 
   static std::string expecting() { return std::string(Prefix.view()) + std::string(Name.view()); }
 
+  // A wire name's member; the member that keeps unknown ones has none.
   static std::size_t find(std::string_view key) {
+    constexpr bool kept[N == 0 ? 1 : N] = {((Fs::flags & Kept) != 0)...};
     for (std::size_t i = 0; i < N; ++i)
-      if (names[i] == key) return i;
+      if (names[i] == key && !kept[i]) return i;
     return N;
   }
 
@@ -181,7 +190,7 @@ struct RecordCodec {
   // After the members: the first required member that did not occur, in
   // declaration order.
   static Status check_missing(const std::bitset<N == 0 ? 1 : N>& seen) {
-    constexpr bool required[N == 0 ? 1 : N] = {(!Fs::optional && (Fs::flags & Default) == 0)...};
+    constexpr bool required[N == 0 ? 1 : N] = {(!Fs::optional && (Fs::flags & (Default | Kept)) == 0)...};
     for (std::size_t i = 0; i < N; ++i)
       if (!seen[i] && required[i]) return fail(json::missing_field(names[i]));
     return {};
@@ -314,6 +323,14 @@ struct RecordCodec {
   static constexpr std::array<std::size_t, N> order = write_order();
 
   static void write_members(const T& v, json::Object& o) {
+    if constexpr (has_kept) {
+      (
+          [&] {
+            if constexpr ((Fs::flags & Kept) != 0)
+              for (auto& [k, x] : Fs::get(v)) o.push_sorted(k, x);
+          }(),
+          ...);
+    }
     for (std::size_t i : order) writers[i](v, o);
   }
 
@@ -327,6 +344,10 @@ struct RecordCodec {
     }(std::make_index_sequence<To - From>{});
   }
   static void write_text(std::string& out, const T& v) {
+    if constexpr (has_kept) {
+      json::write_value(out, write(v));
+      return;
+    }
     out += '{';
     bool first = true;
     write_range<0, N>(out, v, first);
@@ -345,6 +366,10 @@ struct RecordCodec {
   static void write_tagged_text_at(std::string& out, const T& v, std::string_view tag) {
     constexpr std::size_t slot = tag_slot(TagKey.view());
     constexpr bool replaces = slot < N && names[order[slot]] == TagKey.view();
+    if constexpr (has_kept) {
+      json::write_value(out, detail::with_tag(write(v), TagKey.view(), tag));
+      return;
+    }
     out += '{';
     bool first = true;
     write_range<0, slot>(out, v, first);
@@ -367,6 +392,10 @@ struct RecordCodec {
     F::write_text(v, out, first);
   }
   static void write_tagged_text(std::string& out, const T& v, std::string_view tag_key, std::string_view tag) {
+    if constexpr (has_kept) {
+      json::write_value(out, tag_key.empty() ? write(v) : detail::with_tag(write(v), tag_key, tag));
+      return;
+    }
     out += '{';
     bool first = true;
     bool tag_done = tag_key.empty();

@@ -10,13 +10,6 @@ std::string tagged_expecting(const TagSpec& spec) {
   return "internally tagged enum " + std::string(spec.union_name);
 }
 
-json::Result<std::size_t> match_tag(std::string_view s, const TagSpec& spec) {
-  for (std::size_t i = 0; i < spec.tags.size(); ++i)
-    if (spec.tags[i] == s) return i;
-  if (spec.catch_last) return spec.tags.size() - 1;
-  return std::unexpected(json::unknown_variant(s, spec.tags));
-}
-
 json::Result<std::size_t> tag_from_text(json::Scanner& sc, const TagSpec& spec) {
   int c = sc.peek_ws();
   if (c < 0) return sc.fail_peek("EOF while parsing a value");
@@ -93,6 +86,17 @@ json::Result<std::size_t> elements_pass_text(json::Scanner& sc, const TagSpec& s
 }
 
 }  // namespace
+
+json::Result<std::size_t> match_tag(std::string_view s, const TagSpec& spec) {
+  for (std::size_t i = 0; i < spec.tags.size(); ++i)
+    if (spec.tags[i] == s) return i;
+  for (auto& a : spec.aliases) {
+    bool prefix = a.tag.ends_with('*');
+    if (prefix ? s.starts_with(a.tag.substr(0, a.tag.size() - 1)) : a.tag == s) return a.index;
+  }
+  if (spec.catch_last) return spec.tags.size() - 1;
+  return std::unexpected(json::unknown_variant(s, spec.tags));
+}
 
 json::Result<std::size_t> tagged_first_pass_text(json::Scanner& sc, const TagSpec& spec, Content& rest) {
   int c = sc.peek_ws();

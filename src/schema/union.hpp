@@ -27,6 +27,7 @@
 // errors and positions are the buffered road's.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <variant>
@@ -36,12 +37,19 @@
 
 namespace qx::schema {
 
-template <Lit Tag, class T, class C = Codec<T>>
+// An alternative: its written tag, its type and codec, and any further tags
+// that select it when read (never written); a further tag ending in '*'
+// selects every tag that begins with the text before the star.
+template <Lit Tag, class T, class C = Codec<T>, Lit... Also>
 struct Alt {
   using type = T;
   using Coder = C;
   static constexpr std::string_view tag = Tag.view();
+  static constexpr std::array<std::string_view, sizeof...(Also)> also = {Also.view()...};
 };
+// The same with the alternative's own codec, for tags read only.
+template <Lit Tag, class T, Lit... Also>
+using AltAlso = Alt<Tag, T, Codec<T>, Also...>;
 
 template <class T, class C = Codec<T>>
 struct Form {
@@ -53,12 +61,24 @@ enum class Catch : bool { None = false, Last = true };
 
 namespace detail {
 
+// A tag read only, and the alternative it selects.
+struct TagAlias {
+  std::string_view tag;
+  std::size_t index = 0;
+};
+
 struct TagSpec {
   std::string_view union_name;
   std::string_view tag_key;
   std::span<const std::string_view> tags;
   bool catch_last;
+  std::span<const TagAlias> aliases = {};
 };
+
+// The alternative a tag text selects: a written tag, else a tag read only
+// (or a prefix, in the order declared), else the catch-all (when there is one); else the unknown-variant error
+// naming the written tags.
+json::Result<std::size_t> match_tag(std::string_view s, const TagSpec& spec);
 
 // The first pass on the text road: the variant's position and the rest.
 json::Result<std::size_t> tagged_first_pass_text(json::Scanner& sc, const TagSpec& spec, Content& rest);
@@ -101,9 +121,25 @@ struct Tagged {
   static_assert(detail::in_variant_order<U, std::tuple<Alts...>>(std::index_sequence_for<Alts...>{}),
                 "a tagged union lists every alternative of its variant, in order");
   static constexpr std::array<std::string_view, sizeof...(Alts)> tags = {Alts::tag...};
-  static constexpr detail::TagSpec spec() {
-    return detail::TagSpec{Name.view(), TagKey.view(), tags, C == Catch::Last};
+  static constexpr std::size_t alias_count = (Alts::also.size() + ... + 0);
+  static constexpr std::array<detail::TagAlias, alias_count> make_aliases() {
+    std::array<detail::TagAlias, alias_count> out{};
+    std::size_t k = 0;
+    std::size_t i = 0;
+    (
+        [&] {
+          for (auto a : Alts::also) out[k++] = detail::TagAlias{a, i};
+          ++i;
+        }(),
+        ...);
+    return out;
   }
+  static constexpr std::array<detail::TagAlias, alias_count> aliases = make_aliases();
+  static constexpr detail::TagSpec spec() {
+    return detail::TagSpec{Name.view(), TagKey.view(), tags, C == Catch::Last, aliases};
+  }
+  // The alternative a tag text selects (see detail::match_tag).
+  static json::Result<std::size_t> identify(std::string_view tag) { return detail::match_tag(tag, spec()); }
 
   // Reads alternative I from `c`, less its tag member (`skip_key`) or the
   // elements before `first`. A record alternative reads in place; any other
@@ -294,6 +330,73 @@ struct TextAsValue : D {
     auto c = in.sc.read_content();
     if (!c) return fail(std::move(c.error()));
     return D::read(*c, out, Road::Value);
+  }
+};
+
+// A union whose outcome from text is that of the JSON value the text holds
+// (stream events, which arrive as JSON values and may be read from their
+// text): an object is read straight from the text when the fast road reads
+// it; otherwise the text is read whole as a JSON value (a later member
+// replacing an earlier one of the same name, members in key order) and read
+// on the value road, whose errors carry no position.
+template <class D>
+struct TextThroughValue : D {
+  using D::read;
+  static Status read(TextIn in, typename D::Union& out) {
+    if (D::read_text_fast(in, out, std::nullopt, false)) return {};
+    auto v = in.sc.read_value();
+    if (!v) return fail(std::move(v.error()));
+    return D::read(json::content_from_value(*v), out, Road::Value);
+  }
+};
+
+// A union read from content on one road whichever road brought it: a value
+// met inside buffered content is a buffered copy (integer tags hold there),
+// also when the content came from a JSON value.
+template <Road R, class D>
+struct ContentRoad : D {
+  using D::read;
+  static Status read(const Content& c, typename D::Union& out, Road) { return D::read(c, out, R); }
+};
+
+// A union read as the JSON value of its content would be: at every level a
+// repeated member keeps its last value (so no duplicate-field error arises
+// inside), the tag is a string (the value road's tag rule) while the
+// variant's members keep the buffered rules. With a default tag, an object
+// without the tag member is that alternative. From text, an object is read
+// straight into its variant when that gives the same result (the last tag
+// member chooses, the default without one); a repeated member or anything
+// the direct read refuses sends it to the road above, with the same result
+// or the same error.
+template <class D, Lit DefaultTag = "">
+struct LastWins : D {
+  static constexpr std::optional<std::size_t> default_index = [] {
+    std::optional<std::size_t> found;
+    for (std::size_t i = 0; i < D::tags.size(); ++i)
+      if (!DefaultTag.view().empty() && D::tags[i] == DefaultTag.view()) found = i;
+    return found;
+  }();
+  static_assert(DefaultTag.view().empty() || default_index, "the default tag names an alternative");
+
+  static Status read(const Content& c, typename D::Union& out, Road) {
+    Content item = json::content_as_value(c);
+    if constexpr (default_index.has_value()) {
+      if (auto* members = std::get_if<json::ContentMembers>(&item.v)) {
+        constexpr std::string_view key = D::spec().tag_key;
+        auto at = std::lower_bound(members->begin(), members->end(), key,
+                                   [](const json::ContentMember& m, std::string_view k) { return m.key < k; });
+        if (at == members->end() || at->key != key)
+          members->insert(at, json::ContentMember{.key = std::string(key),
+                                                  .value = Content{std::string(DefaultTag.view())}});
+      }
+    }
+    return D::read(item, out, Road::Value);
+  }
+  static Status read(TextIn in, typename D::Union& out) {
+    if (D::read_text_fast(in, out, default_index, true)) return {};
+    auto c = in.sc.read_content();
+    if (!c) return fail(std::move(c.error()));
+    return read(*c, out, Road::Buffered);
   }
 };
 

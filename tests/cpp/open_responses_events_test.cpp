@@ -14,7 +14,8 @@ namespace qx {
 namespace {
 
 // Reads the event text through a JSON value and writes it back; or the error.
-// The event reader and the generic value-road read must agree.
+// The event reader and the generic value-road read must agree, and so must
+// the read straight from the text and the writer straight to text.
 std::string round_trip(std::string_view text) {
   auto v = json::parse_value(text);
   if (!v) return "bad test input: " + v.error().text();
@@ -24,6 +25,24 @@ std::string round_trip(std::string_view text) {
   std::string out_generic =
       generic ? json::to_string(schema::write_value(*generic)) : "error: " + generic.error().text();
   EXPECT_EQ(out, out_generic);
+  auto from_text = read_open_responses_stream_event_text(text);
+  std::string out_text = "error: ";
+  if (from_text) {
+    out_text.clear();
+    append_open_responses_stream_event(out_text, *from_text);
+  } else {
+    out_text += from_text.error().text();
+  }
+  EXPECT_EQ(out_text, out);
+  return out;
+}
+
+// Read from text and written to text, or the error with its position.
+std::string text_trip(std::string_view text) {
+  auto e = read_open_responses_stream_event_text(text);
+  if (!e) return "error: " + e.error().text();
+  std::string out;
+  append_open_responses_stream_event(out, *e);
   return out;
 }
 
@@ -302,6 +321,43 @@ TEST(OpenResponsesEvents, ReadingErrors) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.in);
     EXPECT_EQ(round_trip(c.in), std::string("error: ") + c.error);
+  }
+}
+
+// From text the outcome is the text's JSON value's: a later member replaces
+// an earlier one, errors name the first failing member in key order and carry
+// no position, tags are strings; malformed text fails as parse_value does.
+TEST(OpenResponsesEvents, ReadingFromText) {
+  struct Case {
+    const char* in;
+    const char* out;
+  };
+  const Case cases[] = {
+      {R"( {"sequence_number":1,"type":"keepalive"} )", R"({"sequence_number":1,"type":"keepalive"})"},
+      {R"({"type":"response.reasoning_text.done","text":"t","item_id":"r","output_index":0,"content_index":1,)"
+       R"("sequence_number":2,"extra":[{"x":[1,2.5e3]}]})",
+       R"({"content_index":1,"item_id":"r","output_index":0,"sequence_number":2,"text":"t",)"
+       R"("type":"response.reasoning.done"})"},
+      {R"({"sequence_number":1,"type":"keepalive","sequence_number":2})",
+       R"({"sequence_number":2,"type":"keepalive"})"},
+      {R"({"type":"error","type":"keepalive","sequence_number":3})", R"({"sequence_number":3,"type":"keepalive"})"},
+      {R"({"type":"nope","sequence_number":"x"})", R"({"type":"Unknown"})"},
+      {R"(["keepalive",4])", R"({"sequence_number":4,"type":"keepalive"})"},
+      {R"({"type":"error","message":5,"code":6})", R"(error: invalid type: integer `6`, expected a string)"},
+      {R"({"type":15,"sequence_number":1})", R"(error: invalid type: integer `15`, expected variant identifier)"},
+      {R"({"type":"keepalive"})", "error: missing field `sequence_number`"},
+      {R"({"type":"keepalive","sequence_number":1} x)", "error: trailing characters at line 1 column 42"},
+      {R"({"type":"keepalive","sequence_number":1)", "error: EOF while parsing an object at line 1 column 39"},
+      {R"({"type":"keepalive","sequence_number":01})", "error: invalid number at line 1 column 40"},
+      {"", "error: EOF while parsing a value at line 1 column 0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.in);
+    EXPECT_EQ(text_trip(c.in), c.out);
+    auto v = json::parse_value(c.in);
+    auto e = v ? read_open_responses_stream_event(*v) : std::unexpected(v.error());
+    std::string reference = e ? json::to_string(write_open_responses_stream_event(*e)) : "error: " + e.error().text();
+    EXPECT_EQ(text_trip(c.in), reference);
   }
 }
 

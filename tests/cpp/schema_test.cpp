@@ -7,6 +7,7 @@
 #include "json/write.hpp"
 #include "core/payload.hpp"
 #include "schema/enum.hpp"
+#include "schema/lookup.hpp"
 #include "schema/record.hpp"
 #include "schema/union.hpp"
 
@@ -337,6 +338,162 @@ TEST(Config, ReadsAndRejects) {
     auto r = read_conversion_config(c.text);
     EXPECT_EQ(r ? (r->strip_encrypted_reasoning ? "true" : "false") : r.error().text(), c.result) << c.text;
   }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- reading rules declared by a union
+
+namespace {
+struct Cat {
+  std::string name;
+};
+struct Dog {
+  std::optional<std::string> name;
+  std::optional<bool> good;
+};
+struct Bag {
+  std::optional<json::Value> size;
+  std::map<std::string, json::Value> rest;
+};
+struct Pet : std::variant<Cat, Dog> {
+  using variant::variant;
+};
+struct PetAsValue : std::variant<Cat, Dog> {
+  using variant::variant;
+};
+struct PetBuffered : std::variant<Cat, Dog> {
+  using variant::variant;
+};
+struct PetLastWins : std::variant<Cat, Dog> {
+  using variant::variant;
+};
+struct PetLookup : std::variant<Cat, Dog, Bag> {
+  using variant::variant;
+};
+}  // namespace
+
+template <>
+struct Codec<Cat> : VariantRecord<Cat, "Pet::Cat", Field<"name", &Cat::name>> {};
+template <>
+struct Codec<Dog> : VariantRecord<Dog, "Pet::Dog", Field<"name", &Dog::name>, Field<"good", &Dog::good>> {};
+// Tags read only: "kitten", and any tag beginning "dog_".
+template <>
+struct Codec<Pet> : Tagged<Pet, "Pet", "kind", Catch::None, AltAlso<"cat", Cat, "kitten">, AltAlso<"dog", Dog, "dog_*">> {
+};
+template <>
+struct Codec<PetAsValue>
+    : TextThroughValue<Tagged<PetAsValue, "PetAsValue", "kind", Catch::None, Alt<"cat", Cat>, Alt<"dog", Dog>>> {};
+template <>
+struct Codec<PetBuffered>
+    : ContentRoad<Road::Buffered,
+                  Tagged<PetBuffered, "PetBuffered", "kind", Catch::None, Alt<"cat", Cat>, Alt<"dog", Dog>>> {};
+template <>
+struct Codec<PetLastWins>
+    : LastWins<Tagged<PetLastWins, "PetLastWins", "kind", Catch::None, Alt<"cat", Cat>, Alt<"dog", Dog>>, "dog"> {};
+template <>
+struct Codec<PetLookup>
+    : LookupTagged<PetLookup, "PetLookup", "kind", Names<"cat", "dog*">, Road::Value,
+                   Alt<"cat", Cat, VariantRecord<Cat, "PetLookup::Cat", Field<"name", &Cat::name, WrongKindAbsent>>>,
+                   Alt<"dog", Dog,
+                       VariantRecord<Dog, "PetLookup::Dog", Field<"name", &Dog::name, WrongKindAbsent>,
+                                     Field<"good", &Dog::good>>,
+                       "dog_*">,
+                   Alt<"bag", Bag,
+                       VariantRecord<Bag, "PetLookup::Bag", Field<"size", &Bag::size>, Field<"rest", &Bag::rest, Kept>>>> {
+};
+
+namespace {
+
+// Each case is read from text and from its JSON value, then written.
+struct RuleCase {
+  const char* in;
+  const char* text;   // read from text
+  const char* value;  // read from the JSON value
+};
+
+template <class T>
+void check_rules(std::initializer_list<RuleCase> cases) {
+  for (auto& c : cases) {
+    EXPECT_EQ(read_text_form<T>(c.in), c.text) << c.in;
+    EXPECT_EQ(read_value_form<T>(c.in), c.value) << c.in;
+  }
+}
+
+TEST(UnionRules, TagsReadOnly) {
+  check_rules<Pet>({
+      {R"({"kind":"kitten","name":"a"})", R"({"kind":"cat","name":"a"})", R"({"kind":"cat","name":"a"})"},
+      {R"({"name":"a","kind":"kitten"})", R"({"kind":"cat","name":"a"})", R"({"kind":"cat","name":"a"})"},
+      {R"(["dog_big",null,true])", R"({"good":true,"kind":"dog"})", R"({"good":true,"kind":"dog"})"},
+      {R"({"kind":"dog_"})", R"({"kind":"dog"})", R"({"kind":"dog"})"},
+      {R"({"kind":"dogs"})", "unknown variant `dogs`, expected `cat` or `dog` at line 1 column 14",
+       "unknown variant `dogs`, expected `cat` or `dog`"},
+  });
+  EXPECT_EQ(Codec<Pet>::identify("kitten"), 0u);
+  EXPECT_EQ(Codec<Pet>::identify("dog_x"), 1u);
+}
+
+// From text, the outcome of the text's JSON value: the last of repeated
+// members, string tags, errors without position of their own (the payload
+// reader places them after the value).
+TEST(UnionRules, TextThroughValue) {
+  check_rules<PetAsValue>({
+      {R"({"kind":"cat","name":"a"})", R"({"kind":"cat","name":"a"})", R"({"kind":"cat","name":"a"})"},
+      {R"({"kind":"cat","name":"a","name":"b"})", R"({"kind":"cat","name":"b"})", R"({"kind":"cat","name":"b"})"},
+      {R"({"kind":0,"name":"a"})", "invalid type: integer `0`, expected variant identifier at line 1 column 21",
+       "invalid type: integer `0`, expected variant identifier"},
+      {R"({"kind":"cat"})", "missing field `name` at line 1 column 14", "missing field `name`"},
+  });
+}
+
+// Read from content on the buffered road whichever road brought it (integer
+// tags, the buffered road's surplus text); text tags stay strings.
+TEST(UnionRules, ForcedContentRoad) {
+  check_rules<PetBuffered>({
+      {R"({"kind":0,"name":"a"})", "invalid type: integer `0`, expected variant identifier at line 1 column 9",
+       R"({"kind":"cat","name":"a"})"},
+      {R"(["dog",null,true,1])", "invalid length 3, expected 2 elements in sequence at line 1 column 19",
+       "invalid length 3, expected 2 elements in sequence"},
+  });
+}
+
+// The last of repeated members stands, the tag a string, and an object
+// without the tag is the default alternative.
+TEST(UnionRules, LastWinsAndDefaultTag) {
+  check_rules<PetLastWins>({
+      {R"({"name":"a"})", R"({"kind":"dog","name":"a"})", R"({"kind":"dog","name":"a"})"},
+      {R"({"kind":"dog","kind":"cat","name":"a","name":"b"})", R"({"kind":"cat","name":"b"})",
+       R"({"kind":"cat","name":"b"})"},
+      {R"({"kind":"cat"})", "missing field `name` at line 1 column 14", "missing field `name`"},
+      {R"({"kind":0,"name":"a"})", "invalid type: integer `0`, expected variant identifier at line 1 column 21",
+       "invalid type: integer `0`, expected variant identifier"},
+  });
+}
+
+// Looked up in a JSON value: a tag of another kind is missing, members of a
+// kind their codec never reads count as absent, the rest is kept and written
+// under the named members and the tag.
+TEST(UnionRules, LookupMembers) {
+  check_rules<PetLookup>({
+      {R"({"kind":"cat","name":"a","x":1})", R"({"kind":"cat","name":"a"})", R"({"kind":"cat","name":"a"})"},
+      {R"({"kind":"cat","name":5})", "missing field `name` at line 1 column 23", "missing field `name`"},
+      {R"({"kind":"dog_x","name":[1],"good":null})", R"({"kind":"dog"})", R"({"kind":"dog"})"},
+      {R"({"kind":"dog","name":"n","good":"yes"})", R"(invalid type: string "yes", expected a boolean at line 1 column 38)",
+       R"(invalid type: string "yes", expected a boolean)"},
+      {R"({"kind":5})", "missing field `kind` at line 1 column 10", "missing field `kind`"},
+      {R"(["cat","a"])", "missing field `kind` at line 1 column 11", "missing field `kind`"},
+      {R"({"kind":"bird"})", "unknown variant `bird`, expected `cat` or `dog*` at line 1 column 15",
+       "unknown variant `bird`, expected `cat` or `dog*`"},
+      {R"({"z":null,"size":null,"kind":"bag","a":[1],"a":2})", R"({"a":2,"kind":"bag","z":null})",
+       R"({"a":2,"kind":"bag","z":null})"},
+      {R"({"kind":"bag","size":{"b":1}})", R"({"kind":"bag","size":{"b":1}})", R"({"kind":"bag","size":{"b":1}})"},
+  });
+  // Named members and the tag win over kept members of the same name.
+  PetLookup bag = Bag{json::Value(3), {{"kind", json::Value("x")}, {"size", json::Value(1)}, {"a", json::Value()}}};
+  std::string text;
+  write_text(text, bag);
+  EXPECT_EQ(text, R"({"a":null,"kind":"bag","size":3})");
+  EXPECT_EQ(json::to_string(write_value(bag)), text);
 }
 
 }  // namespace

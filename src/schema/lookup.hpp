@@ -1,0 +1,152 @@
+// Unions whose variants are read from a JSON value by looking their members
+// up, for records whose rules are lenient (tool definitions):
+//
+//   using ToolDesc = LookupTagged<Tool, "Tool", "type", Names<"function", "custom">, Road::Buffered,
+//                                 Alt<"function", FunctionTool, FunctionToolDesc>, ...>;
+//
+// The value is read whole first, on every road. A missing tag member, or one
+// that is not a string, is a missing field; the tag selects its alternative
+// as in a tagged union (further tags and prefixes included), and an unknown
+// tag fails naming `Listed`. The variant's members are looked up in
+// declaration order, so the first failing one in that order is reported:
+// missing or null optional members are absent, a WrongKindAbsent member of a
+// kind its codec never reads counts as absent (a required one is then
+// missing), any other member is read strictly on road R, and the Kept member
+// takes every other member less the tag. Writing is the tagged union's.
+#pragma once
+
+#include <array>
+#include <string_view>
+
+#include "schema/record.hpp"
+#include "schema/union.hpp"
+
+namespace qx::schema {
+
+// The alternatives' names as an unknown-tag error lists them.
+template <Lit... Ns>
+struct Names {
+  static constexpr std::array<std::string_view, sizeof...(Ns)> names = {Ns.view()...};
+};
+
+namespace detail {
+
+inline unsigned shape_of_value(const json::Value& v) {
+  switch (v.kind()) {
+    case json::Value::Kind::Null: return shape::Null;
+    case json::Value::Kind::Bool: return shape::Bool;
+    case json::Value::Kind::String: return shape::Text;
+    case json::Value::Kind::Array: return shape::List;
+    case json::Value::Kind::Object: return shape::Object;
+    default: return shape::Number;
+  }
+}
+
+// Reads a member's value with codec C, moving free values and texts out.
+template <class C, class T>
+Status read_member_value(json::Value&& v, T& out, Road road) {
+  if constexpr (std::is_same_v<C, Codec<json::Value>>) {
+    out = std::move(v);
+    return {};
+  } else if constexpr (std::is_same_v<C, Codec<std::optional<json::Value>>>) {
+    if (v.is_null()) out.reset();
+    else out = std::move(v);
+    return {};
+  } else if constexpr (std::is_same_v<C, Codec<std::string>>) {
+    if (v.is_string()) {
+      out = std::move(v.as_string());
+      return {};
+    }
+    return C::read(json::content_from_value(v), out, road);
+  } else if constexpr (std::is_same_v<C, Codec<std::optional<std::string>>>) {
+    if (v.is_string()) {
+      out = std::move(v.as_string());
+      return {};
+    }
+    return C::read(json::content_from_value(v), out, road);
+  } else {
+    return C::read(json::content_from_value(v), out, road);
+  }
+}
+
+template <class F, class T>
+Status lookup_member(json::Object& obj, T& out, Road road) {
+  if constexpr ((F::flags & Kept) != 0) {
+    return {};
+  } else {
+    json::Value* m = obj.find(F::name);
+    if constexpr ((F::flags & WrongKindAbsent) != 0) {
+      if (m && !(shape_of_value(*m) & shape_of<typename F::Coder>())) m = nullptr;
+    }
+    if (!m) {
+      if constexpr (F::optional || (F::flags & Default) != 0) return {};
+      else return fail(json::missing_field(F::name));
+    }
+    return read_member_value<typename F::Coder>(std::move(*m), F::get(out), road);
+  }
+}
+
+// The members not named by the description, less the tag, into the Kept
+// member (when there is one).
+template <class D, class F, class T>
+void keep_members(json::Object& obj, T& out, std::string_view tag_key) {
+  if constexpr ((F::flags & Kept) != 0) {
+    auto& kept = F::get(out);
+    for (auto& m : obj)
+      if (m.key != tag_key && D::find(m.key) == D::N) kept.insert_or_assign(m.key, std::move(m.value));
+  }
+}
+
+template <class D, class T, class... Fs>
+Status lookup_record(json::Object& obj, T& out, Road road, std::string_view tag_key, std::tuple<Fs...>*) {
+  Status st;
+  (void)((st = lookup_member<Fs>(obj, out, road)) && ...);
+  if (!st) return st;
+  (keep_members<D, Fs>(obj, out, tag_key), ...);
+  return {};
+}
+
+}  // namespace detail
+
+template <class U, Lit Name, Lit TagKey, class Listed, Road R, class... Alts>
+struct LookupTagged : Tagged<U, Name, TagKey, Catch::None, Alts...> {
+  using Base = Tagged<U, Name, TagKey, Catch::None, Alts...>;
+  using Union = U;
+
+  template <std::size_t I>
+  static Status read_alt(json::Object& obj, U& out) {
+    using A = std::tuple_element_t<I, std::tuple<Alts...>>;
+    using D = typename A::Coder;
+    typename A::type v{};
+    if (auto st = detail::lookup_record<D>(obj, v, R, TagKey.view(), static_cast<typename D::Fields*>(nullptr)); !st)
+      return st;
+    out.template emplace<I>(std::move(v));
+    return {};
+  }
+  using Reader = Status (*)(json::Object&, U&);
+  template <std::size_t... I>
+  static constexpr std::array<Reader, sizeof...(Alts)> make_readers(std::index_sequence<I...>) {
+    return {&read_alt<I>...};
+  }
+  static constexpr std::array<Reader, sizeof...(Alts)> readers = make_readers(std::index_sequence_for<Alts...>{});
+
+  // Reads from a JSON value, moving its members out.
+  static Status read_value(json::Value&& v, U& out) {
+    json::Object* obj = v.if_object();
+    json::Value* tag = obj ? obj->find(TagKey.view()) : nullptr;
+    if (!tag || !tag->is_string()) return fail(json::missing_field(TagKey.view()));
+    detail::TagSpec spec = Base::spec();
+    spec.catch_last = false;
+    auto idx = detail::match_tag(tag->as_string(), spec);
+    if (!idx) return fail(json::unknown_variant(tag->as_string(), Listed::names));
+    return readers[*idx](*obj, out);
+  }
+  static Status read(TextIn in, U& out) {
+    auto v = in.sc.read_value();
+    if (!v) return fail(std::move(v.error()));
+    return read_value(std::move(*v), out);
+  }
+  static Status read(const Content& c, U& out, Road) { return read_value(json::value_from_content(c), out); }
+};
+
+}  // namespace qx::schema
