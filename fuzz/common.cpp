@@ -5,7 +5,6 @@
 #include "anthropic/events.hpp"
 #include "chat_completions_openai/stream_chunk.hpp"
 #include "json/scanner.hpp"
-#include "open_responses/event_text.hpp"
 #include "open_responses/events.hpp"
 
 namespace qx::fuzz {

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "core/collector.hpp"
-#include "open_responses/event_text.hpp"
 #include "open_responses/events.hpp"
 #include "open_responses/response.hpp"
 #include "core/warning.hpp"

@@ -11,7 +11,6 @@
 #include "core/format.hpp"
 #include "json/scanner.hpp"
 #include "json/write.hpp"
-#include "open_responses/event_text.hpp"
 #include "open_responses/events.hpp"
 
 namespace qx::testdata {

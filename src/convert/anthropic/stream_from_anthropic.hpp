@@ -22,7 +22,6 @@
 #include "convert/anthropic/options.hpp"
 #include "core/format.hpp"
 #include "json/value.hpp"
-#include "open_responses/event_text.hpp"
 #include "open_responses/events.hpp"
 #include "open_responses/response.hpp"
 #include "core/warning.hpp"

@@ -15,7 +15,6 @@
 #include "chat_completions_openai/stream_chunk.hpp"
 #include "core/format.hpp"
 #include "json/value.hpp"
-#include "open_responses/event_text.hpp"
 #include "open_responses/events.hpp"
 #include "open_responses/response.hpp"
 #include "core/warning.hpp"

@@ -16,7 +16,6 @@
 #include "convert/chat_completions/tool_call_accum.hpp"
 #include "core/format.hpp"
 #include "json/value.hpp"
-#include "open_responses/event_text.hpp"
 #include "open_responses/events.hpp"
 #include "open_responses/response.hpp"
 #include "core/warning.hpp"
