@@ -202,7 +202,7 @@ json::Result<OpenResponsesStreamEvent> read_open_responses_stream_event_text(std
   json::Scanner sc(text);
   schema::Path root;
   OpenResponsesStreamEvent out;
-  if (schema::EventTags::read_text_fast(schema::TextIn{sc, root, nullptr}, out, std::nullopt, false) &&
+  if (schema::EventTags::read_text_fast(schema::TextIn{sc, root, nullptr, true}, out, std::nullopt, false) &&
       sc.peek_ws() < 0)
     return out;
   auto v = json::parse_value(text);

@@ -57,15 +57,3 @@ QX_DEFINE_CODEC(::qx::WebSearchFilters, FiltersDesc)
 QX_DEFINE_CODEC(::qx::Tool, ToolDesc)
 
 }  // namespace qx::schema
-
-namespace qx {
-
-json::Result<Tool> read_tool_value(const json::Value& v) { return read_tool_value(json::Value(v)); }
-
-json::Result<Tool> read_tool_value(json::Value&& v) {
-  Tool out;
-  if (auto st = schema::ToolDesc::read_value(std::move(v), out); !st) return std::unexpected(std::move(st.error()));
-  return out;
-}
-
-}  // namespace qx

@@ -60,12 +60,6 @@ struct Tool : std::variant<FunctionTool, WebSearchTool, CustomTool, ToolSearchTo
   using variant::variant;
 };
 
-// The lenient tool reader over a JSON value (every road reads the tool whole
-// as a value first, then hands it here).
-json::Result<Tool> read_tool_value(const json::Value& v);
-// The same, moving the tool's members out of `v`.
-json::Result<Tool> read_tool_value(json::Value&& v);
-
 }  // namespace qx
 
 namespace qx::schema {

@@ -81,8 +81,14 @@ struct TextIn {
   json::Scanner& sc;
   const Path& path;
   UnknownFieldSink* sink;
+  // Reading for the outcome of the text's JSON value (TextThroughValue's
+  // fast road): what an untagged union buffers is read as that value holds
+  // it, a repeated member keeping its last value.
+  bool as_value = false;
 
-  TextIn at(const Path& p) const { return TextIn{sc, p, sink}; }
+  TextIn at(const Path& p) const { return TextIn{sc, p, sink, as_value}; }
+  // The same place with nothing reported.
+  TextIn quiet() const { return TextIn{sc, path, nullptr, as_value}; }
 };
 
 using json::fail;

@@ -64,6 +64,12 @@ Status read_member_value(json::Value&& v, T& out, Road road) {
       return {};
     }
     return C::read(json::content_from_value(v), out, road);
+  } else if constexpr (std::is_same_v<C, Codec<bool>> || std::is_same_v<C, Codec<std::optional<bool>>>) {
+    if (v.is_bool()) {
+      out = v.as_bool();
+      return {};
+    }
+    return C::read(json::content_from_value(v), out, road);
   } else {
     return C::read(json::content_from_value(v), out, road);
   }

@@ -25,6 +25,13 @@
 // at the first doubt (a repeated tag, an integer tag, any error); the
 // scanner is then rewound and the value buffered as above, so that results,
 // errors and positions are the buffered road's.
+//
+// An alternative may name further tags that select it when read, prefixes
+// among them (Alt, AltAlso). A tagged union declares other reading rules by
+// wrapping its description: TextAsValue and TextThroughValue (from text, the
+// value's road), ContentRoad (one content road whichever brought it),
+// LastWins (repeated members keep the last, a default tag); lookup.hpp reads
+// lenient variants by looking their members up in a JSON value.
 #pragma once
 
 #include <algorithm>
@@ -76,8 +83,8 @@ struct TagSpec {
 };
 
 // The alternative a tag text selects: a written tag, else a tag read only
-// (or a prefix, in the order declared), else the catch-all (when there is one); else the unknown-variant error
-// naming the written tags.
+// (or a prefix, in the order declared), else the catch-all (when there is
+// one); else the unknown-variant error naming the written tags.
 json::Result<std::size_t> match_tag(std::string_view s, const TagSpec& spec);
 
 // The first pass on the text road: the variant's position and the rest.
@@ -210,7 +217,7 @@ struct Tagged {
   static bool read_body(TextIn in, U& out, json::Scanner::Mark body, std::optional<std::size_t> default_index,
                         bool last_wins) {
     auto& sc = in.sc;
-    TextIn quiet{sc, in.path, nullptr};
+    TextIn quiet = in.quiet();
     VariantText vt;
     vt.tag_repeats = last_wins;
     auto lead = detail::first_tag_text(sc, spec());
@@ -343,7 +350,9 @@ template <class D>
 struct TextThroughValue : D {
   using D::read;
   static Status read(TextIn in, typename D::Union& out) {
-    if (D::read_text_fast(in, out, std::nullopt, false)) return {};
+    TextIn fast = in.quiet();
+    fast.as_value = true;
+    if (D::read_text_fast(fast, out, std::nullopt, false)) return {};
     auto v = in.sc.read_value();
     if (!v) return fail(std::move(v.error()));
     return D::read(json::content_from_value(*v), out, Road::Value);
@@ -441,7 +450,7 @@ struct Untagged {
     using F = std::tuple_element_t<I, std::tuple<Forms...>>;
     if (!(shapes[I] & bit)) return false;
     typename F::type v{};
-    if (F::Coder::read(TextIn{in.sc, in.path, nullptr}, v)) {
+    if (F::Coder::read(in.quiet(), v)) {
       out.template emplace<I>(std::move(v));
       return true;
     }
@@ -463,6 +472,7 @@ struct Untagged {
     if (bit && direct(bit) && try_text_forms(in, out, bit, std::index_sequence_for<Forms...>{})) return {};
     auto c = in.sc.read_content();
     if (!c) return fail(std::move(c.error()));
+    if (in.as_value) return read(json::content_as_value(*c), out, Road::Buffered);
     return read(*c, out, Road::Buffered);
   }
 

@@ -350,6 +350,14 @@ TEST(OpenResponsesEvents, ReadingFromText) {
       {R"({"type":"keepalive","sequence_number":1)", "error: EOF while parsing an object at line 1 column 39"},
       {R"({"type":"keepalive","sequence_number":01})", "error: invalid number at line 1 column 40"},
       {"", "error: EOF while parsing a value at line 1 column 0"},
+      // A repeated member inside an untagged union is read as the value holds it.
+      {R"({"type":"response.created","sequence_number":0,"response":{"created_at":1,"id":"r","model":"m",)"
+       R"("object":"response","output":[],"status":"completed","tool_choice":{"type":"function","name":"a",)"
+       R"("name":"b","tools":[],"mode":"auto"}}})",
+       R"({"response":{"created_at":1,"error":null,"id":"r","incomplete_details":null,"instructions":null,)"
+       R"("metadata":null,"model":"m","object":"response","output":[],"previous_response_id":null,)"
+       R"("status":"completed","temperature":null,"tool_choice":{"name":"b","type":"function"},"top_p":null},)"
+       R"("sequence_number":0,"type":"response.created"})"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.in);

@@ -379,8 +379,8 @@ template <>
 struct Codec<Dog> : VariantRecord<Dog, "Pet::Dog", Field<"name", &Dog::name>, Field<"good", &Dog::good>> {};
 // Tags read only: "kitten", and any tag beginning "dog_".
 template <>
-struct Codec<Pet> : Tagged<Pet, "Pet", "kind", Catch::None, AltAlso<"cat", Cat, "kitten">, AltAlso<"dog", Dog, "dog_*">> {
-};
+struct Codec<Pet>
+    : Tagged<Pet, "Pet", "kind", Catch::None, AltAlso<"cat", Cat, "kitten">, AltAlso<"dog", Dog, "dog_*">> {};
 template <>
 struct Codec<PetAsValue>
     : TextThroughValue<Tagged<PetAsValue, "PetAsValue", "kind", Catch::None, Alt<"cat", Cat>, Alt<"dog", Dog>>> {};
@@ -400,8 +400,8 @@ struct Codec<PetLookup>
                                      Field<"good", &Dog::good>>,
                        "dog_*">,
                    Alt<"bag", Bag,
-                       VariantRecord<Bag, "PetLookup::Bag", Field<"size", &Bag::size>, Field<"rest", &Bag::rest, Kept>>>> {
-};
+                       VariantRecord<Bag, "PetLookup::Bag", Field<"size", &Bag::size>,
+                                     Field<"rest", &Bag::rest, Kept>>>> {};
 
 namespace {
 
@@ -478,7 +478,8 @@ TEST(UnionRules, LookupMembers) {
       {R"({"kind":"cat","name":"a","x":1})", R"({"kind":"cat","name":"a"})", R"({"kind":"cat","name":"a"})"},
       {R"({"kind":"cat","name":5})", "missing field `name` at line 1 column 23", "missing field `name`"},
       {R"({"kind":"dog_x","name":[1],"good":null})", R"({"kind":"dog"})", R"({"kind":"dog"})"},
-      {R"({"kind":"dog","name":"n","good":"yes"})", R"(invalid type: string "yes", expected a boolean at line 1 column 38)",
+      {R"({"kind":"dog","name":"n","good":"yes"})",
+       R"(invalid type: string "yes", expected a boolean at line 1 column 38)",
        R"(invalid type: string "yes", expected a boolean)"},
       {R"({"kind":5})", "missing field `kind` at line 1 column 10", "missing field `kind`"},
       {R"(["cat","a"])", "missing field `kind` at line 1 column 11", "missing field `kind`"},
