@@ -52,6 +52,9 @@ const std::vector<std::string>& corner_cases() {
       R"({"index":2,"type":"content_block_stop"})",
       R"({"type":"content_block_stop","index":-1})",
       R"({"type":"content_block_start","index":0,"content_block":{"type":"text","text":"a","text":"b"}})",
+      // An output block that repeats a member: a value keeps the last and reads
+      // as its known kind, not as raw JSON (which would keep "extra").
+      R"({"type":"content_block_start","index":0,"content_block":{"type":"text","text":"a","text":"b","extra":1}})",
       R"({"type":"content_block_start","index":0,"content_block":{"type":0,"text":"a"}})",
       R"({"type":"content_block_start","index":0,"content_block":{"type":"text","text":"a","type":"text"}})",
       R"({"type":"content_block_delta","index":0,"delta":{"type":"text_delta","text":"a","text":"b"}})",
