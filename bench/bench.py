@@ -406,6 +406,11 @@ def descending_keys_request(n):
     return '{"model":"m","input":"x","tools":[{"type":"function","name":"f","parameters":{' + members + "}}]}"
 
 
+def ascending_keys_request(n):
+    members = ",".join(f'"k{i:07d}":1' for i in range(n))
+    return '{"model":"m","input":"x","tools":[{"type":"function","name":"f","parameters":{' + members + "}}]}"
+
+
 def many_items_response(n):
     item = (
         '{{"type":"message","id":"msg_{0}","status":"completed","role":"assistant",'
@@ -424,6 +429,7 @@ def linear_sweep(min_time):
     print(f"\n{'linear input sweep':<60} {'bytes':>9} {'module ms':>10} {'x prev':>7} {'peak B/B':>9}")
     rows = [
         ("descending object keys", "request", descending_keys_request, 10_000),
+        ("many tiny members", "request", ascending_keys_request, 100_000),
         ("decomposed output items", "decompose", many_items_response, 5_000),
         ("unknown members", "request", unknown_members_request, 50_000),
     ]

@@ -5,10 +5,10 @@
 
 #include <string>
 #include <type_traits>
+#include <utility>
 
 #include "anthropic/collect.hpp"
 #include "anthropic/decompose.hpp"
-#include "json/write.hpp"
 #include "anthropic/request.hpp"
 #include "anthropic/response.hpp"
 #include "chat_completions_openai/collect.hpp"
@@ -39,17 +39,48 @@ std::string pair_text(WireFormat source, WireFormat target) {
   return std::string(format_name(source)) + " -> " + std::string(format_name(target));
 }
 
-// Equal formats: the payload read and written back, with the parse's warnings.
-template <auto Parse, auto Write>
-Outcome<ConversionOutput<json::Value>> response_round_trip(std::string_view payload) {
-  auto parsed = Parse(payload);
-  if (!parsed) return failure(std::move(parsed.error()));
-  return ConversionOutput<json::Value>{Write(parsed->value), std::move(parsed->warnings)};
-}
-template <auto Parse, auto Write>
-Outcome<ConversionOutput<json::Value>> request_round_trip(std::string_view payload, const ConversionConfig&) {
-  return response_round_trip<Parse, Write>(payload);
-}
+// The wire functions of each format's request and response: the payload
+// parse, the writer to a JSON value and the writer straight to text.
+template <WireFormat F>
+struct RequestWire;
+template <>
+struct RequestWire<WireFormat::OpenResponses> {
+  static constexpr auto parse = parse_open_responses_request;
+  static constexpr auto write = write_open_responses_request;
+  static constexpr auto append = append_open_responses_request;
+};
+template <>
+struct RequestWire<WireFormat::OpenAiChatCompletions> {
+  static constexpr auto parse = parse_chat_completions_request;
+  static constexpr auto write = write_chat_completions_request;
+  static constexpr auto append = append_chat_completions_request;
+};
+template <>
+struct RequestWire<WireFormat::AnthropicMessages> {
+  static constexpr auto parse = parse_anthropic_request;
+  static constexpr auto write = write_anthropic_request;
+  static constexpr auto append = append_anthropic_request;
+};
+template <WireFormat F>
+struct ResponseWire;
+template <>
+struct ResponseWire<WireFormat::OpenResponses> {
+  static constexpr auto parse = parse_open_responses_response;
+  static constexpr auto write = write_open_responses_response;
+  static constexpr auto append = append_open_responses_response;
+};
+template <>
+struct ResponseWire<WireFormat::OpenAiChatCompletions> {
+  static constexpr auto parse = parse_chat_completions_response;
+  static constexpr auto write = write_chat_completions_response;
+  static constexpr auto append = append_chat_completions_response;
+};
+template <>
+struct ResponseWire<WireFormat::AnthropicMessages> {
+  static constexpr auto parse = parse_anthropic_response;
+  static constexpr auto write = write_anthropic_response;
+  static constexpr auto append = append_anthropic_response;
+};
 
 // Runs one conversion step on a record it consumes: with the call's config
 // when the step takes one, and as an Outcome whether or not the step can fail.
@@ -67,68 +98,103 @@ void append_warnings(std::vector<ConversionWarning>& into, std::vector<Conversio
   for (auto& w : more) into.push_back(std::move(w));
 }
 
-// Runs the remaining steps on a record and writes the last one; see
-// request_steps.
-template <auto Write, auto Step, auto... Rest, class In>
-Outcome<ConversionOutput<json::Value>> run_steps(In&& record, std::vector<ConversionWarning>&& warnings,
-                                                 const ConversionConfig& config) {
+using Warnings = std::vector<ConversionWarning>;
+
+// Runs the remaining steps on a record, each consuming the record of the one
+// before, and hands the last record to `finish` (which writes it); the
+// warnings gathered so far come back with each step's appended.
+template <class In, class Finish>
+Outcome<Warnings> run_steps(In&& record, Warnings&& warnings, const ConversionConfig&, Finish&& finish) {
+  finish(std::as_const(record));
+  return std::move(warnings);
+}
+template <auto Step, auto... Rest, class In, class Finish>
+Outcome<Warnings> run_steps(In&& record, Warnings&& warnings, const ConversionConfig& config, Finish&& finish) {
   auto converted = run_step<Step>(std::move(record), config);
   if (!converted) return failure(std::move(converted.error()));
   append_warnings(warnings, std::move(converted->warnings));
-  if constexpr (sizeof...(Rest) == 0)
-    return ConversionOutput<json::Value>{Write(converted->value), std::move(warnings)};
-  else
-    return run_steps<Write, Rest...>(std::move(converted->value), std::move(warnings), config);
+  return run_steps<Rest...>(std::move(converted->value), std::move(warnings), config, finish);
 }
 
-// The source payload parsed, then converted by each step in turn (each
-// consuming the record of the one before) and written by `Write`; the
+// A conversion from payload text: the source payload parsed, converted by
+// each step in turn (none for equal formats) and written by `finish`; the
 // warnings come in that order: the parse's unknown fields, then each step's.
+template <auto Parse, auto... Steps, class Finish>
+Outcome<Warnings> convert_payload(std::string_view payload, const ConversionConfig& config, Finish&& finish) {
+  auto parsed = Parse(payload);
+  if (!parsed) return failure(std::move(parsed.error()));
+  return run_steps<Steps...>(std::move(parsed->value), std::move(parsed->warnings), config, finish);
+}
+
+// The two ends of one conversion: the target written as a JSON value, or
+// as text appended straight to the call's output buffer.
 template <auto Parse, auto Write, auto... Steps>
-Outcome<ConversionOutput<json::Value>> request_steps(std::string_view payload, const ConversionConfig& config) {
-  auto parsed = Parse(payload);
-  if (!parsed) return failure(std::move(parsed.error()));
-  return run_steps<Write, Steps...>(std::move(parsed->value), std::move(parsed->warnings), config);
+Outcome<ConversionOutput<json::Value>> to_value(std::string_view payload, const ConversionConfig& config) {
+  json::Value value;
+  auto warnings = convert_payload<Parse, Steps...>(payload, config, [&](const auto& r) { value = Write(r); });
+  if (!warnings) return failure(std::move(warnings.error()));
+  return ConversionOutput<json::Value>{std::move(value), std::move(*warnings)};
 }
-
-// As request_steps for responses, whose steps never receive a config.
-template <auto Parse, auto Write, auto... Steps>
-Outcome<ConversionOutput<json::Value>> response_steps(std::string_view payload) {
-  static const ConversionConfig kNoConfig{};
-  auto parsed = Parse(payload);
-  if (!parsed) return failure(std::move(parsed.error()));
-  return run_steps<Write, Steps...>(std::move(parsed->value), std::move(parsed->warnings), kNoConfig);
-}
-
-// The Anthropic request round trip; stripping encrypted reasoning takes the
-// road through the hub and back.
-Outcome<ConversionOutput<json::Value>> anthropic_request_round_trip(std::string_view payload,
-                                                                    const ConversionConfig& config) {
-  if (config.strip_encrypted_reasoning)
-    return request_steps<parse_anthropic_request, write_anthropic_request, convert_anthropic_request_to_open_responses,
-                         convert_open_responses_request_to_anthropic>(payload, config);
-  return response_round_trip<parse_anthropic_request, write_anthropic_request>(payload);
-}
-
-// The same round trips writing straight to text.
-template <auto Parse, auto Append>
-Outcome<std::vector<ConversionWarning>> response_round_trip_text(std::string_view payload, std::string& out) {
-  auto parsed = Parse(payload);
-  if (!parsed) return failure(std::move(parsed.error()));
-  Append(out, parsed->value);
-  return std::move(parsed->warnings);
-}
-template <auto Parse, auto Append>
-Outcome<std::vector<ConversionWarning>> request_round_trip_text(std::string_view payload, const ConversionConfig&,
-                                                                std::string& out) {
-  return response_round_trip_text<Parse, Append>(payload, out);
+template <auto Parse, auto Append, auto... Steps>
+Outcome<Warnings> to_text(std::string_view payload, const ConversionConfig& config, std::string& out) {
+  return convert_payload<Parse, Steps...>(payload, config, [&](const auto& r) { Append(out, r); });
 }
 
 using RequestFn = Outcome<ConversionOutput<json::Value>> (*)(std::string_view payload, const ConversionConfig&);
+using RequestTextFn = Outcome<Warnings> (*)(std::string_view payload, const ConversionConfig&, std::string& out);
 using ResponseFn = Outcome<ConversionOutput<json::Value>> (*)(std::string_view payload);
+using ResponseTextFn = Outcome<Warnings> (*)(std::string_view payload, std::string& out);
 using DecomposeFn = Outcome<ConversionOutput<json::Value>> (*)(std::string_view payload);
 using StreamFn = Outcome<std::unique_ptr<StreamConverter>> (*)();
 using CollectorFn = Outcome<std::unique_ptr<ResponseCollector>> (*)();
+
+// One table entry: the same conversion written as a value and as text.
+struct RequestEntry {
+  RequestFn value;
+  RequestTextFn text;
+};
+struct ResponseEntry {
+  ResponseFn value;
+  ResponseTextFn text;
+};
+
+// The request conversion from S to T through `Steps`.
+template <WireFormat S, WireFormat T, auto... Steps>
+constexpr RequestEntry request_pair() {
+  using From = RequestWire<S>;
+  using To = RequestWire<T>;
+  return {to_value<From::parse, To::write, Steps...>, to_text<From::parse, To::append, Steps...>};
+}
+
+// As request_pair for responses, whose steps never receive a config.
+const ConversionConfig kNoConfig{};
+template <WireFormat S, WireFormat T, auto... Steps>
+constexpr ResponseEntry response_pair() {
+  using From = ResponseWire<S>;
+  using To = ResponseWire<T>;
+  return {[](std::string_view payload) { return to_value<From::parse, To::write, Steps...>(payload, kNoConfig); },
+          [](std::string_view payload, std::string& out) {
+            return to_text<From::parse, To::append, Steps...>(payload, kNoConfig, out);
+          }};
+}
+
+constexpr auto OR = WireFormat::OpenResponses;
+constexpr auto CC = WireFormat::OpenAiChatCompletions;
+constexpr auto AN = WireFormat::AnthropicMessages;
+
+// The Anthropic request round trip; stripping encrypted reasoning takes the
+// road through the hub and back.
+constexpr RequestEntry kAnthropicRoundTrip = request_pair<AN, AN>();
+constexpr RequestEntry kAnthropicThroughHub =
+    request_pair<AN, AN, convert_anthropic_request_to_open_responses, convert_open_responses_request_to_anthropic>();
+Outcome<ConversionOutput<json::Value>> anthropic_request_round_trip(std::string_view payload,
+                                                                    const ConversionConfig& config) {
+  return (config.strip_encrypted_reasoning ? kAnthropicThroughHub : kAnthropicRoundTrip).value(payload, config);
+}
+Outcome<Warnings> anthropic_request_round_trip_text(std::string_view payload, const ConversionConfig& config,
+                                                    std::string& out) {
+  return (config.strip_encrypted_reasoning ? kAnthropicThroughHub : kAnthropicRoundTrip).text(payload, config, out);
+}
 
 // Rows: source format, columns: target format, both in WireFormat order.
 // Each entry parses the source payload, runs the steps of its pair (none for
@@ -136,59 +202,27 @@ using CollectorFn = Outcome<std::unique_ptr<ResponseCollector>> (*)();
 // otherwise), puts the parse's warnings first and writes the target record.
 // The Anthropic request round trip goes through the hub when the config asks
 // to strip encrypted reasoning.
-constexpr RequestFn kRequest[3][3] = {
-    {request_round_trip<parse_open_responses_request, write_open_responses_request>,
-     request_steps<parse_open_responses_request, write_chat_completions_request,
-                   open_responses_request_to_chat_completions>,
-     request_steps<parse_open_responses_request, write_anthropic_request,
-                   convert_open_responses_request_to_anthropic>},
-    {request_steps<parse_chat_completions_request, write_open_responses_request,
-                   chat_completions_request_to_open_responses>,
-     request_round_trip<parse_chat_completions_request, write_chat_completions_request>,
-     request_steps<parse_chat_completions_request, write_anthropic_request, chat_completions_request_to_open_responses,
-                   convert_open_responses_request_to_anthropic>},
-    {request_steps<parse_anthropic_request, write_open_responses_request, convert_anthropic_request_to_open_responses>,
-     request_steps<parse_anthropic_request, write_chat_completions_request, convert_anthropic_request_to_open_responses,
-                   open_responses_request_to_chat_completions>,
-     anthropic_request_round_trip},
+constexpr RequestEntry kRequest[3][3] = {
+    {request_pair<OR, OR>(), request_pair<OR, CC, open_responses_request_to_chat_completions>(),
+     request_pair<OR, AN, convert_open_responses_request_to_anthropic>()},
+    {request_pair<CC, OR, chat_completions_request_to_open_responses>(), request_pair<CC, CC>(),
+     request_pair<CC, AN, chat_completions_request_to_open_responses, convert_open_responses_request_to_anthropic>()},
+    {request_pair<AN, OR, convert_anthropic_request_to_open_responses>(),
+     request_pair<AN, CC, convert_anthropic_request_to_open_responses, open_responses_request_to_chat_completions>(),
+     {anthropic_request_round_trip, anthropic_request_round_trip_text}},
 };
-
-// The entries of kRequest that write straight to text; the others (null)
-// write kRequest's value. The Anthropic round trip is here only without a
-// config that sends it through the hub.
-using RequestTextFn = Outcome<std::vector<ConversionWarning>> (*)(std::string_view payload, const ConversionConfig&,
-                                                                  std::string& out);
-constexpr RequestTextFn kRequestText[3][3] = {
-    {request_round_trip_text<parse_open_responses_request, append_open_responses_request>, nullptr, nullptr},
-    {nullptr, request_round_trip_text<parse_chat_completions_request, append_chat_completions_request>, nullptr},
-    {nullptr, nullptr, request_round_trip_text<parse_anthropic_request, append_anthropic_request>},
-};
-RequestTextFn request_text_entry(WireFormat source, WireFormat target, const ConversionConfig& config);
 
 // As kRequest without a config; equal formats never run a step.
-constexpr ResponseFn kResponse[3][3] = {
-    {response_round_trip<parse_open_responses_response, write_open_responses_response>,
-     response_steps<parse_open_responses_response, write_chat_completions_response,
-                    open_responses_response_to_chat_completions>,
-     response_steps<parse_open_responses_response, write_anthropic_response,
-                    convert_open_responses_response_to_anthropic>},
-    {response_steps<parse_chat_completions_response, write_open_responses_response,
-                    chat_completions_response_to_open_responses>,
-     response_round_trip<parse_chat_completions_response, write_chat_completions_response>,
-     response_steps<parse_chat_completions_response, write_anthropic_response,
-                    chat_completions_response_to_open_responses, convert_open_responses_response_to_anthropic>},
-    {response_steps<parse_anthropic_response, write_open_responses_response,
-                    convert_anthropic_response_to_open_responses>,
-     response_steps<parse_anthropic_response, write_chat_completions_response,
-                    convert_anthropic_response_to_open_responses, open_responses_response_to_chat_completions>,
-     response_round_trip<parse_anthropic_response, write_anthropic_response>},
-};
-
-using ResponseTextFn = Outcome<std::vector<ConversionWarning>> (*)(std::string_view payload, std::string& out);
-constexpr ResponseTextFn kResponseText[3][3] = {
-    {response_round_trip_text<parse_open_responses_response, append_open_responses_response>, nullptr, nullptr},
-    {nullptr, response_round_trip_text<parse_chat_completions_response, append_chat_completions_response>, nullptr},
-    {nullptr, nullptr, response_round_trip_text<parse_anthropic_response, append_anthropic_response>},
+constexpr ResponseEntry kResponse[3][3] = {
+    {response_pair<OR, OR>(), response_pair<OR, CC, open_responses_response_to_chat_completions>(),
+     response_pair<OR, AN, convert_open_responses_response_to_anthropic>()},
+    {response_pair<CC, OR, chat_completions_response_to_open_responses>(), response_pair<CC, CC>(),
+     response_pair<CC, AN, chat_completions_response_to_open_responses,
+                   convert_open_responses_response_to_anthropic>()},
+    {response_pair<AN, OR, convert_anthropic_response_to_open_responses>(),
+     response_pair<AN, CC, convert_anthropic_response_to_open_responses,
+                   open_responses_response_to_chat_completions>(),
+     response_pair<AN, AN>()},
 };
 
 // Parses the format's response and returns the array of its events.
@@ -226,47 +260,31 @@ constexpr std::size_t ix(WireFormat f) { return static_cast<std::size_t>(f); }
 bool valid(WireFormat f) { return ix(f) < 3; }
 ConversionFailure bad_format() { return ConversionFailure::internal("wire format out of range"); }
 
-RequestTextFn request_text_entry(WireFormat source, WireFormat target, const ConversionConfig& config) {
-  constexpr auto AN = WireFormat::AnthropicMessages;
-  if (source == AN && target == AN && config.strip_encrypted_reasoning) return nullptr;
-  return kRequestText[ix(source)][ix(target)];
-}
-
-// The value of a table entry written as text.
-Outcome<std::vector<ConversionWarning>> append_value(Outcome<ConversionOutput<json::Value>>&& converted,
-                                                     std::string& out) {
-  if (!converted) return failure(std::move(converted.error()));
-  json::write_value(out, converted->value);
-  return std::move(converted->warnings);
-}
-
 }  // namespace
 
 Outcome<ConversionOutput<json::Value>> convert_request(std::string_view payload, WireFormat source, WireFormat target,
                                                        const ConversionConfig& config) {
   if (!valid(source) || !valid(target)) return failure(bad_format());
-  return kRequest[ix(source)][ix(target)](payload, config);
+  return kRequest[ix(source)][ix(target)].value(payload, config);
 }
 
 Outcome<ConversionOutput<json::Value>> convert_response(std::string_view payload, WireFormat source,
                                                         WireFormat target) {
   if (!valid(source) || !valid(target)) return failure(bad_format());
-  return kResponse[ix(source)][ix(target)](payload);
+  return kResponse[ix(source)][ix(target)].value(payload);
 }
 
 Outcome<std::vector<ConversionWarning>> convert_request_text(std::string_view payload, WireFormat source,
                                                              WireFormat target, const ConversionConfig& config,
                                                              std::string& out) {
   if (!valid(source) || !valid(target)) return failure(bad_format());
-  if (auto text = request_text_entry(source, target, config)) return text(payload, config, out);
-  return append_value(kRequest[ix(source)][ix(target)](payload, config), out);
+  return kRequest[ix(source)][ix(target)].text(payload, config, out);
 }
 
 Outcome<std::vector<ConversionWarning>> convert_response_text(std::string_view payload, WireFormat source,
                                                               WireFormat target, std::string& out) {
   if (!valid(source) || !valid(target)) return failure(bad_format());
-  if (auto text = kResponseText[ix(source)][ix(target)]) return text(payload, out);
-  return append_value(kResponse[ix(source)][ix(target)](payload), out);
+  return kResponse[ix(source)][ix(target)].text(payload, out);
 }
 
 Outcome<ConversionOutput<json::Value>> decompose_response(std::string_view payload, WireFormat format) {

@@ -7,6 +7,21 @@
 
 namespace qx {
 
+namespace {
+
+// SHA-256, fetched from libcrypto's provider once: passing EVP_sha256() would
+// look the algorithm up again on every digest, about half the cost of an ID.
+// The function-local static is initialised once, thread-safely, and the
+// fetched method is immutable after that, so sharing it across threads and
+// calls is safe; it lives until the process ends. Should the fetch fail, each
+// digest falls back to the implicit lookup (and reports its own failure).
+const EVP_MD* sha256() {
+  static const EVP_MD* const fetched = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+  return fetched != nullptr ? fetched : EVP_sha256();
+}
+
+}  // namespace
+
 std::string_view item_id_kind_name(ItemIdKind kind) {
   switch (kind) {
     case ItemIdKind::Message: return "message";
@@ -55,18 +70,17 @@ std::string derive_item_id(std::string_view seed, ItemIdKind kind, std::uint64_t
   // memory for its context. That is the same condition as any allocation
   // failing, so it is reported the same way; the binding turns it into a
   // Python exception at its boundary.
-  if (EVP_Digest(input.data(), input.size(), digest.data(), &digest_len, EVP_sha256(), nullptr) != 1 ||
+  if (EVP_Digest(input.data(), input.size(), digest.data(), &digest_len, sha256(), nullptr) != 1 ||
       digest_len < 25)
     throw std::bad_alloc();
 
   static constexpr char kHex[] = "0123456789abcdef";
-  std::string id;
-  id.reserve(prefix.size() + 1 + 50);
-  id.append(prefix);
-  id.push_back('_');
+  std::string id(prefix.size() + 1 + 50, '_');
+  prefix.copy(id.data(), prefix.size());
+  char* hex = id.data() + prefix.size() + 1;
   for (int i = 0; i < 25; ++i) {
-    id.push_back(kHex[digest[i] >> 4]);
-    id.push_back(kHex[digest[i] & 0x0f]);
+    hex[2 * i] = kHex[digest[i] >> 4];
+    hex[2 * i + 1] = kHex[digest[i] & 0x0f];
   }
   return id;
 }

@@ -1,6 +1,7 @@
-// The scan shared by the string reader, skipper and writer: how many bytes
+// The scans shared by the string reader, skipper and writer: how many bytes
 // from p on need no attention (no '"', '\\' or control character), sixteen
-// bytes at a time where the target has SSE2, eight elsewhere.
+// bytes at a time where the target has SSE2, eight elsewhere; and how many are
+// whitespace (the indentation of pretty-printed text).
 #pragma once
 
 #include <bit>
@@ -15,7 +16,9 @@
 namespace qx::json::detail {
 
 // The length of the run of plain bytes starting at p (at most end - p);
-// `high` is set when the run holds a byte of 0x80 or above.
+// `high` is set when the run holds a byte of 0x80 or above (the writer, which
+// needs no UTF-8 check, leaves it alone with TrackHigh false).
+template <bool TrackHigh = true>
 inline std::size_t plain_run(const char* p, const char* end, bool& high) {
   const char* start = p;
 #if defined(__SSE2__)
@@ -25,16 +28,17 @@ inline std::size_t plain_run(const char* p, const char* end, bool& high) {
     __m128i special = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)),
                                    _mm_cmpeq_epi8(_mm_max_epu8(v, below), below));
     unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(special));
-    unsigned highs = static_cast<unsigned>(_mm_movemask_epi8(v));
     if (mask) {
       unsigned n = static_cast<unsigned>(std::countr_zero(mask));
-      high |= (highs & ((1u << n) - 1)) != 0;
+      if constexpr (TrackHigh) high |= (static_cast<unsigned>(_mm_movemask_epi8(v)) & ((1u << n) - 1)) != 0;
       return static_cast<std::size_t>(p - start) + n;
     }
-    high |= highs != 0;
+    if constexpr (TrackHigh) high |= _mm_movemask_epi8(v) != 0;
     p += 16;
   }
-#else
+#endif
+  // Eight bytes at a time (the tail of a short string where the target has
+  // SSE2); a word that may hold a special byte is left to the byte loop.
   constexpr std::uint64_t ones = 0x0101010101010101ULL, highs = 0x8080808080808080ULL;
   while (end - p >= 8) {
     std::uint64_t w;
@@ -42,16 +46,37 @@ inline std::size_t plain_run(const char* p, const char* end, bool& high) {
     auto has_zero = [&](std::uint64_t x) { return (x - ones) & ~x & highs; };
     std::uint64_t below_space = (w - ones * 0x20) & ~w & highs;
     if ((below_space | has_zero(w ^ (ones * '"')) | has_zero(w ^ (ones * '\\'))) != 0) break;
-    high |= (w & highs) != 0;
+    if constexpr (TrackHigh) high |= (w & highs) != 0;
     p += 8;
   }
-#endif
   while (p < end) {
     unsigned char c = static_cast<unsigned char>(*p);
     if (c == '"' || c == '\\' || c < 0x20) break;
-    high |= c >= 0x80;
+    if constexpr (TrackHigh) high |= c >= 0x80;
     ++p;
   }
+  return static_cast<std::size_t>(p - start);
+}
+
+inline bool is_blank(unsigned char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; }
+
+// The length of the run of JSON whitespace (space, line feed, tab, carriage
+// return) starting at p, at most end - p.
+inline std::size_t blank_run(const char* p, const char* end) {
+  const char* start = p;
+#if defined(__SSE2__)
+  const __m128i space = _mm_set1_epi8(' '), lf = _mm_set1_epi8('\n'), tab = _mm_set1_epi8('\t'),
+                cr = _mm_set1_epi8('\r');
+  while (end - p >= 16) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    __m128i blank = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, space), _mm_cmpeq_epi8(v, lf)),
+                                 _mm_or_si128(_mm_cmpeq_epi8(v, tab), _mm_cmpeq_epi8(v, cr)));
+    unsigned other = ~static_cast<unsigned>(_mm_movemask_epi8(blank)) & 0xffffu;
+    if (other) return static_cast<std::size_t>(p - start) + static_cast<unsigned>(std::countr_zero(other));
+    p += 16;
+  }
+#endif
+  while (p < end && is_blank(static_cast<unsigned char>(*p))) ++p;
   return static_cast<std::size_t>(p - start);
 }
 

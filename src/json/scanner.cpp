@@ -37,6 +37,11 @@ Error Scanner::peek_error(std::string msg) const {
   return positioned_at(std::move(msg), begin_, i < len ? i : len);
 }
 
+int Scanner::peek_past_blanks() {
+  p_ += detail::blank_run(p_, end_);
+  return p_ < end_ ? static_cast<unsigned char>(*p_) : -1;
+}
+
 Status Scanner::parse_ident(std::string_view rest) {
   for (char expected : rest) {
     if (p_ >= end_) return fail_here("EOF while parsing a value");
@@ -132,22 +137,21 @@ struct SkipBuild {
   struct Out {};
   using List = Out;
   using Map = Out;
-  static Out null() { return {}; }
-  static Out boolean(bool) { return {}; }
-  static Out text(std::string_view) { return {}; }
-  static Out number(const Number&) { return {}; }
-  static void push(List&, Out&&) {}
-  static void add(Map&, std::string_view, Out&&) {}
-  static Out finish(Map&&) { return {}; }
-  static Out finish_list(List&&) { return {}; }
+  static void null(Out&) {}
+  static void boolean(Out&, bool) {}
+  static void text(Out&, std::string_view) {}
+  static void number(Out&, const Number&) {}
+  static Out& push(List& l) { return l; }
+  static Out& add(Map& m, std::string_view) { return m; }
+  static void finish_list(Out&, List&&) {}
+  static void finish(Out&, Map&&) {}
 };
 }  // namespace
 
 Status Scanner::skip_value() {
   if (strict_skips_) {
-    auto r = read_any<SkipBuild>();
-    if (!r) return std::unexpected(std::move(r.error()));
-    return {};
+    SkipBuild::Out out;
+    return read_any<SkipBuild>(out);
   }
   std::vector<char> stack;
   char enclosing = 0;
@@ -277,66 +281,107 @@ Error Scanner::peek_invalid_type(std::string_view expected) {
 
 namespace {
 
-// How read_any builds each kind of value: a JSON value (objects keyed, a later
-// member replacing an earlier one) or buffered content (members in text
-// order, repeats kept).
+// How read_any builds each kind of value, in place: a JSON value (objects
+// keyed, a later member replacing an earlier one) or buffered content
+// (members in text order, repeats kept). An entry of a list or object is
+// added first and then read into, so that no value is moved up a level.
 struct ValueBuild {
   using Out = Value;
   using List = Array;
   using Map = std::vector<Member>;
-  static Out null() { return Value(); }
-  static Out boolean(bool b) { return Value(b); }
-  static Out text(std::string_view s) { return Value(std::string(s)); }
-  static Out number(const Number& n) { return n.to_value(); }
-  static void push(List& l, Out&& v) { l.push_back(std::move(v)); }
+  static void null(Out& o) { o = Value(); }
+  static void boolean(Out& o, bool b) { o = Value(b); }
+  static void text(Out& o, std::string_view s) { o.storage().emplace<std::string>(s); }
+  static void number(Out& o, const Number& n) { o = n.to_value(); }
+  static Out& push(List& l) { return l.emplace_back(); }
   // Members are gathered in text order and sorted once at the end (a later
   // member replacing an earlier one), so that any key order reads in
   // O(n log n).
-  static void add(Map& m, std::string_view key, Out&& v) { m.push_back(Member{std::string(key), std::move(v)}); }
-  static Out finish_list(List&& l) { return Value(std::move(l)); }
-  static Out finish(Map&& m) { return Value(Object::from_members(std::move(m))); }
+  static Out& add(Map& m, std::string_view key) { return m.emplace_back(Member{std::string(key), Value()}).value; }
+  static void finish_list(Out& o, List&& l) { o.storage().emplace<Array>(std::move(l)); }
+  static void finish(Out& o, Map&& m) { o.storage().emplace<Object>(Object::from_members(std::move(m))); }
 };
 
 struct ContentBuild {
   using Out = Content;
   using List = ContentList;
   using Map = ContentMembers;
-  static Out null() { return Content{Null{}}; }
-  static Out boolean(bool b) { return Content{b}; }
-  static Out text(std::string_view s) { return Content{std::string(s)}; }
-  static Out number(const Number& n) {
+  static void null(Out& o) { o.v.emplace<Null>(); }
+  static void boolean(Out& o, bool b) { o.v.emplace<bool>(b); }
+  static void text(Out& o, std::string_view s) { o.v.emplace<std::string>(s); }
+  static void number(Out& o, const Number& n) {
     switch (n.kind) {
-      case Number::Kind::Unsigned: return Content{n.u};
-      case Number::Kind::Signed: return Content{n.i};
+      case Number::Kind::Unsigned: o.v.emplace<std::uint64_t>(n.u); return;
+      case Number::Kind::Signed: o.v.emplace<std::int64_t>(n.i); return;
       case Number::Kind::Float: break;
     }
-    return Content{n.f};
+    o.v.emplace<double>(n.f);
   }
-  static void push(List& l, Out&& v) { l.push_back(std::move(v)); }
-  static void add(Map& m, std::string_view key, Out&& v) { m.push_back(ContentMember{std::string(key), std::move(v)}); }
-  static Out finish_list(List&& l) { return Content{std::move(l)}; }
-  static Out finish(Map&& m) { return Content{std::move(m)}; }
+  static Out& push(List& l) { return l.emplace_back(); }
+  static Out& add(Map& m, std::string_view key) { return m.emplace_back(ContentMember{std::string(key), Content{}}).value; }
+  static void finish_list(Out& o, List&& l) { o.v.emplace<ContentList>(std::move(l)); }
+  static void finish(Out& o, Map&& m) { o.v.emplace<ContentMembers>(std::move(m)); }
 };
 
 }  // namespace
 
+// A container read into a vector grows it by doubling, which at the moment
+// of each growth holds the old and the new block, for up to twice or three
+// times the memory of its entries (72 bytes a member for a few bytes of
+// text). A container that reaches this many entries is counted to its end
+// once, and its vector sized to the exact count.
+constexpr std::size_t kCountFrom = 1024;
+
+// The number of entries that follow in the container being read, from just
+// after an entry: each `,` and the entry after it skipped (without nesting
+// budget, the skip keeping its own stack), the scanner left where it was.
+// Malformed text ends the count early: the count is only a size hint, and the
+// read that follows reports the error itself. The work is linear in the
+// rest of the container and done once per container that reaches
+// kCountFrom, so at most once per nesting level for any byte of the text.
+std::size_t Scanner::count_rest(bool members) {
+  const Mark start = mark();
+  StrictSkips lenient(*this, false);
+  std::size_t n = 0;
+  while (peek_ws() == ',') {
+    eat();
+    if (members) {
+      if (peek_ws() != '"') break;
+      eat();
+      if (!skip_str() || !parse_colon()) break;
+    }
+    if (!skip_value()) break;
+    ++n;
+  }
+  reset(start);
+  return n;
+}
+
+template <class List>
+void Scanner::reserve_rest(List& list, bool members) {
+  if constexpr (requires { list.reserve(std::size_t{}); }) {
+    if (list.size() == kCountFrom) list.reserve(list.size() + count_rest(members));
+  }
+}
+
 template <class B>
-Result<typename B::Out> Scanner::read_any() {
+Status Scanner::read_any(typename B::Out& out) {
   int c = peek_ws();
   if (c < 0) return fail_peek("EOF while parsing a value");
   switch (c) {
-    case 'n': eat(); if (auto s = parse_ident("ull"); !s) return std::unexpected(s.error()); return B::null();
-    case 't': eat(); if (auto s = parse_ident("rue"); !s) return std::unexpected(s.error()); return B::boolean(true);
-    case 'f': eat(); if (auto s = parse_ident("alse"); !s) return std::unexpected(s.error()); return B::boolean(false);
+    case 'n': eat(); if (auto s = parse_ident("ull"); !s) return s; B::null(out); return {};
+    case 't': eat(); if (auto s = parse_ident("rue"); !s) return s; B::boolean(out, true); return {};
+    case 'f': eat(); if (auto s = parse_ident("alse"); !s) return s; B::boolean(out, false); return {};
     case '"': {
       eat();
       std::string scratch;
       auto s = parse_str(scratch);
       if (!s) return std::unexpected(s.error());
-      return B::text(*s);
+      B::text(out, *s);
+      return {};
     }
     case '[': {
-      if (auto s = enter(); !s) return std::unexpected(s.error());
+      if (auto s = enter(); !s) return s;
       eat();
       typename B::List list;
       bool first = true;
@@ -345,18 +390,18 @@ Result<typename B::Out> Scanner::read_any() {
         auto more = next_element(first);
         if (!more) { st = std::unexpected(more.error()); break; }
         if (!*more) break;
-        auto v = read_any<B>();
-        if (!v) { st = std::unexpected(v.error()); break; }
-        B::push(list, std::move(*v));
+        if (st = read_any<B>(B::push(list)); !st) break;
+        reserve_rest(list, false);
       }
       leave();
       auto end = end_seq();
       if (!st) return std::unexpected(fix(st.error()));
-      if (!end) return std::unexpected(end.error());
-      return B::finish_list(std::move(list));
+      if (!end) return end;
+      B::finish_list(out, std::move(list));
+      return {};
     }
     case '{': {
-      if (auto s = enter(); !s) return std::unexpected(s.error());
+      if (auto s = enter(); !s) return s;
       eat();
       typename B::Map map;
       bool first = true;
@@ -370,29 +415,38 @@ Result<typename B::Out> Scanner::read_any() {
         if (!k) { st = std::unexpected(k.error()); break; }
         // The key views the text or this frame's scratch, which nested reads leave alone.
         std::string_view key = *k;
-        if (auto s = parse_colon(); !s) { st = s; break; }
-        auto v = read_any<B>();
-        if (!v) { st = std::unexpected(v.error()); break; }
-        B::add(map, key, std::move(*v));
+        if (st = parse_colon(); !st) break;
+        if (st = read_any<B>(B::add(map, key)); !st) break;
+        reserve_rest(map, true);
       }
       leave();
       auto end = end_map();
       if (!st) return std::unexpected(fix(st.error()));
-      if (!end) return std::unexpected(end.error());
-      return B::finish(std::move(map));
+      if (!end) return end;
+      B::finish(out, std::move(map));
+      return {};
     }
     default:
       if (c == '-' || is_digit(c)) {
         auto n = parse_number();
         if (!n) return std::unexpected(n.error());
-        return B::number(*n);
+        B::number(out, *n);
+        return {};
       }
       return fail_peek("expected value");
   }
 }
 
-Result<Value> Scanner::read_value() { return read_any<ValueBuild>(); }
-Result<Content> Scanner::read_content() { return read_any<ContentBuild>(); }
+Result<Value> Scanner::read_value() {
+  Value v;
+  if (auto st = read_any<ValueBuild>(v); !st) return std::unexpected(std::move(st.error()));
+  return v;
+}
+Result<Content> Scanner::read_content() {
+  Content c;
+  if (auto st = read_any<ContentBuild>(c); !st) return std::unexpected(std::move(st.error()));
+  return c;
+}
 
 Result<Value> parse_value(std::string_view text) {
   Scanner sc(text);

@@ -19,6 +19,7 @@
 
 #include "json/content.hpp"
 #include "json/error.hpp"
+#include "json/plain_run.hpp"
 #include "json/value.hpp"
 
 namespace qx::json {
@@ -42,17 +43,15 @@ public:
   // Skips spaces, tabs, line feeds and carriage returns; returns the next
   // byte without consuming it, or -1 at the end of the text.
   int peek_ws() {
-    while (p_ < end_) {
-      char c = *p_;
-      if (c == ' ' || c == '\n' || c == '\t' || c == '\r') {
-        ++p_;
-        // Indented text: runs of spaces eight at a time.
-        while (end_ - p_ >= 8 && std::memcmp(p_, "        ", 8) == 0) p_ += 8;
-      } else {
-        return static_cast<unsigned char>(c);
-      }
+    // No whitespace, or one (the space after `:` and `,` of spaced text):
+    // inline; a longer run out of line.
+    for (int k = 0; k < 2; ++k) {
+      if (p_ >= end_) return -1;
+      unsigned char c = static_cast<unsigned char>(*p_);
+      if (!detail::is_blank(c)) return c;
+      ++p_;
     }
-    return -1;
+    return peek_past_blanks();
   }
   int peek() const { return p_ < end_ ? static_cast<unsigned char>(*p_) : -1; }
   void eat() { ++p_; }
@@ -146,8 +145,17 @@ public:
   Result<Content> read_content();
 
 private:
+  // Reads any value into `out` (see ValueBuild and ContentBuild).
   template <class Build>
-  Result<typename Build::Out> read_any();
+  Status read_any(typename Build::Out& out);
+  // Sizes a list or member list that has just reached kCountFrom entries
+  // to the exact count of its container (see count_rest).
+  template <class List>
+  void reserve_rest(List& list, bool members);
+  std::size_t count_rest(bool members);
+  // peek_ws past a run of whitespace (the indentation of pretty-printed
+  // text sixteen bytes at a time), out of line.
+  int peek_past_blanks();
   Status skip_str();
   Status skip_number();
   Status parse_escape(std::string& out);

@@ -1,6 +1,8 @@
 #include "json/value.hpp"
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 
 namespace qx::json {
 
@@ -9,6 +11,31 @@ auto lower(std::vector<Member>& m, std::string_view key) {
   return std::lower_bound(m.begin(), m.end(), key,
                           [](const Member& a, std::string_view k) { return std::string_view(a.key) < k; });
 }
+// Sorts members by key, equal keys in their present order, moving each member
+// once (see from_members).
+template <class Index>
+void permute_sorted(std::vector<Member>& members) {
+  std::vector<Index> order(members.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<Index>(i);
+  std::sort(order.begin(), order.end(), [&](Index a, Index b) {
+    int c = members[a].key.compare(members[b].key);
+    return c < 0 || (c == 0 && a < b);
+  });
+  for (std::size_t start = 0; start < order.size(); ++start) {
+    if (order[start] == start) continue;
+    Member held = std::move(members[start]);
+    std::size_t at = start;
+    while (order[at] != start) {
+      std::size_t from = order[at];
+      members[at] = std::move(members[from]);
+      order[at] = static_cast<Index>(at);
+      at = from;
+    }
+    members[at] = std::move(held);
+    order[at] = static_cast<Index>(at);
+  }
+}
+
 }  // namespace
 
 Value& Object::insert(std::string key, Value value) {
@@ -71,26 +98,14 @@ Object Object::from_members(std::vector<Member> members) {
     o.members_ = std::move(members);
     return o;
   }
-  // The order is found on positions (a stable sort of indices, a few bytes
-  // per member) and then applied in place by following its cycles, so that
-  // no second list of members is made.
-  std::vector<std::size_t> order(members.size());
-  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::stable_sort(order.begin(), order.end(),
-                   [&](std::size_t a, std::size_t b) { return less(members[a], members[b]); });
-  for (std::size_t start = 0; start < order.size(); ++start) {
-    if (order[start] == start) continue;
-    Member held = std::move(members[start]);
-    std::size_t at = start;
-    while (order[at] != start) {
-      std::size_t from = order[at];
-      members[at] = std::move(members[from]);
-      order[at] = at;
-      at = from;
-    }
-    members[at] = std::move(held);
-    order[at] = at;
-  }
+  // The order is found on positions and then applied in place by following
+  // its cycles, so that no second list of members is made. The positions are
+  // sorted in place (no merge buffer), ties broken by position so that equal
+  // keys keep their text order, and are 4 bytes each while they fit.
+  if (members.size() <= std::numeric_limits<std::uint32_t>::max())
+    permute_sorted<std::uint32_t>(members);
+  else
+    permute_sorted<std::size_t>(members);
   // Equal keys now sit together in text order: keep the last of each run.
   std::size_t kept = 0;
   for (std::size_t i = 0; i < members.size(); ++i) {

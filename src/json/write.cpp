@@ -79,7 +79,7 @@ void write_string(std::string& out, std::string_view s) {
   bool high = false;
   for (std::size_t i = 0; i < s.size(); ++i) {
     // Runs that need no escaping at once.
-    i += detail::plain_run(s.data() + i, s.data() + s.size(), high);
+    i += detail::plain_run<false>(s.data() + i, s.data() + s.size(), high);
     if (i >= s.size()) break;
     unsigned char c = static_cast<unsigned char>(s[i]);
     if (c >= 0x20 && c != '"' && c != '\\') continue;

@@ -146,11 +146,11 @@ void write_with(std::string& out, const T& v) {
 namespace detail {
 // Adds the tag member to a written variant (replacing a member of that name).
 json::Value with_tag(json::Value v, std::string_view key, std::string_view tag);
-// Writes `"key":`, given whole, after a comma unless it is the first member.
-inline void write_quoted_key(std::string& out, std::string_view quoted, bool& first) {
-  if (!first) out += ',';
+// Writes `"key":`, given whole with its comma (`,"key":`), after a comma
+// unless it is the first member: one append either way.
+inline void write_quoted_key(std::string& out, std::string_view comma_quoted, bool& first) {
+  out += first ? comma_quoted.substr(1) : comma_quoted;
   first = false;
-  out += quoted;
 }
 // Writes `"key":` after a comma unless it is the first member.
 inline void write_key(std::string& out, std::string_view key, bool& first) {

@@ -58,16 +58,17 @@ struct Field {
   using Coder = std::conditional_t<std::is_void_v<C>, Codec<Value>, C>;
   static constexpr std::string_view name = Name.view();
   static constexpr unsigned flags = F;
-  // `"name":` as written.
-  static constexpr std::array<char, sizeof(Name.s) + 2> quoted_chars = [] {
-    std::array<char, sizeof(Name.s) + 2> q{};
-    q[0] = '"';
-    for (std::size_t i = 0; i + 1 < sizeof(Name.s); ++i) q[i + 1] = Name.s[i];
-    q[sizeof(Name.s)] = '"';
-    q[sizeof(Name.s) + 1] = ':';
+  // `,"name":` as written after another member; without its comma first.
+  static constexpr std::array<char, sizeof(Name.s) + 3> comma_quoted_chars = [] {
+    std::array<char, sizeof(Name.s) + 3> q{};
+    q[0] = ',';
+    q[1] = '"';
+    for (std::size_t i = 0; i + 1 < sizeof(Name.s); ++i) q[i + 2] = Name.s[i];
+    q[sizeof(Name.s) + 1] = '"';
+    q[sizeof(Name.s) + 2] = ':';
     return q;
   }();
-  static constexpr std::string_view quoted{quoted_chars.data(), quoted_chars.size()};
+  static constexpr std::string_view comma_quoted{comma_quoted_chars.data(), comma_quoted_chars.size()};
   static constexpr bool optional = is_optional<Value>::value;
   // Missing at the end of a short array keeps the member's initial value.
   static constexpr bool may_end_array = (F & Default) != 0 || (optional && (F & ArrayRequired) == 0);
@@ -108,7 +109,7 @@ struct Field {
       if constexpr (optional) {
         if (!v) {
           if constexpr ((F & NullIfAbsent) != 0) {
-            detail::write_quoted_key(out, quoted, first);
+            detail::write_quoted_key(out, comma_quoted, first);
             out += "null";
           }
           return;
@@ -121,7 +122,7 @@ struct Field {
           if (v.empty()) return;
         }
       }
-      detail::write_quoted_key(out, quoted, first);
+      detail::write_quoted_key(out, comma_quoted, first);
       write_with<Coder>(out, v);
     }
   }

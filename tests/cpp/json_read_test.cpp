@@ -114,6 +114,40 @@ TEST(Reader, ObjectMembersInAnyOrderLastRepeatStands) {
   EXPECT_EQ(to_string(Value(make_object({{"b", 1}, {"a", 2}, {"b", 3}}))), R"({"a":2,"b":3})");
 }
 
+// A container of more than a thousand entries is counted ahead to size its
+// list; what it reads, and every error in the rest of it, stays as for any
+// container (the column is the text's length less `back`).
+TEST(Reader, LongContainersReadAndFailAsShortOnes) {
+  std::string items, members;
+  for (int i = 0; i < 1500; ++i) {
+    items += "1,";
+    members += "\"k" + std::to_string(10000 + i) + "\":[1,{}],";
+  }
+  const std::string deep(200, '[');
+  EXPECT_EQ(read("[" + items + "2]"), "[" + items + "2]");
+  EXPECT_EQ(read("{" + members + "\"a\":0}"), "{\"a\":0," + members.substr(0, members.size() - 1) + "}");
+  struct Case {
+    std::string text;
+    const char* error;
+    std::size_t back;
+  };
+  const Case cases[] = {
+      {"[" + items + "]", "trailing comma", 0},
+      {"[" + items + "x]", "expected value", 1},
+      {"[" + items + "1", "EOF while parsing a list", 0},
+      {"[" + items + "1 2]", "expected `,` or `]`", 1},
+      {"[" + items + deep, "recursion limit exceeded", 200 - 127},
+      {"{" + members + "}", "trailing comma", 0},
+      {"{" + members + "1:2}", "key must be a string", 3},
+      {"{" + members + "\"a\" 1}", "expected `:`", 1},
+      {"{" + members + "\"a\":[1,{]}", "key must be a string", 1},
+      {"{" + members + "\"a\":\"\\q\"}", "invalid escape", 2},
+  };
+  for (auto& c : cases)
+    EXPECT_EQ(read(c.text), std::string(c.error) + " at line 1 column " + std::to_string(c.text.size() - c.back))
+        << c.text.substr(c.text.size() - 20);
+}
+
 TEST(Reader, NestingBudgetAndDeepSkip) {
   auto deep = [](std::size_t n) { return std::string(n, '[') + std::string(n, ']'); };
   EXPECT_EQ(read(deep(127)).size(), 254u);

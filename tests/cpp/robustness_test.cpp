@@ -89,6 +89,49 @@ TEST(Robustness, DecompositionTextMatchesItsValue) {
     if (!seed.file.ends_with(".jsonl")) expect_same_decomposition(seed.text, seed.file);
 }
 
+constexpr WireFormat kFormats[] = {WireFormat::OpenResponses, WireFormat::OpenAiChatCompletions,
+                                   WireFormat::AnthropicMessages};
+
+// Every conversion, between any two formats and with either config, writing
+// straight to text gives the same text, the same warnings and the same
+// failure as its JSON value written.
+void expect_same_conversions(const std::string& text, const std::string& file) {
+  for (auto source : kFormats) {
+    for (auto target : kFormats) {
+      for (bool strip : {false, true}) {
+        ConversionConfig config{.strip_encrypted_reasoning = strip};
+        auto value = api::convert_request(text, source, target, config);
+        std::string direct;
+        auto warnings = api::convert_request_text(text, source, target, config, direct);
+        ASSERT_EQ(value.has_value(), warnings.has_value()) << file << "\n" << text;
+        if (!value) {
+          EXPECT_EQ(value.error().message, warnings.error().message) << file;
+          continue;
+        }
+        EXPECT_EQ(direct, json::to_string(value->value)) << file;
+        EXPECT_EQ(*warnings, value->warnings) << file;
+      }
+      auto value = api::convert_response(text, source, target);
+      std::string direct;
+      auto warnings = api::convert_response_text(text, source, target, direct);
+      ASSERT_EQ(value.has_value(), warnings.has_value()) << file << "\n" << text;
+      if (!value) {
+        EXPECT_EQ(value.error().message, warnings.error().message) << file;
+        continue;
+      }
+      EXPECT_EQ(direct, json::to_string(value->value)) << file;
+      EXPECT_EQ(*warnings, value->warnings) << file;
+    }
+  }
+}
+
+TEST(Robustness, ConversionTextMatchesItsValue) {
+  auto seeds = load_seeds();
+  ASSERT_FALSE(seeds.empty());
+  for (auto& seed : seeds)
+    if (!seed.file.ends_with(".jsonl")) expect_same_conversions(seed.text, seed.file);
+}
+
 TEST(Robustness, DamagedPayloadsFailCleanlyOrRoundTrip) {
   auto seeds = load_seeds();
   ASSERT_FALSE(seeds.empty());
@@ -141,6 +184,7 @@ TEST(Robustness, DamagedPayloadsFailCleanlyOrRoundTrip) {
       }
     }
     if (round % 8 == 0) expect_same_decomposition(text, seed.file);
+    if (round % 8 == 4) expect_same_conversions(text, seed.file);
     if (auto events = api::decompose_response(text, WireFormat::OpenResponses)) {
       auto collector = make_open_responses_collector();
       for (auto& e : events->value.as_array()) ASSERT_TRUE(collector->feed(json::to_string(e)));
