@@ -79,6 +79,17 @@ def floor(texts):
     return run
 
 
+def loads_floor(texts):
+    """orjson.loads alone of each text: the floor the stream rows are also set
+    beside (an event is read, not written back)."""
+
+    def run():
+        for text in texts:
+            orjson.loads(text)
+
+    return run
+
+
 def value_of(envelope_text):
     return json.dumps(json.loads(envelope_text)["value"])
 
@@ -184,8 +195,9 @@ def built_payloads():
 
 
 # ---- the rows of each section ----
-# A row is (label, size, module call, floor call, units per call); the time
-# per unit is what is printed (per payload, or per event for streams).
+# A row is (label, size, module call, floor call, units per call), stream rows
+# with a last element, the orjson.loads call; the time per unit is what is
+# printed (per payload, or per event for streams).
 
 
 def recorded(fixtures, fmt, kind):
@@ -220,6 +232,7 @@ def decompose_collected_rows(fixtures, fmt):
             lambda response=response: qx.decompose_response_to_stream_json_str(response, fmt),
             floor(produced),
             len(produced),
+            loads_floor(produced),
         )
 
 
@@ -249,7 +262,7 @@ def collect_rows(fixtures, fmt):
                 collector.feed_json_str(event)
             collector.finalize_json_str()
 
-        yield name, len(events), collect, floor(events), len(events)
+        yield name, len(events), collect, floor(events), len(events), loads_floor(events)
 
 
 def stream_rows(fixtures, source, target):
@@ -265,7 +278,7 @@ def stream_rows(fixtures, source, target):
             converter.flush_json_str()
             converter.take_warnings_json_str()
 
-        yield name, len(events), convert, floor(events), len(events)
+        yield name, len(events), convert, floor(events), len(events), loads_floor(events)
 
 
 def sections(fixtures):
@@ -284,19 +297,30 @@ def sections(fixtures):
 
 
 def run_section(title, size_name, rows, min_time):
-    print(f"\n{title:<60} {size_name:>7} {'module us':>10} {'orjson us':>10} {'ratio':>7}")
-    ratios = []
-    for label, size, module, floor_call, units in rows:
+    print(f"\n{title:<60} {size_name:>7} {'module us':>10} {'orjson us':>10} {'ratio':>7}", end="")
+    print(f" {'loads us':>9} {'ratio':>7}" if "per event" in title else "")
+    ratios, loads_ratios = [], []
+    for label, size, module, floor_call, units, *loads_call in rows:
         module_t = per_call_seconds(module, min_time) / units
         floor_t = per_call_seconds(floor_call, min_time) / units
         ratios.append(module_t / floor_t)
-        print(f"{label[:60]:<60} {size:>7} {module_t * 1e6:>10.2f} {floor_t * 1e6:>10.2f} {module_t / floor_t:>7.2f}")
+        print(f"{label[:60]:<60} {size:>7} {module_t * 1e6:>10.2f} {floor_t * 1e6:>10.2f} {module_t / floor_t:>7.2f}", end="")
+        if loads_call:
+            loads_t = per_call_seconds(loads_call[0], min_time) / units
+            loads_ratios.append(module_t / loads_t)
+            print(f" {loads_t * 1e6:>9.2f} {module_t / loads_t:>7.2f}", end="")
+        print()
     if ratios:
-        mean = 1.0
-        for r in ratios:
-            mean *= r
-        print(f"geometric mean ratio over {len(ratios)} rows: {mean ** (1 / len(ratios)):.2f}")
+        print(f"geometric mean ratio over {len(ratios)} rows: {geometric_mean(ratios):.2f}", end="")
+        print(f" (to orjson.loads alone: {geometric_mean(loads_ratios):.2f})" if loads_ratios else "")
     return ratios
+
+
+def geometric_mean(ratios):
+    mean = 1.0
+    for r in ratios:
+        mean *= r
+    return mean ** (1 / len(ratios))
 
 
 # ---- size sweep ----

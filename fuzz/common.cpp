@@ -4,6 +4,7 @@
 
 #include "anthropic/events.hpp"
 #include "chat_completions_openai/stream_chunk.hpp"
+#include "json/scanner.hpp"
 #include "open_responses/events.hpp"
 
 namespace qx::fuzz {
@@ -34,6 +35,59 @@ bool read_write_event(WireFormat format, const json::Value& value, json::Value& 
 
 namespace {
 
+// The event read from its text, written back, or the failure's message.
+template <class R>
+std::string outcome_text(R&& r, std::string (*write)(const typename std::remove_cvref_t<R>::value_type&)) {
+  if (!r) {
+    if constexpr (std::is_same_v<typename std::remove_cvref_t<R>::error_type, json::Error>)
+      return "error: " + r.error().text();
+    else
+      return "error: " + r.error().message;
+  }
+  return write(*r);
+}
+
+std::string or_text(const OpenResponsesStreamEvent& e) {
+  std::string s;
+  append_open_responses_stream_event(s, e);
+  return s;
+}
+std::string cc_text(const ChatCompletionsStreamChunk& e) {
+  std::string s;
+  append_chat_completions_stream_chunk(s, e);
+  return s;
+}
+std::string an_text(const AnthropicStreamEvent& e) {
+  std::string s;
+  append_anthropic_stream_event(s, e);
+  return s;
+}
+
+}  // namespace
+
+void check_event_text_reads_as_value(WireFormat format, std::string_view text) {
+  auto value = json::parse_value(text);
+  std::string direct, through;
+  switch (format) {
+    case WireFormat::OpenResponses:
+      direct = outcome_text(read_open_responses_stream_event_text(text), or_text);
+      through = value ? outcome_text(read_open_responses_stream_event(*value), or_text) : "";
+      break;
+    case WireFormat::OpenAiChatCompletions:
+      direct = outcome_text(read_chat_completions_stream_chunk_text(text), cc_text);
+      through = value ? outcome_text(read_chat_completions_stream_chunk(*value), cc_text) : "";
+      break;
+    case WireFormat::AnthropicMessages:
+      direct = outcome_text(read_anthropic_stream_event_text(text), an_text);
+      through = value ? outcome_text(read_anthropic_stream_event(*value), an_text) : "";
+      break;
+  }
+  if (!value) through = "error: " + value.error().text();
+  check_same(through, direct, "event read from its text differs from the event read from its value");
+}
+
+namespace {
+
 Outcome<ConversionOutput<json::Value>> round_trip(Kind kind, WireFormat format, std::string_view text) {
   if (kind == Kind::Request) return api::convert_request(text, format, format, ConversionConfig{});
   return api::convert_response(text, format, format);
@@ -53,14 +107,18 @@ void check_reads_back(Kind kind, WireFormat format, const std::string& written, 
 
 namespace {
 
-void check_events_of(WireFormat target, const json::Array& events, std::string_view what) {
-  for (const auto& e : events) {
+// The array text a converter appended: each element reads as an event of
+// the target.
+void check_events_of(WireFormat target, const std::string& text, std::string_view what) {
+  auto events = json::parse_value(text);
+  check(events && events->is_array(), what, "output is not a JSON array: " + text);
+  for (const auto& e : events->as_array()) {
     json::Value again;
     check(read_write_event(target, e, again), what, json::to_string(e));
   }
 }
 
-void drive_collector(WireFormat format, const std::vector<json::Value>& events) {
+void drive_collector(WireFormat format, const std::vector<std::string>& events) {
   auto collector = api::make_collector(format);
   check_not_internal(collector, "make_collector");
   if (!collector) return;
@@ -68,35 +126,38 @@ void drive_collector(WireFormat format, const std::vector<json::Value>& events) 
     auto fed = (*collector)->feed(e);
     check_not_internal(fed, "collector feed");
   }
-  auto collected = (*collector)->finalize();
-  check_not_internal(collected, "collector finalize");
-  if (!collected) return;
-  check_warnings(collected->warnings, "collector warnings");
+  std::string response;
+  auto warnings = (*collector)->finalize(response);
+  check_not_internal(warnings, "collector finalize");
+  if (!warnings) return;
+  check_warnings(warnings_to_json(std::move(*warnings)), "collector warnings");
   // The collected response is a payload of its format.
-  check_reads_back(Kind::Response, format, json::to_string(collected->response), "collected response");
-  auto again = (*collector)->feed(events.empty() ? json::Value() : events.front());
+  check_reads_back(Kind::Response, format, response, "collected response");
+  auto again = (*collector)->feed(events.empty() ? std::string("null") : events.front());
   check(!again, "collector fed after finalize");
 }
 
-void drive_converter(WireFormat source, WireFormat target, const std::vector<json::Value>& events) {
+void drive_converter(WireFormat source, WireFormat target, const std::vector<std::string>& events) {
   auto converter = api::make_stream_converter(source, target);
   check_not_internal(converter, "make_stream_converter");
   if (!converter) return;
   for (const auto& e : events) {
-    auto out = (*converter)->transform(e);
-    check_not_internal(out, "stream transform");
-    if (out) check_events_of(target, *out, "stream converter produced an event its target cannot read");
+    std::string out;
+    auto st = (*converter)->transform(e, out);
+    check_not_internal(st, "stream transform");
+    if (st) check_events_of(target, out, "stream converter produced an event its target cannot read");
   }
-  auto tail = (*converter)->flush();
-  check_not_internal(tail, "stream flush");
-  if (tail) check_events_of(target, *tail, "stream flush produced an event its target cannot read");
-  check_warnings((*converter)->take_warnings(), "stream warnings");
+  std::string tail;
+  auto st = (*converter)->flush(tail);
+  check_not_internal(st, "stream flush");
+  if (st) check_events_of(target, tail, "stream flush produced an event its target cannot read");
+  check_warnings(warnings_to_json((*converter)->take_warnings()), "stream warnings");
   check((*converter)->take_warnings().empty(), "take_warnings left warnings behind");
 }
 
 }  // namespace
 
-void drive_streams(WireFormat format, const std::vector<json::Value>& events) {
+void drive_streams(WireFormat format, const std::vector<std::string>& events) {
   drive_collector(format, events);
   for (auto target : kFormats)
     if (target != format) drive_converter(format, target, events);

@@ -97,10 +97,14 @@ inline std::vector<std::string_view> lines(std::string_view text) {
 // `written`; false when the value is not such an event.
 bool read_write_event(WireFormat format, const json::Value& value, json::Value& written);
 
-// Pushes the events through the collector of `format` and through every
+// Pushes the event texts through the collector of `format` and through every
 // stream converter from `format`, whichever the library offers, checking that
 // each produced event reads as an event of its target and that a collected
 // response reads back as a response of its format.
-void drive_streams(WireFormat format, const std::vector<json::Value>& events);
+void drive_streams(WireFormat format, const std::vector<std::string>& events);
+
+// An event read from its text reads as the event read from the JSON value
+// the text holds: the same event written back, or the same error text.
+void check_event_text_reads_as_value(WireFormat format, std::string_view text);
 
 }  // namespace qx::fuzz

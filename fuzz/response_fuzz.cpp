@@ -24,13 +24,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::check_warnings(warnings_to_json(std::move(events->warnings)), "decompose warnings");
     const auto* list = events->value.if_array();
     fuzz::check(list != nullptr, "decomposition is not an array");
-    std::vector<json::Value> values(list->begin(), list->end());
-    for (const auto& e : values) {
+    std::vector<std::string> texts;
+    for (const auto& e : *list) {
       json::Value again;
       fuzz::check(fuzz::read_write_event(format, e, again), "decomposed event does not read as an event",
                   json::to_string(e));
+      texts.push_back(json::to_string(e));
     }
-    fuzz::drive_streams(format, values);
+    fuzz::drive_streams(format, texts);
   }
   return 0;
 }

@@ -63,18 +63,22 @@ PyObject* type_name_of(PyObject* obj);
 // Takes a str argument as UTF-8; anything else raises TypeError naming the
 // parameter, and a str that is not encodable raises the encoding error.
 bool take_text(PyObject* arg, const char* parameter, std::string_view& out);
-// Reads an event text into one JSON value (SchemaValidation on failure).
-Outcome<json::Value> read_event_text(std::string_view text);
-// Writes {"value","warnings"} as compact text with sorted keys.
-PyObject* encode_envelope(json::Value&& value, json::Array&& warnings, std::string_view failure_prefix);
-// The same envelope written in one buffer: begin_envelope reserves room for
-// a value of about `expected_value_size` bytes and opens it, the caller
-// appends the value's text, finish_envelope closes it with the warnings and
-// makes the str.
+// The envelope {"value","warnings"} as compact text with sorted keys, written
+// in one buffer: begin_envelope reserves room for a value of about
+// `expected_value_size` bytes and opens it, the caller appends the value's
+// text, finish_envelope closes it with the warnings and makes the str (text
+// that is not UTF-8 raises SchemaValidationError, `failure_prefix` + the
+// decoder's message).
 void begin_envelope(std::string& out, std::size_t expected_value_size);
-PyObject* finish_envelope(std::string& out, std::vector<ConversionWarning>&& warnings);
-// Writes a JSON array as compact text.
-PyObject* encode_array(json::Array&& items, std::string_view failure_prefix);
+PyObject* finish_envelope(std::string& out, std::vector<ConversionWarning>&& warnings,
+                          std::string_view failure_prefix = "failed to encode result: ");
+// Reserves room for the events that one event of about `event_size` bytes
+// produces, so that their text is written into one allocation.
+void reserve_events(std::string& out, std::size_t event_size);
+// A str of written text; text that is not valid UTF-8 (a lone surrogate
+// escape read from the input, say) raises SchemaValidationError,
+// `failure_prefix` + the decoder's message.
+PyObject* str_from_text(const std::string& text, std::string_view failure_prefix);
 
 // ---- the two classes (objects.cpp) ----
 PyObject* py_stream_converter_type_object();

@@ -169,25 +169,59 @@ PyObject* make_type(PyObject*& slot, PyType_Spec& spec, const char* class_name) 
   return slot;
 }
 
+// Binds the one argument `event_json` of a method called with the vector
+// convention: a call with one positional argument (the call of every event of
+// a stream) takes it as it stands; any other call is bound by the
+// interpreter's parser, with its usual errors. False with the error set.
+bool bind_event_argument(PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames, const char* format,
+                         PyObject*& out) {
+  if (nargs == 1 && kwnames == nullptr) {
+    out = args[0];
+    return true;
+  }
+  PyObject* tuple = PyTuple_New(nargs);
+  if (!tuple) return false;
+  for (Py_ssize_t i = 0; i < nargs; ++i) {
+    Py_INCREF(args[i]);
+    PyTuple_SetItem(tuple, i, args[i]);
+  }
+  PyObject* kwargs = nullptr;
+  if (kwnames) {
+    kwargs = PyDict_New();
+    Py_ssize_t n = kwargs ? PyTuple_Size(kwnames) : 0;
+    for (Py_ssize_t i = 0; kwargs && i < n; ++i)
+      if (PyDict_SetItem(kwargs, PyTuple_GetItem(kwnames, i), args[nargs + i]) < 0) Py_CLEAR(kwargs);
+    if (!kwargs) {
+      Py_DECREF(tuple);
+      return false;
+    }
+  }
+  static const char* kwlist[] = {"event_json", nullptr};
+  PyObject* arg = nullptr;
+  bool ok = PyArg_ParseTupleAndKeywords(tuple, kwargs, format, const_cast<char**>(kwlist), &arg) != 0;
+  Py_DECREF(tuple);
+  Py_XDECREF(kwargs);
+  // The argument stays alive through the caller's own reference for the call.
+  if (ok) out = arg;
+  return ok;
+}
+
 // ---- PyStreamConverter ----
 
 constexpr const char* kConverterName = "PyStreamConverter";
 
-PyObject* transform_json_str(PyObject* self, PyObject* args, PyObject* kwargs) {
+PyObject* transform_json_str(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
   return guarded([&]() -> PyObject* {
-    static const char* kwlist[] = {"event_json", nullptr};
     PyObject* event_arg = nullptr;
-    if (!PyArg_ParseTupleAndKeywords(args, kwargs, "O:transform_json_str", const_cast<char**>(kwlist), &event_arg))
-      return nullptr;
+    if (!bind_event_argument(args, nargs, kwnames, "O:transform_json_str", event_arg)) return nullptr;
     Borrow<StreamConverter> borrow(self, py_stream_converter_type_object(), kConverterName);
     if (!borrow) return nullptr;
-    std::string_view text;
-    if (!take_text(event_arg, "event_json", text)) return nullptr;
-    auto event = read_event_text(text);
-    if (!event) return raise_conversion_error(std::move(event.error()));
-    auto produced = borrow.state().transform(*event);
-    if (!produced) return raise_conversion_error(std::move(produced.error()));
-    return encode_array(std::move(*produced), "failed to encode stream output: ");
+    std::string_view event;
+    if (!take_text(event_arg, "event_json", event)) return nullptr;
+    std::string out;
+    reserve_events(out, event.size());
+    if (auto st = borrow.state().transform(event, out); !st) return raise_conversion_error(std::move(st.error()));
+    return str_from_text(out, "failed to encode stream output: ");
   });
 }
 
@@ -195,9 +229,10 @@ PyObject* flush_json_str(PyObject* self, PyObject*) {
   return guarded([&]() -> PyObject* {
     Borrow<StreamConverter> borrow(self, py_stream_converter_type_object(), kConverterName);
     if (!borrow) return nullptr;
-    auto produced = borrow.state().flush();
-    if (!produced) return raise_conversion_error(std::move(produced.error()));
-    return encode_array(std::move(*produced), "failed to encode stream flush output: ");
+    std::string out;
+    reserve_events(out, 0);
+    if (auto st = borrow.state().flush(out); !st) return raise_conversion_error(std::move(st.error()));
+    return str_from_text(out, "failed to encode stream flush output: ");
   });
 }
 
@@ -205,13 +240,15 @@ PyObject* take_warnings_json_str(PyObject* self, PyObject*) {
   return guarded([&]() -> PyObject* {
     Borrow<StreamConverter> borrow(self, py_stream_converter_type_object(), kConverterName);
     if (!borrow) return nullptr;
-    return encode_array(borrow.state().take_warnings(), "failed to encode warnings: ");
+    std::string out;
+    append_warnings(out, borrow.state().take_warnings());
+    return str_from_text(out, "failed to encode warnings: ");
   });
 }
 
 PyMethodDef converter_methods[] = {
     {"transform_json_str", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(transform_json_str)),
-     METH_VARARGS | METH_KEYWORDS, "transform_json_str($self, event_json)\n--\n\n"},
+     METH_FASTCALL | METH_KEYWORDS, "transform_json_str($self, event_json)\n--\n\n"},
     {"flush_json_str", flush_json_str, METH_NOARGS, "flush_json_str($self)\n--\n\n"},
     {"take_warnings_json_str", take_warnings_json_str, METH_NOARGS, "take_warnings_json_str($self)\n--\n\n"},
     {nullptr, nullptr, 0, nullptr},
@@ -232,19 +269,15 @@ PyType_Spec converter_spec = {"PyStreamConverter", sizeof(ConverterObject), 0, P
 
 constexpr const char* kCollectorName = "PyResponseCollector";
 
-PyObject* feed_json_str(PyObject* self, PyObject* args, PyObject* kwargs) {
+PyObject* feed_json_str(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
   return guarded([&]() -> PyObject* {
-    static const char* kwlist[] = {"event_json", nullptr};
     PyObject* event_arg = nullptr;
-    if (!PyArg_ParseTupleAndKeywords(args, kwargs, "O:feed_json_str", const_cast<char**>(kwlist), &event_arg))
-      return nullptr;
+    if (!bind_event_argument(args, nargs, kwnames, "O:feed_json_str", event_arg)) return nullptr;
     Borrow<ResponseCollector> borrow(self, py_response_collector_type_object(), kCollectorName);
     if (!borrow) return nullptr;
-    std::string_view text;
-    if (!take_text(event_arg, "event_json", text)) return nullptr;
-    auto event = read_event_text(text);
-    if (!event) return raise_conversion_error(std::move(event.error()));
-    if (auto fed = borrow.state().feed(*event); !fed) return raise_conversion_error(std::move(fed.error()));
+    std::string_view event;
+    if (!take_text(event_arg, "event_json", event)) return nullptr;
+    if (auto fed = borrow.state().feed(event); !fed) return raise_conversion_error(std::move(fed.error()));
     Py_RETURN_NONE;
   });
 }
@@ -253,16 +286,17 @@ PyObject* finalize_json_str(PyObject* self, PyObject*) {
   return guarded([&]() -> PyObject* {
     Borrow<ResponseCollector> borrow(self, py_response_collector_type_object(), kCollectorName);
     if (!borrow) return nullptr;
-    auto collected = borrow.state().finalize();
-    if (!collected) return raise_conversion_error(std::move(collected.error()));
-    return encode_envelope(std::move(collected->response), std::move(collected->warnings),
-                           "failed to encode collector result: ");
+    std::string out;
+    begin_envelope(out, 0);
+    auto warnings = borrow.state().finalize(out);
+    if (!warnings) return raise_conversion_error(std::move(warnings.error()));
+    return finish_envelope(out, std::move(*warnings), "failed to encode collector result: ");
   });
 }
 
 PyMethodDef collector_methods[] = {
     {"feed_json_str", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(feed_json_str)),
-     METH_VARARGS | METH_KEYWORDS, "feed_json_str($self, event_json)\n--\n\n"},
+     METH_FASTCALL | METH_KEYWORDS, "feed_json_str($self, event_json)\n--\n\n"},
     {"finalize_json_str", finalize_json_str, METH_NOARGS, "finalize_json_str($self)\n--\n\n"},
     {nullptr, nullptr, 0, nullptr},
 };

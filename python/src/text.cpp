@@ -26,10 +26,9 @@ std::string take_pending_message() {
   return message;
 }
 
-// A Python str from written text; text that is not valid UTF-8 (a lone
-// surrogate escape read from the input, say) cannot become a str and is an
-// encoding failure with the given prefix.
-PyObject* text_to_str(const std::string& text, std::string_view failure_prefix) {
+}  // namespace
+
+PyObject* str_from_text(const std::string& text, std::string_view failure_prefix) {
   PyObject* s = PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), "strict");
   if (s) return s;
   if (!PyErr_ExceptionMatches(PyExc_UnicodeDecodeError)) return nullptr;  // MemoryError and the like
@@ -37,8 +36,6 @@ PyObject* text_to_str(const std::string& text, std::string_view failure_prefix) 
   message += take_pending_message();
   return new_schema_validation_error(message);
 }
-
-}  // namespace
 
 PyObject* type_name_of(PyObject* obj) {
   // type.__dict__["__name__"] is the interpreter's own getter: it returns the
@@ -74,20 +71,6 @@ bool take_text(PyObject* arg, const char* parameter, std::string_view& out) {
   return true;
 }
 
-Outcome<json::Value> read_event_text(std::string_view text) {
-  auto v = json::parse_value(text);
-  if (!v) return failure(ConversionFailure::schema(v.error()));
-  return std::move(*v);
-}
-
-PyObject* encode_envelope(json::Value&& value, json::Array&& warnings, std::string_view failure_prefix) {
-  json::Object envelope;
-  envelope.reserve(2);
-  envelope.push_sorted("value", std::move(value));
-  envelope.push_sorted("warnings", json::Value(std::move(warnings)));
-  return text_to_str(json::to_string(json::Value(std::move(envelope))), failure_prefix);
-}
-
 void begin_envelope(std::string& out, std::size_t expected_value_size) {
   // Room for a value a little larger than expected and a few warnings, so
   // that the buffer is allocated once.
@@ -95,15 +78,18 @@ void begin_envelope(std::string& out, std::size_t expected_value_size) {
   out += "{\"value\":";
 }
 
-PyObject* finish_envelope(std::string& out, std::vector<ConversionWarning>&& warnings) {
+PyObject* finish_envelope(std::string& out, std::vector<ConversionWarning>&& warnings,
+                          std::string_view failure_prefix) {
   out += ",\"warnings\":";
   append_warnings(out, std::move(warnings));
   out += '}';
-  return text_to_str(out, "failed to encode result: ");
+  return str_from_text(out, failure_prefix);
 }
 
-PyObject* encode_array(json::Array&& items, std::string_view failure_prefix) {
-  return text_to_str(json::to_string(json::Value(std::move(items))), failure_prefix);
+void reserve_events(std::string& out, std::size_t event_size) {
+  // The events an event produces are mostly of its size or smaller, a few
+  // of them (a response header from a chunk) larger.
+  out.reserve(2 * event_size + 1024);
 }
 
 }  // namespace qx::py

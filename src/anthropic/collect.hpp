@@ -21,8 +21,8 @@ class AnthropicCollector {
   using Event = AnthropicStreamEvent;
   using Response = AnthropicResponse;
 
-  static json::Result<Event> read_event(const json::Value& value) { return read_anthropic_stream_event(value); }
-  static json::Value write_response(Response&& response) { return write_anthropic_response(response); }
+  static json::Result<Event> read_event(std::string_view text) { return read_anthropic_stream_event_text(text); }
+  static void write_response(std::string& out, const Response& response) { append_anthropic_response(out, response); }
 
   // Fails after finalize, and for an error event (which leaves the collector
   // usable).
@@ -68,7 +68,7 @@ class AnthropicCollector {
   bool message_stop_received_ = false;
 };
 
-// The collector behind the JSON-value interface, empty.
+// The collector behind the text interface, empty.
 std::unique_ptr<ResponseCollector> make_anthropic_collector();
 
 }  // namespace qx

@@ -36,7 +36,9 @@ using DeltaTags = Tagged<AnthropicStreamDelta, "AnthropicStreamDelta", "type", C
                          Alt<"thinking_delta", AnthropicThinkingDelta>,
                          Alt<"signature_delta", AnthropicSignatureDelta>, Alt<"Unknown", AnthropicUnknownDelta>>;
 
-using DeltaDesc = TextAsValue<DeltaTags>;
+// From text (inside an event read from its text) a delta is read straight from
+// the text when the fast road can, else through its value.
+using DeltaDesc = TextThroughValue<DeltaTags>;
 
 // AnthropicStreamDeltaType names the alternatives by position.
 constexpr bool delta_type_is_position(AnthropicStreamDeltaType t, std::string_view tag) {

@@ -1,5 +1,6 @@
 #include "anthropic/events.hpp"
 
+#include "core/event_text.hpp"
 #include "schema/record.hpp"
 #include "schema/union.hpp"
 #include "schema/declare.hpp"
@@ -105,6 +106,24 @@ json::Result<AnthropicStreamEvent> read_anthropic_stream_event(const json::Value
   return schema::read_from_value<AnthropicStreamEvent>(value);
 }
 
+json::Result<AnthropicStreamEvent> read_anthropic_stream_event_text(std::string_view text) {
+  // The direct road takes an object whose tag is a known string and reads
+  // the variant's members from the text (nested unions read there as they
+  // read from the buffered variant); anything else (an unknown tag, an array,
+  // a repeated member, any error) goes the value road.
+  AnthropicStreamEvent out;
+  if (read_event_text_direct(text, out, [](schema::TextIn in, AnthropicStreamEvent& e) {
+        return schema::EventTags::read_text_fast(in, e, std::nullopt, false) ? schema::Status{}
+                                                                             : schema::fall_back();
+      }))
+    return out;
+  return read_event_text_through_value<AnthropicStreamEvent>(text, read_anthropic_stream_event);
+}
+
 json::Value write_anthropic_stream_event(const AnthropicStreamEvent& event) { return schema::write_value(event); }
+
+void append_anthropic_stream_event(std::string& out, const AnthropicStreamEvent& event) {
+  schema::write_text(out, event);
+}
 
 }  // namespace qx

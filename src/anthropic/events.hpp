@@ -1,5 +1,6 @@
-// The events of a streamed Anthropic Messages response. Events always arrive
-// as JSON values, so their reading errors carry no position; the "type" of an
+// The events of a streamed Anthropic Messages response. Events are JSON
+// values (read from their text with the same outcome), so their reading
+// errors carry no position; the "type" of an
 // event must be a string, and an unrecognised one reads as Unknown, which
 // keeps nothing and is written back as {"type":"Unknown"}.
 #pragma once
@@ -83,8 +84,15 @@ AnthropicStreamEventType identify_anthropic_stream_event_type(std::string_view t
 
 // Reads one event from a parsed JSON value; errors carry no position.
 json::Result<AnthropicStreamEvent> read_anthropic_stream_event(const json::Value& value);
+// Reads one event from its JSON text, straight into the record where it can:
+// the outcome is that of read_anthropic_stream_event on
+// json::parse_value(text) (malformed text fails with its position, an event
+// that does not read without one).
+json::Result<AnthropicStreamEvent> read_anthropic_stream_event_text(std::string_view text);
 
 json::Value write_anthropic_stream_event(const AnthropicStreamEvent& event);
+// Appends the event's JSON text: that of write_anthropic_stream_event.
+void append_anthropic_stream_event(std::string& out, const AnthropicStreamEvent& event);
 
 }  // namespace qx
 

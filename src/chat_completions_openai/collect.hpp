@@ -36,8 +36,10 @@ public:
   using Event = ChatCompletionsStreamChunk;
   using Response = ChatCompletionsOpenAiResponse;
 
-  static Outcome<Event> read_event(const json::Value& value) { return read_chat_completions_stream_chunk(value); }
-  static json::Value write_response(Response&& response) { return write_chat_completions_response(response); }
+  static Outcome<Event> read_event(std::string_view text) { return read_chat_completions_stream_chunk_text(text); }
+  static void write_response(std::string& out, const Response& response) {
+    append_chat_completions_response(out, response);
+  }
 
   // Fails only after finalize, with "cannot feed events after finalize". No
   // chunk content fails: what cannot be collected becomes a warning.
@@ -68,7 +70,7 @@ private:
   std::optional<ChatCompletionsFinishReason> finish_reason_;
 };
 
-// The collector behind the JSON-value interface, empty.
+// The collector behind the text interface, empty.
 std::unique_ptr<ResponseCollector> make_chat_completions_collector();
 
 }  // namespace qx

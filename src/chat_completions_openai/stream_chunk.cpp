@@ -1,5 +1,6 @@
 #include "chat_completions_openai/stream_chunk.hpp"
 
+#include "core/event_text.hpp"
 #include "schema/record.hpp"
 
 namespace qx::schema {
@@ -57,8 +58,25 @@ Outcome<ChatCompletionsStreamChunk> read_chat_completions_stream_chunk(const jso
   return std::move(*r);
 }
 
+Outcome<ChatCompletionsStreamChunk> read_chat_completions_stream_chunk_text(std::string_view text) {
+  // A chunk holds records, lists, enumerations and free values only, each of
+  // which reads from text what it reads from the value.
+  ChatCompletionsStreamChunk out;
+  if (read_event_text_direct(text, out, [](schema::TextIn in, ChatCompletionsStreamChunk& c) {
+        return schema::Codec<ChatCompletionsStreamChunk>::read(in, c);
+      }))
+    return out;
+  auto v = json::parse_value(text);
+  if (!v) return failure(ConversionFailure::schema(v.error()));
+  return read_chat_completions_stream_chunk(*v);
+}
+
 json::Value write_chat_completions_stream_chunk(const ChatCompletionsStreamChunk& chunk) {
   return schema::write_value(chunk);
+}
+
+void append_chat_completions_stream_chunk(std::string& out, const ChatCompletionsStreamChunk& chunk) {
+  schema::write_text(out, chunk);
 }
 
 }  // namespace qx

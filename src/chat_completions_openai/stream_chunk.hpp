@@ -1,11 +1,12 @@
-// The Chat Completions stream chunk and its deltas. A chunk is read from a
-// JSON value already parsed from the event text; members that a record does
-// not know are dropped silently.
+// The Chat Completions stream chunk and its deltas. A chunk is read from its
+// event text, with the outcome of reading the JSON value the text holds, or
+// from that value; members that a record does not know are dropped silently.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "chat_completions_openai/response.hpp"
@@ -68,6 +69,13 @@ struct ChatCompletionsStreamChunk {
 
 // Reads one chunk from its JSON value; errors carry no position.
 Outcome<ChatCompletionsStreamChunk> read_chat_completions_stream_chunk(const json::Value& value);
+// Reads one chunk from its JSON text, straight into the record where it can:
+// the outcome is that of read_chat_completions_stream_chunk on
+// json::parse_value(text) (malformed text fails with its position, a chunk
+// that does not read without one).
+Outcome<ChatCompletionsStreamChunk> read_chat_completions_stream_chunk_text(std::string_view text);
 json::Value write_chat_completions_stream_chunk(const ChatCompletionsStreamChunk& chunk);
+// Appends the chunk's JSON text: that of write_chat_completions_stream_chunk.
+void append_chat_completions_stream_chunk(std::string& out, const ChatCompletionsStreamChunk& chunk);
 
 }  // namespace qx

@@ -1,9 +1,12 @@
 // The collector interface: the events of one stream in, one complete response
-// of the same format out. Events and the response travel as JSON values, so
-// the binding drives every format's collector alike.
+// of the same format out. Events come as JSON text, read straight into their
+// typed records, and the response is written straight to text, so the binding
+// drives every format's collector alike.
 #pragma once
 
 #include <concepts>
+#include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -14,24 +17,19 @@
 
 namespace qx {
 
-// A finalized collection: the response and every warning of the collection,
-// those recorded while feeding first.
-struct CollectedResponse {
-  json::Value response;
-  json::Array warnings;
-};
-
 class ResponseCollector {
 public:
   virtual ~ResponseCollector() = default;
 
-  // Adds one event. A value that is not an event of the format fails with
-  // SchemaValidation (before the collector's state is consulted) and changes
-  // nothing.
-  virtual Outcome<void> feed(const json::Value& event) = 0;
-  // Builds the response from everything fed. The first call finishes the
-  // collector, whether it succeeds or fails.
-  virtual Outcome<CollectedResponse> finalize() = 0;
+  // Adds one event, as JSON text. Text that is not one JSON value, or a
+  // value that is not an event of the format, fails with SchemaValidation
+  // (before the collector's state is consulted) and changes nothing.
+  virtual Outcome<void> feed(std::string_view event) = 0;
+  // Builds the response from everything fed, appends its JSON text to `out`
+  // and returns every warning of the collection, those recorded while
+  // feeding first. The first call finishes the collector, whether it
+  // succeeds or fails; on failure `out` is left as it was.
+  virtual Outcome<std::vector<ConversionWarning>> finalize(std::string& out) = 0;
 };
 
 // The failures every collector shares once finished or when never fed.
@@ -73,26 +71,29 @@ private:
 
 // A typed collector:
 //   using Event, Response;
-//   static read_event(const json::Value&) -> Event, json::Result or Outcome of it
-//   feed(Event&&)                         -> Outcome<void>
-//   finalize()                            -> Outcome<ConversionOutput<Response>>
-//   static write_response(Response&&)     -> json::Value, json::Result or Outcome of it
+//   static read_event(std::string_view text)           -> Event, json::Result or Outcome of it
+//   feed(Event&&)                                       -> Outcome<void>
+//   finalize()                                          -> Outcome<ConversionOutput<Response>>
+//   static write_response(std::string&, const Response&) -> void, json::Status or Outcome<void>
+// read_event reads the event's JSON text with the outcome of reading the JSON
+// value it holds; write_response appends the response's JSON text.
 template <class C>
-concept TypedCollector = requires(C c, const json::Value& v, typename C::Event e, typename C::Response r) {
-  C::read_event(v);
+concept TypedCollector = requires(C c, std::string_view text, std::string& buffer, typename C::Event e,
+                                  const typename C::Response& r) {
+  C::read_event(text);
   { c.feed(std::move(e)) } -> std::same_as<Outcome<void>>;
   { c.finalize() } -> std::same_as<Outcome<ConversionOutput<typename C::Response>>>;
-  C::write_response(std::move(r));
+  C::write_response(buffer, r);
 };
 
-// A typed collector behind the JSON-value interface.
+// A typed collector behind the text interface.
 template <TypedCollector Impl>
 class TypedResponseCollector final : public ResponseCollector {
 public:
   template <class... Args>
   explicit TypedResponseCollector(Args&&... args) : impl_(std::forward<Args>(args)...) {}
 
-  Outcome<void> feed(const json::Value& event) override {
+  Outcome<void> feed(std::string_view event) override {
     auto typed = stream_detail::as_outcome(Impl::read_event(event));
     if (!typed) return failure(std::move(typed.error()));
     return impl_.feed(std::move(*typed));
@@ -100,12 +101,16 @@ public:
 
   // A response that cannot be written fails with SchemaValidation and its
   // warnings are discarded.
-  Outcome<CollectedResponse> finalize() override {
-    auto out = impl_.finalize();
-    if (!out) return failure(std::move(out.error()));
-    auto response = stream_detail::as_outcome(Impl::write_response(std::move(out->value)));
-    if (!response) return failure(std::move(response.error()));
-    return CollectedResponse{std::move(*response), warnings_to_json(std::move(out->warnings))};
+  Outcome<std::vector<ConversionWarning>> finalize(std::string& out) override {
+    auto collected = impl_.finalize();
+    if (!collected) return failure(std::move(collected.error()));
+    const std::size_t size = out.size();
+    auto written = stream_detail::run_writer([&] { return Impl::write_response(out, collected->value); });
+    if (!written) {
+      out.resize(size);
+      return failure(std::move(written.error()));
+    }
+    return std::move(collected->warnings);
   }
 
   Impl& impl() { return impl_; }

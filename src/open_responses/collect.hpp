@@ -22,8 +22,10 @@ public:
   using Event = OpenResponsesStreamEvent;
   using Response = OpenResponsesResponse;
 
-  static json::Result<Event> read_event(const json::Value& value) { return read_open_responses_stream_event(value); }
-  static json::Value write_response(Response&& response) { return write_open_responses_response(response); }
+  static json::Result<Event> read_event(std::string_view text) { return read_open_responses_stream_event_text(text); }
+  static void write_response(std::string& out, const Response& response) {
+    append_open_responses_response(out, response);
+  }
 
   // Fails only after finalize, with "cannot feed events after finalize".
   Outcome<void> feed(Event&& event);
@@ -38,7 +40,7 @@ private:
   bool multiple_terminal_events_ = false;
 };
 
-// The collector behind the JSON-value interface, empty.
+// The collector behind the text interface, empty.
 std::unique_ptr<ResponseCollector> make_open_responses_collector();
 
 }  // namespace qx

@@ -17,20 +17,11 @@
 namespace qx {
 namespace {
 
-std::string kind_text(ConversionFailure::Kind k) { return testdata::failure_kind_text(k, "Error"); }
-
 // "" when fed, else the failure's kind and message.
 std::string feed(ResponseCollector& c, std::string_view text) { return testdata::feed_event(c, text, "Error"); }
 
 // {"value":...,"warnings":[...]} as the binding writes it, or the failure.
-std::string finalize(ResponseCollector& c) {
-  auto r = c.finalize();
-  if (!r) return kind_text(r.error().kind) + ": " + r.error().message;
-  json::Object o;
-  o.insert("value", std::move(r->response));
-  o.insert("warnings", json::Value(std::move(r->warnings)));
-  return json::to_string(json::Value(std::move(o)));
-}
+std::string finalize(ResponseCollector& c) { return testdata::finalize_envelope(c, "Error"); }
 
 struct CollectCase {
   const char* name;

@@ -27,12 +27,12 @@ std::string feed(ResponseCollector& c, std::string_view text) { return testdata:
 
 // The response, then one warning per line; or the failure.
 std::string finalize(ResponseCollector& c) {
-  auto r = c.finalize();
+  auto r = testdata::finalize_collector(c);
   if (!r) return kind_text(r.error().kind) + ": " + r.error().message;
-  std::string s = json::to_string(r->response);
+  std::string s = r->response;
   for (auto& w : r->warnings) {
     s += '\n';
-    s += json::to_string(w);
+    s += json::to_string(write_conversion_warning(w));
   }
   return s;
 }
@@ -140,10 +140,11 @@ TEST(ChatCompletionsCollector, RecordedStreams) {
     ++streams;
     auto c = make_chat_completions_collector();
     for (auto& line : testdata::fixture_lines(name)) ASSERT_EQ(feed(*c, line), "") << name;
-    auto r = c->finalize();
+    auto r = testdata::finalize_collector(*c);
     ASSERT_TRUE(r) << name << ": " << r.error().message;
-    EXPECT_TRUE(r->warnings.empty()) << name << ": " << json::to_string(json::Value(std::move(r->warnings)));
-    auto back = parse_chat_completions_response(json::to_string(r->response));
+    EXPECT_TRUE(r->warnings.empty()) << name << ": "
+                                     << json::to_string(json::Value(warnings_to_json(std::move(r->warnings))));
+    auto back = parse_chat_completions_response(r->response);
     ASSERT_TRUE(back) << name << ": " << back.error().message;
     EXPECT_TRUE(back->warnings.empty()) << name;
     EXPECT_FALSE(back->value.choices.empty()) << name;

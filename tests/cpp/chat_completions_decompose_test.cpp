@@ -12,6 +12,7 @@
 #include "chat_completions_openai/collect.hpp"
 #include "chat_completions_openai/decompose.hpp"
 #include "json/write.hpp"
+#include "collector_util.hpp"
 #include "fixtures.hpp"
 
 namespace qx {
@@ -146,13 +147,15 @@ TEST(ChatCompletionsDecompose, DecomposeThenCollectGivesTheResponseBack) {
     auto chunks = decompose_chat_completions_response_to_stream(parsed->value);
     ASSERT_TRUE(chunks) << chunks.error().message;
     auto collector = make_chat_completions_collector();
-    for (auto& c : chunks->value) ASSERT_TRUE(collector->feed(write_chat_completions_stream_chunk(c)));
-    auto collected = collector->finalize();
+    for (auto& c : chunks->value)
+      ASSERT_TRUE(collector->feed(json::to_string(write_chat_completions_stream_chunk(c))));
+    auto collected = testdata::finalize_collector(*collector);
     ASSERT_TRUE(collected) << collected.error().message;
-    EXPECT_EQ(json::to_string(collected->response),
+    EXPECT_EQ(collected->response,
               json::to_string(write_chat_completions_response(without_what_a_stream_drops(parsed->value))))
         << payload;
-    EXPECT_TRUE(collected->warnings.empty()) << json::to_string(json::Value(std::move(collected->warnings)));
+    EXPECT_TRUE(collected->warnings.empty())
+        << json::to_string(json::Value(warnings_to_json(std::move(collected->warnings))));
   }
 }
 

@@ -13,6 +13,7 @@
 #include "json/scanner.hpp"
 #include "json/write.hpp"
 #include "core/stream_converter.hpp"
+#include "stream_util.hpp"
 
 namespace {
 
@@ -49,26 +50,24 @@ std::string name_ids(std::string text) {
 // a failed call shows as "error <kind>: <message>".
 std::string drive(qx::StreamConverter& c, const std::vector<std::string>& events, bool flush = true) {
   std::string out;
-  auto add = [&](const qx::Outcome<qx::json::Array>& r) {
+  auto add = [&](const qx::Outcome<std::string>& r) {
     if (!r) {
       out += "error " + std::to_string(static_cast<int>(r.error().kind)) + ": " + r.error().message + "\n";
       return;
     }
-    for (const auto& e : *r) out += qx::json::to_string(e) + "\n";
+    for (const auto& e : qx::testdata::array_elements(*r)) out += e + "\n";
   };
-  for (const auto& text : events) {
-    auto value = qx::json::parse_value(text);
-    EXPECT_TRUE(value) << text;
-    if (value) add(c.transform(*value));
-  }
+  for (const auto& text : events) add(qx::testdata::transform_text(c, text));
   if (flush) {
     out += "flush:\n";
-    add(c.flush());
+    add(qx::testdata::flush_text(c));
   }
   return name_ids(std::move(out));
 }
 
-std::string warnings(qx::StreamConverter& c) { return qx::json::to_string(Value(c.take_warnings())); }
+std::string warnings(qx::StreamConverter& c) {
+  return qx::json::to_string(Value(qx::testdata::take_warning_values(c)));
+}
 
 std::unique_ptr<qx::StreamConverter> from_anthropic() {
   return std::make_unique<qx::SingleStageStreamConverter<qx::AnthropicToOpenResponsesStreamConverter>>();
@@ -685,10 +684,10 @@ flush:
 TEST(AnthropicStreamConverters, BadValueLeavesStateAndWarningsDrain) {
   for (auto make : {from_anthropic, to_anthropic}) {
     auto c = make();
-    auto bad = c->transform(Value(5));
+    auto bad = qx::testdata::transform_values(*c, "5");
     ASSERT_FALSE(bad);
     EXPECT_EQ(bad.error().kind, qx::ConversionFailure::Kind::SchemaValidation);
-    auto unknown = c->transform(*qx::json::parse_value(R"({"type":"mystery","sequence_number":0})"));
+    auto unknown = qx::testdata::transform_values(*c, R"({"type":"mystery","sequence_number":0})");
     ASSERT_TRUE(unknown);
     EXPECT_TRUE(unknown->empty());
     EXPECT_NE(warnings(*c), "[]");
@@ -696,8 +695,8 @@ TEST(AnthropicStreamConverters, BadValueLeavesStateAndWarningsDrain) {
   }
   // The first event after a rejected value is numbered 0.
   auto c = from_anthropic();
-  ASSERT_FALSE(c->transform(*qx::json::parse_value(R"({"type":"message_start"})")));
-  auto ping = c->transform(*qx::json::parse_value(R"({"type":"ping"})"));
+  ASSERT_FALSE(qx::testdata::transform_values(*c, R"({"type":"message_start"})"));
+  auto ping = qx::testdata::transform_values(*c, R"({"type":"ping"})");
   ASSERT_TRUE(ping);
   EXPECT_EQ(qx::json::to_string(Value(*ping)), R"([{"sequence_number":0,"type":"keepalive"}])");
 }
@@ -712,7 +711,7 @@ TEST(AnthropicStreamConverters, BuiltByTheStreamTable) {
                                 std::pair{WireFormat::AnthropicMessages, WireFormat::OpenAiChatCompletions}}) {
     auto c = qx::api::make_stream_converter(source, target);
     ASSERT_TRUE(c) << c.error().message;
-    auto flushed = (*c)->flush();
+    auto flushed = qx::testdata::flush_values(**c);
     ASSERT_TRUE(flushed);
     EXPECT_TRUE(flushed->empty());
   }

@@ -15,6 +15,7 @@
 #include "convert/chat_completions/tool_call_accum.hpp"
 #include "convert/open_responses_id.hpp"
 #include "fixtures.hpp"
+#include "stream_util.hpp"
 #include "json/scanner.hpp"
 #include "json/write.hpp"
 #include "open_responses/collect.hpp"
@@ -110,13 +111,13 @@ struct StreamRun {
   std::string warnings;
 };
 
-std::string warnings_text(const json::Array& ws) {
+std::string warnings_text(std::vector<ConversionWarning>&& ws) {
   std::string s;
-  for (auto& w : ws) s += json::to_string(w) + "\n";
+  for (auto& w : ws) s += json::to_string(write_conversion_warning(w)) + "\n";
   return s;
 }
 
-// Drives the converter through the JSON-value interface. Every event's
+// Drives the converter through the text interface. Every event's
 // sequence number must be its position in the whole stream; it is then left
 // out of the text so the tables need not spell it.
 StreamRun run_to_open_responses(const std::vector<std::string>& chunks, int flushes = 1) {
@@ -134,12 +135,12 @@ StreamRun run_to_open_responses(const std::vector<std::string>& chunks, int flus
     }
   };
   for (auto& c : chunks) {
-    take(conv->transform(parse(c)));
+    take(testdata::transform_values(*conv, c));
     run.events += "--\n";
   }
   for (int i = 0; i < flushes; ++i) {
     run.events += "-- flush\n";
-    take(conv->flush());
+    take(testdata::flush_values(*conv));
   }
   run.warnings = warnings_text(conv->take_warnings());
   return run;
@@ -636,12 +637,12 @@ StreamRun run_to_chat_completions(const std::vector<std::string>& events, int fl
     for (auto& c : *out) run.events += json::to_string(c) + "\n";
   };
   for (auto& e : events) {
-    take(conv->transform(parse(e)));
+    take(testdata::transform_values(*conv, e));
     run.events += "--\n";
   }
   for (int i = 0; i < flushes; ++i) {
     run.events += "-- flush\n";
-    take(conv->flush());
+    take(testdata::flush_values(*conv));
   }
   run.warnings = warnings_text(conv->take_warnings());
   return run;

@@ -17,6 +17,7 @@
 #include "json/write.hpp"
 #include "open_responses/collect.hpp"
 #include "open_responses/decompose.hpp"
+#include "collector_util.hpp"
 #include "fixtures.hpp"
 
 namespace qx {
@@ -420,11 +421,11 @@ TEST(OpenResponsesDecompose, RecordedResponsesRoundTrip) {
       } else if (auto* done = std::get_if<ore::FunctionCallArgumentsDone>(&*again)) {
         EXPECT_EQ(announced[done->item_id], done->arguments);
       }
-      ASSERT_TRUE(collector->feed(e).has_value());
+      ASSERT_TRUE(collector->feed(json::to_string(e)).has_value());
     }
-    auto collected = collector->finalize();
+    auto collected = testdata::finalize_collector(*collector);
     ASSERT_TRUE(collected);
-    EXPECT_EQ(json::to_string(collected->response), expected);
+    EXPECT_EQ(collected->response, expected);
     EXPECT_TRUE(collected->warnings.empty());
   }
   EXPECT_GT(files, 0);

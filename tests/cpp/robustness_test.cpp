@@ -11,6 +11,7 @@
 
 #include "anthropic/events.hpp"
 #include "api/api.hpp"
+#include "event_text_util.hpp"
 #include "chat_completions_openai/stream_chunk.hpp"
 #include "json/scanner.hpp"
 #include "json/write.hpp"
@@ -139,14 +140,19 @@ TEST(Robustness, DamagedPayloadsFailCleanlyOrRoundTrip) {
     const Seed& seed = seeds[rng() % seeds.size()];
     std::string text = damage(seed.text, rng);
     if (seed.file.ends_with(".jsonl")) {
+      // Read from its text, an event has the outcome of its JSON value.
+      for (auto format : {WireFormat::OpenResponses, WireFormat::OpenAiChatCompletions, WireFormat::AnthropicMessages})
+        ASSERT_EQ(testdata::event_from_text(format, text), testdata::event_through_value(format, text))
+            << seed.file << "\n" << text;
       auto v = json::parse_value(text);
       if (!v) continue;
       if (auto e = read_open_responses_stream_event(*v)) json::to_string(write_open_responses_stream_event(*e));
       if (auto e = read_anthropic_stream_event(*v)) json::to_string(write_anthropic_stream_event(*e));
       if (auto e = read_chat_completions_stream_chunk(*v)) json::to_string(write_chat_completions_stream_chunk(*e));
       auto collector = make_open_responses_collector();
-      (void)collector->feed(*v);
-      (void)collector->finalize();
+      (void)collector->feed(text);
+      std::string response;
+      (void)collector->finalize(response);
       continue;
     }
     for (auto format : {WireFormat::OpenResponses, WireFormat::OpenAiChatCompletions, WireFormat::AnthropicMessages}) {
@@ -181,8 +187,9 @@ TEST(Robustness, DamagedPayloadsFailCleanlyOrRoundTrip) {
     if (round % 8 == 4) expect_same_conversions(text, seed.file);
     if (auto events = api::decompose_response(text, WireFormat::OpenResponses)) {
       auto collector = make_open_responses_collector();
-      for (auto& e : events->value.as_array()) ASSERT_TRUE(collector->feed(e));
-      ASSERT_TRUE(collector->finalize());
+      for (auto& e : events->value.as_array()) ASSERT_TRUE(collector->feed(json::to_string(e)));
+      std::string response;
+      ASSERT_TRUE(collector->finalize(response));
     }
   }
 }

@@ -6,8 +6,10 @@
 #include <vector>
 
 #include "core/collector.hpp"
+#include "json/scanner.hpp"
 #include "json/write.hpp"
 #include "core/stream_converter.hpp"
+#include "stream_util.hpp"
 
 namespace {
 
@@ -17,9 +19,11 @@ using qx::Outcome;
 using qx::WarningAction;
 using qx::json::Value;
 
-qx::json::Result<std::uint64_t> read_count(const Value& v) {
-  if (v.kind() != Value::Kind::Unsigned) return qx::json::fail(qx::json::invalid_type("other", "u64"));
-  return v.as_u64();
+qx::json::Result<std::uint64_t> read_count(std::string_view text) {
+  auto v = qx::json::parse_value(text);
+  if (!v) return std::unexpected(std::move(v.error()));
+  if (v->kind() != Value::Kind::Unsigned) return qx::json::fail(qx::json::invalid_type("other", "u64"));
+  return v->as_u64();
 }
 
 // Source stage: event n yields the hub events "s<n>_0" .. "s<n>_<n-1>";
@@ -29,7 +33,7 @@ struct SourceStage {
   using OutputEvent = std::string;
   std::vector<ConversionWarning> warnings;
 
-  static qx::json::Result<std::uint64_t> read_event(const Value& v) { return read_count(v); }
+  static qx::json::Result<std::uint64_t> read_event(std::string_view text) { return read_count(text); }
   Outcome<std::vector<std::string>> transform(std::uint64_t n) {
     if (n == 13) return qx::failure(ConversionFailure::invalid_input("unlucky"));
     if (n == 0) warnings.push_back({"src", WarningAction::Dropped, "empty"});
@@ -44,7 +48,7 @@ struct SourceStage {
     return out;
   }
   Outcome<std::vector<std::string>> flush() { return std::vector<std::string>{"end"}; }
-  static Value write_event(std::string&& s) { return Value(std::move(s)); }
+  static void write_event(std::string& out, const std::string& s) { qx::json::write_string(out, s); }
   std::vector<ConversionWarning> take_warnings() { return std::exchange(warnings, {}); }
 };
 
@@ -56,7 +60,7 @@ struct TargetStage {
   int passed = 0;
   std::vector<ConversionWarning> warnings;
 
-  static Value read_event(const Value& v) { return v; }  // unused as a second stage
+  static std::string read_event(std::string_view text) { return std::string(text); }  // unused as a second stage
   Outcome<std::vector<std::string>> transform(std::string s) {
     if (s == "s3_1") return qx::failure(ConversionFailure::unsupported("stage two refuses"));
     if (s == "end") warnings.push_back({"tgt", WarningAction::Added, "closing"});
@@ -67,65 +71,72 @@ struct TargetStage {
     return std::vector<std::string>{std::move(item)};
   }
   Outcome<std::vector<std::string>> flush() { return std::vector<std::string>{"fin"}; }
-  static qx::json::Result<Value> write_event(std::string&& s) {
+  static qx::json::Status write_event(std::string& out, const std::string& s) {
     if (s.ends_with(":s4_0")) return qx::json::fail("cannot write");
-    return Value(std::move(s));
+    qx::json::write_string(out, s);
+    return {};
   }
   std::vector<ConversionWarning> take_warnings() { return std::exchange(warnings, {}); }
 };
 
-std::string text(const Outcome<qx::json::Array>& r) {
+std::string text(const Outcome<std::string>& r) {
   if (!r) return "error(" + std::to_string(static_cast<int>(r.error().kind)) + "): " + r.error().message;
-  return qx::json::to_string(Value(*r));
+  return *r;
+}
+Outcome<std::string> transform(qx::StreamConverter& c, std::string_view event) {
+  return qx::testdata::transform_text(c, event);
+}
+Outcome<std::string> flush(qx::StreamConverter& c) { return qx::testdata::flush_text(c); }
+std::string warnings(qx::StreamConverter& c) {
+  return qx::json::to_string(Value(qx::testdata::take_warning_values(c)));
 }
 
 TEST(SingleStageStreamConverter, TransformFlushAndWarnings) {
   std::unique_ptr<qx::StreamConverter> c = std::make_unique<qx::SingleStageStreamConverter<SourceStage>>();
-  EXPECT_EQ(text(c->transform(Value(2))), R"(["s2_0","s2_1"])");
-  EXPECT_EQ(text(c->transform(Value(0))), "[]");
+  EXPECT_EQ(text(transform(*c, "2")), R"(["s2_0","s2_1"])");
+  EXPECT_EQ(text(transform(*c, "0")), "[]");
   // A value of the wrong shape is a schema failure with the reader's text.
-  EXPECT_EQ(text(c->transform(Value("x"))), "error(2): invalid type: other, expected u64");
-  EXPECT_EQ(text(c->transform(Value(13))), "error(0): unlucky");
-  EXPECT_EQ(text(c->flush()), R"(["end"])");
-  EXPECT_EQ(qx::json::to_string(Value(c->take_warnings())),
-            R"([{"action":"dropped","field":"src","message":"empty"}])");
-  EXPECT_EQ(qx::json::to_string(Value(c->take_warnings())), "[]");
+  EXPECT_EQ(text(transform(*c, R"("x")")), "error(2): invalid type: other, expected u64");
+  EXPECT_EQ(text(transform(*c, "13")), "error(0): unlucky");
+  EXPECT_EQ(text(flush(*c)), R"(["end"])");
+  EXPECT_EQ(warnings(*c), R"([{"action":"dropped","field":"src","message":"empty"}])");
+  EXPECT_EQ(warnings(*c), "[]");
 }
 
 using Chain = qx::ChainedStreamConverter<SourceStage, TargetStage>;
 
 TEST(ChainedStreamConverter, PassesEveryHubEventThroughStageTwoInOrder) {
   Chain c;
-  EXPECT_EQ(text(c.transform(Value(2))), R"(["b1:s2_0","b2:s2_1"])");
+  EXPECT_EQ(text(transform(c, "2")), R"(["b1:s2_0","b2:s2_1"])");
   // Bad shape: neither stage moves, so numbering goes on at b3.
-  EXPECT_EQ(text(c.transform(Value(-1))), "error(2): invalid type: other, expected u64");
-  EXPECT_EQ(text(c.transform(Value(1))), R"(["b3:s1_0"])");
+  EXPECT_EQ(text(transform(c, "-1")), "error(2): invalid type: other, expected u64");
+  EXPECT_EQ(text(transform(c, "1")), R"(["b3:s1_0"])");
   // Stage one's flush output goes through stage two, then stage two's flush.
-  EXPECT_EQ(text(c.flush()), R"(["b4:end","fin"])");
+  EXPECT_EQ(text(flush(c)), R"(["b4:end","fin"])");
 }
 
 TEST(ChainedStreamConverter, FailureKeepsAdvanceAndDiscardsOutput) {
   Chain c;
   // Stage two fails on the second hub event: the first one advanced it, the
   // third never reaches it, and nothing of the call is returned.
-  EXPECT_EQ(text(c.transform(Value(3))), "error(1): stage two refuses");
-  EXPECT_EQ(text(c.transform(Value(1))), R"(["b2:s1_0"])");
+  EXPECT_EQ(text(transform(c, "3")), "error(1): stage two refuses");
+  EXPECT_EQ(text(transform(c, "1")), R"(["b2:s1_0"])");
   // Stage one's own failure leaves stage two untouched.
-  EXPECT_EQ(text(c.transform(Value(13))), "error(0): unlucky");
+  EXPECT_EQ(text(transform(c, "13")), "error(0): unlucky");
   // An event that cannot be written fails the call with a schema failure
   // after both stages advanced.
-  EXPECT_EQ(text(c.transform(Value(4))), "error(2): cannot write");
-  EXPECT_EQ(text(c.transform(Value(1))), R"(["b7:s1_0"])");
+  EXPECT_EQ(text(transform(c, "4")), "error(2): cannot write");
+  EXPECT_EQ(text(transform(c, "1")), R"(["b7:s1_0"])");
 }
 
 TEST(ChainedStreamConverter, WarningsComeStageOneFirst) {
   Chain c;
-  ASSERT_TRUE(c.flush());               // stage two warns ("end")
-  ASSERT_TRUE(c.transform(Value(0)));  // then stage one warns
-  EXPECT_EQ(qx::json::to_string(Value(c.take_warnings())),
+  ASSERT_TRUE(flush(c));           // stage two warns ("end")
+  ASSERT_TRUE(transform(c, "0"));  // then stage one warns
+  EXPECT_EQ(warnings(c),
             R"([{"action":"dropped","field":"src","message":"empty"},)"
             R"({"action":"added","field":"tgt","message":"closing"}])");
-  EXPECT_EQ(qx::json::to_string(Value(c.take_warnings())), "[]");
+  EXPECT_EQ(warnings(c), "[]");
 }
 
 // Sums the numbers fed; 0 counts as received but warns; 7 fails after being
@@ -137,7 +148,7 @@ struct SumCollector {
   std::uint64_t sum = 0;
   std::vector<ConversionWarning> warnings;
 
-  static qx::json::Result<std::uint64_t> read_event(const Value& v) { return read_count(v); }
+  static qx::json::Result<std::uint64_t> read_event(std::string_view text) { return read_count(text); }
   Outcome<void> feed(std::uint64_t n) {
     if (auto st = life.check_feed(); !st) return st;
     life.mark_received();
@@ -150,38 +161,41 @@ struct SumCollector {
     if (auto st = life.begin_finalize(); !st) return qx::failure(std::move(st.error()));
     return qx::ConversionOutput<std::uint64_t>{sum, std::exchange(warnings, {})};
   }
-  static Value write_response(std::uint64_t&& n) { return Value(n); }
+  static void write_response(std::string& out, const std::uint64_t& n) { qx::json::write_u64(out, n); }
 };
 
 std::string text(const Outcome<void>& r) { return r ? "ok" : r.error().message; }
-std::string text(const Outcome<qx::CollectedResponse>& r) {
+std::string finalized(qx::ResponseCollector& c) {
+  std::string response;
+  auto r = c.finalize(response);
   if (!r) return r.error().message;
-  return qx::json::to_string(r->response) + " " + qx::json::to_string(Value(r->warnings));
+  return response + " " + qx::json::to_string(Value(qx::warnings_to_json(std::move(*r))));
 }
 
 TEST(ResponseCollector, FinishedStateTexts) {
   std::unique_ptr<qx::ResponseCollector> c = std::make_unique<qx::TypedResponseCollector<SumCollector>>();
-  EXPECT_EQ(text(c->feed(Value(2))), "ok");
-  EXPECT_EQ(text(c->feed(Value(0))), "ok");
-  EXPECT_EQ(text(c->feed(Value("x"))), "invalid type: other, expected u64");
-  EXPECT_EQ(text(c->feed(Value(7))), "seven");
-  EXPECT_EQ(text(c->finalize()), R"(2 [{"action":"changed","field":"n","message":"zero"}])");
-  EXPECT_EQ(text(c->feed(Value(1))), "cannot feed events after finalize");
+  EXPECT_EQ(text(c->feed("2")), "ok");
+  EXPECT_EQ(text(c->feed("0")), "ok");
+  EXPECT_EQ(text(c->feed(R"("x")")), "invalid type: other, expected u64");
+  EXPECT_EQ(text(c->feed("7")), "seven");
+  EXPECT_EQ(finalized(*c), R"(2 [{"action":"changed","field":"n","message":"zero"}])");
+  EXPECT_EQ(text(c->feed("1")), "cannot feed events after finalize");
   // Reading comes before the collector is consulted.
-  EXPECT_EQ(text(c->feed(Value(true))), "invalid type: other, expected u64");
-  EXPECT_EQ(text(c->finalize()), "collector has already been finalized");
+  EXPECT_EQ(text(c->feed("true")), "invalid type: other, expected u64");
+  EXPECT_EQ(finalized(*c), "collector has already been finalized");
 }
 
 TEST(ResponseCollector, NeverFedFinishesOnFirstFinalize) {
   qx::TypedResponseCollector<SumCollector> c;
   // A value that cannot be read is not a received event.
-  EXPECT_EQ(text(c.feed(Value("x"))), "invalid type: other, expected u64");
-  auto first = c.finalize();
+  EXPECT_EQ(text(c.feed(R"("x")")), "invalid type: other, expected u64");
+  std::string response;
+  auto first = c.finalize(response);
   ASSERT_FALSE(first);
   EXPECT_EQ(first.error().kind, ConversionFailure::Kind::InvalidInput);
   EXPECT_EQ(first.error().message, "cannot collect stream: no events received");
-  EXPECT_EQ(text(c.finalize()), "collector has already been finalized");
-  EXPECT_EQ(text(c.feed(Value(1))), "cannot feed events after finalize");
+  EXPECT_EQ(finalized(c), "collector has already been finalized");
+  EXPECT_EQ(text(c.feed("1")), "cannot feed events after finalize");
 }
 
 }  // namespace

@@ -430,6 +430,30 @@ def test_wrong_receiver_and_arguments_on_methods(kind):
 
 
 @pytest.mark.parametrize("kind", ["converter", "collector"])
+def test_event_argument_binding_and_event_text_errors(kind):
+    """The event methods bind their one argument by position or by name, and
+    read the text itself: malformed text is a schema error with its position."""
+    obj = some_object(kind)
+    name = "transform_json_str" if kind == "converter" else "feed_json_str"
+    method = getattr(obj, name)
+    ok = "[]" if kind == "converter" else None
+    ping = '{"type":"ping"}'  # an event of no known kind: no failure, nothing produced
+    cases = [
+        (lambda: method(), (TypeError, f"{name}() missing required argument 'event_json' (pos 1)")),
+        (lambda: method("1", "2"), (TypeError, f"{name}() takes at most 1 argument (2 given)")),
+        (lambda: method("{}", event_json="{}"), (TypeError, f"{name}() takes at most 1 argument (2 given)")),
+        (lambda: method(event="{}"), (TypeError, f"{name}() missing required argument 'event_json' (pos 1)")),
+        (lambda: method(event_json=ping, x=1), (TypeError, f"{name}() takes at most 1 keyword argument (2 given)")),
+        (lambda: method(ping + " x"), (qx.SchemaValidationError, "trailing characters at line 1 column 17")),
+        (lambda: method(""), (qx.SchemaValidationError, "EOF while parsing a value at line 1 column 0")),
+    ]
+    for call, expected in cases:
+        assert raised(call) == expected
+    assert method(event_json=ping) == ok
+    assert method(ping) == ok
+
+
+@pytest.mark.parametrize("kind", ["converter", "collector"])
 def test_drop_on_foreign_thread_reports_unraisable(kind, monkeypatch):
     seen = []
     monkeypatch.setattr(sys, "unraisablehook", lambda info: seen.append(info.exc_value))

@@ -1,4 +1,4 @@
-// The Anthropic Messages stream converters behind the JSON-value
+// The Anthropic Messages stream converters behind the text
 // `StreamConverter` interface: the two single stages with the hub, and the
 // two chains between Chat Completions and Anthropic Messages, which pass
 // every hub event of their first stage, as a record, through their second.

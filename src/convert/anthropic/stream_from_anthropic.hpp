@@ -78,8 +78,10 @@ class AnthropicToOpenResponsesStreamConverter {
   using OutputEvent = OpenResponsesStreamEvent;
   using Events = std::vector<OpenResponsesStreamEvent>;
 
-  static json::Result<InputEvent> read_event(const json::Value& value) { return read_anthropic_stream_event(value); }
-  static json::Value write_event(OutputEvent&& event) { return write_open_responses_stream_event(event); }
+  static json::Result<InputEvent> read_event(std::string_view text) { return read_anthropic_stream_event_text(text); }
+  static void write_event(std::string& out, const OutputEvent& event) {
+    append_open_responses_stream_event(out, event);
+  }
 
   // One Anthropic event to the Open Responses events it causes, in order.
   // Fails only for an error event before message_start (InvalidInput), with

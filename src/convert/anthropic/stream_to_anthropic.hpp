@@ -27,10 +27,10 @@ class OpenResponsesToAnthropicStreamConverter {
   using OutputEvent = AnthropicStreamEvent;
   using Events = std::vector<AnthropicStreamEvent>;
 
-  static json::Result<InputEvent> read_event(const json::Value& value) {
-    return read_open_responses_stream_event(value);
+  static json::Result<InputEvent> read_event(std::string_view text) {
+    return read_open_responses_stream_event_text(text);
   }
-  static json::Value write_event(OutputEvent&& event) { return write_anthropic_stream_event(event); }
+  static void write_event(std::string& out, const OutputEvent& event) { append_anthropic_stream_event(out, event); }
 
   // One Open Responses event to the Anthropic events it causes, in order.
   // Never fails: what Anthropic cannot carry is dropped with a warning.

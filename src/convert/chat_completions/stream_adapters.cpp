@@ -9,10 +9,6 @@ namespace qx {
 static_assert(StreamStage<ChatCompletionsToOpenResponsesStreamConverter>);
 static_assert(StreamStage<OpenResponsesToChatCompletionsStreamConverter>);
 
-Outcome<json::Array> chat_completions_chunks_to_json(std::vector<ChatCompletionsStreamChunk>&& chunks) {
-  return stream_detail::write_events<OpenResponsesToChatCompletionsStreamConverter>(std::move(chunks));
-}
-
 std::unique_ptr<StreamConverter> make_chat_completions_to_open_responses_stream_converter() {
   return std::make_unique<SingleStageStreamConverter<ChatCompletionsToOpenResponsesStreamConverter>>();
 }

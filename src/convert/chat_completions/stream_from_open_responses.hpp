@@ -22,18 +22,18 @@
 namespace qx {
 
 // A typed stream stage (see core/stream_converter.hpp): usable alone behind the
-// JSON-value interface or as the last stage of a chain through the hub.
+// text interface or as the last stage of a chain through the hub.
 class OpenResponsesToChatCompletionsStreamConverter {
 public:
   using InputEvent = OpenResponsesStreamEvent;
   using OutputEvent = ChatCompletionsStreamChunk;
   using Chunks = std::vector<ChatCompletionsStreamChunk>;
 
-  static json::Result<OpenResponsesStreamEvent> read_event(const json::Value& value) {
-    return read_open_responses_stream_event(value);
+  static json::Result<OpenResponsesStreamEvent> read_event(std::string_view text) {
+    return read_open_responses_stream_event_text(text);
   }
-  static json::Value write_event(ChatCompletionsStreamChunk&& chunk) {
-    return write_chat_completions_stream_chunk(chunk);
+  static void write_event(std::string& out, const ChatCompletionsStreamChunk& chunk) {
+    append_chat_completions_stream_chunk(out, chunk);
   }
 
   // The chunks one event produces (possibly none). Never fails.

@@ -34,17 +34,19 @@ struct ChatCompletionsStreamOutcome {
 ChatCompletionsStreamOutcome chat_completions_stream_outcome(ChatCompletionsFinishReason reason);
 
 // A typed stream stage (see core/stream_converter.hpp): usable alone behind the
-// JSON-value interface or as the first stage of a chain through the hub.
+// text interface or as the first stage of a chain through the hub.
 class ChatCompletionsToOpenResponsesStreamConverter {
 public:
   using InputEvent = ChatCompletionsStreamChunk;
   using OutputEvent = OpenResponsesStreamEvent;
   using Events = std::vector<OpenResponsesStreamEvent>;
 
-  static Outcome<ChatCompletionsStreamChunk> read_event(const json::Value& value) {
-    return read_chat_completions_stream_chunk(value);
+  static Outcome<ChatCompletionsStreamChunk> read_event(std::string_view text) {
+    return read_chat_completions_stream_chunk_text(text);
   }
-  static json::Value write_event(OpenResponsesStreamEvent&& event) { return write_open_responses_stream_event(event); }
+  static void write_event(std::string& out, const OpenResponsesStreamEvent& event) {
+    append_open_responses_stream_event(out, event);
+  }
 
   // The events one chunk produces (possibly none). Never fails.
   Events transform_chunk(ChatCompletionsStreamChunk&& chunk);

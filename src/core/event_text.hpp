@@ -1,0 +1,41 @@
+// Reading one stream event from its JSON text. Events are defined as JSON
+// values: reading the text is meant to give what reading json::parse_value of
+// it gives (a later member replacing an earlier one of the same name, errors
+// of the value's shape without a position), but building that value first
+// costs a tree per event. So the text is read straight into the record first;
+// only when that fails is it read the long way, which gives the outcome, or
+// the exact error, of the value road.
+#pragma once
+
+#include <string_view>
+#include <utility>
+
+#include "core/format.hpp"
+#include "json/scanner.hpp"
+#include "schema/codec.hpp"
+
+namespace qx {
+
+// The direct road: `read` (a text-road reader of T) over the whole text,
+// with skips as strict as reading a JSON value, what an untagged union
+// buffers read as the value holds it, and nothing after the value. False for
+// any failure or doubt; the caller then takes the value road.
+template <class T, class Read>
+bool read_event_text_direct(std::string_view text, T& out, Read&& read) {
+  json::Scanner sc(text);
+  json::Scanner::StrictSkips strict(sc);
+  schema::Path root;
+  if (!read(schema::TextIn{sc, root, nullptr, true}, out)) return false;
+  return sc.peek_ws() < 0;
+}
+
+// The value road: the text as one JSON value (its syntax errors carry their
+// position), then the value read by `from_value`.
+template <class T, class FromValue>
+json::Result<T> read_event_text_through_value(std::string_view text, FromValue&& from_value) {
+  auto v = json::parse_value(text);
+  if (!v) return std::unexpected(std::move(v.error()));
+  return from_value(*v);
+}
+
+}  // namespace qx
