@@ -249,6 +249,11 @@ TEST(AnthropicResponse, OutputContentBlocks) {
       // Read in place or buffered, the outcome is the same.
       {R"({"text":"a","x":[{"y":1}],"type":"text","z":null})", R"({"text":"a","type":"text"})"},
       {R"({"type":"text","text":"a","text":"b"})", R"({"text":"b","type":"text"})"},
+      {R"({"citations":[],"text":"a","type":"text","type":"text"})", R"({"citations":[],"text":"a","type":"text"})"},
+      {R"({"text":"a","type":"thinking","thinking":"t","signature":"s"})",
+       R"({"signature":"s","thinking":"t","type":"thinking"})"},
+      {R"({"text":"a","type":"text","text":"b"})", R"({"text":"b","type":"text"})"},
+      {R"({"text":"a","type":1})", R"({"text":"a","type":1})"},
       {R"({"type":"text","text":5})", R"({"text":5,"type":"text"})"},
       {R"({"type":"tool_use","input":{"a":1,"a":[2]},"id":"t1","name":"f"})",
        R"({"id":"t1","input":{"a":[2]},"name":"f","type":"tool_use"})"},
