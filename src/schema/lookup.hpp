@@ -177,6 +177,7 @@ struct LookupTagged : Tagged<U, Name, TagKey, Catch::None, Alts...> {
   // any error) rewinds to the value road, so results and errors are the
   // value road's.
   static bool read_text_fast(TextIn in, U& out) {
+    if constexpr (first_plain == sizeof...(Alts)) return false;  // no plain variant
     auto& sc = in.sc;
     if (sc.peek_ws() != '{') return false;
     auto mark = sc.mark();
