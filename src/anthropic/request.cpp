@@ -81,7 +81,34 @@ using ToolDesc =
            Field<"strict", &AnthropicTool::strict, ArrayRequired>, Field<"type", &AnthropicTool::type, ArrayRequired>,
            Field<"defer_loading", &AnthropicTool::defer_loading, ArrayRequired>>;
 
-using ToolUnionDesc = Untagged<AnthropicToolUnion, "AnthropicToolUnion", Form<AnthropicTool>, Form<json::Value>>;
+using ToolForms = Untagged<AnthropicToolUnion, "AnthropicToolUnion", Form<AnthropicTool>, Form<json::Value>>;
+
+// From text, an object that reads as a tool definition in place (quietly,
+// with strict skips, every member checked) is that tool, as the buffered
+// value would read; anything else (a server tool, a repeated member, a wrong
+// kind, any error) rewinds and is buffered and tried as above, so a tool kept
+// whole as JSON and every error stay the same.
+struct ToolUnionDesc : ToolForms {
+  using ToolForms::read;
+  static Status read(TextIn in, AnthropicToolUnion& out) {
+    auto& sc = in.sc;
+    if (!in.as_value && sc.peek_ws() == '{') {
+      auto mark = sc.mark();
+      AnthropicTool tool;
+      bool ok;
+      {
+        json::Scanner::StrictSkips strict(sc);
+        ok = static_cast<bool>(ToolDesc::read(in.quiet(), tool));
+      }
+      if (ok) {
+        out.emplace<0>(std::move(tool));
+        return {};
+      }
+      sc.reset(mark);
+    }
+    return ToolForms::read(in, out);
+  }
+};
 
 // ---------------------------------------------------------------- the request
 

@@ -292,6 +292,49 @@ TEST(AnthropicRequest, ErrorTexts) {
   for (auto& c : cases) EXPECT_EQ(parse(c.text).text, c.result) << c.text;
 }
 
+// A tool read in place from the text or buffered and tried gives the same
+// tool, the same raw value or the same error at the same position.
+TEST(AnthropicRequest, ToolsReadInPlaceOrBuffered) {
+  auto tools = [](std::string_view t) { return with_members(R"("tools":[)" + std::string(t) + "]"); };
+  auto written = [](std::string_view t) {
+    return R"({"max_tokens":1,"messages":[],"model":"m","tools":[)" + std::string(t) + "]}";
+  };
+  std::vector<Case> cases = {
+      {tools(R"({"x":[{"y":1}],"input_schema":{"b":1,"a":2},"name":"f","z":null})"),
+       written(R"({"input_schema":{"a":2,"b":1},"name":"f"})")},
+      {tools(R"({"name":"a","input_schema":{},"name":"b"})"), written(R"({"input_schema":{},"name":"b"})")},
+      {tools(R"({"name":"f","input_schema":{"a":1,"a":[2]}})"), written(R"({"input_schema":{"a":[2]},"name":"f"})")},
+      {tools(R"({"name":5,"input_schema":{}})"), written(R"({"input_schema":{},"name":5})")},
+      {tools(R"({"name":"f","input_schema":{},"defer_loading":"no"})"),
+       written(R"({"defer_loading":"no","input_schema":{},"name":"f"})")},
+      {tools(R"({"name":"f","input_schema":{},"cache_control":{"type":"e","type":"f"}})"),
+       written(R"({"cache_control":{"type":"f"},"input_schema":{},"name":"f"})")},
+      {tools(R"({"name":"f","input_schema":{},"cache_control":{"type":"e","z":[1]}})"),
+       written(R"({"cache_control":{"type":"e"},"input_schema":{},"name":"f"})")},
+      {tools(R"({"type":"bash_20250124","name":"bash"})"), written(R"({"name":"bash","type":"bash_20250124"})")},
+      {tools(R"({"name":"f","type":"custom","input_schema":{},"type":"x"})"),
+       written(R"({"input_schema":{},"name":"f","type":"x"})")},
+      {tools(R"({"description":null,"input_schema":null,"name":"f","strict":null,"type":null,)"
+             R"("defer_loading":null,"cache_control":null})"),
+       written(R"({"input_schema":null,"name":"f"})")},
+      {tools(R"({"type":"web_search_20260209","name":"web_search","max_uses":3,"max_uses":4})"),
+       written(R"({"max_uses":4,"name":"web_search","type":"web_search_20260209"})")},
+      {tools(R"({})"), written(R"({})")},
+      {tools(R"(["i",null,{}])"), written(R"(["i",null,{}])")},
+      // An error in a member the tool skips, or inside one it reads.
+      {tools(R"({"name":"f","input_schema":{},"x":"\udc00"})"),
+       "lone leading surrogate in hex escape at line 1 column 92"},
+      {tools(R"({"name":"f","input_schema":{},"x":1e999})"), "number out of range at line 1 column 90"},
+      {tools(R"({"name":"f","x":[1,],"input_schema":{}})"), "trailing comma at line 1 column 71"},
+      {tools(R"({"name":"f","input_schema":{"a":tru}})"), "expected ident at line 1 column 87"},
+  };
+  for (auto& c : cases) {
+    auto p = parse(c.text);
+    EXPECT_EQ(p.text, c.result) << c.text;
+    EXPECT_TRUE(p.fields.empty()) << c.text;
+  }
+}
+
 // Blocks read from buffered content, as the message and document contents
 // read them; each case gives the written block or the block reader's error.
 std::string block(std::string_view text) {
