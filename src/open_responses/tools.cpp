@@ -18,6 +18,18 @@ using UserLocationDesc =
 using FiltersDesc = Record<WebSearchFilters, "WebSearchFilters", Reports::No,
                            Field<"allowed_domains", &WebSearchFilters::allowed_domains, Default | SkipEmpty>>;
 
+}  // namespace
+
+// Both option records hold texts and lists of texts only, and skip unknown
+// members quietly: where the text road reads one (no repeated member), the
+// value road reads the same record.
+template <>
+constexpr bool text_reads_as_value<UserLocation> = true;
+template <>
+constexpr bool text_reads_as_value<WebSearchFilters> = true;
+
+namespace {
+
 // A tool is read whole as a JSON value and its members looked up: any type
 // beginning "web_search_" is a web search tool, texts and flags of another
 // kind count as absent (a name of another kind is missing), free values keep

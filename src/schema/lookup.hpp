@@ -103,8 +103,8 @@ void keep_members(json::Object& obj, T& out, std::string_view tag_key) {
   }
 }
 
-// Whether a variant's members are all texts, flags or free values kept
-// whole, with no Kept member: for those the strict text road, when it reads
+// Whether a variant's members are all texts, flags, free values kept whole
+// or the optional members above, with no Kept member: for those the strict text road, when it reads
 // the object, gives what the lookups give (a repeated member, a wrong kind or
 // a missing name fails it, and the value road then decides).
 template <class C>
@@ -112,9 +112,31 @@ constexpr bool plain_lookup_coder =
     std::is_same_v<C, Codec<std::string>> || std::is_same_v<C, Codec<std::optional<std::string>>> ||
     std::is_same_v<C, Codec<bool>> || std::is_same_v<C, Codec<std::optional<bool>>> ||
     std::is_same_v<C, Codec<json::Value>> || std::is_same_v<C, Codec<std::optional<json::Value>>>;
+
+}  // namespace detail
+
+// Whether T's codec, where it reads a value from text, reads what it reads
+// from that value on the value road: a description that knows so for a
+// record it declares says so here, so that lookups taking it as an optional
+// member may be read from text as well.
+template <class T>
+constexpr bool text_reads_as_value = false;
+
+namespace detail {
+
+// Optional members read on the value road that the text road reads alike:
+// unit enumerations (a string, or one member whose value is null, on both
+// roads) and the records declared so above.
+template <class C>
+constexpr bool optional_lookup_coder = false;
+template <class T>
+constexpr bool optional_lookup_coder<Codec<std::optional<T>>> =
+    text_reads_as_value<T> || requires { Codec<T>::names, Codec<T>::name_of(T{}); };
 template <class... Fs>
 constexpr bool plain_lookup_fields(std::tuple<Fs...>*) {
-  return ((plain_lookup_coder<typename Fs::Coder> && (Fs::flags & Kept) == 0) && ...);
+  return (((plain_lookup_coder<typename Fs::Coder> || optional_lookup_coder<typename Fs::Coder>) &&
+           (Fs::flags & Kept) == 0) &&
+          ...);
 }
 
 template <class D, class T, class... Fs>

@@ -434,6 +434,65 @@ TEST(Tool, LenientReader) {
             "missing field `name` at line 1 column 53");
 }
 
+// Web search and tool search tools read from text in place or looked up in
+// their buffered value give the same tool or the same error at the same
+// position: options out of order, repeated members and tags, wrong kinds,
+// and errors in members the tool skips.
+TEST(Tool, ReadInPlaceOrLookedUp) {
+  auto tools = [](std::string_view t) { return R"({"model":"m","input":"","tools":[)" + std::string(t) + "]}"; };
+  auto written = [](std::string_view t) { return R"({"input":"","model":"m","tools":[)" + std::string(t) + "]}"; };
+  const std::pair<std::string, std::string> cases[] = {
+      {tools(R"({"search_context_size":"low","user_location":{"city":"Oslo","type":"approximate"},)"
+             R"("type":"web_search_preview","x":[1,{"y":2}]})"),
+       written(R"({"search_context_size":"low","type":"web_search",)"
+               R"("user_location":{"city":"Oslo","type":"approximate"}})")},
+      {tools(R"({"type":"web_search","user_location":{"type":"a","type":"b"}})"),
+       written(R"({"type":"web_search","user_location":{"type":"b"}})")},
+      {tools(R"({"type":"web_search","filters":{"allowed_domains":["a"],"allowed_domains":["b"]}})"),
+       written(R"({"filters":{"allowed_domains":["b"]},"type":"web_search"})")},
+      {tools(R"({"type":"web_search","search_context_size":"low","search_context_size":"high"})"),
+       written(R"({"search_context_size":"high","type":"web_search"})")},
+      {tools(R"({"type":"web_search","type":"web_search_2025"})"),
+       written(R"({"type":"web_search"})")},
+      {tools(R"({"type":"web_search","type":"function","name":"f"})"),
+       written(R"({"name":"f","type":"function"})")},
+      {tools(R"({"filters":[["d"]],"type":"web_search","user_location":["approximate",null,"NO",null,null]})"),
+       written(R"({"filters":{"allowed_domains":["d"]},"type":"web_search",)"
+               R"("user_location":{"country":"NO","type":"approximate"}})")},
+      {tools(R"({"type":"web_search","search_context_size":{"low":null,"high":null}})"),
+       "invalid value: map, expected map with a single key at line 1 column 102"},
+      {tools(R"({"type":"web_search","search_context_size":{"low":{}}})"),
+       "invalid type: map, expected unit at line 1 column 88"},
+      {tools(R"({"type":"web_search","user_location":{"type":"a","zz":"\udc00"}})"),
+       "lone leading surrogate in hex escape at line 1 column 94"},
+      {tools(R"({"type":"web_search","x":1e999})"),
+       "number out of range at line 1 column 63"},
+      {tools(R"({"type":"web_search","x":[1,]})"),
+       "trailing comma at line 1 column 62"},
+      {tools(R"({"type":"web_search","user_location":null,"filters":null,"search_context_size":null})"),
+       written(R"({"type":"web_search"})")},
+      {tools(R"({"type":"webb_search"})"),
+       "unknown variant `webb_search`, expected one of `function`, `web_search*`, `custom`, `tool_search` at line 1 column 56"},
+      {tools(R"({"description":5,"type":"tool_search","execution":"server","parameters":{"b":1,"a":[2]}})"),
+       written(R"({"execution":"server","parameters":{"a":[2],"b":1},"type":"tool_search"})")},
+      {tools(R"({"type":"tool_search","execution":{"client":null},"execution":"server"})"),
+       written(R"({"execution":"server","type":"tool_search"})")},
+      {tools(R"({"type":"tool_search","description":"a","description":"b"})"),
+       written(R"({"description":"b","type":"tool_search"})")},
+      {tools(R"({"type":"tool_search","description":"d","parameters":null,"execution":null,"q":{"r":[]}})"),
+       written(R"({"description":"d","type":"tool_search"})")},
+      {tools(R"({"type":"tool_search","execution":"client","x":"\ud800"})"),
+       "unexpected end of hex escape at line 1 column 88"},
+      {tools(R"({"execution":"client","type":"tool_search","type":"tool_search"})"),
+       written(R"({"execution":"client","type":"tool_search"})")},
+  };
+  for (auto& [in, out] : cases) {
+    auto p = parse(in);
+    EXPECT_EQ(p.text, out) << in;
+    EXPECT_TRUE(p.fields.empty()) << in;
+  }
+}
+
 TEST(ToolChoice, ShapesTriedInOrder) {
   const char* untagged = "data did not match any variant of untagged enum ToolChoice";
   const Case cases[] = {
