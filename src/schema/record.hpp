@@ -89,14 +89,19 @@ struct Field {
           return;
         }
       }
-      if constexpr ((F & SkipEmpty) != 0) {
-        if constexpr (optional) {
-          if (v->empty()) return;
-        } else {
-          if (v.empty()) return;
-        }
-      }
+      if (skipped_empty(v)) return;
       out.push_sorted(std::string(name), Coder::write(v));
+    }
+  }
+
+  // A SkipEmpty member with an empty value is left out by both writers.
+  static bool skipped_empty(const Value& v) {
+    if constexpr ((F & SkipEmpty) == 0) {
+      return false;
+    } else if constexpr (optional) {
+      return v->empty();
+    } else {
+      return v.empty();
     }
   }
 
@@ -115,13 +120,7 @@ struct Field {
           return;
         }
       }
-      if constexpr ((F & SkipEmpty) != 0) {
-        if constexpr (optional) {
-          if (v->empty()) return;
-        } else {
-          if (v.empty()) return;
-        }
-      }
+      if (skipped_empty(v)) return;
       detail::write_quoted_key(out, comma_quoted, first);
       write_with<Coder>(out, v);
     }

@@ -132,6 +132,16 @@ json::Result<std::size_t> tagged_tag_of_content(const Content& c, Road road, con
   return std::unexpected(json::invalid_type(c.describe(), tagged_expecting(spec)));
 }
 
+// The tag member's value, after its colon: a string naming a variant. Any
+// other kind falls back to the buffered road, which reports it.
+static json::Result<std::size_t> tag_value_text(json::Scanner& sc, const TagSpec& spec, std::string& scratch) {
+  if (sc.peek_ws() != '"') return fall_back();
+  sc.eat();
+  auto t = sc.parse_str(scratch);
+  if (!t) return std::unexpected(std::move(t.error()));
+  return match_tag(*t, spec);
+}
+
 json::Result<TagFound> find_tag_text(json::Scanner& sc, const TagSpec& spec, bool last_wins) {
   TagFound found;
   bool first = true;
@@ -148,11 +158,7 @@ json::Result<TagFound> find_tag_text(json::Scanner& sc, const TagSpec& spec, boo
       if (auto st = sc.skip_value(); !st) return std::unexpected(std::move(st.error()));
       continue;
     }
-    if (sc.peek_ws() != '"') return fall_back();
-    sc.eat();
-    auto t = sc.parse_str(scratch);
-    if (!t) return std::unexpected(std::move(t.error()));
-    auto idx = match_tag(*t, spec);
+    auto idx = tag_value_text(sc, spec, scratch);
     if (!idx) return std::unexpected(std::move(idx.error()));
     found.index = *idx;
     found.first = at_first;
@@ -171,13 +177,7 @@ json::Result<std::optional<std::size_t>> first_tag_text(json::Scanner& sc, const
   if (!k) return std::unexpected(std::move(k.error()));
   if (*k != spec.tag_key) return std::nullopt;
   if (auto st = sc.parse_colon(); !st) return std::unexpected(std::move(st.error()));
-  if (sc.peek_ws() != '"') return fall_back();
-  sc.eat();
-  auto t = sc.parse_str(scratch);
-  if (!t) return std::unexpected(std::move(t.error()));
-  auto idx = match_tag(*t, spec);
-  if (!idx) return std::unexpected(std::move(idx.error()));
-  return *idx;
+  return tag_value_text(sc, spec, scratch);
 }
 
 Content rest_of(const Content& c, std::string_view skip_key, std::size_t first) {
