@@ -26,6 +26,15 @@ struct Codec<ChatCompletionsCustomToolDef>
              Field<"description", &ChatCompletionsCustomToolDef::description, ArrayRequired>,
              Field<"format", &ChatCompletionsCustomToolDef::format, ArrayRequired>> {};
 
+// Both definitions hold texts, flags and free values only: read from text
+// they are what their JSON values read, so tools read them in place.
+template <>
+constexpr bool text_reads_as_value<ChatCompletionsFunctionDef> = reads_as_value_members<Codec<ChatCompletionsFunctionDef>>;
+template <>
+constexpr bool text_reads_as_value<ChatCompletionsCustomToolDef> =
+    reads_as_value_members<Codec<ChatCompletionsCustomToolDef>>;
+static_assert(text_reads_as_value<ChatCompletionsFunctionDef> && text_reads_as_value<ChatCompletionsCustomToolDef>);
+
 template <>
 struct Codec<ChatCompletionsFunctionTool>
     : VariantRecord<ChatCompletionsFunctionTool, "ChatCompletionsTool::Function",
@@ -197,6 +206,19 @@ struct Codec<Req>
 }  // namespace qx::schema
 
 namespace qx {
+
+std::string chat_completions_tool_outcome(std::string_view text, bool whole) {
+  json::Scanner sc(text);
+  schema::Path root;
+  schema::TextIn in{sc, root, nullptr};
+  ChatCompletionsTool tool;
+  using C = schema::Codec<ChatCompletionsTool>;
+  auto st = finish_payload(sc, whole ? C::read_through_value(in, tool) : C::read(in, tool));
+  if (!st) return st.error().text();
+  std::string out;
+  C::write_text(out, tool);
+  return out;
+}
 
 Outcome<ConversionOutput<ChatCompletionsOpenAiRequest>> parse_chat_completions_request(std::string_view text) {
   return parse_payload<ChatCompletionsOpenAiRequest>(text, WireFormat::OpenAiChatCompletions, PayloadKind::Request);

@@ -217,4 +217,10 @@ json::Value write_chat_completions_request(const ChatCompletionsOpenAiRequest& r
 // The same as JSON text appended to `out`, without the JSON value in between.
 void append_chat_completions_request(std::string& out, const ChatCompletionsOpenAiRequest& request);
 
+// One element of "tools" read from `text` as the request reads it (straight
+// from the text where it can), or with `whole` as the tool's JSON value read
+// whole and its members looked up: the tool written back, or the error text
+// with its position. The two must agree on any text; tests compare them.
+std::string chat_completions_tool_outcome(std::string_view text, bool whole);
+
 }  // namespace qx

@@ -132,12 +132,32 @@ constexpr bool optional_lookup_coder = false;
 template <class T>
 constexpr bool optional_lookup_coder<Codec<std::optional<T>>> =
     text_reads_as_value<T> || requires { Codec<T>::names, Codec<T>::name_of(T{}); };
+// Required members holding a record declared so above: missing, null or of
+// another kind, the text road fails and the value road decides.
+template <class C>
+constexpr bool record_lookup_coder = false;
+template <class T>
+constexpr bool record_lookup_coder<Codec<T>> = text_reads_as_value<T>;
 template <class... Fs>
 constexpr bool plain_lookup_fields(std::tuple<Fs...>*) {
-  return (((plain_lookup_coder<typename Fs::Coder> || optional_lookup_coder<typename Fs::Coder>) &&
+  return (((plain_lookup_coder<typename Fs::Coder> || optional_lookup_coder<typename Fs::Coder> ||
+            record_lookup_coder<typename Fs::Coder>) &&
            (Fs::flags & Kept) == 0) &&
           ...);
 }
+
+}  // namespace detail
+
+// Whether a record description's members all read from text as they read
+// from a JSON value on every road: texts, flags, free values kept whole,
+// unit enumerations and records declared so, none keeping unknown members.
+// Its text road then reads what its value road reads (a repeated member
+// fails the text road only), so a description may declare its record
+// text_reads_as_value with it.
+template <class D>
+constexpr bool reads_as_value_members = detail::plain_lookup_fields(static_cast<typename D::Fields*>(nullptr));
+
+namespace detail {
 
 template <class D, class T, class... Fs>
 Status lookup_record(json::Object& obj, T& out, Road road, std::string_view tag_key, std::tuple<Fs...>*) {
@@ -247,11 +267,15 @@ struct LookupTagged : Tagged<U, Name, TagKey, Catch::None, Alts...> {
     return ok;
   }
 
-  static Status read(TextIn in, U& out) {
-    if (read_text_fast(in, out)) return {};
+  // The general road from text: the value read whole, then looked up.
+  static Status read_through_value(TextIn in, U& out) {
     auto v = in.sc.read_value();
     if (!v) return fail(std::move(v.error()));
     return read_value(std::move(*v), out);
+  }
+  static Status read(TextIn in, U& out) {
+    if (read_text_fast(in, out)) return {};
+    return read_through_value(in, out);
   }
   static Status read(const Content& c, U& out, Road) { return read_value(json::value_from_content(c), out); }
 };

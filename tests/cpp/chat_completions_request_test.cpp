@@ -1,12 +1,15 @@
 // The Chat Completions request read from payload text and written back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <span>
 #include <string_view>
 
+#include "api/api.hpp"
 #include "chat_completions_openai/request.hpp"
 #include "json/write.hpp"
 #include "fixtures.hpp"
@@ -472,6 +475,141 @@ TEST(ChatCompletionsRequest, Tools) {
        R"(expected `,` or `}` at line 1 column 79)"},
   };
   check(cases, run);
+}
+
+// A tool object's text with its members in the given order, whitespace
+// optional; nested values as written.
+std::string object_text(const json::Object& o, bool reverse, bool spaced) {
+  std::vector<const json::Member*> members;
+  for (auto& m : o) members.push_back(&m);
+  if (reverse) std::reverse(members.begin(), members.end());
+  std::string out = spaced ? "{ " : "{";
+  for (std::size_t i = 0; i < members.size(); ++i) {
+    if (i) out += spaced ? " ,\n " : ",";
+    json::write_string(out, members[i]->key);
+    out += spaced ? " : " : ":";
+    if (auto* inner = members[i]->value.if_object())
+      out += object_text(*inner, reverse, spaced);
+    else
+      json::write_value(out, members[i]->value);
+  }
+  out += spaced ? " }" : "}";
+  return out;
+}
+
+// Every tool of every recorded request (the Chat Completions ones, and those
+// of the other formats converted to Chat Completions), written with its tag
+// last (key order), members reversed at every level (tag first) and spaced:
+// read in place, each reads as its JSON value read whole does.
+TEST(ChatCompletionsRequest, RecordedToolsReadInPlaceAsThroughValue) {
+  std::size_t tools = 0;
+  for (auto& entry : std::filesystem::directory_iterator(QX_FIXTURES_DIR)) {
+    std::string name = entry.path().filename().string();
+    if (!name.ends_with(".json") || name.find("-request-") == std::string::npos) continue;
+    std::string text = testdata::fixture(name);
+    json::Value request;
+    if (name.starts_with("chat-")) {
+      request = *json::parse_value(text);
+    } else {
+      WireFormat source = name.starts_with("responses-") ? WireFormat::OpenResponses : WireFormat::AnthropicMessages;
+      auto converted = api::convert_request(text, source, WireFormat::OpenAiChatCompletions, {});
+      ASSERT_TRUE(converted) << name;
+      request = std::move(converted->value);
+    }
+    const json::Value* list = request.find("tools");
+    if (!list) continue;
+    for (auto& tool : list->as_array()) {
+      ++tools;
+      std::string written = json::to_string(tool);
+      for (const std::string& form : {written, object_text(tool.as_object(), true, false),
+                                      object_text(tool.as_object(), true, true),
+                                      object_text(tool.as_object(), false, true)}) {
+        std::string direct = chat_completions_tool_outcome(form, false);
+        EXPECT_EQ(direct, chat_completions_tool_outcome(form, true)) << name << "\n" << form;
+        EXPECT_EQ(direct, written) << name << "\n" << form;
+      }
+    }
+  }
+  EXPECT_GT(tools, 0u);
+}
+
+// Hostile tools: wherever the tag stands, whatever repeats, is of another
+// kind, unknown or broken inside the definition, the tool read in place has
+// the outcome (value or error, at its position) of its JSON value read whole.
+TEST(ChatCompletionsRequest, ToolsReadInPlaceAsThroughValue) {
+  const std::string deep = std::string(130, '[') + std::string(130, ']');
+  struct ToolCase {
+    std::string input, expected;
+  };
+  const ToolCase cases[] = {
+      {R"({"function":{"name":"f"},"type":"function"})", R"({"function":{"name":"f"},"type":"function"})"},
+      {R"({"type":"function","function":{"strict":false,"parameters":{"b":[1,{"c":null}],"a":1.50},"name":"f","description":"d"}})",
+       R"({"function":{"description":"d","name":"f","parameters":{"a":1.5,"b":[1,{"c":null}]},"strict":false},"type":"function"})"},
+      {R"({"function":{"name":"f","description":null,"parameters":null,"strict":null},"type":"function"})",
+       R"({"function":{"name":"f"},"type":"function"})"},
+      {R"({"custom":{"name":"c","format":{"type":"text"}},"type":"custom"})",
+       R"({"custom":{"format":{"type":"text"},"name":"c"},"type":"custom"})"},
+      {R"({"custom":{"name":"c"},"function":{"name":"f"},"type":"function"})",
+       R"({"function":{"name":"f"},"type":"function"})"},
+      {R"({"custom":{"name":"c"},"function":{"name":"f"},"type":"custom"})",
+       R"({"custom":{"name":"c"},"type":"custom"})"},
+      {R"({"function":{"name":"f","x":{"y":[1,2]},"name2":1},"strict":true,"type":"function","z":[]})",
+       R"({"function":{"name":"f"},"type":"function"})"},
+      {R"({"function":["f",null,{"a":1},false],"type":"function"})",
+       R"({"function":{"name":"f","parameters":{"a":1},"strict":false},"type":"function"})"},
+      // Repeated members: the last stands, inside the definition too.
+      {R"({"function":{"name":"f"},"type":"function","function":{"name":"g"}})",
+       R"({"function":{"name":"g"},"type":"function"})"},
+      {R"({"function":{"name":"f","name":"g"},"type":"function"})", R"({"function":{"name":"g"},"type":"function"})"},
+      {R"({"function":{"name":"f","parameters":{"a":1,"a":2}},"type":"function"})",
+       R"({"function":{"name":"f","parameters":{"a":2}},"type":"function"})"},
+      {R"({"function":{"name":"f"},"type":"function","type":"custom"})", "missing field `custom` at line 1 column 59"},
+      {R"({"type":"custom","function":{"name":"f"},"type":"function"})",
+       R"({"function":{"name":"f"},"type":"function"})"},
+      {R"({"function":{"name":"f","name":7},"type":"function"})",
+       "invalid type: integer `7`, expected a string at line 1 column 52"},
+      // Wrong kinds and missing members.
+      {R"({"function":"f","type":"function"})",
+       R"(invalid type: string "f", expected struct ChatCompletionsFunctionDef at line 1 column 34)"},
+      {R"({"function":null,"type":"function"})",
+       "invalid type: null, expected struct ChatCompletionsFunctionDef at line 1 column 35"},
+      {R"({"function":{"name":7},"type":"function"})",
+       "invalid type: integer `7`, expected a string at line 1 column 41"},
+      {R"({"function":{"name":"f","strict":"yes"},"type":"function"})",
+       R"(invalid type: string "yes", expected a boolean at line 1 column 58)"},
+      {R"({"function":{"name":"f","description":5},"type":"function"})",
+       "invalid type: integer `5`, expected a string at line 1 column 59"},
+      {R"({"function":{"description":"d"},"type":"function"})", "missing field `name` at line 1 column 50"},
+      {R"({"function":["f",null,null],"type":"function"})",
+       "invalid length 3, expected struct ChatCompletionsFunctionDef with 4 elements at line 1 column 46"},
+      {R"({"function":["f",null,null,null,1],"type":"function"})",
+       "invalid length 5, expected 4 elements in sequence at line 1 column 53"},
+      {R"({"type":"function"})", "missing field `function` at line 1 column 19"},
+      {R"({"function":{"name":"f"}})", "missing field `type` at line 1 column 25"},
+      {R"({"function":{"name":"f"},"type":1})", "missing field `type` at line 1 column 34"},
+      {R"({"function":{"name":"f"},"type":"Function"})",
+       "unknown variant `Function`, expected `function` or `custom` at line 1 column 43"},
+      {R"({"function":{"name":"f"},"type":"web_search_x","domains":["a"]})",
+       R"({"domains":["a"],"function":{"name":"f"},"type":"web_search"})"},
+      {R"(["function",{"name":"f"}])", "missing field `type` at line 1 column 25"},
+      // Broken text inside the definition or beside it.
+      {R"({"function":{"name":"f","x":"\udc00"},"type":"function"})",
+       "lone leading surrogate in hex escape at line 1 column 35"},
+      {R"({"function":{"name":"f","x":"\ud800\u0041"},"type":"function"})",
+       "lone leading surrogate in hex escape at line 1 column 41"},
+      {R"({"function":{"name":"f","x":1e999},"type":"function"})", "number out of range at line 1 column 33"},
+      {R"({"function":{"name":"f","x":"a\qb"},"type":"function"})", "invalid escape at line 1 column 32"},
+      {R"({"function":{"name":"f","parameters":)" + deep + R"(},"type":"function"})",
+       "recursion limit exceeded at line 1 column 163"},
+      {R"({"function":{"name":"f"},"type":"function")", "EOF while parsing an object at line 1 column 42"},
+      {R"({"function":{"name":"f"},"type":"function"} x)", "trailing characters at line 1 column 45"},
+      {R"({"function":{"name":"f",},"type":"function"})", "trailing comma at line 1 column 25"},
+  };
+  for (auto& c : cases) {
+    std::string direct = chat_completions_tool_outcome(c.input, false);
+    EXPECT_EQ(direct, chat_completions_tool_outcome(c.input, true)) << c.input;
+    EXPECT_EQ(direct, c.expected) << c.input;
+  }
 }
 
 TEST(ChatCompletionsRequest, ToolChoiceResponseFormatReasoning) {

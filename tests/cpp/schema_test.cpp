@@ -403,6 +403,44 @@ struct Codec<PetLookup>
                        VariantRecord<Bag, "PetLookup::Bag", Field<"size", &Bag::size>,
                                      Field<"rest", &Bag::rest, Kept>>>> {};
 
+// A lookup union whose variants hold a record: read from text in place when
+// the record is declared to read there as from its value.
+namespace {
+struct Collar {
+  std::string tag;
+  std::optional<bool> bell;
+  std::optional<json::Value> extra;
+};
+struct Leash {
+  Collar collar;
+  std::optional<std::string> color;
+};
+struct Cage {
+  Collar collar;
+};
+struct Kennel : std::variant<Leash, Cage, Bag> {
+  using variant::variant;
+};
+}  // namespace
+
+template <>
+struct Codec<Collar> : Record<Collar, "Collar", Reports::Yes, Field<"tag", &Collar::tag>,
+                              Field<"bell", &Collar::bell, ArrayRequired>, Field<"extra", &Collar::extra>> {};
+template <>
+constexpr bool text_reads_as_value<Collar> = reads_as_value_members<Codec<Collar>>;
+static_assert(text_reads_as_value<Collar>);
+template <>
+struct Codec<Kennel>
+    : LookupTagged<Kennel, "Kennel", "kind", Names<"leash", "cage">, Road::Buffered,
+                   Alt<"leash", Leash,
+                       VariantRecord<Leash, "Kennel::Leash", Field<"collar", &Leash::collar>,
+                                     Field<"color", &Leash::color, WrongKindAbsent>>>,
+                   Alt<"cage", Cage, VariantRecord<Cage, "Kennel::Cage", Field<"collar", &Cage::collar>>>,
+                   Alt<"bag", Bag,
+                       VariantRecord<Bag, "Kennel::Bag", Field<"size", &Bag::size>,
+                                     Field<"rest", &Bag::rest, Kept>>>> {};
+static_assert(Codec<Kennel>::plain[0] && Codec<Kennel>::plain[1] && !Codec<Kennel>::plain[2]);
+
 namespace {
 
 // Each case is read from text and from its JSON value, then written.
@@ -501,6 +539,69 @@ TEST(UnionRules, LookupMembersFromTextAsFromValue) {
       {R"({"kind":"cat","name":"a")", "EOF while parsing an object at line 1 column 24"},
   };
   for (auto& c : cases) EXPECT_EQ(read_text_form<PetLookup>(c.in), c.text) << c.in;
+}
+
+// A variant holding a record is read straight from the text, and the outcome
+// (the union written back, or the error at its position) is always that of
+// reading the value whole first; successes also match the value road.
+TEST(UnionRules, LookupNestedRecordFromTextAsFromValue) {
+  const std::string deep = std::string(130, '[') + std::string(130, ']');
+  struct Case {
+    std::string in, out;
+  };
+  const Case cases[] = {
+      {R"({"kind":"leash","collar":{"tag":"t"}})", R"({"collar":{"tag":"t"},"kind":"leash"})"},
+      {R"({"collar":{"tag":"t","bell":true},"color":"red","kind":"leash"})",
+       R"({"collar":{"bell":true,"tag":"t"},"color":"red","kind":"leash"})"},
+      {R"({"collar":{"tag":"t"},"kind":"cage"})", R"({"collar":{"tag":"t"},"kind":"cage"})"},
+      {R"({"collar":{"tag":"t"},"color":"red","kind":"cage","z":[1]})", R"({"collar":{"tag":"t"},"kind":"cage"})"},
+      {R"({"collar":{"tag":"t","x":{"y":[1,2.50]},"extra":{"b":1,"a":2}},"kind":"leash"})",
+       R"({"collar":{"extra":{"a":2,"b":1},"tag":"t"},"kind":"leash"})"},
+      {R"({"collar":["t",null,null],"kind":"leash"})", R"({"collar":{"tag":"t"},"kind":"leash"})"},
+      {R"({"collar":["t",false],"kind":"leash"})", R"({"collar":{"bell":false,"tag":"t"},"kind":"leash"})"},
+      {R"({"collar":["t"],"kind":"leash"})",
+       "invalid length 1, expected struct Collar with 3 elements at line 1 column 31"},
+      {R"({"collar":["t",null,null,1],"kind":"leash"})",
+       "invalid length 4, expected 3 elements in sequence at line 1 column 43"},
+      {R"({"collar":{"tag":"a","tag":"b"},"kind":"leash"})", R"({"collar":{"tag":"b"},"kind":"leash"})"},
+      {R"({"collar":{"tag":"a"},"kind":"leash","collar":{"tag":"b"}})", R"({"collar":{"tag":"b"},"kind":"leash"})"},
+      {R"({"collar":{"tag":"a","extra":{"k":1,"k":2}},"kind":"leash"})",
+       R"({"collar":{"extra":{"k":2},"tag":"a"},"kind":"leash"})"},
+      {R"({"collar":{"tag":"a"},"kind":"leash","kind":"cage"})", R"({"collar":{"tag":"a"},"kind":"cage"})"},
+      {R"({"collar":{"tag":"a"},"color":7,"kind":"leash"})", R"({"collar":{"tag":"a"},"kind":"leash"})"},
+      {R"({"collar":{"tag":"a"},"kind":"leash","color":null})", R"({"collar":{"tag":"a"},"kind":"leash"})"},
+      {R"({"collar":null,"kind":"leash"})", "invalid type: null, expected struct Collar at line 1 column 30"},
+      {R"({"collar":"t","kind":"leash"})", R"(invalid type: string "t", expected struct Collar at line 1 column 29)"},
+      {R"({"kind":"leash"})", "missing field `collar` at line 1 column 16"},
+      {R"({"collar":{},"kind":"leash"})", "missing field `tag` at line 1 column 28"},
+      {R"({"collar":{"tag":7},"kind":"leash"})", "invalid type: integer `7`, expected a string at line 1 column 35"},
+      {R"({"collar":{"tag":"t","bell":"no"},"kind":"leash"})",
+       R"(invalid type: string "no", expected a boolean at line 1 column 49)"},
+      {R"({"collar":{"tag":"t","x":"\udc00"},"kind":"leash"})",
+       "lone leading surrogate in hex escape at line 1 column 32"},
+      {R"({"collar":{"tag":"t","x":1e999},"kind":"leash"})", "number out of range at line 1 column 30"},
+      {R"({"collar":{"tag":"t","x":)" + deep + R"(},"kind":"leash"})", "recursion limit exceeded at line 1 column 151"},
+      {R"({"collar":{"tag":"t"},"kind":"dog"})", "unknown variant `dog`, expected `leash` or `cage` at line 1 column 35"},
+      {R"({"collar":{"tag":"t"}})", "missing field `kind` at line 1 column 22"},
+      {R"({"collar":{"tag":"t"},"kind":"leash")", "EOF while parsing an object at line 1 column 36"},
+      {R"({"collar":{"tag":"t"},"kind":"leash"} x)", "trailing characters at line 1 column 39"},
+      {R"({"collar":{"tag":"t"},"size":1,"kind":"bag"})", R"({"collar":{"tag":"t"},"kind":"bag","size":1})"},
+  };
+  auto through_value = [](std::string_view text) {
+    json::Scanner sc(text);
+    Path root;
+    Kennel out;
+    auto st = finish_payload(sc, Codec<Kennel>::read_through_value(TextIn{sc, root, nullptr}, out));
+    if (!st) return st.error().text();
+    std::string written;
+    write_text(written, out);
+    return written;
+  };
+  for (auto& c : cases) {
+    EXPECT_EQ(read_text_form<Kennel>(c.in), c.out) << c.in;
+    EXPECT_EQ(through_value(c.in), c.out) << c.in;
+    if (c.out.starts_with("{")) EXPECT_EQ(read_value_form<Kennel>(c.in), c.out) << c.in;
+  }
 }
 
 TEST(UnionRules, LookupMembers) {
