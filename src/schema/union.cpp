@@ -142,10 +142,19 @@ static json::Result<std::size_t> tag_value_text(json::Scanner& sc, const TagSpec
   return match_tag(*t, spec);
 }
 
-json::Result<TagFound> find_tag_text(json::Scanner& sc, const TagSpec& spec, bool last_wins) {
+// The alternatives left once a member of this name is met.
+static std::uint64_t narrow(const KeyTable& names, std::string_view key, std::uint64_t left) {
+  auto at = std::lower_bound(names.keys.begin(), names.keys.end(), key,
+                             [](const KeyAlts& k, std::string_view s) { return k.key < s; });
+  if (at == names.keys.end() || at->key != key) return left;
+  return left & (at->alts | names.open);
+}
+
+json::Result<TagFound> find_tag_text(json::Scanner& sc, const TagSpec& spec, bool last_wins, const KeyTable* names) {
   TagFound found;
   bool first = true;
   std::string scratch;
+  std::uint64_t left = names ? names->all : 0;
   for (bool at_first = true;; at_first = false) {
     auto more = sc.next_key(first);
     if (!more) return std::unexpected(std::move(more.error()));
@@ -153,6 +162,15 @@ json::Result<TagFound> find_tag_text(json::Scanner& sc, const TagSpec& spec, boo
     auto k = sc.parse_str(scratch);
     if (!k) return std::unexpected(std::move(k.error()));
     bool is_tag = *k == spec.tag_key;
+    if (is_tag) {
+      left = 0;
+    } else if (left) {
+      left = narrow(*names, *k, left);
+      if (left && (left & (left - 1)) == 0) {
+        found.guess = static_cast<std::size_t>(std::countr_zero(left));
+        return found;
+      }
+    }
     if (auto st = sc.parse_colon(); !st) return std::unexpected(std::move(st.error()));
     if (!is_tag) {
       if (auto st = sc.skip_value(); !st) return std::unexpected(std::move(st.error()));

@@ -34,9 +34,11 @@
 // lenient variants by looking their members up in a JSON value.
 #pragma once
 
+#include <bit>
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <span>
 #include <variant>
 
 #include "schema/codec.hpp"
@@ -101,11 +103,32 @@ Content rest_of(const Content& c, std::string_view skip_key, std::size_t first);
 // was the first member, or nullopt without a tag member. A catch-all match,
 // a tag of another kind and any reading error are failures, which send the
 // reader back to the general road.
+//
+// Given the names the alternatives' records declare, the search also stops
+// at the first member before any tag member after which one alternative
+// alone declares every name met (names no alternative declares say
+// nothing): `guess` is that alternative, which the caller reads from the
+// start and keeps only as the tag would have chosen it.
 struct TagFound {
   std::optional<std::size_t> index;
   bool first = false;
+  std::optional<std::size_t> guess;
 };
-json::Result<TagFound> find_tag_text(json::Scanner& sc, const TagSpec& spec, bool last_wins);
+// A member name and the alternatives whose records declare it, as bits.
+struct KeyAlts {
+  std::string_view key;
+  std::uint64_t alts = 0;
+};
+// The names in ascending byte order; `open` holds the alternatives whose
+// names are not known (they stay in the running), `all` every alternative
+// that may be guessed.
+struct KeyTable {
+  std::span<const KeyAlts> keys;
+  std::uint64_t open = 0;
+  std::uint64_t all = 0;
+};
+json::Result<TagFound> find_tag_text(json::Scanner& sc, const TagSpec& spec, bool last_wins,
+                                     const KeyTable* names = nullptr);
 // The alternative named by the object's first member when that is the tag
 // (read, the scanner after it), else nullopt; failures as for find_tag_text.
 json::Result<std::optional<std::size_t>> first_tag_text(json::Scanner& sc, const TagSpec& spec);
@@ -147,6 +170,74 @@ struct Tagged {
   }
   // The alternative a tag text selects (see detail::match_tag).
   static json::Result<std::size_t> identify(std::string_view tag) { return detail::match_tag(tag, spec()); }
+
+  // The member names of the alternatives' records, for the tag search's
+  // guess: a record that keeps unknown members, a codec declared elsewhere
+  // and the catch-all are never guessed.
+  static_assert(sizeof...(Alts) <= 64, "a tagged union has at most 64 alternatives");
+  template <std::size_t I>
+  static constexpr bool catch_all = C == Catch::Last && I + 1 == sizeof...(Alts);
+  template <std::size_t I>
+  static constexpr bool names_known() {
+    if constexpr (catch_all<I>) {
+      return false;
+    } else {
+      using D = typename std::tuple_element_t<I, std::tuple<Alts...>>::Coder;
+      if constexpr (requires {
+                      D::names;
+                      D::N;
+                      D::has_kept;
+                    })
+        return !D::has_kept;
+      else
+        return false;
+    }
+  }
+  template <std::size_t I>
+  static constexpr std::size_t name_count() {
+    if constexpr (names_known<I>()) return std::tuple_element_t<I, std::tuple<Alts...>>::Coder::N;
+    else return 0;
+  }
+  static constexpr std::size_t name_total = [] {
+    return []<std::size_t... I>(std::index_sequence<I...>) {
+      return (name_count<I>() + ... + 0);
+    }(std::index_sequence_for<Alts...>{});
+  }();
+  struct NameTable {
+    std::array<detail::KeyAlts, name_total == 0 ? 1 : name_total> keys{};
+    std::size_t size = 0;
+    std::uint64_t open = 0;
+    std::uint64_t all = 0;
+  };
+  template <std::size_t I>
+  static constexpr void add_names(NameTable& t) {
+    std::uint64_t bit = std::uint64_t{1} << I;
+    if constexpr (catch_all<I>) {
+      return;
+    } else if constexpr (names_known<I>()) {
+      using D = typename std::tuple_element_t<I, std::tuple<Alts...>>::Coder;
+      t.all |= bit;
+      for (std::size_t k = 0; k < D::N; ++k) {
+        std::size_t at = 0;
+        while (at < t.size && t.keys[at].key != D::names[k]) ++at;
+        if (at == t.size) t.keys[t.size++].key = D::names[k];
+        t.keys[at].alts |= bit;
+      }
+    } else {
+      t.open |= bit;
+    }
+  }
+  static constexpr NameTable name_table = [] {
+    NameTable t;
+    []<std::size_t... I>(NameTable& n, std::index_sequence<I...>) {
+      (add_names<I>(n), ...);
+    }(t, std::index_sequence_for<Alts...>{});
+    std::sort(t.keys.begin(), t.keys.begin() + static_cast<std::ptrdiff_t>(t.size),
+              [](const detail::KeyAlts& a, const detail::KeyAlts& b) { return a.key < b.key; });
+    return t;
+  }();
+  static constexpr detail::KeyTable key_table{std::span<const detail::KeyAlts>(name_table.keys.data(), name_table.size),
+                                              name_table.open, name_table.all | name_table.open};
 
   // Reads alternative I from `c`, less its tag member (`skip_key`) or the
   // elements before `first`. A record alternative reads in place; any other
@@ -210,8 +301,8 @@ struct Tagged {
 
   // The members of an object whose opening brace has been consumed at
   // `body`: after a first tag member, the variant's members follow it;
-  // otherwise the default variant is tried (when there is one), then the tag
-  // is looked for and the members are read from the start. `default_index`
+  // otherwise the tag is looked for and the members are read from the start
+  // (the default variant without a tag member). `default_index`
   // serves an object without a tag member; with `last_wins`, tag members may
   // repeat if all name the chosen variant.
   static bool read_body(TextIn in, U& out, json::Scanner::Mark body, std::optional<std::size_t> default_index,
@@ -227,19 +318,33 @@ struct Tagged {
       vt.tag_seen = true;
       return static_cast<bool>(text_readers[**lead](quiet, out, vt));
     }
-    if (default_index) {
-      sc.reset(body);
-      if (text_readers[*default_index](quiet, out, vt)) return true;
-    }
     sc.reset(body);
     // The search needs no strict skips: the read from the start checks the
-    // whole object again.
+    // whole object again. Where the names before the tag leave one
+    // alternative, it is read from the start at once and kept when a tag
+    // member named it (or, without one, it is the default): the search would
+    // have chosen it.
     json::Result<detail::TagFound> found;
     {
       json::Scanner::StrictSkips loose(sc, false);
-      found = detail::find_tag_text(sc, spec(), last_wins);
+      found = detail::find_tag_text(sc, spec(), last_wins, &key_table);
     }
     if (!found) return false;
+    if (found->guess) {
+      bool tag_read = false;
+      VariantText guess = vt;
+      guess.tag_read = &tag_read;
+      sc.reset(body);
+      if (text_readers[*found->guess](quiet, out, guess) && (tag_read || found->guess == default_index)) return true;
+      if (default_index && default_index != found->guess) {
+        sc.reset(body);
+        if (text_readers[*default_index](quiet, out, vt)) return true;
+      }
+      sc.reset(body);
+      json::Scanner::StrictSkips loose(sc, false);
+      found = detail::find_tag_text(sc, spec(), last_wins);
+      if (!found) return false;
+    }
     auto idx = found->index ? found->index : default_index;
     if (!idx) return false;
     sc.reset(body);
@@ -272,6 +377,10 @@ struct Tagged {
 
   static Status read(TextIn in, U& out) {
     if (read_text_fast(in, out, std::nullopt, false)) return {};
+    return read_buffered(in, out);
+  }
+  // The general road from text: the tag read and the rest buffered.
+  static Status read_buffered(TextIn in, U& out) {
     Content rest;
     auto idx = detail::tagged_first_pass_text(in.sc, spec(), rest);
     if (!idx) return fail(std::move(idx.error()));
@@ -403,6 +512,10 @@ struct LastWins : D {
   }
   static Status read(TextIn in, typename D::Union& out) {
     if (D::read_text_fast(in, out, default_index, true)) return {};
+    return read_buffered(in, out);
+  }
+  // The general road from text: the value buffered whole.
+  static Status read_buffered(TextIn in, typename D::Union& out) {
     auto c = in.sc.read_content();
     if (!c) return fail(std::move(c.error()));
     return read(*c, out, Road::Buffered);

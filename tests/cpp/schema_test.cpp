@@ -441,6 +441,49 @@ struct Codec<Kennel>
                                      Field<"rest", &Bag::rest, Kept>>>> {};
 static_assert(Codec<Kennel>::plain[0] && Codec<Kennel>::plain[1] && !Codec<Kennel>::plain[2]);
 
+// Tagged unions whose alternatives share member names: the tag search
+// guesses the alternative the names before the tag leave.
+namespace {
+struct Say {
+  std::string content;
+  std::optional<std::string> id;
+};
+struct Call {
+  std::string name;
+  std::string args;
+  std::optional<std::string> id;
+};
+struct Reply {
+  std::string call;
+  std::string output;
+  std::optional<std::string> id;
+};
+struct Turn : std::variant<Say, Call, Reply> {
+  using variant::variant;
+};
+struct TurnLast : std::variant<Say, Call, Reply> {
+  using variant::variant;
+};
+}  // namespace
+
+template <>
+struct Codec<Say>
+    : VariantRecord<Say, "Turn::Say", Field<"content", &Say::content>, Field<"id", &Say::id, ArrayRequired>> {};
+template <>
+struct Codec<Call> : VariantRecord<Call, "Turn::Call", Field<"name", &Call::name>, Field<"args", &Call::args>,
+                                   Field<"id", &Call::id, ArrayRequired>> {};
+template <>
+struct Codec<Reply> : VariantRecord<Reply, "Turn::Reply", Field<"call", &Reply::call>, Field<"output", &Reply::output>,
+                                    Field<"id", &Reply::id, ArrayRequired>> {};
+template <>
+struct Codec<Turn>
+    : Tagged<Turn, "Turn", "type", Catch::None, Alt<"say", Say>, Alt<"call", Call>, Alt<"reply", Reply>> {};
+template <>
+struct Codec<TurnLast>
+    : LastWins<Tagged<TurnLast, "TurnLast", "type", Catch::None, Alt<"say", Say>, Alt<"call", Call>,
+                      Alt<"reply", Reply>>,
+               "say"> {};
+
 namespace {
 
 // Each case is read from text and from its JSON value, then written.
@@ -601,6 +644,89 @@ TEST(UnionRules, LookupNestedRecordFromTextAsFromValue) {
     EXPECT_EQ(read_text_form<Kennel>(c.in), c.out) << c.in;
     EXPECT_EQ(through_value(c.in), c.out) << c.in;
     if (c.out.starts_with("{")) EXPECT_EQ(read_value_form<Kennel>(c.in), c.out) << c.in;
+  }
+}
+
+// The outcome of reading `text` as T on its general road from text (the
+// value buffered), written back or the error at its position.
+template <class T>
+std::string read_buffered_form(std::string_view text) {
+  json::Scanner sc(text);
+  Path root;
+  T out{};
+  auto st = finish_payload(sc, Codec<T>::read_buffered(TextIn{sc, root, nullptr}, out));
+  if (!st) return st.error().text();
+  std::string written;
+  write_text(written, out);
+  return written;
+}
+
+// A tag that comes late is guessed from the names before it, the guess read
+// from the start and kept only as the tag chooses: right or wrong guesses,
+// no tag, repeated or other tags, repeated or broken members all read as
+// the buffered road reads them (strict tags, the last of repeated members,
+// a default alternative, and the shapes' catch-all).
+TEST(UnionRules, LateTagGuessedFromNamesAsBuffered) {
+  struct Case {
+    std::string in, strict, last;  // outcome as Turn, as TurnLast
+  };
+  const Case cases[] = {
+      {R"({"args":"a","name":"n","type":"call"})", R"({"args":"a","name":"n","type":"call"})",
+       R"({"args":"a","name":"n","type":"call"})"},
+      {R"({"id":"1","name":"n","args":"a","type":"call"})", R"({"args":"a","id":"1","name":"n","type":"call"})",
+       R"({"args":"a","id":"1","name":"n","type":"call"})"},
+      {R"({"call":"c","id":"1","output":"o","type":"reply"})", R"({"call":"c","id":"1","output":"o","type":"reply"})",
+       R"({"call":"c","id":"1","output":"o","type":"reply"})"},
+      {R"({"content":"c","type":"say"})", R"({"content":"c","type":"say"})", R"({"content":"c","type":"say"})"},
+      {R"({"content":"c"})", "missing field `type` at line 1 column 15", R"({"content":"c","type":"say"})"},
+      {R"({"args":"a","name":"n"})", "missing field `type` at line 1 column 23",
+       "missing field `content` at line 1 column 23"},
+      {R"({"args":"a","name":"n","type":"reply"})", "missing field `call` at line 1 column 38",
+       "missing field `call` at line 1 column 38"},
+      {R"({"content":"c","args":"a","type":"call"})", "missing field `name` at line 1 column 40",
+       "missing field `name` at line 1 column 40"},
+      {R"({"args":"a","content":"c","name":"n","type":"say"})", R"({"content":"c","type":"say"})",
+       R"({"content":"c","type":"say"})"},
+      {R"({"args":"a","name":"n","type":"call","type":"call"})", "duplicate field `type` at line 1 column 43",
+       R"({"args":"a","name":"n","type":"call"})"},
+      {R"({"args":"a","name":"n","type":"call","type":"say"})", "duplicate field `type` at line 1 column 43",
+       "missing field `content` at line 1 column 50"},
+      {R"({"args":"a","args":"b","name":"n","type":"call"})", "duplicate field `args` at line 1 column 48",
+       R"({"args":"b","name":"n","type":"call"})"},
+      {R"({"args":1,"name":"n","type":"call"})", "invalid type: integer `1`, expected a string at line 1 column 35",
+       "invalid type: integer `1`, expected a string at line 1 column 35"},
+      {R"({"args":"a","name":"n","x":"\udc00","type":"call"})",
+       "lone leading surrogate in hex escape at line 1 column 34",
+       "lone leading surrogate in hex escape at line 1 column 34"},
+      {R"({"args":"a","name":"n","x":1e999,"type":"call"})", "number out of range at line 1 column 32",
+       "number out of range at line 1 column 32"},
+      {R"({"args":"a","name":"n","type":1})", "invalid type: integer `1`, expected variant identifier at line 1 column 31",
+       "invalid type: integer `1`, expected variant identifier at line 1 column 32"},
+      {R"({"args":"a","name":"n","type":"zzz"})",
+       "unknown variant `zzz`, expected one of `say`, `call`, `reply` at line 1 column 35",
+       "unknown variant `zzz`, expected one of `say`, `call`, `reply` at line 1 column 36"},
+      {R"(["call","n","a",null])", R"({"args":"a","name":"n","type":"call"})",
+       R"({"args":"a","name":"n","type":"call"})"},
+      {R"({"args":"a","name":"n","type":"call")", "EOF while parsing an object at line 1 column 36",
+       "EOF while parsing an object at line 1 column 36"},
+  };
+  for (auto& c : cases) {
+    EXPECT_EQ(read_text_form<Turn>(c.in), c.strict) << c.in;
+    EXPECT_EQ(read_buffered_form<Turn>(c.in), c.strict) << c.in;
+    EXPECT_EQ(read_text_form<TurnLast>(c.in), c.last) << c.in;
+    EXPECT_EQ(read_buffered_form<TurnLast>(c.in), c.last) << c.in;
+  }
+  // A catch-all is never guessed; a guess the tag refutes gives way.
+  const RuleCase shapes[] = {
+      {R"({"radius":1,"type":"circle"})", R"({"radius":1.0,"type":"circle"})", ""},
+      {R"({"radius":1,"side":2,"type":"square"})", R"({"side":2,"type":"square"})", ""},
+      {R"({"radius":1,"type":"square"})", "missing field `side` at line 1 column 28", ""},
+      {R"({"radius":1,"type":"blob"})", R"({"type":"Unknown"})", ""},
+      {R"({"mood":"low","radius":1,"type":"blob"})", R"({"type":"Unknown"})", ""},
+  };
+  for (auto& c : shapes) {
+    EXPECT_EQ(read_text_form<Shape>(c.in), c.text) << c.in;
+    EXPECT_EQ(read_buffered_form<Shape>(c.in), c.text) << c.in;
   }
 }
 
