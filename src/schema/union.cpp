@@ -145,7 +145,7 @@ static json::Result<std::size_t> tag_value_text(json::Scanner& sc, const TagSpec
 // The alternatives left once a member of this name is met.
 static std::uint64_t narrow(const KeyTable& names, std::string_view key, std::uint64_t left) {
   auto at = std::lower_bound(names.keys.begin(), names.keys.end(), key,
-                             [](const KeyAlts& k, std::string_view s) { return k.key < s; });
+                             [](const KeyAlts& k, std::string_view s) { return key_before(k.key, s); });
   if (at == names.keys.end() || at->key != key) return left;
   return left & (at->alts | names.open);
 }
@@ -166,7 +166,7 @@ json::Result<TagFound> find_tag_text(json::Scanner& sc, const TagSpec& spec, boo
       left = 0;
     } else if (left) {
       left = narrow(*names, *k, left);
-      if (left && (left & (left - 1)) == 0) {
+      if (left && std::popcount(left) <= 2) {
         found.guess = static_cast<std::size_t>(std::countr_zero(left));
         return found;
       }
@@ -180,7 +180,7 @@ json::Result<TagFound> find_tag_text(json::Scanner& sc, const TagSpec& spec, boo
     if (!idx) return std::unexpected(std::move(idx.error()));
     found.index = *idx;
     found.first = at_first;
-    if (!last_wins) break;
+    if (!last_wins || (names && at_first)) break;
   }
   return found;
 }

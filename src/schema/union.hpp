@@ -104,11 +104,12 @@ Content rest_of(const Content& c, std::string_view skip_key, std::size_t first);
 // a tag of another kind and any reading error are failures, which send the
 // reader back to the general road.
 //
-// Given the names the alternatives' records declare, the search also stops
-// at the first member before any tag member after which one alternative
-// alone declares every name met (names no alternative declares say
-// nothing): `guess` is that alternative, which the caller reads from the
-// start and keeps only as the tag would have chosen it.
+// Given the names the alternatives' records declare, the search stops at a
+// first member that is the tag (the scanner after its value), and at the
+// first member before any tag member after which at most two alternatives
+// declare every name met (names no alternative declares say nothing):
+// `guess` is the first of them, which the caller reads from the start and
+// keeps only as the tag would have chosen it.
 struct TagFound {
   std::optional<std::size_t> index;
   bool first = false;
@@ -119,7 +120,11 @@ struct KeyAlts {
   std::string_view key;
   std::uint64_t alts = 0;
 };
-// The names in ascending byte order; `open` holds the alternatives whose
+// The order of the names in a KeyTable: shorter first, then by bytes.
+constexpr bool key_before(std::string_view a, std::string_view b) {
+  return a.size() != b.size() ? a.size() < b.size() : a < b;
+}
+// The names in key_before order; `open` holds the alternatives whose
 // names are not known (they stay in the running), `all` every alternative
 // that may be guessed.
 struct KeyTable {
@@ -233,7 +238,7 @@ struct Tagged {
       (add_names<I>(n), ...);
     }(t, std::index_sequence_for<Alts...>{});
     std::sort(t.keys.begin(), t.keys.begin() + static_cast<std::ptrdiff_t>(t.size),
-              [](const detail::KeyAlts& a, const detail::KeyAlts& b) { return a.key < b.key; });
+              [](const detail::KeyAlts& a, const detail::KeyAlts& b) { return detail::key_before(a.key, b.key); });
     return t;
   }();
   static constexpr detail::KeyTable key_table{std::span<const detail::KeyAlts>(name_table.keys.data(), name_table.size),
@@ -311,35 +316,30 @@ struct Tagged {
     TextIn quiet = in.quiet();
     VariantText vt;
     vt.tag_repeats = last_wins;
-    auto lead = detail::first_tag_text(sc, spec());
-    if (!lead) return false;
-    if (*lead) {
-      vt.first = false;
-      vt.tag_seen = true;
-      return static_cast<bool>(text_readers[**lead](quiet, out, vt));
-    }
-    sc.reset(body);
-    // The search needs no strict skips: the read from the start checks the
-    // whole object again. Where the names before the tag leave one
-    // alternative, it is read from the start at once and kept when a tag
-    // member named it (or, without one, it is the default): the search would
-    // have chosen it.
+    // The search needs no strict skips: a read from the start checks the
+    // whole object again. A first tag member stops it, and the variant's
+    // members follow in place. Where the names before the tag leave one or
+    // two alternatives, the first of them is read from the start at once and
+    // kept when a tag member named it (or, without one, it is the default):
+    // the search would have chosen it. Otherwise, or when the guess fails,
+    // the members are read from the start as the tag (or the default) says.
     json::Result<detail::TagFound> found;
     {
       json::Scanner::StrictSkips loose(sc, false);
       found = detail::find_tag_text(sc, spec(), last_wins, &key_table);
     }
     if (!found) return false;
+    if (found->first) {
+      vt.first = false;
+      vt.tag_seen = true;
+      return static_cast<bool>(text_readers[*found->index](quiet, out, vt));
+    }
     if (found->guess) {
       bool tag_read = false;
       VariantText guess = vt;
       guess.tag_read = &tag_read;
       sc.reset(body);
       if (text_readers[*found->guess](quiet, out, guess) && (tag_read || found->guess == default_index)) return true;
-      if (default_index && default_index != found->guess) {
-        sc.reset(body);
-        if (text_readers[*default_index](quiet, out, vt)) return true;
-      }
       sc.reset(body);
       json::Scanner::StrictSkips loose(sc, false);
       found = detail::find_tag_text(sc, spec(), last_wins);
