@@ -457,6 +457,7 @@ struct Reply {
   std::string call;
   std::string output;
   std::optional<std::string> id;
+  std::optional<std::string> name;
 };
 struct Turn : std::variant<Say, Call, Reply> {
   using variant::variant;
@@ -474,7 +475,7 @@ struct Codec<Call> : VariantRecord<Call, "Turn::Call", Field<"name", &Call::name
                                    Field<"id", &Call::id, ArrayRequired>> {};
 template <>
 struct Codec<Reply> : VariantRecord<Reply, "Turn::Reply", Field<"call", &Reply::call>, Field<"output", &Reply::output>,
-                                    Field<"id", &Reply::id, ArrayRequired>> {};
+                                    Field<"id", &Reply::id, ArrayRequired>, Field<"name", &Reply::name>> {};
 template <>
 struct Codec<Turn>
     : Tagged<Turn, "Turn", "type", Catch::None, Alt<"say", Say>, Alt<"call", Call>, Alt<"reply", Reply>> {};
@@ -678,6 +679,14 @@ TEST(UnionRules, LateTagGuessedFromNamesAsBuffered) {
       {R"({"call":"c","id":"1","output":"o","type":"reply"})", R"({"call":"c","id":"1","output":"o","type":"reply"})",
        R"({"call":"c","id":"1","output":"o","type":"reply"})"},
       {R"({"content":"c","type":"say"})", R"({"content":"c","type":"say"})", R"({"content":"c","type":"say"})"},
+      {R"({"name":"n","args":"a","type":"call"})", R"({"args":"a","name":"n","type":"call"})",
+       R"({"args":"a","name":"n","type":"call"})"},
+      {R"({"name":"n","call":"c","output":"o","type":"reply"})", R"({"call":"c","name":"n","output":"o","type":"reply"})",
+       R"({"call":"c","name":"n","output":"o","type":"reply"})"},
+      {R"({"name":"n","type":"reply","call":"c","output":"o"})", R"({"call":"c","name":"n","output":"o","type":"reply"})",
+       R"({"call":"c","name":"n","output":"o","type":"reply"})"},
+      {R"({"name":"n","output":"o"})", "missing field `type` at line 1 column 25",
+       "missing field `content` at line 1 column 25"},
       {R"({"content":"c"})", "missing field `type` at line 1 column 15", R"({"content":"c","type":"say"})"},
       {R"({"args":"a","name":"n"})", "missing field `type` at line 1 column 23",
        "missing field `content` at line 1 column 23"},
