@@ -144,10 +144,9 @@ static json::Result<std::size_t> tag_value_text(json::Scanner& sc, const TagSpec
 
 // The alternatives left once a member of this name is met.
 static std::uint64_t narrow(const KeyTable& names, std::string_view key, std::uint64_t left) {
-  auto at = std::lower_bound(names.keys.begin(), names.keys.end(), key,
-                             [](const KeyAlts& k, std::string_view s) { return key_before(k.key, s); });
-  if (at == names.keys.end() || at->key != key) return left;
-  return left & (at->alts | names.open);
+  for (auto& k : names.keys)
+    if (k.key == key) return left & (k.alts | names.open);
+  return left;
 }
 
 json::Result<TagFound> find_tag_text(json::Scanner& sc, const TagSpec& spec, bool last_wins, const KeyTable* names) {

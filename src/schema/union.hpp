@@ -120,11 +120,7 @@ struct KeyAlts {
   std::string_view key;
   std::uint64_t alts = 0;
 };
-// The order of the names in a KeyTable: shorter first, then by bytes.
-constexpr bool key_before(std::string_view a, std::string_view b) {
-  return a.size() != b.size() ? a.size() < b.size() : a < b;
-}
-// The names in key_before order; `open` holds the alternatives whose
+// Each name once; `open` holds the alternatives whose
 // names are not known (they stay in the running), `all` every alternative
 // that may be guessed.
 struct KeyTable {
@@ -237,8 +233,6 @@ struct Tagged {
     []<std::size_t... I>(NameTable& n, std::index_sequence<I...>) {
       (add_names<I>(n), ...);
     }(t, std::index_sequence_for<Alts...>{});
-    std::sort(t.keys.begin(), t.keys.begin() + static_cast<std::ptrdiff_t>(t.size),
-              [](const detail::KeyAlts& a, const detail::KeyAlts& b) { return detail::key_before(a.key, b.key); });
     return t;
   }();
   static constexpr detail::KeyTable key_table{std::span<const detail::KeyAlts>(name_table.keys.data(), name_table.size),
