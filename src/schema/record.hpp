@@ -363,8 +363,9 @@ struct RecordCodec {
       if (!(names[order[k]] < key)) return k;
     return N;
   }
+  // `member` is the tag member's text after a comma (`,"key":"tag"`).
   template <Lit TagKey>
-  static void write_tagged_text_at(std::string& out, const T& v, std::string_view tag) {
+  static void write_tagged_text_at(std::string& out, const T& v, std::string_view tag, std::string_view member) {
     constexpr std::size_t slot = tag_slot(TagKey.view());
     constexpr bool replaces = slot < N && names[order[slot]] == TagKey.view();
     if constexpr (has_kept) {
@@ -374,8 +375,7 @@ struct RecordCodec {
     out += '{';
     bool first = true;
     write_range<0, slot>(out, v, first);
-    detail::write_key(out, TagKey.view(), first);
-    json::write_string(out, tag);
+    detail::write_quoted_key(out, member, first);
     write_range<slot + (replaces ? 1 : 0), N>(out, v, first);
     out += '}';
   }

@@ -404,17 +404,46 @@ struct Tagged {
   }
   static json::Value write(const U& u) { return write_alt(u, std::index_sequence_for<Alts...>{}); }
 
+  // Alternative I's tag member as text after a comma: `,"key":"tag"` (tags
+  // and the key are written without escaping).
+  template <std::size_t I>
+  struct TagMember {
+    static constexpr std::string_view key = TagKey.view();
+    static constexpr std::string_view tag = std::tuple_element_t<I, std::tuple<Alts...>>::tag;
+    static constexpr bool plain(std::string_view s) {
+      for (char c : s)
+        if (c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20) return false;
+      return true;
+    }
+    static_assert(plain(key) && plain(tag), "a tag and its key need no escaping");
+    static constexpr std::array<char, key.size() + tag.size() + 6> chars = [] {
+      std::array<char, key.size() + tag.size() + 6> c{};
+      std::size_t n = 0;
+      c[n++] = ',';
+      c[n++] = '"';
+      for (char k : key) c[n++] = k;
+      c[n++] = '"';
+      c[n++] = ':';
+      c[n++] = '"';
+      for (char t : tag) c[n++] = t;
+      c[n++] = '"';
+      return c;
+    }();
+    static constexpr std::string_view text{chars.data(), chars.size()};
+  };
+
   template <std::size_t I>
   static void write_one_text(std::string& out, const U& u) {
     using A = std::tuple_element_t<I, std::tuple<Alts...>>;
     if constexpr (C == Catch::Last && I + 1 == sizeof...(Alts)) {
       out += '{';
-      bool first = true;
-      detail::write_key(out, TagKey.view(), first);
-      json::write_string(out, A::tag);
+      out += TagMember<I>::text.substr(1);
       out += '}';
-    } else if constexpr (requires { A::Coder::template write_tagged_text_at<TagKey>(out, std::get<I>(u), A::tag); }) {
-      A::Coder::template write_tagged_text_at<TagKey>(out, std::get<I>(u), A::tag);
+    } else if constexpr (requires {
+                           A::Coder::template write_tagged_text_at<TagKey>(out, std::get<I>(u), A::tag,
+                                                                           TagMember<I>::text);
+                         }) {
+      A::Coder::template write_tagged_text_at<TagKey>(out, std::get<I>(u), A::tag, TagMember<I>::text);
     } else {
       write_tagged_with<typename A::Coder>(out, std::get<I>(u), TagKey.view(), A::tag);
     }
