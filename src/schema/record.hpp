@@ -16,6 +16,7 @@
 // leaves every input that was accepted before accepted, in both forms.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <bitset>
 #include <tuple>
@@ -156,12 +157,47 @@ struct RecordCodec {
 
   static std::string expecting() { return std::string(Prefix.view()) + std::string(Name.view()); }
 
+  // For records with many members, the names grouped by length: `by_length`
+  // lists the member indexes (the member that keeps unknown ones left out)
+  // by length, then in declaration order; names of length L are those from
+  // `starts[L]` to `starts[L + 1]`.
+  static constexpr std::size_t longest = [] {
+    std::size_t m = 0;
+    for (std::size_t i = 0; i < N; ++i) m = std::max(m, names[i].size());
+    return m;
+  }();
+  struct LengthIndex {
+    std::array<std::size_t, N == 0 ? 1 : N> by_length{};
+    std::array<std::size_t, longest + 2> starts{};
+  };
+  static constexpr LengthIndex length_index = [] {
+    constexpr bool kept[N == 0 ? 1 : N] = {((Fs::flags & Kept) != 0)...};
+    LengthIndex x;
+    std::size_t n = 0;
+    for (std::size_t len = 0; len <= longest; ++len) {
+      x.starts[len] = n;
+      for (std::size_t i = 0; i < N; ++i)
+        if (!kept[i] && names[i].size() == len) x.by_length[n++] = i;
+    }
+    x.starts[longest + 1] = n;
+    return x;
+  }();
+
   // A wire name's member; the member that keeps unknown ones has none.
   static std::size_t find(std::string_view key) {
     constexpr bool kept[N == 0 ? 1 : N] = {((Fs::flags & Kept) != 0)...};
-    for (std::size_t i = 0; i < N; ++i)
-      if (names[i] == key && !kept[i]) return i;
-    return N;
+    if constexpr (N > 8) {
+      if (key.size() > longest) return N;
+      for (std::size_t k = length_index.starts[key.size()]; k < length_index.starts[key.size() + 1]; ++k) {
+        std::size_t i = length_index.by_length[k];
+        if (std::char_traits<char>::compare(names[i].data(), key.data(), key.size()) == 0) return i;
+      }
+      return N;
+    } else {
+      for (std::size_t i = 0; i < N; ++i)
+        if (names[i] == key && !kept[i]) return i;
+      return N;
+    }
   }
 
   template <std::size_t... I>
