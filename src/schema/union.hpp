@@ -19,7 +19,10 @@
 //
 // From text, both first try a direct road that reads the value in place: a
 // tagged union finds its tag (the first member, or by a search) and reads a
-// record variant's members from the text; an untagged union reads the one
+// record variant's members from the text; when the tag comes late, the
+// member names before it often leave one alternative (or two), which is
+// read from the start at once and kept only where the tag member names it,
+// so the members are read once; an untagged union reads the one
 // form the value's first byte leaves (or several exact ones). The direct
 // road reports nothing, skips as strictly as buffering reads, and gives up
 // at the first doubt (a repeated tag, an integer tag, any error); the
