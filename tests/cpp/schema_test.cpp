@@ -249,6 +249,18 @@ struct After {
   std::optional<std::uint32_t> count;  // the new member
 };
 }  // namespace
+// A record with many members finds names by their length first.
+namespace {
+struct Wide {
+  std::optional<std::string> a, b, ab, ba, abc, x1, x2, x3, x10;
+  std::optional<std::uint32_t> n;
+};
+}  // namespace
+template <>
+struct Codec<Wide>
+    : Record<Wide, "Wide", Reports::Yes, Field<"a", &Wide::a>, Field<"b", &Wide::b>, Field<"ab", &Wide::ab>,
+             Field<"ba", &Wide::ba>, Field<"abc", &Wide::abc>, Field<"x1", &Wide::x1>, Field<"x2", &Wide::x2>,
+             Field<"x3", &Wide::x3>, Field<"x10", &Wide::x10>, Field<"n", &Wide::n>> {};
 template <>
 struct Codec<Before> : Record<Before, "Before", Reports::Yes, Field<"id", &Before::id>, Field<"note", &Before::note>> {
 };
@@ -276,6 +288,24 @@ template <class T>
 std::string read_value_form(std::string_view text) {
   auto r = read_from_value<T>(*json::parse_value(text));
   return r ? json::to_string(write_value(*r)) : r.error().text();
+}
+
+TEST(Record, ManyMembersFoundByName) {
+  struct Case {
+    const char* text;
+    const char* read;
+  };
+  const Case cases[] = {
+      {R"({"ba":"2","ab":"1","x10":"t","abc":"3","b":"0","n":7,"x3":"x","a":"-","x2":"y","x1":"z"})",
+       R"({"a":"-","ab":"1","abc":"3","b":"0","ba":"2","n":7,"x1":"z","x10":"t","x2":"y","x3":"x"})"},
+      {R"({"":1,"c":1,"abd":1,"x4":1,"x100":1,"ab":"1","aB":2,"abcd":3})",
+       R"({"ab":"1"} unknown  unknown c unknown abd unknown x4 unknown x100 unknown aB unknown abcd)"},
+      {R"({"x2":"a","x2":"b"})", "duplicate field `x2` at line 1 column 14"},
+      {R"({"n":"7"})", R"(invalid type: string "7", expected u32 at line 1 column 8)"},
+      {R"(["a",null,"ab"])", R"({"a":"a","ab":"ab"})"},
+  };
+  for (auto& c : cases) EXPECT_EQ(read_text_form<Wide>(c.text), c.read) << c.text;
+  EXPECT_EQ(read_value_form<Wide>(cases[0].text), cases[0].read);
 }
 
 TEST(Record, AddingAnOptionalMemberKeepsEveryInput) {
