@@ -186,7 +186,7 @@ struct RecordCodec {
   // A wire name's member; the member that keeps unknown ones has none.
   static std::size_t find(std::string_view key) {
     constexpr bool kept[N == 0 ? 1 : N] = {((Fs::flags & Kept) != 0)...};
-    if constexpr (N > 8) {
+    if constexpr (N > 16) {
       if (key.size() > longest) return N;
       for (std::size_t k = length_index.starts[key.size()]; k < length_index.starts[key.size() + 1]; ++k) {
         std::size_t i = length_index.by_length[k];
