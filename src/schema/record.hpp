@@ -157,7 +157,9 @@ struct RecordCodec {
 
   static std::string expecting() { return std::string(Prefix.view()) + std::string(Name.view()); }
 
-  // For records with many members, the names grouped by length: `by_length`
+  // For records with more than 16 members (the payloads' own), the names
+  // grouped by length, so that a name is compared with those of its length
+  // only; smaller records compare the names in order, cheaper there. `by_length`
   // lists the member indexes (the member that keeps unknown ones left out)
   // by length, then in declaration order; names of length L are those from
   // `starts[L]` to `starts[L + 1]`.

@@ -252,7 +252,7 @@ struct After {
 // A record with many members finds names by their length first.
 namespace {
 struct Wide {
-  std::optional<std::string> a, b, ab, ba, abc, x1, x2, x3, x10;
+  std::optional<std::string> a, b, ab, ba, abc, x1, x2, x3, x10, q1, q2, q3, q4, q5, q6, q7;
   std::optional<std::uint32_t> n;
 };
 }  // namespace
@@ -260,7 +260,10 @@ template <>
 struct Codec<Wide>
     : Record<Wide, "Wide", Reports::Yes, Field<"a", &Wide::a>, Field<"b", &Wide::b>, Field<"ab", &Wide::ab>,
              Field<"ba", &Wide::ba>, Field<"abc", &Wide::abc>, Field<"x1", &Wide::x1>, Field<"x2", &Wide::x2>,
-             Field<"x3", &Wide::x3>, Field<"x10", &Wide::x10>, Field<"n", &Wide::n>> {};
+             Field<"x3", &Wide::x3>, Field<"x10", &Wide::x10>, Field<"n", &Wide::n>, Field<"q1", &Wide::q1>,
+             Field<"q2", &Wide::q2>, Field<"q3", &Wide::q3>, Field<"q4", &Wide::q4>, Field<"q5", &Wide::q5>,
+             Field<"q6", &Wide::q6>, Field<"q7", &Wide::q7>> {};
+static_assert(Codec<Wide>::N > 16, "the name lookup for many members");
 template <>
 struct Codec<Before> : Record<Before, "Before", Reports::Yes, Field<"id", &Before::id>, Field<"note", &Before::note>> {
 };
@@ -303,6 +306,7 @@ TEST(Record, ManyMembersFoundByName) {
       {R"({"x2":"a","x2":"b"})", "duplicate field `x2` at line 1 column 14"},
       {R"({"n":"7"})", R"(invalid type: string "7", expected u32 at line 1 column 8)"},
       {R"(["a",null,"ab"])", R"({"a":"a","ab":"ab"})"},
+      {R"({"q7":"7","q1":"1","q8":"8"})", R"({"q1":"1","q7":"7"} unknown q8)"},
   };
   for (auto& c : cases) EXPECT_EQ(read_text_form<Wide>(c.text), c.read) << c.text;
   EXPECT_EQ(read_value_form<Wide>(cases[0].text), cases[0].read);
