@@ -29,7 +29,8 @@ struct Codec<ChatCompletionsCustomToolDef>
 // Both definitions hold texts, flags and free values only: read from text
 // they are what their JSON values read, so tools read them in place.
 template <>
-constexpr bool text_reads_as_value<ChatCompletionsFunctionDef> = reads_as_value_members<Codec<ChatCompletionsFunctionDef>>;
+constexpr bool text_reads_as_value<ChatCompletionsFunctionDef> =
+    reads_as_value_members<Codec<ChatCompletionsFunctionDef>>;
 template <>
 constexpr bool text_reads_as_value<ChatCompletionsCustomToolDef> =
     reads_as_value_members<Codec<ChatCompletionsCustomToolDef>>;

@@ -159,10 +159,10 @@ struct RecordCodec {
 
   // For records with more than 16 members (the payloads' own), the names
   // grouped by length, so that a name is compared with those of its length
-  // only; smaller records compare the names in order, cheaper there. `by_length`
-  // lists the member indexes (the member that keeps unknown ones left out)
-  // by length, then in declaration order; names of length L are those from
-  // `starts[L]` to `starts[L + 1]`.
+  // only; smaller records compare the names in order, cheaper there.
+  // `by_length` lists the member indexes (the member that keeps unknown ones
+  // left out) by length, then in declaration order; names of length L are
+  // those from `starts[L]` to `starts[L + 1]`.
   static constexpr std::size_t longest = [] {
     std::size_t m = 0;
     for (std::size_t i = 0; i < N; ++i) m = std::max(m, names[i].size());

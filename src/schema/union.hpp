@@ -37,9 +37,9 @@
 // lenient variants by looking their members up in a JSON value.
 #pragma once
 
-#include <bit>
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <optional>
 #include <span>
 #include <variant>
@@ -123,9 +123,8 @@ struct KeyAlts {
   std::string_view key;
   std::uint64_t alts = 0;
 };
-// Each name once; `open` holds the alternatives whose
-// names are not known (they stay in the running), `all` every alternative
-// that may be guessed.
+// Each name once; `open` holds the alternatives whose names are not known
+// (they stay in the running), `all` every alternative that may be guessed.
 struct KeyTable {
   std::span<const KeyAlts> keys;
   std::uint64_t open = 0;
