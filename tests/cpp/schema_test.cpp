@@ -678,7 +678,9 @@ TEST(UnionRules, LookupNestedRecordFromTextAsFromValue) {
   for (auto& c : cases) {
     EXPECT_EQ(read_text_form<Kennel>(c.in), c.out) << c.in;
     EXPECT_EQ(through_value(c.in), c.out) << c.in;
-    if (c.out.starts_with("{")) EXPECT_EQ(read_value_form<Kennel>(c.in), c.out) << c.in;
+    if (c.out.starts_with("{")) {
+      EXPECT_EQ(read_value_form<Kennel>(c.in), c.out) << c.in;
+    }
   }
 }
 
