@@ -39,9 +39,8 @@ void anthropic_deltas_for_block(std::vector<AnthropicStreamEvent>& events, std::
   auto emit = [&](AnthropicStreamDelta delta) {
     events.emplace_back(AnthropicContentBlockDeltaEvent{.index = index, .delta = std::move(delta)});
   };
-  auto emit_input = [&](const json::Value& input) {
-    std::string text = json::to_string(input);
-    if (!text.empty() && text != "{}") emit(AnthropicInputJsonDelta{std::move(text)});
+  auto emit_input = [&](const json::RawValue& input) {
+    if (!input.is_empty_object()) emit(AnthropicInputJsonDelta{input.text()});
   };
   std::visit(
       [&](const auto& b) {
