@@ -252,18 +252,9 @@ Status read_canonical(Scanner& sc, std::string& out) {
 
 Result<RawValue> read_raw_value(Scanner& sc) {
   std::string text;
-  // Sized from the value's span in the text (the canonical text is about as
-  // long), found by a quick skip; a skip that fails sizes nothing, and the
-  // read reports the error.
-  {
-    Scanner::StrictSkips lenient(sc, false);
-    const Scanner::Mark start = sc.mark();
-    sc.peek_ws();
-    std::size_t from = sc.offset();
-    if (sc.skip_value()) text.reserve(sc.offset() - from);
-    sc.reset(start);
-  }
   if (auto st = read_canonical(sc, text); !st) return std::unexpected(std::move(st.error()));
+  // The string grew by doubling: a large value keeps one copy, not up to two.
+  if (text.size() >= 4096 && text.capacity() - text.size() > text.size() / 4) text.shrink_to_fit();
   return RawValue::from_canonical(std::move(text));
 }
 
