@@ -25,6 +25,17 @@ class RawValue {
 public:
   // null
   RawValue() : text_("null") {}
+  // A value moved from is null (never an empty text, which is no JSON).
+  RawValue(const RawValue&) = default;
+  RawValue& operator=(const RawValue&) = default;
+  RawValue(RawValue&& o) noexcept : text_(std::move(o.text_)) { o.text_ = "null"; }
+  RawValue& operator=(RawValue&& o) noexcept {
+    if (this != &o) {
+      text_ = std::move(o.text_);
+      o.text_ = "null";
+    }
+    return *this;
+  }
   // The canonical text of a JSON value. Implicit, so that a record member
   // can be given a value (or anything a Value is made from) as before.
   RawValue(const Value& v);

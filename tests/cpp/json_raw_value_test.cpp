@@ -155,6 +155,9 @@ TEST(RawValue, KindsEqualityAndConversions) {
   RawValue moved = object;
   EXPECT_EQ(moved.take_text(), R"({"a":["x"],"b":1})");
   EXPECT_TRUE(moved.is_null());
+  RawValue taker = std::move(object);
+  EXPECT_EQ(taker.text(), R"({"a":["x"],"b":1})");
+  EXPECT_EQ(object.text(), "null");
 }
 
 }  // namespace
