@@ -18,10 +18,10 @@ AnthropicOutputContentBlock empty_anthropic_block_for_start(const AnthropicOutpu
         if constexpr (std::is_same_v<B, AnthropicOutputTextBlock>) {
           start = AnthropicOutputTextBlock{.text = {}, .citations = b.citations};
         } else if constexpr (std::is_same_v<B, AnthropicOutputToolUseBlock>) {
-          start = AnthropicOutputToolUseBlock{.id = b.id, .name = b.name, .input = json::Object{}};
+          start = AnthropicOutputToolUseBlock{.id = b.id, .name = b.name, .input = json::RawValue::from_canonical("{}")};
         } else if constexpr (std::is_same_v<B, AnthropicOutputServerToolUseBlock>) {
           start = AnthropicOutputServerToolUseBlock{
-              .id = b.id, .name = b.name, .input = json::Object{}, .caller = b.caller};
+              .id = b.id, .name = b.name, .input = json::RawValue::from_canonical("{}"), .caller = b.caller};
         } else if constexpr (std::is_same_v<B, AnthropicOutputThinkingBlock>) {
           start = AnthropicOutputThinkingBlock{};
         } else {
