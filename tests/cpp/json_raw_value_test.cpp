@@ -10,6 +10,7 @@
 #include "json/raw_value.hpp"
 #include "json/scanner.hpp"
 #include "json/write.hpp"
+#include "schema/codec.hpp"
 
 namespace qx::json {
 namespace {
@@ -134,6 +135,46 @@ TEST(RawValue, RecordedPayloadsWholeAndTruncated) {
       std::string_view prefix(text.data(), cut);
       EXPECT_EQ(through_raw(prefix), through_value(prefix)) << prefix.substr(cut > 60 ? cut - 60 : 0);
     }
+  }
+}
+
+// The codec reads what the free value's codec reads, on the text road (same
+// errors, same positions, the scanner left at the same place) and on the
+// content roads, and writes the canonical text.
+TEST(RawValue, CodecReadsAsTheFreeValueCodec) {
+  const std::string cases[] = {
+      R"( {"b" : [1, 2.50, -0], "a" : {"y":null,"x":"\u0041"}, "b":true} , 9)", R"("text", 1)", "[1,]",
+      R"({"a":1,"a")", std::string(130, '[') + std::string(130, ']'), "1e999",
+  };
+  for (auto& text : cases) {
+    schema::Path root;
+    json::Scanner raw_sc(text), value_sc(text);
+    RawValue raw;
+    Value value;
+    auto raw_st = schema::Codec<RawValue>::read(schema::TextIn{raw_sc, root, nullptr}, raw);
+    auto value_st = schema::Codec<Value>::read(schema::TextIn{value_sc, root, nullptr}, value);
+    ASSERT_EQ(raw_st.has_value(), value_st.has_value()) << text;
+    if (!raw_st) {
+      EXPECT_EQ(raw_st.error().text(), value_st.error().text()) << text;
+      continue;
+    }
+    EXPECT_EQ(raw_sc.offset(), value_sc.offset()) << text;
+    EXPECT_EQ(raw.text(), to_string(value)) << text;
+    std::string written;
+    schema::write_text(written, raw);
+    EXPECT_EQ(written, to_string(value)) << text;
+    EXPECT_EQ(schema::write_value(raw), value) << text;
+    Scanner content_sc(text);
+    auto content = content_sc.read_content();
+    ASSERT_TRUE(content) << text;
+    for (auto road : {schema::Road::Buffered, schema::Road::Attempt}) {
+      auto from_content = schema::read_from_content<RawValue>(*content, road);
+      ASSERT_TRUE(from_content) << text;
+      EXPECT_EQ(from_content->text(), raw.text()) << text;
+    }
+    auto from_value = schema::read_from_value<RawValue>(value);
+    ASSERT_TRUE(from_value) << text;
+    EXPECT_EQ(from_value->text(), raw.text()) << text;
   }
 }
 
