@@ -51,7 +51,7 @@ Status Scanner::parse_ident(std::string_view rest) {
   return {};
 }
 
-Result<bool> Scanner::next_element(bool& first) {
+Result<bool> Scanner::next_element_rest(bool& first) {
   int c = peek_ws();
   if (c == ']') return false;
   if (c == ',' && !first) {
@@ -71,7 +71,7 @@ Result<bool> Scanner::next_element(bool& first) {
   return true;
 }
 
-Result<bool> Scanner::next_key(bool& first) {
+Result<bool> Scanner::next_key_rest(bool& first) {
   int c = peek_ws();
   if (c == '}') return false;
   if (c == ',' && !first) {
@@ -95,7 +95,7 @@ Result<bool> Scanner::next_key(bool& first) {
   return fail_peek("key must be a string");
 }
 
-Status Scanner::parse_colon() {
+Status Scanner::parse_colon_rest() {
   int c = peek_ws();
   if (c == ':') {
     eat();
@@ -105,7 +105,7 @@ Status Scanner::parse_colon() {
   return fail_peek("expected `:`");
 }
 
-Status Scanner::end_seq() {
+Status Scanner::end_seq_rest() {
   int c = peek_ws();
   if (c == ']') {
     eat();
@@ -120,7 +120,7 @@ Status Scanner::end_seq() {
   return fail_peek("trailing characters");
 }
 
-Status Scanner::end_map() {
+Status Scanner::end_map_rest() {
   int c = peek_ws();
   if (c == '}') {
     eat();

@@ -73,6 +73,20 @@ void write_f64(std::string& out, double d) {
 }
 
 void write_string(std::string& out, std::string_view s) {
+  if (!detail::needs_escape(s.data(), s.size())) {
+    // Most strings: the quotes and the bytes as they stand, in one step.
+    // The size is computed here, not taken from the operation's second
+    // argument: libstdc++ 12 passes the grown capacity there.
+    const std::size_t at = out.size();
+    const std::size_t size = at + s.size() + 2;
+    out.resize_and_overwrite(size, [&](char* buf, std::size_t) {
+      buf[at] = '"';
+      if (!s.empty()) std::memcpy(buf + at + 1, s.data(), s.size());
+      buf[size - 1] = '"';
+      return size;
+    });
+    return;
+  }
   static const char* hex = "0123456789abcdef";
   out += '"';
   std::size_t start = 0;
