@@ -97,10 +97,9 @@ inline constexpr std::size_t kNotPlain = ~std::size_t{0};
 // For a string whose opening quote has been consumed: the length of its
 // content when every byte up to its closing quote is plain ASCII (no
 // backslash, control character or byte of 0x80 or above), so that it needs
-// neither unescaping nor a UTF-8 check; kNotPlain otherwise, and also when
-// the scan would run within sixteen bytes of the end of the text (the
-// general read then decides). Sixteen bytes at a time where the target has
-// SSE2; elsewhere always kNotPlain.
+// neither unescaping nor a UTF-8 check; kNotPlain otherwise (the general
+// read then decides). Sixteen bytes at a time where the target has SSE2,
+// the last bytes of the text one at a time.
 inline std::size_t plain_ascii_length(const char* p, const char* end) {
 #if defined(__SSE2__)
   const __m128i quote = _mm_set1_epi8('"'), backslash = _mm_set1_epi8('\\'), below = _mm_set1_epi8(0x1f);
@@ -120,9 +119,14 @@ inline std::size_t plain_ascii_length(const char* p, const char* end) {
     q += 16;
   }
 #else
-  (void)p;
-  (void)end;
+  const char* q = p;
 #endif
+  // The last bytes of the text (or every byte without SSE2), one at a time.
+  for (; q < end; ++q) {
+    unsigned char c = static_cast<unsigned char>(*q);
+    if (c == '"') return static_cast<std::size_t>(q - p);
+    if (c == '\\' || c < 0x20 || c >= 0x80) return kNotPlain;
+  }
   return kNotPlain;
 }
 
