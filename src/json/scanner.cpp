@@ -3,6 +3,8 @@
 // numbers are in lexemes.cpp.
 #include "json/scanner.hpp"
 
+#include <bit>
+#include <cstring>
 #include <vector>
 
 namespace qx::json {
@@ -38,6 +40,18 @@ Error Scanner::peek_error(std::string msg) const {
 }
 
 int Scanner::peek_past_blanks() {
+  // The rest of an indentation is mostly spaces: eight at a time first.
+  if (std::endian::native == std::endian::little && end_ - p_ >= 8) {
+    std::uint64_t w;
+    std::memcpy(&w, p_, 8);
+    if (std::uint64_t other = w ^ 0x2020202020202020ULL) {
+      p_ += std::countr_zero(other) / 8;
+      unsigned char c = static_cast<unsigned char>(*p_);
+      if (!detail::is_blank(c)) return c;
+    } else {
+      p_ += 8;
+    }
+  }
   p_ += detail::blank_run(p_, end_);
   return p_ < end_ ? static_cast<unsigned char>(*p_) : -1;
 }

@@ -42,7 +42,7 @@ public:
 
   // Skips spaces, tabs, line feeds and carriage returns; returns the next
   // byte without consuming it, or -1 at the end of the text.
-  int peek_ws() {
+  [[gnu::always_inline]] int peek_ws() {
     // No whitespace, or one (the space after `:` and `,` of spaced text):
     // inline; a longer run out of line.
     for (int k = 0; k < 2; ++k) {
@@ -86,7 +86,7 @@ public:
   // Reads a string whose opening quote has been consumed. The result views
   // the text when the string has no escapes, else `scratch`. A short ASCII
   // string without escapes (most keys and values) is read inline.
-  Result<std::string_view> parse_str(std::string& scratch) {
+  [[gnu::always_inline]] Result<std::string_view> parse_str(std::string& scratch) {
     if (std::size_t n = detail::plain_ascii_length(p_, end_); n != detail::kNotPlain) {
       std::string_view s(p_, n);
       p_ += n + 1;
@@ -110,7 +110,7 @@ public:
 
   // Array walk: true when another element follows. `first` is cleared by the
   // first element.
-  Result<bool> next_element(bool& first) {
+  [[gnu::always_inline]] Result<bool> next_element(bool& first) {
     // The usual cases inline; anything else (errors included) out of line,
     // from where the inline part started or from the comma it looked past.
     int c = peek_ws();
@@ -130,7 +130,7 @@ public:
   }
   // Object walk: true when another member follows; the opening quote of its
   // name is then consumed.
-  Result<bool> next_key(bool& first) {
+  [[gnu::always_inline]] Result<bool> next_key(bool& first) {
     int c = peek_ws();
     if (c == '}') return false;
     if (c == '"' && first) {
@@ -149,7 +149,7 @@ public:
     }
     return next_key_rest(first);
   }
-  Status parse_colon() {
+  [[gnu::always_inline]] Status parse_colon() {
     if (p_ < end_ && *p_ == ':') {
       ++p_;
       return {};

@@ -160,5 +160,29 @@ TEST(Reader, WalkStepsAroundWhitespace) {
   for (auto& c : cases) EXPECT_EQ(read(c.text), c.out) << c.text;
 }
 
+// Runs of blanks of every length, spaces with one line feed, tab or
+// carriage return at every place, before a value and before a byte that is
+// none: skipped whole, the error placed at the right line and column.
+TEST(Reader, BlankRunsOfEveryLengthAndMix) {
+  for (std::size_t len = 0; len <= 40; ++len) {
+    for (std::size_t at = 0; at <= len; ++at) {
+      for (char other : {'\n', '\t', '\r'}) {
+        std::string blanks(len, ' ');
+        if (at < len) blanks[at] = other;
+        std::string where = "len " + std::to_string(len) + " at " + std::to_string(at);
+        EXPECT_EQ(read("[" + blanks + "1" + blanks + "," + blanks + "2" + blanks + "]"), "[1,2]") << where;
+        std::string bad = "[" + blanks + "x]";
+        std::size_t x = bad.find('x');
+        std::size_t line_start = bad.rfind('\n', x);
+        std::size_t line = (line_start == std::string::npos) ? 1 : 2;
+        std::size_t column = x + 1 - (line_start == std::string::npos ? 0 : line_start + 1);
+        EXPECT_EQ(read(bad), "expected value at line " + std::to_string(line) + " column " + std::to_string(column))
+            << where;
+        if (at == len) break;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace qx::json
