@@ -56,7 +56,7 @@ int Scanner::peek_past_blanks() {
   return p_ < end_ ? static_cast<unsigned char>(*p_) : -1;
 }
 
-Status Scanner::parse_ident(std::string_view rest) {
+Status Scanner::parse_ident_rest(std::string_view rest) {
   for (char expected : rest) {
     if (p_ >= end_) return fail_here("EOF while parsing a value");
     char c = *p_++;

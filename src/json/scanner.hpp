@@ -81,7 +81,13 @@ public:
   std::unexpected<Error> fail_peek(std::string msg) const { return std::unexpected<Error>(peek_error(std::move(msg))); }
 
   // The rest of a word whose first byte has been consumed ("ull" of null).
-  Status parse_ident(std::string_view rest);
+  Status parse_ident(std::string_view rest) {
+    if (static_cast<std::size_t>(end_ - p_) >= rest.size() && std::memcmp(p_, rest.data(), rest.size()) == 0) {
+      p_ += rest.size();
+      return {};
+    }
+    return parse_ident_rest(rest);
+  }
 
   // Reads a string whose opening quote has been consumed. The result views
   // the text when the string has no escapes, else `scratch`. A short ASCII
@@ -218,6 +224,7 @@ private:
   // text sixteen bytes at a time), out of line.
   int peek_past_blanks();
   // The whole steps, for what their inline parts leave.
+  Status parse_ident_rest(std::string_view rest);
   Result<std::string_view> parse_str_rest(std::string& scratch);
   Result<bool> next_element_rest(bool& first);
   Result<bool> next_key_rest(bool& first);

@@ -132,7 +132,7 @@ std::string read(std::string_view text) {
 }
 
 // Commas, colons and closing brackets with and without whitespace around
-// them, read and refused as before.
+// them, and the words, read and refused as before.
 TEST(Reader, WalkStepsAroundWhitespace) {
   struct Case {
     const char* text;
@@ -155,6 +155,13 @@ TEST(Reader, WalkStepsAroundWhitespace) {
       {"{\"a\" :1", "EOF while parsing an object at line 1 column 7"},
       {"{\"a\" ", "EOF while parsing an object at line 1 column 5"},
       {"[1 }", "expected `,` or `]` at line 1 column 4"},
+      {"[true,false,null]", "[true,false,null]"},
+      {"null", "null"},
+      {"[tru", "EOF while parsing a value at line 1 column 4"},
+      {"[fals", "EOF while parsing a value at line 1 column 5"},
+      {"[trux]", "expected ident at line 1 column 5"},
+      {"[nall]", "expected ident at line 1 column 3"},
+      {"[nulll]", "expected `,` or `]` at line 1 column 6"},
       {"{\"a\":1 ]", "expected `,` or `}` at line 1 column 8"},
   };
   for (auto& c : cases) EXPECT_EQ(read(c.text), c.out) << c.text;
