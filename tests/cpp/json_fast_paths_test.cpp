@@ -64,6 +64,26 @@ TEST(StringWriter, EveryLengthPlaceAndAlignmentAsTheByteLoop) {
   }
 }
 
+// Strings with many bytes to escape, of every kind, in runs and apart, at
+// every length.
+TEST(StringWriter, ManyEscapesAsTheByteLoop) {
+  std::string every;
+  for (int c = 0; c < 0x20; ++c) every += static_cast<char>(c);
+  every += "\"\\a\xc3\xa9\x7f";
+  for (std::size_t len = 0; len <= 3 * every.size(); ++len) {
+    std::string s;
+    for (std::size_t i = 0; i < len; ++i) s += (i % 3 == 0) ? 'x' : every[(i * 7) % every.size()];
+    std::string out = "[";
+    write_string(out, s);
+    std::string expected = "[";
+    expected += escaped_by_loop(s);
+    ASSERT_EQ(out, expected) << "len " << len;
+  }
+  std::string out;
+  write_string(out, every + every);
+  EXPECT_EQ(out, escaped_by_loop(every + every));
+}
+
 // A string read from text at every length, with one byte of each kind at
 // every place, and from 0 to 20 bytes of text after its closing quote: the
 // value, or the error text and position, that the byte loop gives.
