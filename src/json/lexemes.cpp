@@ -209,7 +209,7 @@ Result<std::string_view> Scanner::parse_str_rest(std::string& scratch) {
   }
 }
 
-Result<Number> Scanner::parse_number() {
+Result<Number> Scanner::parse_number_rest() {
   const char* start = p_;
   bool positive = true;
   if (p_ < end_ && *p_ == '-') {

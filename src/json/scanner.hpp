@@ -100,8 +100,25 @@ public:
     }
     return parse_str_rest(scratch);
   }
-  // A number starting at the current byte ('-' or a digit).
-  Result<Number> parse_number();
+  // A number starting at the current byte ('-' or a digit). A plain
+  // unsigned integer of up to 18 digits (counts, indexes, times) is read
+  // inline.
+  Result<Number> parse_number() {
+    const char* q = p_;
+    if (q < end_ && *q >= '0' && *q <= '9') {
+      std::uint64_t v = static_cast<std::uint64_t>(*q++ - '0');
+      if (v != 0)
+        while (q < end_ && *q >= '0' && *q <= '9' && q - p_ < 18) v = v * 10 + static_cast<std::uint64_t>(*q++ - '0');
+      if (q >= end_ || !((*q >= '0' && *q <= '9') || *q == '.' || *q == 'e' || *q == 'E')) {
+        p_ = q;
+        Number n;
+        n.kind = Number::Kind::Unsigned;
+        n.u = v;
+        return n;
+      }
+    }
+    return parse_number_rest();
+  }
 
   // Nesting budget: call before consuming '[' or '{'; release after the
   // container's read.
@@ -225,6 +242,7 @@ private:
   int peek_past_blanks();
   // The whole steps, for what their inline parts leave.
   Status parse_ident_rest(std::string_view rest);
+  Result<Number> parse_number_rest();
   Result<std::string_view> parse_str_rest(std::string& scratch);
   Result<bool> next_element_rest(bool& first);
   Result<bool> next_key_rest(bool& first);

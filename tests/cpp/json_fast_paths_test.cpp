@@ -5,6 +5,7 @@
 // array walks around whitespace.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "json/scanner.hpp"
@@ -183,6 +184,36 @@ TEST(Reader, WalkStepsAroundWhitespace) {
       {"[nall]", "expected ident at line 1 column 3"},
       {"[nulll]", "expected `,` or `]` at line 1 column 6"},
       {"{\"a\":1 ]", "expected `,` or `}` at line 1 column 8"},
+  };
+  for (auto& c : cases) EXPECT_EQ(read(c.text), c.out) << c.text;
+}
+
+// Unsigned integers of every length up to past the 64-bit range, alone and
+// in an array, then the forms that leave the inline road.
+TEST(Reader, IntegersOfEveryLength) {
+  for (std::size_t len = 1; len <= 22; ++len) {
+    for (char digit : {'1', '9'}) {
+      std::string digits(len, digit);
+      double d = std::strtod(digits.c_str(), nullptr);
+      std::string expected = (len < 20 || (len == 20 && digit == '1')) ? digits : format_f64(d);
+      EXPECT_EQ(read(digits), expected) << digits;
+      EXPECT_EQ(read("[" + digits + "]"), "[" + expected + "]") << digits;
+      EXPECT_EQ(read("[" + digits + "x]"), "expected `,` or `]` at line 1 column " + std::to_string(len + 2)) << digits;
+    }
+  }
+  struct Case {
+    const char* text;
+    const char* out;
+  };
+  const Case cases[] = {
+      {"0", "0"},
+      {"[0,10,0]", "[0,10,0]"},
+      {"18446744073709551615", "18446744073709551615"},
+      {"[01]", "invalid number at line 1 column 3"},
+      {"[0.5,1e3,12E3,7.0]", "[0.5,1000.0,12000.0,7.0]"},
+      {"[1.]", "invalid number at line 1 column 4"},
+      {"[1e]", "invalid number at line 1 column 4"},
+      {"-0", "-0.0"},
   };
   for (auto& c : cases) EXPECT_EQ(read(c.text), c.out) << c.text;
 }
