@@ -100,7 +100,7 @@ inline constexpr std::size_t kNotPlain = ~std::size_t{0};
 // neither unescaping nor a UTF-8 check; kNotPlain otherwise (the general
 // read then decides). Sixteen bytes at a time where the target has SSE2,
 // the last bytes of the text one at a time.
-inline std::size_t plain_ascii_length(const char* p, const char* end) {
+[[gnu::always_inline]] inline std::size_t plain_ascii_length(const char* p, const char* end) {
 #if defined(__SSE2__)
   const __m128i quote = _mm_set1_epi8('"'), backslash = _mm_set1_epi8('\\'), below = _mm_set1_epi8(0x1f);
   const char* q = p;
