@@ -420,6 +420,11 @@ def many_items_response(n):
     return '{"id":"r","object":"response","created_at":1,"status":"completed","model":"m","output":[' + items + "]}"
 
 
+def tiny_values_request(n):
+    values = ",".join("0" for _ in range(n))
+    return '{"model":"m","input":"x","tools":[{"type":"function","name":"f","parameters":{"enum":[' + values + "]}}]}"
+
+
 def unknown_members_request(n):
     return '{"model":"m","input":"x",' + ",".join(f'"u{i}":1' for i in range(n)) + "}"
 
@@ -430,6 +435,7 @@ def linear_sweep(min_time):
     rows = [
         ("descending object keys", "request", descending_keys_request, 10_000),
         ("many tiny members", "request", ascending_keys_request, 100_000),
+        ("array of tiny values", "request", tiny_values_request, 250_000),
         ("decomposed output items", "decompose", many_items_response, 5_000),
         ("unknown members", "request", unknown_members_request, 50_000),
     ]

@@ -132,13 +132,13 @@ void AnthropicCollector::apply_delta(AnthropicStreamDelta&& delta) {
 // The accumulated input text as one JSON value, read under the payload
 // nesting limit; text that does not read (empty or too deep included) gives
 // the empty object and a warning quoting the text.
-json::Value AnthropicCollector::parse_input(std::string&& input_json, std::string_view block_name) {
-  auto parsed = json::parse_value(input_json);
+json::RawValue AnthropicCollector::parse_input(std::string&& input_json, std::string_view block_name) {
+  auto parsed = json::parse_raw_value(input_json);
   if (parsed) return std::move(*parsed);
   warn(std::string(block_name) + ".input", WarningAction::Changed,
        "failed to parse " + std::string(block_name) + " input JSON (" + parsed.error().text() +
            "), replaced with empty object; input_json: " + input_json);
-  return json::Object{};
+  return json::RawValue::from_canonical("{}");
 }
 
 void AnthropicCollector::finish_active_block() {
@@ -151,13 +151,13 @@ void AnthropicCollector::finish_active_block() {
         if constexpr (std::is_same_v<B, TextBlock>) {
           return AnthropicOutputTextBlock{.text = std::move(b.text), .citations = std::move(b.citations)};
         } else if constexpr (std::is_same_v<B, ToolUseBlock>) {
-          json::Value input = parse_input(std::move(b.input_json), "tool_use");
+          json::RawValue input = parse_input(std::move(b.input_json), "tool_use");
           return AnthropicOutputToolUseBlock{
               .id = std::move(b.id), .name = std::move(b.name), .input = std::move(input)};
         } else if constexpr (std::is_same_v<B, ThinkingBlock>) {
           return AnthropicOutputThinkingBlock{.thinking = std::move(b.thinking), .signature = std::move(b.signature)};
         } else {
-          json::Value input = parse_input(std::move(b.input_json), "server_tool_use");
+          json::RawValue input = parse_input(std::move(b.input_json), "server_tool_use");
           return AnthropicOutputServerToolUseBlock{.id = std::move(b.id),
                                                    .name = std::move(b.name),
                                                    .input = std::move(input),

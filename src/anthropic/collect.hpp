@@ -43,7 +43,7 @@ class AnthropicCollector {
   };
   struct ServerToolUseBlock {
     std::string id, name, input_json;
-    std::optional<json::Value> caller;
+    std::optional<json::RawValue> caller;
   };
   using ActiveBlock = std::variant<TextBlock, ToolUseBlock, ThinkingBlock, ServerToolUseBlock>;
 
@@ -52,7 +52,7 @@ class AnthropicCollector {
   void apply_delta(AnthropicStreamDelta&& delta);
   // Moves the active block, if any, to the finished blocks.
   void finish_active_block();
-  json::Value parse_input(std::string&& input_json, std::string_view block_name);
+  json::RawValue parse_input(std::string&& input_json, std::string_view block_name);
   void warn(std::string field, WarningAction action, std::string message) {
     warnings_.push_back(ConversionWarning{std::move(field), action, std::move(message)});
   }

@@ -18,10 +18,10 @@ AnthropicOutputContentBlock empty_anthropic_block_for_start(const AnthropicOutpu
         if constexpr (std::is_same_v<B, AnthropicOutputTextBlock>) {
           start = AnthropicOutputTextBlock{.text = {}, .citations = b.citations};
         } else if constexpr (std::is_same_v<B, AnthropicOutputToolUseBlock>) {
-          start = AnthropicOutputToolUseBlock{.id = b.id, .name = b.name, .input = json::Object{}};
+          start = AnthropicOutputToolUseBlock{.id = b.id, .name = b.name, .input = json::RawValue::from_canonical("{}")};
         } else if constexpr (std::is_same_v<B, AnthropicOutputServerToolUseBlock>) {
           start = AnthropicOutputServerToolUseBlock{
-              .id = b.id, .name = b.name, .input = json::Object{}, .caller = b.caller};
+              .id = b.id, .name = b.name, .input = json::RawValue::from_canonical("{}"), .caller = b.caller};
         } else if constexpr (std::is_same_v<B, AnthropicOutputThinkingBlock>) {
           start = AnthropicOutputThinkingBlock{};
         } else {
@@ -39,9 +39,8 @@ void anthropic_deltas_for_block(std::vector<AnthropicStreamEvent>& events, std::
   auto emit = [&](AnthropicStreamDelta delta) {
     events.emplace_back(AnthropicContentBlockDeltaEvent{.index = index, .delta = std::move(delta)});
   };
-  auto emit_input = [&](const json::Value& input) {
-    std::string text = json::to_string(input);
-    if (!text.empty() && text != "{}") emit(AnthropicInputJsonDelta{std::move(text)});
+  auto emit_input = [&](const json::RawValue& input) {
+    if (!input.is_empty_object()) emit(AnthropicInputJsonDelta{input.text()});
   };
   std::visit(
       [&](const auto& b) {

@@ -57,7 +57,7 @@ using KnownDesc =
 
 // Known first; on any failure the same buffered value is kept whole as Raw.
 using BlockForms = Untagged<AnthropicOutputContentBlock, "AnthropicOutputContentBlock",
-                            Form<AnthropicKnownOutputContentBlock>, Form<json::Value>>;
+                            Form<AnthropicKnownOutputContentBlock>, Form<json::RawValue>>;
 
 // From text, an object the known union's direct road reads (string tag,
 // variant members read in place, nothing doubtful) is that known block, as

@@ -13,6 +13,7 @@
 #include "anthropic/citations.hpp"
 #include "anthropic/search_results.hpp"
 #include "anthropic/usage.hpp"
+#include "json/raw_value.hpp"
 #include "json/value.hpp"
 #include "schema/declare.hpp"
 
@@ -25,7 +26,7 @@ struct AnthropicOutputTextBlock {
 struct AnthropicOutputToolUseBlock {
   std::string id;
   std::string name;
-  json::Value input;
+  json::RawValue input;
 };
 struct AnthropicOutputThinkingBlock {
   std::string thinking;
@@ -41,8 +42,8 @@ struct AnthropicOutputWebSearchToolResultBlock {
 struct AnthropicOutputServerToolUseBlock {
   std::string id;
   std::string name;
-  json::Value input;
-  std::optional<json::Value> caller;
+  json::RawValue input;
+  std::optional<json::RawValue> caller;
 };
 struct AnthropicOutputToolSearchToolResultBlock {
   std::string tool_use_id;
@@ -58,11 +59,11 @@ struct AnthropicKnownOutputContentBlock
 };
 
 // Known, or Raw: any JSON value, written back unchanged.
-struct AnthropicOutputContentBlock : std::variant<AnthropicKnownOutputContentBlock, json::Value> {
+struct AnthropicOutputContentBlock : std::variant<AnthropicKnownOutputContentBlock, json::RawValue> {
   using variant::variant;
 
   const AnthropicKnownOutputContentBlock* known() const { return std::get_if<0>(this); }
-  const json::Value* raw() const { return std::get_if<1>(this); }
+  const json::RawValue* raw() const { return std::get_if<1>(this); }
 };
 
 }  // namespace qx

@@ -81,7 +81,7 @@ using ToolDesc =
            Field<"strict", &AnthropicTool::strict, ArrayRequired>, Field<"type", &AnthropicTool::type, ArrayRequired>,
            Field<"defer_loading", &AnthropicTool::defer_loading, ArrayRequired>>;
 
-using ToolForms = Untagged<AnthropicToolUnion, "AnthropicToolUnion", Form<AnthropicTool>, Form<json::Value>>;
+using ToolForms = Untagged<AnthropicToolUnion, "AnthropicToolUnion", Form<AnthropicTool>, Form<json::RawValue>>;
 
 // From text, an object that reads as a tool definition in place (quietly,
 // with strict skips, every member checked) is that tool, as the buffered

@@ -14,6 +14,7 @@
 #include "anthropic/request_blocks.hpp"
 #include "anthropic/service_tier.hpp"
 #include "core/format.hpp"
+#include "json/raw_value.hpp"
 #include "json/value.hpp"
 #include "schema/codec.hpp"
 #include "schema/enum.hpp"
@@ -104,7 +105,7 @@ struct AnthropicThinkingConfig
 enum class AnthropicEffort { Low, Medium, High, XHigh, Max };
 
 struct AnthropicOutputFormatJsonSchema {
-  json::Value schema;  // any JSON value; null is a present value
+  json::RawValue schema;  // any JSON value; null is a present value
   bool operator==(const AnthropicOutputFormatJsonSchema&) const = default;
 };
 
@@ -124,7 +125,7 @@ struct AnthropicOutputConfig {
 struct AnthropicTool {
   std::string name;
   std::optional<std::string> description;
-  json::Value input_schema;  // any JSON value; null is a present value
+  json::RawValue input_schema;  // any JSON value; null is a present value
   std::optional<CacheControl> cache_control;
   std::optional<bool> strict;
   std::optional<std::string> type;
@@ -134,7 +135,7 @@ struct AnthropicTool {
 
 // Untagged: a tool definition, else any JSON value held as read (server tools
 // and whatever else a caller puts in the list).
-struct AnthropicToolUnion : std::variant<AnthropicTool, json::Value> {
+struct AnthropicToolUnion : std::variant<AnthropicTool, json::RawValue> {
   using variant::variant;
 };
 

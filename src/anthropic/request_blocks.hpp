@@ -13,6 +13,7 @@
 #include "anthropic/block_settings.hpp"
 #include "anthropic/citations.hpp"
 #include "anthropic/search_results.hpp"
+#include "json/raw_value.hpp"
 #include "json/value.hpp"
 #include "schema/codec.hpp"
 #include "schema/declare.hpp"
@@ -129,7 +130,7 @@ struct AnthropicImageBlock {
 struct AnthropicToolUseBlock {
   std::string id;
   std::string name;
-  json::Value input;  // any JSON value; null is a present value
+  json::RawValue input;  // any JSON value; null is a present value
   std::optional<CacheControl> cache_control;
   bool operator==(const AnthropicToolUseBlock&) const = default;
 };
@@ -174,7 +175,7 @@ struct AnthropicRedactedThinkingBlock {
 struct AnthropicServerToolUseBlock {
   std::string id;
   std::string name;  // any name; there is no list of server tools here
-  json::Value input;
+  json::RawValue input;
   std::optional<CacheControl> cache_control;
   bool operator==(const AnthropicServerToolUseBlock&) const = default;
 };

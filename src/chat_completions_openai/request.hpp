@@ -14,6 +14,7 @@
 
 #include "chat_completions_openai/messages.hpp"
 #include "core/format.hpp"
+#include "json/raw_value.hpp"
 #include "json/value.hpp"
 #include "core/warning.hpp"
 
@@ -24,7 +25,7 @@ namespace qx {
 struct ChatCompletionsFunctionDef {
   std::string name;
   std::optional<std::string> description;
-  std::optional<json::Value> parameters;
+  std::optional<json::RawValue> parameters;
   std::optional<bool> strict;
   bool operator==(const ChatCompletionsFunctionDef&) const = default;
 };
@@ -32,7 +33,7 @@ struct ChatCompletionsFunctionDef {
 struct ChatCompletionsCustomToolDef {
   std::string name;
   std::optional<std::string> description;
-  std::optional<json::Value> format;
+  std::optional<json::RawValue> format;
   bool operator==(const ChatCompletionsCustomToolDef&) const = default;
 };
 
@@ -108,7 +109,7 @@ struct ChatCompletionsToolChoice : std::variant<std::string, ChatCompletionsAllo
 struct ChatCompletionsJsonSchemaConfig {
   std::string name;
   std::optional<std::string> description;
-  std::optional<json::Value> schema;
+  std::optional<json::RawValue> schema;
   std::optional<bool> strict;
   bool operator==(const ChatCompletionsJsonSchemaConfig&) const = default;
 };
@@ -199,8 +200,8 @@ struct ChatCompletionsOpenAiRequest {
   std::optional<ChatCompletionsServiceTier> service_tier;
   std::optional<bool> store;
   std::optional<std::vector<std::string>> modalities;
-  std::optional<json::Value> audio;
-  std::optional<json::Value> prediction;
+  std::optional<json::RawValue> audio;
+  std::optional<json::RawValue> prediction;
   std::optional<json::Value> web_search_options;
   std::optional<json::Value> metadata;
   std::optional<ChatCompletionsCacheControl> cache_control;

@@ -14,6 +14,7 @@
 
 #include "schema/declare.hpp"
 #include "core/format.hpp"
+#include "json/raw_value.hpp"
 #include "json/value.hpp"
 #include "core/warning.hpp"
 
@@ -124,7 +125,7 @@ struct ChatCompletionsChoice {
   std::uint32_t index = 0;
   ChatCompletionsAssistantMessage message;
   std::optional<ChatCompletionsFinishReason> finish_reason;  // written as null when absent
-  std::optional<json::Value> logprobs;                       // written as null when absent
+  std::optional<json::RawValue> logprobs;                       // written as null when absent
   bool operator==(const ChatCompletionsChoice&) const = default;
 };
 

@@ -11,6 +11,7 @@
 
 #include "chat_completions_openai/response.hpp"
 #include "core/format.hpp"
+#include "json/raw_value.hpp"
 #include "json/value.hpp"
 
 namespace qx {
@@ -50,7 +51,7 @@ struct ChatCompletionsStreamChoice {
   std::uint32_t index = 0;
   ChatCompletionsStreamDelta delta;
   std::optional<ChatCompletionsFinishReason> finish_reason;  // written as null when absent
-  std::optional<json::Value> logprobs;
+  std::optional<json::RawValue> logprobs;
   bool operator==(const ChatCompletionsStreamChoice&) const = default;
 };
 

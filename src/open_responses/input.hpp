@@ -7,6 +7,7 @@
 #include <variant>
 #include <vector>
 
+#include "json/raw_value.hpp"
 #include "json/value.hpp"
 #include "schema/declare.hpp"
 #include "open_responses/content.hpp"
@@ -56,7 +57,7 @@ struct WebSearchCallItem {
 struct ToolSearchCallItem {
   std::optional<std::string> id;
   std::optional<std::string> call_id;
-  json::Value arguments;  // any JSON, null included, kept unchanged
+  json::RawValue arguments;  // any JSON, null included, kept unchanged
   std::optional<ToolSearchExecution> execution;
   std::optional<ItemStatus> status;
 };

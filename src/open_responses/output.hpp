@@ -9,6 +9,7 @@
 #include <variant>
 #include <vector>
 
+#include "json/raw_value.hpp"
 #include "json/value.hpp"
 #include "schema/declare.hpp"
 #include "open_responses/content.hpp"
@@ -71,7 +72,7 @@ struct OutputItemWebSearchCall {
 struct OutputItemToolSearchCall {
   std::string id;
   std::optional<std::string> call_id;
-  json::Value arguments;  // any JSON value, null included
+  json::RawValue arguments;  // any JSON value, null included
   std::optional<ToolSearchExecution> execution;
   ItemStatus status = ItemStatus::Completed;
 };

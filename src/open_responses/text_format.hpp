@@ -9,6 +9,7 @@
 #include <string_view>
 #include <variant>
 
+#include "json/raw_value.hpp"
 #include "json/value.hpp"
 #include "schema/declare.hpp"
 
@@ -19,7 +20,7 @@ struct TextFormatJsonObject {};
 struct TextFormatJsonSchema {
   std::string name;
   std::optional<std::string> description;
-  std::optional<json::Value> schema;  // kept exactly as read; null reads as absent
+  std::optional<json::RawValue> schema;  // kept exactly as read; null reads as absent
   std::optional<bool> strict;
 };
 

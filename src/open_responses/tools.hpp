@@ -9,6 +9,7 @@
 #include <variant>
 #include <vector>
 
+#include "json/raw_value.hpp"
 #include "json/value.hpp"
 #include "schema/declare.hpp"
 #include "open_responses/enums.hpp"
@@ -33,7 +34,7 @@ struct WebSearchFilters {
 struct FunctionTool {
   std::string name;
   std::optional<std::string> description;
-  std::optional<json::Value> parameters;  // any JSON but null, kept unchanged
+  std::optional<json::RawValue> parameters;  // any JSON but null, kept unchanged
   std::optional<bool> strict;
   std::optional<bool> defer_loading;
 };
@@ -47,13 +48,13 @@ struct WebSearchTool {
 struct CustomTool {
   std::string name;
   std::optional<std::string> description;
-  std::optional<json::Value> format;  // any JSON but null, kept unchanged
+  std::optional<json::RawValue> format;  // any JSON but null, kept unchanged
   std::optional<bool> defer_loading;
 };
 struct ToolSearchTool {
   std::optional<std::string> description;
   std::optional<ToolSearchExecution> execution;
-  std::optional<json::Value> parameters;  // any JSON but null, kept unchanged
+  std::optional<json::RawValue> parameters;  // any JSON but null, kept unchanged
 };
 
 struct Tool : std::variant<FunctionTool, WebSearchTool, CustomTool, ToolSearchTool> {

@@ -130,4 +130,16 @@ Status Codec<json::Value>::read(const Content& c, json::Value& out, Road) {
   return {};
 }
 
+Status Codec<json::RawValue>::read(TextIn in, json::RawValue& out) {
+  auto v = json::read_raw_value(in.sc);
+  if (!v) return fail(std::move(v.error()));
+  out = std::move(*v);
+  return {};
+}
+
+Status Codec<json::RawValue>::read(const Content& c, json::RawValue& out, Road) {
+  out = json::raw_from_content(c);
+  return {};
+}
+
 }  // namespace qx::schema

@@ -32,6 +32,7 @@
 
 #include "json/content.hpp"
 #include "json/error.hpp"
+#include "json/raw_value.hpp"
 #include "json/scanner.hpp"
 #include "json/value.hpp"
 #include "json/write.hpp"
@@ -307,6 +308,18 @@ struct Codec<json::Value> {
   static Status read(const Content& c, json::Value& out, Road);
   static json::Value write(const json::Value& v) { return v; }
   static void write_text(std::string& out, const json::Value& v) { json::write_value(out, v); }
+  static constexpr unsigned shape = shape::Any;
+  static constexpr bool exact = true;
+};
+
+// A free JSON value kept as its canonical text: read as the value would be
+// (the same errors at the same positions), written with one append.
+template <>
+struct Codec<json::RawValue> {
+  static Status read(TextIn in, json::RawValue& out);
+  static Status read(const Content& c, json::RawValue& out, Road);
+  static json::Value write(const json::RawValue& v) { return v.value(); }
+  static void write_text(std::string& out, const json::RawValue& v) { out += v.text(); }
   static constexpr unsigned shape = shape::Any;
   static constexpr bool exact = true;
 };

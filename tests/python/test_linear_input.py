@@ -4,6 +4,8 @@ now finishes at once, with the same output. No timing is asserted."""
 
 import json
 
+import pytest
+
 import _quorvintalex as qx
 
 OR, AN = "open_responses", "anthropic_messages"
@@ -56,3 +58,30 @@ def test_collector_event_with_descending_metadata():
     assert collector.feed_json_str('{"type":"response.completed","sequence_number":0,"response":' + response + "}") is None
     value = json.loads(collector.finalize_json_str())["value"]
     assert list(value["metadata"]) == [f"k{i:07d}" for i in range(N)]
+
+
+# A million tiny elements in a free-form value (kept as text, not as a node
+# per element): read, written back in order, and carried into each format.
+TINY_ELEMENTS = [("zeros", "0"), ("empty_lists", "[]"), ("short_strings", '"ab"')]
+TINY_TARGETS = [
+    (OR, '{"value":{"input":"x","model":"m","tools":[{"name":"f","parameters":%s,"type":"function"}]},"warnings":[]}'),
+    (
+        "openai_chat_completions",
+        '{"value":{"messages":[{"content":"x","role":"user"}],"model":"m",'
+        '"tools":[{"function":{"name":"f","parameters":%s},"type":"function"}]},"warnings":[]}',
+    ),
+    (
+        AN,
+        '{"value":{"cache_control":{"type":"ephemeral"},"max_tokens":32000,'
+        '"messages":[{"content":"x","role":"user"}],"model":"m","tools":[{"input_schema":%s,"name":"f"}]},"warnings":[]}',
+    ),
+]
+
+
+@pytest.mark.parametrize("element", [e for _, e in TINY_ELEMENTS], ids=[n for n, _ in TINY_ELEMENTS])
+@pytest.mark.parametrize("target, expected", TINY_TARGETS, ids=[t for t, _ in TINY_TARGETS])
+def test_million_tiny_elements_in_tool_parameters(element, target, expected):
+    spaced = "{ \"enum\" : [ " + " , ".join([element] * 1_000_000) + " ] }"
+    compact = '{"enum":[' + ",".join([element] * 1_000_000) + "]}"
+    payload = '{"model":"m","input":"x","tools":[{"type":"function","name":"f","parameters":' + spaced + "}]}"
+    assert qx.convert_request_json_str(payload, OR, target) == expected % compact

@@ -121,7 +121,10 @@ std::optional<Tool> open_responses_tool_from_anthropic_tool(AnthropicToolUnion t
     f.defer_loading = t->defer_loading;
     return Tool{std::move(f)};
   }
-  const auto* raw = std::get<json::Value>(tool).if_object();
+  const json::RawValue& raw_text = std::get<json::RawValue>(tool);
+  if (!raw_text.is_object()) return std::nullopt;
+  const json::Value raw_value = raw_text.value();
+  const auto* raw = raw_value.if_object();
   if (!raw) return std::nullopt;
   const auto* type = raw->find("type");
   if (!type || !type->is_string() || type->as_string().size() < 10) return std::nullopt;

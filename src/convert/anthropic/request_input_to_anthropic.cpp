@@ -71,10 +71,10 @@ AnthropicSystemBlock system_block(std::string text) {
 
 // A text that does not parse (also an empty one, or one nested deeper than
 // the payload limit) becomes the empty object.
-json::Value tool_input_from_arguments(const std::string& arguments, AnthropicConversionContext& ctx) {
-  if (auto v = json::parse_value(arguments)) return std::move(*v);
+json::RawValue tool_input_from_arguments(const std::string& arguments, AnthropicConversionContext& ctx) {
+  if (auto v = json::parse_raw_value(arguments)) return std::move(*v);
   ctx.warnings.push_warning("function_call.arguments", Changed, "malformed JSON arguments, replaced with empty object");
-  return json::Object{};
+  return json::RawValue::from_canonical("{}");
 }
 
 std::string id_or_index(std::optional<std::string>& call_id, std::size_t index) {

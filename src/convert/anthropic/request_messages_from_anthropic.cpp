@@ -37,7 +37,7 @@ struct HeldWebSearch {
 };
 struct HeldToolSearch {
   std::string id;
-  json::Value input;
+  json::RawValue input;
 };
 
 class MessageWalk {
@@ -94,7 +94,7 @@ private:
     FunctionCallItem item;
     item.call_id = std::move(t.id);
     item.name = std::move(t.name);
-    item.arguments = json::to_string(t.input);
+    item.arguments = t.input.take_text();
     b_.items.push_back(InputItem{std::move(item)});
   }
 
@@ -159,7 +159,8 @@ private:
   void convert(AnthropicServerToolUseBlock& s) {
     if (s.name == "web_search") {
       std::optional<std::string> query;
-      if (auto* q = s.input.find("query"); q && q->is_string()) query = q->as_string();
+      const json::Value input = s.input.value();
+      if (auto* q = input.find("query"); q && q->is_string()) query = q->as_string();
       web_search_ = HeldWebSearch{std::move(s.id), std::move(query)};
     } else if (s.name.starts_with("tool_search_tool")) {
       tool_search_ = HeldToolSearch{std::move(s.id), std::move(s.input)};
@@ -185,7 +186,7 @@ private:
 
   void convert(AnthropicToolSearchToolResultBlock& t) {
     close();
-    json::Value arguments;
+    json::RawValue arguments;
     if (tool_search_ && tool_search_->id == t.tool_use_id) arguments = std::move(tool_search_->input);
     tool_search_.reset();
     if (auto* error = std::get_if<AnthropicToolSearchToolResultError>(&t.content)) {
@@ -204,7 +205,7 @@ private:
     b_.items.push_back(InputItem{std::move(out)});
   }
 
-  void push_tool_search_call(std::string id, json::Value arguments, ItemStatus status) {
+  void push_tool_search_call(std::string id, json::RawValue arguments, ItemStatus status) {
     ToolSearchCallItem call;
     call.id = std::move(id);
     call.arguments = std::move(arguments);

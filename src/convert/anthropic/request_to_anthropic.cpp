@@ -74,7 +74,7 @@ std::optional<AnthropicToolUnion> anthropic_tool_from_open_responses_tool(Tool t
       AnthropicTool t;
       t.name = std::move(f.name);
       t.description = std::move(f.description);
-      t.input_schema = f.parameters ? std::move(*f.parameters) : json::Value(json::make_object({{"type", "object"}}));
+      t.input_schema = f.parameters ? std::move(*f.parameters) : json::RawValue::from_canonical(R"({"type":"object"})");
       t.strict = f.strict;
       t.defer_loading = f.defer_loading;
       return AnthropicToolUnion{std::move(t)};

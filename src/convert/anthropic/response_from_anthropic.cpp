@@ -20,7 +20,7 @@ struct HeldWebSearch {
 };
 struct HeldToolSearch {
   std::string id;
-  json::Value input;
+  json::RawValue input;
 };
 
 bool is_tool_search_tool_name(std::string_view name) {
@@ -36,7 +36,7 @@ OutputItem web_search_call(std::string id, WebSearchStatus status, std::optional
   return OutputItemWebSearchCall{.id = std::move(id), .status = status, .action = WebSearchAction{std::move(search)}};
 }
 
-OutputItem tool_search_call(std::string id, json::Value arguments, ItemStatus status) {
+OutputItem tool_search_call(std::string id, json::RawValue arguments, ItemStatus status) {
   OutputItemToolSearchCall call;
   call.id = std::move(id);
   call.arguments = std::move(arguments);
@@ -61,7 +61,7 @@ class ContentWalk {
     call.id = acc_.generated_item_id_after_flush(ItemIdKind::FunctionCall, b.id);
     call.call_id = b.id;
     call.name = b.name;
-    call.arguments = json::to_string(b.input);
+    call.arguments = b.input.text();
     call.status = ItemStatus::Completed;
     (void)acc_.push_flushed_item(std::move(call));  // the ID was derived just before: cannot fail
   }
@@ -84,7 +84,8 @@ class ContentWalk {
   void block(const AnthropicOutputServerToolUseBlock& b) {
     if (b.name == "web_search") {
       std::optional<std::string> query;
-      if (auto* q = b.input.find("query"); q && q->is_string()) query = q->as_string();
+      const json::Value input = b.input.value();
+      if (auto* q = input.find("query"); q && q->is_string()) query = q->as_string();
       web_search_ = HeldWebSearch{b.id, std::move(query)};
     } else if (is_tool_search_tool_name(b.name)) {
       tool_search_ = HeldToolSearch{b.id, b.input};
@@ -104,7 +105,7 @@ class ContentWalk {
 
   void block(const AnthropicOutputToolSearchToolResultBlock& b) {
     std::string id = b.tool_use_id;
-    json::Value arguments = json::Object{};
+    json::RawValue arguments = json::RawValue::from_canonical("{}");
     if (tool_search_) {
       id = std::move(tool_search_->id);
       arguments = std::move(tool_search_->input);

@@ -65,11 +65,11 @@ class ItemConversion {
   void item(OutputItemFunctionCall& c) {
     // The arguments are read under the payload nesting limit: text that is
     // not one JSON value, too deep included, is malformed.
-    json::Value input;
-    if (auto parsed = json::parse_value(c.arguments)) {
+    json::RawValue input;
+    if (auto parsed = json::parse_raw_value(c.arguments)) {
       input = std::move(*parsed);
     } else {
-      input = json::Object{};
+      input = json::RawValue::from_canonical("{}");
       warnings_.push_warning("arguments", WarningAction::Changed,
                              "malformed JSON arguments, replaced with empty object");
     }

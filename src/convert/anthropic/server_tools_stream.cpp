@@ -36,7 +36,8 @@ void AnthropicToOpenResponsesStreamConverter::server_tool_use_start(AnthropicOut
     close_pending_message_item(out);
     std::uint64_t o = new_output_index();
     tool_input_buffer_.clear();
-    if (const json::Value* query = block.input.find("query")) {
+    const json::Value input_value = block.input.value();
+    if (const json::Value* query = input_value.find("query")) {
       if (const std::string* text = query->if_string(); text && !text->empty()) {
         json::Object input;
         input.insert("query", json::Value(*text));
@@ -77,7 +78,7 @@ void AnthropicToOpenResponsesStreamConverter::web_search_tool_use_stop(active_bl
 void AnthropicToOpenResponsesStreamConverter::tool_search_tool_use_stop() {
   std::string text = std::exchange(tool_input_buffer_, {});
   if (!held_tool_search_call_) return;
-  if (auto input = parse_tool_input(text)) held_tool_search_call_->input = std::move(*input);
+  if (auto input = json::parse_raw_value(text)) held_tool_search_call_->input = std::move(*input);
 }
 
 void AnthropicToOpenResponsesStreamConverter::web_search_result_start(AnthropicOutputWebSearchToolResultBlock&& block,
@@ -119,13 +120,13 @@ void AnthropicToOpenResponsesStreamConverter::tool_search_result_start(Anthropic
                                                                        Events& out) {
   // The open message item is not closed. A held call is taken whatever its id.
   std::string id;
-  json::Value arguments;
+  json::RawValue arguments;
   if (auto held = std::exchange(held_tool_search_call_, std::nullopt)) {
     id = std::move(held->id);
     arguments = std::move(held->input);
   } else {
     id = block.tool_use_id;
-    arguments = json::Object{};
+    arguments = json::RawValue::from_canonical("{}");
   }
   if (auto* error = std::get_if<AnthropicToolSearchToolResultError>(&block.content)) {
     context_.warnings.push_formatted_warning("tool_search_tool_result", WarningAction::Changed,

@@ -159,7 +159,7 @@ class AnthropicToOpenResponsesStreamConverter {
   std::optional<HeldWebSearchCall> held_web_search_call_;
   struct HeldToolSearchCall {
     std::string id;
-    json::Value input;
+    json::RawValue input;
   };
   std::optional<HeldToolSearchCall> held_tool_search_call_;
   AnthropicActiveBlock active_block_;

@@ -147,7 +147,7 @@ void OpenResponsesToAnthropicStreamConverter::output_item_added(OutputItem&& ite
         if constexpr (std::is_same_v<I, OutputItemFunctionCall>) {
           start(out, new_block_index(),
                 AnthropicOutputToolUseBlock{
-                    .id = std::move(it.call_id), .name = std::move(it.name), .input = json::Value(json::Object{})});
+                    .id = std::move(it.call_id), .name = std::move(it.name), .input = json::RawValue::from_canonical("{}")});
         } else if constexpr (std::is_same_v<I, OutputItemCustomToolCall>) {
           context_.warnings.push_warning("custom_tool_call", WarningAction::Dropped,
                                          "custom tool calls are not supported in Anthropic");
@@ -169,7 +169,7 @@ void OpenResponsesToAnthropicStreamConverter::output_item_added(OutputItem&& ite
           start(out, w,
                 AnthropicOutputServerToolUseBlock{.id = std::move(it.id),
                                                   .name = std::string(context_.options.web_search_tool_name),
-                                                  .input = json::Value(json::Object{}),
+                                                  .input = json::RawValue::from_canonical("{}"),
                                                   .caller = std::nullopt});
         } else if constexpr (std::is_same_v<I, OutputItemToolSearchCall>) {
           context_.warnings.push_warning("tool_search_call", WarningAction::Dropped,

@@ -1,0 +1,205 @@
+// Free-form values kept as canonical text: the canonical reader gives the
+// text write_value(read_value(x)) gives, and fails with the same error at the
+// same position, on every text.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+
+#include "fixtures.hpp"
+#include "json/raw_value.hpp"
+#include "json/scanner.hpp"
+#include "json/write.hpp"
+#include "schema/codec.hpp"
+
+namespace qx::json {
+namespace {
+
+// The value reader's outcome: the written value, or the error with its position.
+std::string through_value(std::string_view text) {
+  auto v = parse_value(text);
+  return v ? to_string(*v) : "error: " + v.error().text();
+}
+
+std::string through_raw(std::string_view text) {
+  auto v = parse_raw_value(text);
+  return v ? v->text() : "error: " + v.error().text();
+}
+
+// The canonical text of buffered content read from the text.
+std::string through_content(std::string_view text) {
+  Scanner sc(text);
+  auto c = sc.read_content();
+  if (c && sc.peek_ws() >= 0) c = sc.fail_peek("trailing characters");
+  return c ? raw_from_content(*c).text() : "error: " + c.error().text();
+}
+
+TEST(RawValue, CanonicalTextIsTheWrittenValue) {
+  const std::string deep = std::string(127, '[') + std::string(127, ']');
+  const char* cases[] = {
+      "null", " true ", "false", "0", "-0", "-0.0", "1.0", "1E2", "1e2", "1.5e-7", "-1.25E+3", "1e400", "1e-400",
+      "123456789012345678901234567890", "-123456789012345678901234567890", "18446744073709551615",
+      "18446744073709551616", "-9223372036854775808", "-9223372036854775809", "0.1", "1e16", "1e15", "12345678.9",
+      R"("")", R"("plain")", R"("\u00e9\ud83d\ude00\n\/\"\\\b\f\r\t\u0001\u001f\u007f")", "\"\xc3\xa9\xe2\x82\xac\"",
+      "[]", "{}", "[ 1 , [ ] , { } , \"a\" ]", "\n{ \"b\" : 1 ,\r\n \"a\" : 2 }\t",
+      R"({"a":1,"a":2})", R"({"b":1,"a":2,"b":3,"a":4,"a":5})", R"({"a":{"d":1,"c":2,"d":3},"a":{"z":[{"y":1,"x":2}]}})",
+      R"({"":1,"a":2,"":3,"A":4,"é":5,"ab":6,"a":7})", R"({"a\"b":1,"a":2,"a\\":3,"a\u0001":4,"a\n":5,"a\u0000":6})",
+      R"({"\u00e9":1,"e":2,"\u0065":3,"\/":4,"/":5})", R"([{"b":[{"d":0,"c":{"f":1,"e":2}}],"a":null}])",
+      R"({"z":{"y":{"x":{"w":{"b":1,"a":2,"b":3}}}},"a":[{"b":1,"a":2},{"a":1,"b":2}]})",
+      R"({"k\"2":1,"k\"1":2,"k!":3,"k#":4})", R"({"x":1.0,"w":-0,"v":1E2,"u":1e400e})",
+  };
+  for (const char* text : cases) {
+    EXPECT_EQ(through_raw(text), through_value(text)) << text;
+    EXPECT_EQ(through_content(text), through_value(text)) << text;
+  }
+  EXPECT_EQ(through_raw(deep), deep);
+}
+
+// Random values: keys drawn from a small set (repeats at every depth, any
+// order), escapes, non-ASCII, every kind of number, spaces between tokens.
+TEST(RawValue, RandomValuesReadAsTheValueReaderReadsThem) {
+  std::mt19937 rng(11);
+  const char* keys[] = {"a", "b", "ab", "", "\\u00e9", "\xc3\xa9", "a\\\"", "a\\n", "\\u0000", "A", "a\\\\", "\\/"};
+  const char* scalars[] = {"null", "true", "false", "0", "-0", "1.0", "1E2", "-7", "3.5e-3", "99999999999999999999",
+                           "\"x\\ty\"", "\"\\ud83d\\ude00\"", "\"\xe2\x82\xac\""};
+  const char* spaces[] = {"", "", " ", "\n  "};
+  auto pick = [&](auto& a) { return a[rng() % std::size(a)]; };
+  std::function<std::string(int)> gen = [&](int depth) -> std::string {
+    unsigned r = rng() % 10;
+    if (depth > 5 || r < 4) return pick(scalars);
+    std::string out = pick(spaces);
+    int n = static_cast<int>(rng() % 6);
+    out += r < 7 ? "{" : "[";
+    for (int i = 0; i < n; ++i) {
+      if (i) out += ",";
+      out += pick(spaces);
+      if (r < 7) out += std::string("\"") + pick(keys) + "\"" + pick(spaces) + ":";
+      out += gen(depth + 1) + pick(spaces);
+    }
+    out += r < 7 ? "}" : "]";
+    return out;
+  };
+  for (int i = 0; i < 3000; ++i) {
+    const std::string text = gen(0);
+    ASSERT_EQ(through_raw(text), through_value(text)) << text;
+    ASSERT_EQ(through_content(text), through_value(text)) << text;
+  }
+}
+
+TEST(RawValue, ErrorsAreTheValueReaders) {
+  const std::string members = [] {
+    std::string m;
+    for (int i = 3000; i-- > 0;) m += "\"k" + std::to_string(i) + "\":[1,{\"b\":1,\"a\":2}],";
+    return m;
+  }();
+  const std::string cases[] = {
+      "", " ", "[1,]", "[1 2]", "[1,", "[", "[1", "[,1]", "{\"a\":1,}", "{\"a\" 1}", "{\"a\":1", "{\"a\":1 \"b\"}",
+      "{1:2}", "{\"b\":1,\"a\":2,}", "{\"b\":1,\"a\":[1,}", "nul", "nulx", "tru", "fals", "1 2", "\n\n  x", "1.", "1.x",
+      "1e", "1e+", "-x", "-", "01", "-01", "1e400", "[1e400]", "{\"b\":{\"a\":1e400}}", "\"\\q\"", "\"\\u12x4\"",
+      "\"\\ud800\\u0041\"", "\"\\udc00\"", "\"\\ud800\"", "\"\\ud800\\", "\"\\ud800x", "\"abc", "\"\\u12",
+      "\"\x01\"", "\"\xff\"", "\"\xed\xa0\x80\"", "\"\xc3\"", "{\"\xff\":1}", "{\"a\\q\":1}",
+      std::string(128, '[') + std::string(128, ']'), std::string(100000, '['), std::string(127, '[') + "{\"a\":1}",
+      std::string(127, '{') , "{" + members + "}", "{" + members + "\"a\":0", "{" + members + "\"a\":[1,{]}",
+      "{" + members + "\"a\":" + std::string(200, '['),
+  };
+  for (auto& text : cases) {
+    const std::string expected = through_value(text);
+    EXPECT_EQ(through_raw(text), expected) << text.substr(0, 60);
+    if (expected.starts_with("error")) {
+      EXPECT_EQ(through_content(text), expected) << text.substr(0, 60);
+    }
+  }
+}
+
+// Every recorded payload and stream event, whole and cut short at many
+// places: the same canonical text, or the same error at the same position.
+TEST(RawValue, RecordedPayloadsWholeAndTruncated) {
+  std::vector<std::string> texts;
+  for (auto& entry : std::filesystem::directory_iterator(QX_FIXTURES_DIR)) {
+    auto path = entry.path();
+    if (path.extension() == ".json") texts.push_back(testdata::read_text(path));
+    if (path.extension() == ".jsonl")
+      for (auto& line : testdata::read_lines(path)) texts.push_back(line);
+  }
+  ASSERT_GT(texts.size(), 30u);
+  for (auto& text : texts) {
+    const std::string expected = through_value(text);
+    ASSERT_FALSE(expected.starts_with("error")) << text.substr(0, 80);
+    EXPECT_EQ(through_raw(text), expected) << text.substr(0, 80);
+    EXPECT_EQ(through_content(text), expected) << text.substr(0, 80);
+    auto value = parse_value(text);
+    EXPECT_EQ(RawValue(*value).text(), expected);
+    EXPECT_EQ(RawValue(*value).value(), *value);
+    const std::size_t step = std::max<std::size_t>(1, text.size() / 97);
+    for (std::size_t cut = 0; cut < text.size(); cut += step) {
+      std::string_view prefix(text.data(), cut);
+      EXPECT_EQ(through_raw(prefix), through_value(prefix)) << prefix.substr(cut > 60 ? cut - 60 : 0);
+    }
+  }
+}
+
+// The codec reads what the free value's codec reads, on the text road (same
+// errors, same positions, the scanner left at the same place) and on the
+// content roads, and writes the canonical text.
+TEST(RawValue, CodecReadsAsTheFreeValueCodec) {
+  const std::string cases[] = {
+      R"( {"b" : [1, 2.50, -0], "a" : {"y":null,"x":"\u0041"}, "b":true} , 9)", R"("text", 1)", "[1,]",
+      R"({"a":1,"a")", std::string(130, '[') + std::string(130, ']'), "1e999",
+  };
+  for (auto& text : cases) {
+    schema::Path root;
+    json::Scanner raw_sc(text), value_sc(text);
+    RawValue raw;
+    Value value;
+    auto raw_st = schema::Codec<RawValue>::read(schema::TextIn{raw_sc, root, nullptr}, raw);
+    auto value_st = schema::Codec<Value>::read(schema::TextIn{value_sc, root, nullptr}, value);
+    ASSERT_EQ(raw_st.has_value(), value_st.has_value()) << text;
+    if (!raw_st) {
+      EXPECT_EQ(raw_st.error().text(), value_st.error().text()) << text;
+      continue;
+    }
+    EXPECT_EQ(raw_sc.offset(), value_sc.offset()) << text;
+    EXPECT_EQ(raw.text(), to_string(value)) << text;
+    std::string written;
+    schema::write_text(written, raw);
+    EXPECT_EQ(written, to_string(value)) << text;
+    EXPECT_EQ(schema::write_value(raw), value) << text;
+    Scanner content_sc(text);
+    auto content = content_sc.read_content();
+    ASSERT_TRUE(content) << text;
+    for (auto road : {schema::Road::Buffered, schema::Road::Attempt}) {
+      auto from_content = schema::read_from_content<RawValue>(*content, road);
+      ASSERT_TRUE(from_content) << text;
+      EXPECT_EQ(from_content->text(), raw.text()) << text;
+    }
+    auto from_value = schema::read_from_value<RawValue>(value);
+    ASSERT_TRUE(from_value) << text;
+    EXPECT_EQ(from_value->text(), raw.text()) << text;
+  }
+}
+
+TEST(RawValue, KindsEqualityAndConversions) {
+  RawValue null_value;
+  EXPECT_TRUE(null_value.is_null());
+  EXPECT_EQ(null_value.text(), "null");
+  RawValue object = make_object({{"b", 1}, {"a", Value(Array{Value("x")})}});
+  EXPECT_EQ(object.text(), R"({"a":["x"],"b":1})");
+  EXPECT_TRUE(object.is_object());
+  EXPECT_FALSE(object.is_empty_object());
+  EXPECT_TRUE(RawValue(Object{}).is_empty_object());
+  EXPECT_TRUE(RawValue(Array{}).is_array());
+  EXPECT_TRUE(RawValue("text").is_string());
+  EXPECT_EQ(RawValue("text").text(), "\"text\"");
+  EXPECT_EQ(*parse_raw_value(R"( {"b" : 1, "a":["x"]} )"), object);
+  EXPECT_NE(*parse_raw_value(R"({"a":["x"],"b":2})"), object);
+  EXPECT_EQ(object.value(), Value(make_object({{"a", Value(Array{Value("x")})}, {"b", 1}})));
+  RawValue moved = object;
+  EXPECT_EQ(moved.take_text(), R"({"a":["x"],"b":1})");
+  EXPECT_TRUE(moved.is_null());
+  RawValue taker = std::move(object);
+  EXPECT_EQ(taker.text(), R"({"a":["x"],"b":1})");
+  EXPECT_EQ(object.text(), "null");
+}
+
+}  // namespace
+}  // namespace qx::json
