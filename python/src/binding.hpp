@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "core/format.hpp"
 #include "json/value.hpp"
@@ -53,6 +54,39 @@ PyObject* guarded(F&& body) noexcept {
   } catch (...) {
     return raise_internal_fault("unknown internal fault");
   }
+}
+
+// ---- arguments (text.cpp) ----
+// The tuple and dict of a call made with the vector convention; false with
+// the error set.
+bool pack_call(PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames, PyObject*& tuple, PyObject*& kwargs);
+
+// Binds the N parameters of a function called with the vector convention
+// (`kwlist` their names, `format` as for PyArg_ParseTupleAndKeywords, the
+// first `required` of them required): a call with only positional
+// arguments, as many as the function takes, takes them as they stand (the
+// usual call); any other call is bound by the interpreter's parser, with its
+// usual errors. Parameters not given keep their value in `out`. False with
+// the error set.
+template <std::size_t N, std::size_t... I>
+bool parse_packed(PyObject* tuple, PyObject* kwargs, const char* format, const char* const (&kwlist)[N + 1],
+                  PyObject* (&out)[N], std::index_sequence<I...>) {
+  return PyArg_ParseTupleAndKeywords(tuple, kwargs, format, const_cast<char**>(kwlist), &out[I]...) != 0;
+}
+template <std::size_t N>
+bool bind_arguments(PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames, std::size_t required,
+                    const char* format, const char* const (&kwlist)[N + 1], PyObject* (&out)[N]) {
+  if (kwnames == nullptr && nargs >= static_cast<Py_ssize_t>(required) && nargs <= static_cast<Py_ssize_t>(N)) {
+    for (Py_ssize_t i = 0; i < nargs; ++i) out[i] = args[i];
+    return true;
+  }
+  PyObject *tuple = nullptr, *kwargs = nullptr;
+  if (!pack_call(args, nargs, kwnames, tuple, kwargs)) return false;
+  bool ok = parse_packed<N>(tuple, kwargs, format, kwlist, out, std::make_index_sequence<N>());
+  Py_DECREF(tuple);
+  Py_XDECREF(kwargs);
+  // The arguments stay alive through the caller's own references for the call.
+  return ok;
 }
 
 // ---- argument text and results (text.cpp) ----

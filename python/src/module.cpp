@@ -22,13 +22,12 @@ bool take_format(std::string_view name, WireFormat& out) {
   return true;
 }
 
-PyObject* convert_request_json_str(PyObject*, PyObject* args, PyObject* kwargs) {
+PyObject* convert_request_json_str(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
   return guarded([&]() -> PyObject* {
-    static const char* kwlist[] = {"payload_json", "source_format", "target_format", "config_json", nullptr};
-    PyObject *payload_arg = nullptr, *source_arg = nullptr, *target_arg = nullptr, *config_arg = Py_None;
-    if (!PyArg_ParseTupleAndKeywords(args, kwargs, "OOO|O:convert_request_json_str", const_cast<char**>(kwlist),
-                                     &payload_arg, &source_arg, &target_arg, &config_arg))
-      return nullptr;
+    static const char* const kwlist[] = {"payload_json", "source_format", "target_format", "config_json", nullptr};
+    PyObject* bound[4] = {nullptr, nullptr, nullptr, Py_None};
+    if (!bind_arguments<4>(args, nargs, kwnames, 3, "OOO|O:convert_request_json_str", kwlist, bound)) return nullptr;
+    PyObject *payload_arg = bound[0], *source_arg = bound[1], *target_arg = bound[2], *config_arg = bound[3];
     std::string_view payload, source_name, target_name, config_text;
     if (!take_text(payload_arg, "payload_json", payload) || !take_text(source_arg, "source_format", source_name) ||
         !take_text(target_arg, "target_format", target_name))
@@ -52,13 +51,12 @@ PyObject* convert_request_json_str(PyObject*, PyObject* args, PyObject* kwargs) 
   });
 }
 
-PyObject* convert_response_json_str(PyObject*, PyObject* args, PyObject* kwargs) {
+PyObject* convert_response_json_str(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
   return guarded([&]() -> PyObject* {
-    static const char* kwlist[] = {"payload_json", "source_format", "target_format", nullptr};
-    PyObject *payload_arg = nullptr, *source_arg = nullptr, *target_arg = nullptr;
-    if (!PyArg_ParseTupleAndKeywords(args, kwargs, "OOO:convert_response_json_str", const_cast<char**>(kwlist),
-                                     &payload_arg, &source_arg, &target_arg))
-      return nullptr;
+    static const char* const kwlist[] = {"payload_json", "source_format", "target_format", nullptr};
+    PyObject* bound[3] = {nullptr, nullptr, nullptr};
+    if (!bind_arguments<3>(args, nargs, kwnames, 3, "OOO:convert_response_json_str", kwlist, bound)) return nullptr;
+    PyObject *payload_arg = bound[0], *source_arg = bound[1], *target_arg = bound[2];
     std::string_view payload, source_name, target_name;
     if (!take_text(payload_arg, "payload_json", payload) || !take_text(source_arg, "source_format", source_name) ||
         !take_text(target_arg, "target_format", target_name))
@@ -113,13 +111,14 @@ PyObject* create_response_collector(PyObject*, PyObject* args, PyObject* kwargs)
   });
 }
 
-PyObject* decompose_response_to_stream_json_str(PyObject*, PyObject* args, PyObject* kwargs) {
+PyObject* decompose_response_to_stream_json_str(PyObject*, PyObject* const* args, Py_ssize_t nargs,
+                                                PyObject* kwnames) {
   return guarded([&]() -> PyObject* {
-    static const char* kwlist[] = {"response_json", "format", nullptr};
-    PyObject *response_arg = nullptr, *format_arg = nullptr;
-    if (!PyArg_ParseTupleAndKeywords(args, kwargs, "OO:decompose_response_to_stream_json_str",
-                                     const_cast<char**>(kwlist), &response_arg, &format_arg))
+    static const char* const kwlist[] = {"response_json", "format", nullptr};
+    PyObject* bound[2] = {nullptr, nullptr};
+    if (!bind_arguments<2>(args, nargs, kwnames, 2, "OO:decompose_response_to_stream_json_str", kwlist, bound))
       return nullptr;
+    PyObject *response_arg = bound[0], *format_arg = bound[1];
     std::string_view response, name;
     if (!take_text(response_arg, "response_json", response) || !take_text(format_arg, "format", name))
       return nullptr;
@@ -139,16 +138,16 @@ PyCFunction as_cfunction(F* f) {
 }
 
 PyMethodDef module_functions[] = {
-    {"convert_request_json_str", as_cfunction(convert_request_json_str), METH_VARARGS | METH_KEYWORDS,
+    {"convert_request_json_str", as_cfunction(convert_request_json_str), METH_FASTCALL | METH_KEYWORDS,
      "convert_request_json_str(payload_json, source_format, target_format, config_json=None)\n--\n\n"},
-    {"convert_response_json_str", as_cfunction(convert_response_json_str), METH_VARARGS | METH_KEYWORDS,
+    {"convert_response_json_str", as_cfunction(convert_response_json_str), METH_FASTCALL | METH_KEYWORDS,
      "convert_response_json_str(payload_json, source_format, target_format)\n--\n\n"},
     {"create_response_stream_converter", as_cfunction(create_response_stream_converter),
      METH_VARARGS | METH_KEYWORDS, "create_response_stream_converter(source_format, target_format)\n--\n\n"},
     {"create_response_collector", as_cfunction(create_response_collector), METH_VARARGS | METH_KEYWORDS,
      "create_response_collector(format)\n--\n\n"},
     {"decompose_response_to_stream_json_str", as_cfunction(decompose_response_to_stream_json_str),
-     METH_VARARGS | METH_KEYWORDS, "decompose_response_to_stream_json_str(response_json, format)\n--\n\n"},
+     METH_FASTCALL | METH_KEYWORDS, "decompose_response_to_stream_json_str(response_json, format)\n--\n\n"},
     {nullptr, nullptr, 0, nullptr},
 };
 

@@ -170,40 +170,14 @@ PyObject* make_type(PyObject*& slot, PyType_Spec& spec, const char* class_name) 
 }
 
 // Binds the one argument `event_json` of a method called with the vector
-// convention: a call with one positional argument (the call of every event of
-// a stream) takes it as it stands; any other call is bound by the
-// interpreter's parser, with its usual errors. False with the error set.
+// convention (see bind_arguments). False with the error set.
 bool bind_event_argument(PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames, const char* format,
                          PyObject*& out) {
-  if (nargs == 1 && kwnames == nullptr) {
-    out = args[0];
-    return true;
-  }
-  PyObject* tuple = PyTuple_New(nargs);
-  if (!tuple) return false;
-  for (Py_ssize_t i = 0; i < nargs; ++i) {
-    Py_INCREF(args[i]);
-    PyTuple_SetItem(tuple, i, args[i]);
-  }
-  PyObject* kwargs = nullptr;
-  if (kwnames) {
-    kwargs = PyDict_New();
-    Py_ssize_t n = kwargs ? PyTuple_Size(kwnames) : 0;
-    for (Py_ssize_t i = 0; kwargs && i < n; ++i)
-      if (PyDict_SetItem(kwargs, PyTuple_GetItem(kwnames, i), args[nargs + i]) < 0) Py_CLEAR(kwargs);
-    if (!kwargs) {
-      Py_DECREF(tuple);
-      return false;
-    }
-  }
-  static const char* kwlist[] = {"event_json", nullptr};
-  PyObject* arg = nullptr;
-  bool ok = PyArg_ParseTupleAndKeywords(tuple, kwargs, format, const_cast<char**>(kwlist), &arg) != 0;
-  Py_DECREF(tuple);
-  Py_XDECREF(kwargs);
-  // The argument stays alive through the caller's own reference for the call.
-  if (ok) out = arg;
-  return ok;
+  static const char* const kwlist[] = {"event_json", nullptr};
+  PyObject* bound[1] = {nullptr};
+  if (!bind_arguments<1>(args, nargs, kwnames, 1, format, kwlist, bound)) return false;
+  out = bound[0];
+  return true;
 }
 
 // ---- PyStreamConverter ----

@@ -28,6 +28,27 @@ std::string take_pending_message() {
 
 }  // namespace
 
+bool pack_call(PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames, PyObject*& tuple, PyObject*& kwargs) {
+  tuple = PyTuple_New(nargs);
+  if (!tuple) return false;
+  for (Py_ssize_t i = 0; i < nargs; ++i) {
+    Py_INCREF(args[i]);
+    PyTuple_SetItem(tuple, i, args[i]);
+  }
+  kwargs = nullptr;
+  if (kwnames) {
+    kwargs = PyDict_New();
+    Py_ssize_t n = kwargs ? PyTuple_Size(kwnames) : 0;
+    for (Py_ssize_t i = 0; kwargs && i < n; ++i)
+      if (PyDict_SetItem(kwargs, PyTuple_GetItem(kwnames, i), args[nargs + i]) < 0) Py_CLEAR(kwargs);
+    if (!kwargs) {
+      Py_CLEAR(tuple);
+      return false;
+    }
+  }
+  return true;
+}
+
 PyObject* str_from_text(const std::string& text, std::string_view failure_prefix) {
   PyObject* s = PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), "strict");
   if (s) return s;

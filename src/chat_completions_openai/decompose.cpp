@@ -175,10 +175,7 @@ Outcome<std::vector<ConversionWarning>> append_chat_completions_decomposition(st
   out += '[';
   for (std::size_t i = 0; i < events.size(); ++i) {
     if (i) out += ',';
-    // Each event is dropped once written, so that its tree and the record
-    // do not outlive it.
-    auto event = std::move(events[i]);
-    json::write_value(out, write_chat_completions_stream_chunk(event));
+    append_chat_completions_stream_chunk(out, events[i]);
   }
   out += ']';
   auto warnings = std::move(parsed->warnings);

@@ -6,6 +6,7 @@ std::string_view kind_word(PayloadKind k) { return k == PayloadKind::Request ? "
 
 std::vector<ConversionWarning> make_unknown_field_warnings(std::vector<std::string>&& paths, WireFormat format,
                                                            PayloadKind kind) {
+  if (paths.empty()) return {};
   std::string message = "unknown " + std::string(display_name(format)) + " " + std::string(kind_word(kind)) +
                         " field dropped";
   std::vector<ConversionWarning> out;

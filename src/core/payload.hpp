@@ -25,14 +25,18 @@ json::Status finish_payload(json::Scanner& sc, json::Status st);
 
 template <class T>
 Outcome<ConversionOutput<T>> parse_payload(std::string_view text, WireFormat format, PayloadKind kind) {
+  // The record is read in place in the result, which is returned as it
+  // stands (a record moved into its result costs a move of every member).
+  Outcome<ConversionOutput<T>> result{std::in_place};
   json::Scanner sc(text);
   schema::UnknownFieldSink sink;
   schema::Path root;
-  ConversionOutput<T> out{};
-  auto st = finish_payload(sc, schema::Codec<T>::read(schema::TextIn{sc, root, &sink}, out.value));
-  if (!st) return failure(ConversionFailure::schema(st.error()));
-  out.warnings = make_unknown_field_warnings(std::move(sink), format, kind);
-  return out;
+  auto st = finish_payload(sc, schema::Codec<T>::read(schema::TextIn{sc, root, &sink}, result->value));
+  if (!st)
+    result = failure(ConversionFailure::schema(st.error()));
+  else
+    result->warnings = make_unknown_field_warnings(std::move(sink), format, kind);
+  return result;
 }
 
 }  // namespace qx

@@ -164,7 +164,7 @@ Status Scanner::parse_escape(std::string& out) {
   return {};
 }
 
-Result<std::string_view> Scanner::parse_str(std::string& scratch) {
+Result<std::string_view> Scanner::parse_str_rest(std::string& scratch) {
   const char* start = p_;
   bool high = false;
   // Fast path: no escapes.
@@ -209,7 +209,7 @@ Result<std::string_view> Scanner::parse_str(std::string& scratch) {
   }
 }
 
-Result<Number> Scanner::parse_number() {
+Result<Number> Scanner::parse_number_rest() {
   const char* start = p_;
   bool positive = true;
   if (p_ < end_ && *p_ == '-') {

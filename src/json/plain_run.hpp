@@ -58,6 +58,78 @@ inline std::size_t plain_run(const char* p, const char* end, bool& high) {
   return static_cast<std::size_t>(p - start);
 }
 
+// Whether the n bytes at p hold a '"', a '\\' or a control character (a
+// byte the string writer must escape). Reads only those n bytes.
+inline bool needs_escape(const char* p, std::size_t n) {
+  constexpr std::uint64_t ones = 0x0101010101010101ULL, highs = 0x8080808080808080ULL;
+  // Whether a word holds one: exact as a yes or no, not as a position.
+  auto special = [](std::uint64_t w) {
+    auto has_zero = [](std::uint64_t x) { return (x - ones) & ~x & highs; };
+    return ((w - ones * 0x20) & ~w & highs) | has_zero(w ^ (ones * '"')) | has_zero(w ^ (ones * '\\'));
+  };
+  if (n >= 16) {
+    bool high = false;
+    return plain_run<false>(p, p + n, high) != n;
+  }
+  if (n >= 8) {
+    // Two words that overlap in the middle cover the 8 to 15 bytes.
+    std::uint64_t a, b;
+    std::memcpy(&a, p, 8);
+    std::memcpy(&b, p + n - 8, 8);
+    return (special(a) | special(b)) != 0;
+  }
+  if (n >= 4) {
+    std::uint32_t a, b;
+    std::memcpy(&a, p, 4);
+    std::memcpy(&b, p + n - 4, 4);
+    return special(static_cast<std::uint64_t>(a) << 32 | b) != 0;
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    unsigned char c = static_cast<unsigned char>(p[i]);
+    if (c == '"' || c == '\\' || c < 0x20) return true;
+  }
+  return false;
+}
+
+// What plain_ascii_length returns for a string it leaves to the general read.
+inline constexpr std::size_t kNotPlain = ~std::size_t{0};
+
+// For a string whose opening quote has been consumed: the length of its
+// content when every byte up to its closing quote is plain ASCII (no
+// backslash, control character or byte of 0x80 or above), so that it needs
+// neither unescaping nor a UTF-8 check; kNotPlain otherwise (the general
+// read then decides). Sixteen bytes at a time where the target has SSE2,
+// the last bytes of the text one at a time.
+[[gnu::always_inline]] inline std::size_t plain_ascii_length(const char* p, const char* end) {
+#if defined(__SSE2__)
+  const __m128i quote = _mm_set1_epi8('"'), backslash = _mm_set1_epi8('\\'), below = _mm_set1_epi8(0x1f);
+  const char* q = p;
+  while (end - q >= 16) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+    __m128i special = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)),
+                                   _mm_cmpeq_epi8(_mm_max_epu8(v, below), below));
+    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(special));
+    unsigned high = static_cast<unsigned>(_mm_movemask_epi8(v));
+    if (mask) {
+      unsigned n = static_cast<unsigned>(std::countr_zero(mask));
+      if (q[n] == '"' && (high & ((1u << n) - 1)) == 0) return static_cast<std::size_t>(q - p) + n;
+      return kNotPlain;
+    }
+    if (high) return kNotPlain;
+    q += 16;
+  }
+#else
+  const char* q = p;
+#endif
+  // The last bytes of the text (or every byte without SSE2), one at a time.
+  for (; q < end; ++q) {
+    unsigned char c = static_cast<unsigned char>(*q);
+    if (c == '"') return static_cast<std::size_t>(q - p);
+    if (c == '\\' || c < 0x20 || c >= 0x80) return kNotPlain;
+  }
+  return kNotPlain;
+}
+
 inline bool is_blank(unsigned char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; }
 
 // The length of the run of JSON whitespace (space, line feed, tab, carriage

@@ -3,6 +3,8 @@
 // numbers are in lexemes.cpp.
 #include "json/scanner.hpp"
 
+#include <bit>
+#include <cstring>
 #include <vector>
 
 namespace qx::json {
@@ -38,11 +40,23 @@ Error Scanner::peek_error(std::string msg) const {
 }
 
 int Scanner::peek_past_blanks() {
+  // The rest of an indentation is mostly spaces: eight at a time first.
+  if (std::endian::native == std::endian::little && end_ - p_ >= 8) {
+    std::uint64_t w;
+    std::memcpy(&w, p_, 8);
+    if (std::uint64_t other = w ^ 0x2020202020202020ULL) {
+      p_ += std::countr_zero(other) / 8;
+      unsigned char c = static_cast<unsigned char>(*p_);
+      if (!detail::is_blank(c)) return c;
+    } else {
+      p_ += 8;
+    }
+  }
   p_ += detail::blank_run(p_, end_);
   return p_ < end_ ? static_cast<unsigned char>(*p_) : -1;
 }
 
-Status Scanner::parse_ident(std::string_view rest) {
+Status Scanner::parse_ident_rest(std::string_view rest) {
   for (char expected : rest) {
     if (p_ >= end_) return fail_here("EOF while parsing a value");
     char c = *p_++;
@@ -51,7 +65,7 @@ Status Scanner::parse_ident(std::string_view rest) {
   return {};
 }
 
-Result<bool> Scanner::next_element(bool& first) {
+Result<bool> Scanner::next_element_rest(bool& first) {
   int c = peek_ws();
   if (c == ']') return false;
   if (c == ',' && !first) {
@@ -71,7 +85,7 @@ Result<bool> Scanner::next_element(bool& first) {
   return true;
 }
 
-Result<bool> Scanner::next_key(bool& first) {
+Result<bool> Scanner::next_key_rest(bool& first) {
   int c = peek_ws();
   if (c == '}') return false;
   if (c == ',' && !first) {
@@ -95,7 +109,7 @@ Result<bool> Scanner::next_key(bool& first) {
   return fail_peek("key must be a string");
 }
 
-Status Scanner::parse_colon() {
+Status Scanner::parse_colon_rest() {
   int c = peek_ws();
   if (c == ':') {
     eat();
@@ -105,7 +119,7 @@ Status Scanner::parse_colon() {
   return fail_peek("expected `:`");
 }
 
-Status Scanner::end_seq() {
+Status Scanner::end_seq_rest() {
   int c = peek_ws();
   if (c == ']') {
     eat();
@@ -120,7 +134,7 @@ Status Scanner::end_seq() {
   return fail_peek("trailing characters");
 }
 
-Status Scanner::end_map() {
+Status Scanner::end_map_rest() {
   int c = peek_ws();
   if (c == '}') {
     eat();

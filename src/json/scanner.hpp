@@ -42,7 +42,7 @@ public:
 
   // Skips spaces, tabs, line feeds and carriage returns; returns the next
   // byte without consuming it, or -1 at the end of the text.
-  int peek_ws() {
+  [[gnu::always_inline]] int peek_ws() {
     // No whitespace, or one (the space after `:` and `,` of spaced text):
     // inline; a longer run out of line.
     for (int k = 0; k < 2; ++k) {
@@ -81,13 +81,44 @@ public:
   std::unexpected<Error> fail_peek(std::string msg) const { return std::unexpected<Error>(peek_error(std::move(msg))); }
 
   // The rest of a word whose first byte has been consumed ("ull" of null).
-  Status parse_ident(std::string_view rest);
+  Status parse_ident(std::string_view rest) {
+    if (static_cast<std::size_t>(end_ - p_) >= rest.size() && std::memcmp(p_, rest.data(), rest.size()) == 0) {
+      p_ += rest.size();
+      return {};
+    }
+    return parse_ident_rest(rest);
+  }
 
   // Reads a string whose opening quote has been consumed. The result views
-  // the text when the string has no escapes, else `scratch`.
-  Result<std::string_view> parse_str(std::string& scratch);
-  // A number starting at the current byte ('-' or a digit).
-  Result<Number> parse_number();
+  // the text when the string has no escapes, else `scratch`. A short ASCII
+  // string without escapes (most keys and values) is read inline.
+  [[gnu::always_inline]] Result<std::string_view> parse_str(std::string& scratch) {
+    if (std::size_t n = detail::plain_ascii_length(p_, end_); n != detail::kNotPlain) {
+      std::string_view s(p_, n);
+      p_ += n + 1;
+      return s;
+    }
+    return parse_str_rest(scratch);
+  }
+  // A number starting at the current byte ('-' or a digit). A plain
+  // unsigned integer of up to 18 digits (counts, indexes, times) is read
+  // inline.
+  Result<Number> parse_number() {
+    const char* q = p_;
+    if (q < end_ && *q >= '0' && *q <= '9') {
+      std::uint64_t v = static_cast<std::uint64_t>(*q++ - '0');
+      if (v != 0)
+        while (q < end_ && *q >= '0' && *q <= '9' && q - p_ < 18) v = v * 10 + static_cast<std::uint64_t>(*q++ - '0');
+      if (q >= end_ || !((*q >= '0' && *q <= '9') || *q == '.' || *q == 'e' || *q == 'E')) {
+        p_ = q;
+        Number n;
+        n.kind = Number::Kind::Unsigned;
+        n.u = v;
+        return n;
+      }
+    }
+    return parse_number_rest();
+  }
 
   // Nesting budget: call before consuming '[' or '{'; release after the
   // container's read.
@@ -102,14 +133,67 @@ public:
 
   // Array walk: true when another element follows. `first` is cleared by the
   // first element.
-  Result<bool> next_element(bool& first);
+  [[gnu::always_inline]] Result<bool> next_element(bool& first) {
+    // The usual cases inline; anything else (errors included) out of line,
+    // from where the inline part started or from the comma it looked past.
+    int c = peek_ws();
+    if (c == ']') return false;
+    if (first && c >= 0) {
+      first = false;
+      return true;
+    }
+    if (c == ',' && !first) {
+      const char* comma = p_;
+      ++p_;
+      int d = peek_ws();
+      if (d >= 0 && d != ']') return true;
+      p_ = comma;
+    }
+    return next_element_rest(first);
+  }
   // Object walk: true when another member follows; the opening quote of its
   // name is then consumed.
-  Result<bool> next_key(bool& first);
-  Status parse_colon();
+  [[gnu::always_inline]] Result<bool> next_key(bool& first) {
+    int c = peek_ws();
+    if (c == '}') return false;
+    if (c == '"' && first) {
+      first = false;
+      ++p_;
+      return true;
+    }
+    if (c == ',' && !first) {
+      const char* comma = p_;
+      ++p_;
+      if (peek_ws() == '"') {
+        ++p_;
+        return true;
+      }
+      p_ = comma;
+    }
+    return next_key_rest(first);
+  }
+  [[gnu::always_inline]] Status parse_colon() {
+    if (p_ < end_ && *p_ == ':') {
+      ++p_;
+      return {};
+    }
+    return parse_colon_rest();
+  }
   // Closing checks after a container's content has been read.
-  Status end_seq();
-  Status end_map();
+  Status end_seq() {
+    if (peek_ws() == ']') {
+      ++p_;
+      return {};
+    }
+    return end_seq_rest();
+  }
+  Status end_map() {
+    if (peek_ws() == '}') {
+      ++p_;
+      return {};
+    }
+    return end_map_rest();
+  }
 
   // Skips one whole value of any kind, validating its syntax, with its own
   // stack and outside the nesting budget. While skips are strict, it accepts
@@ -156,6 +240,15 @@ private:
   // peek_ws past a run of whitespace (the indentation of pretty-printed
   // text sixteen bytes at a time), out of line.
   int peek_past_blanks();
+  // The whole steps, for what their inline parts leave.
+  Status parse_ident_rest(std::string_view rest);
+  Result<Number> parse_number_rest();
+  Result<std::string_view> parse_str_rest(std::string& scratch);
+  Result<bool> next_element_rest(bool& first);
+  Result<bool> next_key_rest(bool& first);
+  Status parse_colon_rest();
+  Status end_seq_rest();
+  Status end_map_rest();
   Status skip_str();
   Status skip_number();
   Status parse_escape(std::string& out);

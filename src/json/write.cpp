@@ -73,34 +73,68 @@ void write_f64(std::string& out, double d) {
 }
 
 void write_string(std::string& out, std::string_view s) {
-  static const char* hex = "0123456789abcdef";
-  out += '"';
-  std::size_t start = 0;
-  bool high = false;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    // Runs that need no escaping at once.
-    i += detail::plain_run<false>(s.data() + i, s.data() + s.size(), high);
-    if (i >= s.size()) break;
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    if (c >= 0x20 && c != '"' && c != '\\') continue;
-    out.append(s.data() + start, i - start);
-    start = i + 1;
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      case '\b': out += "\\b"; break;
-      case '\f': out += "\\f"; break;
-      default:
-        out += "\\u00";
-        out += hex[c >> 4];
-        out += hex[c & 15];
-    }
+  if (!detail::needs_escape(s.data(), s.size())) {
+    // Most strings: the quotes and the bytes as they stand, in one step.
+    // The size is computed here, not taken from the operation's second
+    // argument: libstdc++ 12 passes the grown capacity there.
+    const std::size_t at = out.size();
+    const std::size_t size = at + s.size() + 2;
+    out.resize_and_overwrite(size, [&](char* buf, std::size_t) {
+      buf[at] = '"';
+      if (!s.empty()) std::memcpy(buf + at + 1, s.data(), s.size());
+      buf[size - 1] = '"';
+      return size;
+    });
+    return;
   }
-  out.append(s.data() + start, s.size() - start);
-  out += '"';
+  // Strings with bytes to escape: the exact size first, then every byte
+  // written in place.
+  static const char* hex = "0123456789abcdef";
+  auto escaped_width = [](unsigned char c) -> std::size_t {
+    switch (c) {
+      case '"': case '\\': case '\n': case '\r': case '\t': case '\b': case '\f': return 2;
+      default: return 6;  // \u00XX
+    }
+  };
+  const char* const begin = s.data();
+  const char* const end = begin + s.size();
+  bool high = false;
+  std::size_t length = s.size() + 2;
+  for (const char* q = begin; q < end;) {
+    q += detail::plain_run<false>(q, end, high);
+    if (q >= end) break;
+    length += escaped_width(static_cast<unsigned char>(*q++)) - 1;
+  }
+  const std::size_t at = out.size();
+  out.resize_and_overwrite(at + length, [&](char* buf, std::size_t) {
+    char* w = buf + at;
+    *w++ = '"';
+    for (const char* q = begin; q < end;) {
+      std::size_t n = detail::plain_run<false>(q, end, high);
+      std::memcpy(w, q, n);
+      w += n;
+      q += n;
+      if (q >= end) break;
+      unsigned char c = static_cast<unsigned char>(*q++);
+      *w++ = '\\';
+      switch (c) {
+        case '"': *w++ = '"'; break;
+        case '\\': *w++ = '\\'; break;
+        case '\n': *w++ = 'n'; break;
+        case '\r': *w++ = 'r'; break;
+        case '\t': *w++ = 't'; break;
+        case '\b': *w++ = 'b'; break;
+        case '\f': *w++ = 'f'; break;
+        default:
+          std::memcpy(w, "u00", 3);
+          w[3] = hex[c >> 4];
+          w[4] = hex[c & 15];
+          w += 5;
+      }
+    }
+    *w = '"';
+    return at + length;
+  });
 }
 
 void write_u64(std::string& out, std::uint64_t u) {

@@ -152,6 +152,8 @@ EOF_AT_START = "EOF while parsing a value at line 1 column 0"
         (lambda: qx.convert_request_json_str(P, OR, OR, cfg=None), "'cfg' is an invalid keyword argument for"),
         (lambda: qx.convert_request_json_str(P, OR, OR, payload_json=P), "given by name ('payload_json')"),
         (lambda: qx.create_response_collector(), "missing required argument 'format' (pos 1)"),
+        (lambda: qx.decompose_response_to_stream_json_str(P), "missing required argument 'format' (pos 2)"),
+        (lambda: qx.decompose_response_to_stream_json_str(P, OR, OR), "takes at most 2 arguments (3 given)"),
         (lambda: qx.create_response_stream_converter(OR, OR, OR), "takes at most 2 arguments (3 given)"),
         # Binding comes before the argument types are looked at.
         (lambda: qx.create_response_stream_converter(b"x"), "missing required argument 'target_format' (pos 2)"),
@@ -170,6 +172,15 @@ def test_keywords_bind_like_positions():
     )
     assert by_keyword == qx.convert_request_json_str(payload, OR, OR)
     assert by_keyword == '{"value":{"input":"hi","model":"m"},"warnings":[]}'
+    # Keywords after positions, for each function.
+    assert qx.convert_request_json_str(payload, OR, target_format=OR) == by_keyword
+    response = '{"id":"r","object":"response","created_at":1,"status":"completed","model":"m","output":[]}'
+    assert qx.convert_response_json_str(response, OR, target_format=OR) == qx.convert_response_json_str(
+        response, OR, OR
+    )
+    assert qx.decompose_response_to_stream_json_str(response, format=OR) == qx.decompose_response_to_stream_json_str(
+        response, OR
+    )
 
 
 @pytest.mark.parametrize(

@@ -1,0 +1,246 @@
+// The reader's and writer's word-at-a-time roads for strings (sixteen or
+// eight bytes at a time, overlapping loads for short strings) against the
+// plain byte loop, at every length, place of the byte that matters and
+// distance from the end of the text; and the inline steps of the object and
+// array walks around whitespace.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "json/scanner.hpp"
+#include "json/write.hpp"
+
+namespace qx::json {
+namespace {
+
+// The string writer's output, one byte at a time.
+std::string escaped_by_loop(std::string_view s) {
+  static const char* hex = "0123456789abcdef";
+  std::string out = "\"";
+  for (unsigned char c : s) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      case '\b': out += "\\b"; break;
+      case '\f': out += "\\f"; break;
+      default:
+        if (c < 0x20) {
+          out += "\\u00";
+          out += hex[c >> 4];
+          out += hex[c & 15];
+        } else {
+          out += static_cast<char>(c);
+        }
+    }
+  }
+  return out + "\"";
+}
+
+// Strings of every length up to 40 with one byte of each kind at every
+// place, viewed at every alignment inside a buffer whose other bytes all
+// need escaping (so that a read past either end of the view would show).
+TEST(StringWriter, EveryLengthPlaceAndAlignmentAsTheByteLoop) {
+  const char bytes[] = {'"', '\\', '\n', '\x01', '\x1f', ' ', '\x7f', '\xc3', 'a'};
+  for (std::size_t align = 0; align < 16; ++align) {
+    for (std::size_t len = 0; len <= 40; ++len) {
+      for (std::size_t at = 0; at <= len; ++at) {
+        for (char b : bytes) {
+          std::string buffer(align + len + 16, '"');
+          for (std::size_t i = 0; i < len; ++i) buffer[align + i] = static_cast<char>('a' + i % 26);
+          if (at < len) buffer[align + at] = b;
+          std::string_view s(buffer.data() + align, len);
+          std::string out = "[";
+          write_string(out, s);
+          std::string expected = "[";
+          expected += escaped_by_loop(s);
+          ASSERT_EQ(out, expected) << "align " << align << " len " << len << " at " << at;
+          if (at == len) break;  // no special byte: one case per length
+        }
+      }
+    }
+  }
+}
+
+// Strings with many bytes to escape, of every kind, in runs and apart, at
+// every length.
+TEST(StringWriter, ManyEscapesAsTheByteLoop) {
+  std::string every;
+  for (int c = 0; c < 0x20; ++c) every += static_cast<char>(c);
+  every += "\"\\a\xc3\xa9\x7f";
+  for (std::size_t len = 0; len <= 3 * every.size(); ++len) {
+    std::string s;
+    for (std::size_t i = 0; i < len; ++i) s += (i % 3 == 0) ? 'x' : every[(i * 7) % every.size()];
+    std::string out = "[";
+    write_string(out, s);
+    std::string expected = "[";
+    expected += escaped_by_loop(s);
+    ASSERT_EQ(out, expected) << "len " << len;
+  }
+  std::string out;
+  write_string(out, every + every);
+  EXPECT_EQ(out, escaped_by_loop(every + every));
+}
+
+// A string read from text at every length, with one byte of each kind at
+// every place, and from 0 to 20 bytes of text after its closing quote: the
+// value, or the error text and position, that the byte loop gives.
+TEST(StringReader, EveryLengthPlaceAndDistanceFromTheEnd) {
+  struct Kind {
+    std::string bytes;     // put at the place
+    std::string expected;  // what it reads as ("" for an error)
+    const char* error;     // error text; its column computed below
+  };
+  const Kind kinds[] = {
+      {"b", "b", nullptr},
+      {"\\n", "\n", nullptr},
+      {"\\u00e9", "\xc3\xa9", nullptr},
+      {"\xc3\xa9", "\xc3\xa9", nullptr},
+      {"\x7f", "\x7f", nullptr},
+      {"\x01", "", "control character (\\u0000-\\u001F) found while parsing a string"},
+      {"\xff", "", "invalid unicode code point"},
+  };
+  for (std::size_t tail = 0; tail <= 20; ++tail) {
+    for (std::size_t len = 0; len <= 40; ++len) {
+      for (std::size_t at = 0; at <= len; ++at) {
+        for (const auto& k : kinds) {
+          std::string content(len, 'a');
+          std::string value = content;
+          if (at < len) {
+            content.replace(at, 1, k.bytes);
+            value.replace(at, 1, k.expected);
+          }
+          std::string text = "\"" + content + "\"" + std::string(tail, ' ');
+          Scanner sc(text);
+          sc.eat();
+          std::string scratch;
+          auto s = sc.parse_str(scratch);
+          std::string where = "len " + std::to_string(len) + " at " + std::to_string(at) + " tail " +
+                              std::to_string(tail) + " bytes " + k.bytes;
+          if (at == len || !k.error) {
+            ASSERT_TRUE(s.has_value()) << where << ": " << s.error().text();
+            ASSERT_EQ(*s, value) << where;
+            ASSERT_EQ(sc.offset(), content.size() + 2) << where;
+          } else {
+            ASSERT_FALSE(s.has_value()) << where;
+            // A control character is reported where it stands, a bad code
+            // point at the closing quote.
+            std::size_t column = k.bytes == "\x01" ? at + 2 : content.size() + 2;
+            ASSERT_EQ(s.error().text(), std::string(k.error) + " at line 1 column " + std::to_string(column))
+                << where;
+          }
+          if (at == len) break;
+        }
+      }
+      // Cut off before its closing quote.
+      std::string cut = "\"" + std::string(len, 'a') + std::string(tail, ' ');
+      Scanner sc(cut);
+      sc.eat();
+      std::string scratch;
+      auto s = sc.parse_str(scratch);
+      ASSERT_FALSE(s.has_value());
+      ASSERT_EQ(s.error().text(), "EOF while parsing a string at line 1 column " + std::to_string(cut.size()));
+    }
+  }
+}
+
+std::string read(std::string_view text) {
+  auto v = parse_value(text);
+  return v ? to_string(*v) : v.error().text();
+}
+
+// Commas, colons and closing brackets with and without whitespace around
+// them, and the words, read and refused as before.
+TEST(Reader, WalkStepsAroundWhitespace) {
+  struct Case {
+    const char* text;
+    const char* out;
+  };
+  const Case cases[] = {
+      {"[1 , 2 ,\n 3 ]", "[1,2,3]"},
+      {"{ \"a\" : 1 ,\n  \"b\" :2 }", R"({"a":1,"b":2})"},
+      {"{\"a\":{},\"b\":[]}", R"({"a":{},"b":[]})"},
+      {"[ ]", "[]"},
+      {"{ }", "{}"},
+      {"[1, ]", "trailing comma at line 1 column 5"},
+      {"[1,  ", "EOF while parsing a value at line 1 column 5"},
+      {"[1 ,", "EOF while parsing a value at line 1 column 4"},
+      {"{\"a\":1, }", "trailing comma at line 1 column 9"},
+      {"{\"a\":1, 2}", "key must be a string at line 1 column 9"},
+      {"{\"a\":1, ", "EOF while parsing a value at line 1 column 8"},
+      {"{,\"a\":1}", "key must be a string at line 1 column 2"},
+      {"[,1]", "expected value at line 1 column 2"},
+      {"{\"a\" :1", "EOF while parsing an object at line 1 column 7"},
+      {"{\"a\" ", "EOF while parsing an object at line 1 column 5"},
+      {"[1 }", "expected `,` or `]` at line 1 column 4"},
+      {"[true,false,null]", "[true,false,null]"},
+      {"null", "null"},
+      {"[tru", "EOF while parsing a value at line 1 column 4"},
+      {"[fals", "EOF while parsing a value at line 1 column 5"},
+      {"[trux]", "expected ident at line 1 column 5"},
+      {"[nall]", "expected ident at line 1 column 3"},
+      {"[nulll]", "expected `,` or `]` at line 1 column 6"},
+      {"{\"a\":1 ]", "expected `,` or `}` at line 1 column 8"},
+  };
+  for (auto& c : cases) EXPECT_EQ(read(c.text), c.out) << c.text;
+}
+
+// Unsigned integers of every length up to past the 64-bit range, alone and
+// in an array, then the forms that leave the inline road.
+TEST(Reader, IntegersOfEveryLength) {
+  for (std::size_t len = 1; len <= 22; ++len) {
+    for (char digit : {'1', '9'}) {
+      std::string digits(len, digit);
+      double d = std::strtod(digits.c_str(), nullptr);
+      std::string expected = (len < 20 || (len == 20 && digit == '1')) ? digits : format_f64(d);
+      EXPECT_EQ(read(digits), expected) << digits;
+      EXPECT_EQ(read("[" + digits + "]"), "[" + expected + "]") << digits;
+      EXPECT_EQ(read("[" + digits + "x]"), "expected `,` or `]` at line 1 column " + std::to_string(len + 2)) << digits;
+    }
+  }
+  struct Case {
+    const char* text;
+    const char* out;
+  };
+  const Case cases[] = {
+      {"0", "0"},
+      {"[0,10,0]", "[0,10,0]"},
+      {"18446744073709551615", "18446744073709551615"},
+      {"[01]", "invalid number at line 1 column 3"},
+      {"[0.5,1e3,12E3,7.0]", "[0.5,1000.0,12000.0,7.0]"},
+      {"[1.]", "invalid number at line 1 column 4"},
+      {"[1e]", "invalid number at line 1 column 4"},
+      {"-0", "-0.0"},
+  };
+  for (auto& c : cases) EXPECT_EQ(read(c.text), c.out) << c.text;
+}
+
+// Runs of blanks of every length, spaces with one line feed, tab or
+// carriage return at every place, before a value and before a byte that is
+// none: skipped whole, the error placed at the right line and column.
+TEST(Reader, BlankRunsOfEveryLengthAndMix) {
+  for (std::size_t len = 0; len <= 40; ++len) {
+    for (std::size_t at = 0; at <= len; ++at) {
+      for (char other : {'\n', '\t', '\r'}) {
+        std::string blanks(len, ' ');
+        if (at < len) blanks[at] = other;
+        std::string where = "len " + std::to_string(len) + " at " + std::to_string(at);
+        EXPECT_EQ(read("[" + blanks + "1" + blanks + "," + blanks + "2" + blanks + "]"), "[1,2]") << where;
+        std::string bad = "[" + blanks + "x]";
+        std::size_t x = bad.find('x');
+        std::size_t line_start = bad.rfind('\n', x);
+        std::size_t line = (line_start == std::string::npos) ? 1 : 2;
+        std::size_t column = x + 1 - (line_start == std::string::npos ? 0 : line_start + 1);
+        EXPECT_EQ(read(bad), "expected value at line " + std::to_string(line) + " column " + std::to_string(column))
+            << where;
+        if (at == len) break;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace qx::json
