@@ -245,6 +245,11 @@ struct RecordCodec {
     std::string scratch;
     bool first = vt.first;
     bool tag_seen = vt.tag_seen;
+    if (!vt.seen_key.empty()) {
+      std::size_t at = find(vt.seen_key);
+      if (at == N) return fall_back();
+      seen[at] = true;
+    }
     while (true) {
       auto more = sc.next_key(first);
       if (!more) return fail(std::move(more.error()));

@@ -149,12 +149,13 @@ static std::uint64_t narrow(const KeyTable& names, std::string_view key, std::ui
   return left;
 }
 
-json::Result<TagFound> find_tag_text(json::Scanner& sc, const TagSpec& spec, bool last_wins, const KeyTable* names) {
+json::Result<TagFound> find_tag_text(json::Scanner& sc, const TagSpec& spec, bool last_wins, const KeyTable* names,
+                                     bool at_start) {
   TagFound found;
-  bool first = true;
+  bool first = at_start;
   std::string scratch;
   std::uint64_t left = names ? names->all : 0;
-  for (bool at_first = true;; at_first = false) {
+  for (bool at_first = at_start;; at_first = false) {
     auto more = sc.next_key(first);
     if (!more) return std::unexpected(std::move(more.error()));
     if (!*more) break;

@@ -130,8 +130,10 @@ struct KeyTable {
   std::uint64_t open = 0;
   std::uint64_t all = 0;
 };
+// With `at_start` false the search starts after a member already read (so
+// a tag member met is never the first).
 json::Result<TagFound> find_tag_text(json::Scanner& sc, const TagSpec& spec, bool last_wins,
-                                     const KeyTable* names = nullptr);
+                                     const KeyTable* names = nullptr, bool at_start = true);
 // The alternative named by the object's first member when that is the tag
 // (read, the scanner after it), else nullopt; failures as for find_tag_text.
 json::Result<std::optional<std::size_t>> first_tag_text(json::Scanner& sc, const TagSpec& spec);
@@ -240,6 +242,142 @@ struct Tagged {
   static constexpr detail::KeyTable key_table{std::span<const detail::KeyAlts>(name_table.keys.data(), name_table.size),
                                               name_table.open, name_table.all | name_table.open};
 
+  // A lead member: the first member of the first alternative's record,
+  // which every alternative's record declares with one value type (or that
+  // type made optional), each read by its plain codec. Objects whose first
+  // member is the lead and whose tag comes later (sorted keys put "content"
+  // before "role") read the lead once into a holder, find the tag, and move
+  // the holder into the alternative the tag names, whose other members are
+  // then read from the text after the lead.
+  template <class V>
+  struct strip_optional {
+    using type = V;
+  };
+  template <class V>
+  struct strip_optional<std::optional<V>> {
+    using type = V;
+  };
+  template <std::size_t I>
+  using AltCoder = typename std::tuple_element_t<I, std::tuple<Alts...>>::Coder;
+  static constexpr bool all_known = [] {
+    return []<std::size_t... I>(std::index_sequence<I...>) {
+      return (names_known<I>() && ...);
+    }(std::index_sequence_for<Alts...>{});
+  }();
+  static constexpr std::string_view lead_name = [] {
+    if constexpr (all_known) {
+      if constexpr (AltCoder<0>::N > 0) return std::string_view(AltCoder<0>::names[0]);
+      else return std::string_view{};
+    } else {
+      return std::string_view{};
+    }
+  }();
+  template <std::size_t I>
+  static constexpr std::size_t lead_pos() {
+    for (std::size_t k = 0; k < AltCoder<I>::N; ++k)
+      if (AltCoder<I>::names[k] == lead_name) return k;
+    return AltCoder<I>::N;
+  }
+  template <std::size_t I>
+  struct LeadField {
+    using type = std::tuple_element_t<lead_pos<I>(), typename AltCoder<I>::Fields>;
+  };
+  struct NoLead {};
+  static constexpr auto lead_holder() {
+    if constexpr (all_known && !lead_name.empty() && AltCoder<0>::N > 0)
+      return std::type_identity<typename strip_optional<typename LeadField<0>::type::Value>::type>{};
+    else
+      return std::type_identity<NoLead>{};
+  }
+  using LeadHolder = typename decltype(lead_holder())::type;
+  template <std::size_t I>
+  static constexpr bool lead_fits() {
+    if constexpr (std::is_same_v<LeadHolder, NoLead>) {
+      return false;
+    } else if constexpr (lead_pos<I>() >= AltCoder<I>::N) {
+      return false;
+    } else {
+      using F = typename LeadField<I>::type;
+      using V = typename F::Value;
+      if constexpr (std::is_same_v<V, LeadHolder>)
+        return std::is_same_v<typename F::Coder, Codec<V>>;
+      else if constexpr (std::is_same_v<V, std::optional<LeadHolder>>)
+        return std::is_same_v<typename F::Coder, Codec<V>> && std::is_base_of_v<OptCodec<LeadHolder>, Codec<V>>;
+      else
+        return false;
+    }
+  }
+  static constexpr bool has_lead = sizeof...(Alts) > 1 && [] {
+    return []<std::size_t... I>(std::index_sequence<I...>) {
+      return (lead_fits<I>() && ...);
+    }(std::index_sequence_for<Alts...>{});
+  }();
+
+  // Alternative I from the text after the lead, the lead taken from `h`.
+  template <std::size_t I>
+  static Status read_after_lead(TextIn in, U& out, VariantText vt, LeadHolder& h) {
+    if constexpr (has_lead) {
+      using A = std::tuple_element_t<I, std::tuple<Alts...>>;
+      typename A::type v{};
+      LeadField<I>::type::get(v) = std::move(h);
+      vt.tag_key = TagKey.view();
+      vt.tag = A::tag;
+      vt.seen_key = lead_name;
+      if (auto st = read_variant_text_with<typename A::Coder>(in, v, vt); !st) return st;
+      out.template emplace<I>(std::move(v));
+      return {};
+    } else {
+      return fall_back();
+    }
+  }
+  using LeadReader = Status (*)(TextIn, U&, VariantText, LeadHolder&);
+  template <std::size_t... I>
+  static constexpr std::array<LeadReader, sizeof...(Alts)> make_lead_readers(std::index_sequence<I...>) {
+    return {&read_after_lead<I>...};
+  }
+  static constexpr std::array<LeadReader, sizeof...(Alts)> lead_readers =
+      make_lead_readers(std::index_sequence_for<Alts...>{});
+
+  // The lead road for an object whose opening brace has been consumed at
+  // `body`: true when it read the object's members, false when it gave up
+  // (the scanner back at `body`, for the road below, which gives the
+  // results and errors).
+  static bool read_by_lead(TextIn in, U& out, json::Scanner::Mark body) {
+    if constexpr (has_lead) {
+      auto& sc = in.sc;
+      auto give_up = [&] {
+        sc.reset(body);
+        return false;
+      };
+      bool first = true;
+      auto more = sc.next_key(first);
+      if (!more || !*more) return give_up();
+      std::string scratch;
+      auto k = sc.parse_str(scratch);
+      if (!k || *k != lead_name) return give_up();
+      if (!sc.parse_colon()) return give_up();
+      LeadHolder h{};
+      if (!Codec<LeadHolder>::read(in.quiet(), h)) return give_up();
+      auto after = sc.mark();
+      json::Result<detail::TagFound> found;
+      {
+        json::Scanner::StrictSkips loose(sc, false);
+        found = detail::find_tag_text(sc, spec(), false, nullptr, false);
+      }
+      if (!found || !found->index) return give_up();
+      sc.reset(after);
+      VariantText vt;
+      vt.first = false;
+      if (!lead_readers[*found->index](in.quiet(), out, vt, h)) return give_up();
+      return true;
+    } else {
+      (void)in;
+      (void)out;
+      (void)body;
+      return false;
+    }
+  }
+
   // Reads alternative I from `c`, less its tag member (`skip_key`) or the
   // elements before `first`. A record alternative reads in place; any other
   // reads a copy of the rest.
@@ -319,6 +457,8 @@ struct Tagged {
     // kept when a tag member named it (or, without one, it is the default):
     // the search would have chosen it. Otherwise, or when the guess fails,
     // the members are read from the start as the tag (or the default) says.
+    if constexpr (has_lead)
+      if (!last_wins && !default_index && read_by_lead(in, out, body)) return true;
     json::Result<detail::TagFound> found;
     {
       json::Scanner::StrictSkips loose(sc, false);

@@ -10,6 +10,8 @@
 #include "schema/lookup.hpp"
 #include "schema/record.hpp"
 #include "schema/union.hpp"
+#include "chat_completions_openai/messages.hpp"
+#include "fixtures.hpp"
 
 namespace qx::schema {
 namespace {
@@ -773,6 +775,155 @@ TEST(UnionRules, LateTagGuessedFromNamesAsBuffered) {
     EXPECT_EQ(read_text_form<Shape>(c.in), c.text) << c.in;
     EXPECT_EQ(read_buffered_form<Shape>(c.in), c.text) << c.in;
   }
+}
+
+}  // namespace
+
+// Tagged unions whose alternatives all begin with one member, the tag after
+// it (as sorted keys put "content" before "role"): the lead member is read
+// once before the tag is known and moved into the alternative the tag names.
+// Any doubt (a lead of the wrong kind, null for a required lead, no tag or a
+// repeated one, a broken member) gives way to the search, so every outcome
+// is the buffered road's.
+namespace {
+struct Post {
+  Loose body;
+  std::optional<std::string> id;
+};
+struct Draft {
+  std::optional<Loose> body;
+  std::optional<std::string> title;
+};
+struct Quote {
+  Loose body;
+  std::string src;
+};
+struct Note : std::variant<Post, Draft, Quote> {
+  using variant::variant;
+};
+}  // namespace
+
+template <>
+struct Codec<Post>
+    : VariantRecord<Post, "Note::Post", Field<"body", &Post::body>, Field<"id", &Post::id, ArrayRequired>> {};
+template <>
+struct Codec<Draft> : VariantRecord<Draft, "Note::Draft", Field<"body", &Draft::body, ArrayRequired>,
+                                    Field<"title", &Draft::title, ArrayRequired>> {};
+template <>
+struct Codec<Quote> : VariantRecord<Quote, "Note::Quote", Field<"body", &Quote::body>, Field<"src", &Quote::src>> {};
+template <>
+struct Codec<Note>
+    : Tagged<Note, "Note", "kind", Catch::None, Alt<"post", Post>, Alt<"draft", Draft>, Alt<"quote", Quote>> {};
+static_assert(Codec<Note>::has_lead && Codec<Note>::lead_name == "body");
+static_assert(!Codec<Turn>::has_lead && !Codec<Shape>::has_lead);
+
+namespace {
+
+TEST(UnionRules, LeadMemberReadOnceAsBuffered) {
+  struct Case {
+    std::string in, out;
+  };
+  const Case cases[] = {
+      {R"({"body":"b","kind":"post"})", R"({"body":"b","kind":"post"})"},
+      {R"({"body":["a","b"],"id":"1","kind":"post"})", R"({"body":["a","b"],"id":"1","kind":"post"})"},
+      {R"({"body":"b","kind":"post","id":"1"})", R"({"body":"b","id":"1","kind":"post"})"},
+      {R"({"body":"b","kind":"draft","title":"t"})", R"({"body":"b","kind":"draft","title":"t"})"},
+      {R"({"body":null,"kind":"draft"})", R"({"kind":"draft"})"},
+      {R"({"body":"b","src":"s","kind":"quote"})", R"({"body":"b","kind":"quote","src":"s"})"},
+      {R"({"kind":"quote","body":"b","src":"s"})", R"({"body":"b","kind":"quote","src":"s"})"},
+      {R"({"src":"s","body":"b","kind":"quote"})", R"({"body":"b","kind":"quote","src":"s"})"},
+      {R"({"body":"b","x":{"y":[1,{}]},"kind":"post"})", R"({"body":"b","kind":"post"})"},
+      {R"({"body":"b","kind":"post","title":"t"})", R"({"body":"b","kind":"post"})"},
+      {R"({"body":null,"kind":"post"})", "data did not match any variant of untagged enum Loose at line 1 column 27"},
+      {R"({"body":1,"kind":"draft"})", "data did not match any variant of untagged enum Loose at line 1 column 25"},
+      {R"({"body":["a",1],"kind":"post"})", "data did not match any variant of untagged enum Loose at line 1 column 30"},
+      {R"({"body":"b"})", "missing field `kind` at line 1 column 12"},
+      {R"({"body":"b","kind":"quote"})", "missing field `src` at line 1 column 27"},
+      {R"({"body":"b","kind":"post","kind":"post"})", "duplicate field `kind` at line 1 column 32"},
+      {R"({"body":"b","kind":"post","kind":"draft"})", "duplicate field `kind` at line 1 column 32"},
+      {R"({"body":"b","body":"c","kind":"post"})", "duplicate field `body` at line 1 column 37"},
+      {R"({"body":"b","kind":"draft","body":"c"})", "duplicate field `body` at line 1 column 38"},
+      {R"({"body":"b","kind":1})", "invalid type: integer `1`, expected variant identifier at line 1 column 20"},
+      {R"({"body":"b","kind":"zzz"})",
+       "unknown variant `zzz`, expected one of `post`, `draft`, `quote` at line 1 column 24"},
+      {R"({"body":"b","x":1e999,"kind":"post"})", "number out of range at line 1 column 21"},
+      {R"({"body":"b","kind":"post","x":"\udc00"})", "lone leading surrogate in hex escape at line 1 column 37"},
+      {R"({"body":"\udc00","kind":"post"})", "lone leading surrogate in hex escape at line 1 column 15"},
+      {R"({"body":"b","kind":"post")", "EOF while parsing an object at line 1 column 25"},
+      {R"({"body":"b","kind":"po)", "EOF while parsing a string at line 1 column 22"},
+      {R"({"body":"b)", "EOF while parsing a string at line 1 column 10"},
+      {R"({"body":"b",)", "EOF while parsing a value at line 1 column 12"},
+      {R"({"body":"b" "kind":"post"})", "expected `,` or `}` at line 1 column 13"},
+      {R"({"body":"b","kind":"post"} x)", "trailing characters at line 1 column 28"},
+      {R"(["post","b",null])", R"({"body":"b","kind":"post"})"},
+  };
+  for (auto& c : cases) {
+    EXPECT_EQ(read_text_form<Note>(c.in), c.out) << c.in;
+    EXPECT_EQ(read_buffered_form<Note>(c.in), c.out) << c.in;
+  }
+}
+
+// The outcome of reading `text` whole as buffered content and then as T
+// from it (a codec declared elsewhere shows no buffered road of its own).
+template <class T>
+std::string read_content_form(std::string_view text) {
+  json::Scanner sc(text);
+  auto c = sc.read_content();
+  if (!c) return c.error().text();
+  T out{};
+  auto st = Codec<T>::read(*c, out, Road::Buffered);
+  if (!st) return st.error().text();
+  std::string written;
+  write_text(written, out);
+  return written;
+}
+// An error text less its position (content carries none).
+std::string bare(const std::string& s) { return s.substr(0, s.find(" at line ")); }
+
+// Every message of every recorded Chat Completions request, as recorded
+// (sorted keys: the role after the content), with the role first, with a
+// role repeated or of another kind, and cut off, reads on the text road as
+// from buffered content (error texts compared without their positions).
+TEST(UnionRules, RecordedChatMessagesAsBuffered) {
+  std::size_t messages = 0;
+  for (const char* name : {"chat-request-stream-include-usage-tools.json",
+                           "chat-request-structured-output-tool-message.json",
+                           "chat-request-tool-result-image-url.json"}) {
+    auto request = json::parse_value(testdata::fixture(name));
+    ASSERT_TRUE(request) << name;
+    for (const json::Value& m : request->as_object().find("messages")->as_array()) {
+      ++messages;
+      std::string sorted = json::to_string(m);
+      auto with = [&](std::string_view first, std::string_view last) {
+        std::string t = "{";
+        t += first;
+        for (const json::Member& member : m.as_object()) {
+          if (member.key == "role" && !first.empty()) continue;
+          if (t.size() > 1) t += ',';
+          t += json::to_string(json::Value(member.key)) + ":" + json::to_string(member.value);
+        }
+        t += last;
+        return t + "}";
+      };
+      std::string role = json::to_string(*m.as_object().find("role"));
+      std::vector<std::string> texts = {
+          sorted,
+          with("\"role\":" + role, ""),
+          with("", ",\"role\":" + role),
+          with("", ",\"role\":\"user\""),
+          with("", ",\"role\":7"),
+          with("", ",\"content\":\"again\""),
+          with("", ",\"content\":[{\"type\":\"text\",\"text\":\"x\"}]"),
+      };
+      EXPECT_TRUE(read_text_form<ChatCompletionsMessage>(sorted).starts_with("{")) << sorted;
+      for (std::size_t cut = 1; cut < sorted.size(); cut += 1 + sorted.size() / 40)
+        texts.push_back(sorted.substr(0, cut));
+      for (auto& t : texts)
+        EXPECT_EQ(bare(read_text_form<ChatCompletionsMessage>(t)), bare(read_content_form<ChatCompletionsMessage>(t)))
+            << t;
+    }
+  }
+  EXPECT_EQ(messages, 8u);
 }
 
 TEST(UnionRules, LookupMembers) {
