@@ -307,6 +307,15 @@ struct Tagged {
         return false;
     }
   }
+  // Whether some alternative's lead is optional (null reads as absent there).
+  static constexpr bool lead_optional = [] {
+    return []<std::size_t... I>(std::index_sequence<I...>) {
+      return ([] {
+        if constexpr (lead_fits<I>()) return is_optional<typename LeadField<I>::type::Value>::value;
+        else return false;
+      }() || ...);
+    }(std::index_sequence_for<Alts...>{});
+  }();
   static constexpr bool has_lead = sizeof...(Alts) > 1 && [] {
     return []<std::size_t... I>(std::index_sequence<I...>) {
       return (lead_fits<I>() && ...);
@@ -356,6 +365,11 @@ struct Tagged {
       auto k = sc.parse_str(scratch);
       if (!k || *k != lead_name) return give_up();
       if (!sc.parse_colon()) return give_up();
+      // A value the lead's codec never reads (null for an optional lead)
+      // is left to the road below without a failed read.
+      int lead_byte = sc.peek_ws();
+      if (!(shape_of_byte(lead_byte) & shape_of<Codec<LeadHolder>>())) return give_up();
+      if (lead_byte == 'n' && lead_optional) return give_up();
       LeadHolder h{};
       if (!Codec<LeadHolder>::read(in.quiet(), h)) return give_up();
       auto after = sc.mark();
