@@ -183,7 +183,6 @@ struct VariantText {
   bool tag_seen = false;     // the union has read the tag member already
   bool tag_repeats = false;  // a repeated tag member is no failure
   bool* tag_read = nullptr;  // when given, set once a tag member has been read
-  std::string_view seen_key; // a member the union has read into the record already (none when empty)
 };
 
 // Reads a variant record's members from text; codecs without that road fail,

@@ -240,16 +240,21 @@ struct RecordCodec {
   // (the closing brace is the caller's). A union's tag member is checked
   // against the variant's tag, not read as a member.
   static Status read_variant_text(TextIn in, T& out, const VariantText& vt) {
+    return read_variant_text_from<false>(in, out, vt, N);
+  }
+  // The same after member `read_at`, which the union has read into `out`
+  // already (as a repeat of it is one).
+  static Status read_variant_text_after(TextIn in, T& out, const VariantText& vt, std::size_t read_at) {
+    return read_variant_text_from<true>(in, out, vt, read_at);
+  }
+  template <bool Preread>
+  static Status read_variant_text_from(TextIn in, T& out, const VariantText& vt, [[maybe_unused]] std::size_t read_at) {
     auto& sc = in.sc;
     std::bitset<N == 0 ? 1 : N> seen;
     std::string scratch;
     bool first = vt.first;
     bool tag_seen = vt.tag_seen;
-    if (!vt.seen_key.empty()) {
-      std::size_t at = find(vt.seen_key);
-      if (at == N) return fall_back();
-      seen[at] = true;
-    }
+    if constexpr (Preread) seen[read_at] = true;
     while (true) {
       auto more = sc.next_key(first);
       if (!more) return fail(std::move(more.error()));

@@ -331,8 +331,7 @@ struct Tagged {
       LeadField<I>::type::get(v) = std::move(h);
       vt.tag_key = TagKey.view();
       vt.tag = A::tag;
-      vt.seen_key = lead_name;
-      if (auto st = read_variant_text_with<typename A::Coder>(in, v, vt); !st) return st;
+      if (auto st = A::Coder::read_variant_text_after(in, v, vt, lead_pos<I>()); !st) return st;
       out.template emplace<I>(std::move(v));
       return {};
     } else {
