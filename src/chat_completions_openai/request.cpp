@@ -67,10 +67,31 @@ struct Codec<ChatCompletionsTool>
 
 // ---------------------------------------------------------------- tool choice
 
+// A list of free values kept as the canonical text of its array: an array
+// is read whole as a free value is, anything else fails as a list does.
+struct RawListCodec {
+  static Status read(TextIn in, json::RawValue& out) {
+    auto& sc = in.sc;
+    int c = sc.peek_ws();
+    if (c < 0) return sc.fail_peek("EOF while parsing a value");
+    if (c != '[') return fail(sc.peek_invalid_type("a sequence"));
+    return Codec<json::RawValue>::read(in, out);
+  }
+  static Status read(const Content& c, json::RawValue& out, Road road) {
+    if (!c.if_list()) return fail(json::invalid_type(c.describe(), "a sequence"));
+    return Codec<json::RawValue>::read(c, out, road);
+  }
+  static json::Value write(const json::RawValue& v) { return v.value(); }
+  static void write_text(std::string& out, const json::RawValue& v) { out += v.text(); }
+  static constexpr unsigned shape = shape::List;
+  static constexpr bool exact = true;
+};
+
 template <>
 struct Codec<ChatCompletionsAllowedTools>
     : Record<ChatCompletionsAllowedTools, "ChatCompletionsAllowedTools", Reports::No,
-             Field<"mode", &ChatCompletionsAllowedTools::mode>, Field<"tools", &ChatCompletionsAllowedTools::tools>> {};
+             Field<"mode", &ChatCompletionsAllowedTools::mode>,
+             Field<"tools", &ChatCompletionsAllowedTools::tools, None, RawListCodec>> {};
 template <>
 struct Codec<ChatCompletionsAllowedToolChoice>
     : Record<ChatCompletionsAllowedToolChoice, "ChatCompletionsAllowedToolChoice", Reports::No,

@@ -70,9 +70,11 @@ struct ChatCompletionsTool : std::variant<ChatCompletionsFunctionTool, ChatCompl
 
 // ---------------------------------------------------------------- tool choice
 
+// The entries are free values, kept together as the text of their array (a
+// text per entry would cost more than the entries' own text).
 struct ChatCompletionsAllowedTools {
   std::string mode;
-  std::vector<json::Value> tools;
+  json::RawValue tools = json::RawValue::from_canonical("[]");
   bool operator==(const ChatCompletionsAllowedTools&) const = default;
 };
 struct ChatCompletionsAllowedToolChoice {

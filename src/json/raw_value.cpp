@@ -308,6 +308,8 @@ Value RawValue::shallow(unsigned levels) const {
   return v ? std::move(*v) : Value();
 }
 
+std::size_t RawValue::element_end(std::size_t i) const { return member_end(text_.data(), i, text_.size() - 1); }
+
 std::optional<RawValue> RawValue::find(std::string_view key) const {
   if (!is_object()) return std::nullopt;
   const std::size_t close = text_.size() - 1;

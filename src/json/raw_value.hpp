@@ -79,10 +79,27 @@ public:
   // {} (an object without members).
   bool is_empty_object() const { return text_ == "{}"; }
 
+  // Of an array, calls f(RawValue) with each element in order (one at a
+  // time: the array is never held as a tree or as a list of texts).
+  template <class F>
+  void for_each_element(F&& f) const {
+    if (!is_array()) return;
+    const std::size_t close = text_.size() - 1;
+    for (std::size_t i = 1; i < close;) {
+      std::size_t end = element_end(i);
+      f(from_canonical(text_.substr(i, end - i)));
+      i = end + 1;
+    }
+  }
+
   // Equal exactly when the canonical texts are.
   bool operator==(const RawValue& o) const { return text_ == o.text_; }
 
 private:
+  // Past the end of the element (or member) starting at i: the index of the
+  // `,` that ends it, or of the closing bracket.
+  std::size_t element_end(std::size_t i) const;
+
   std::string text_;
 };
 

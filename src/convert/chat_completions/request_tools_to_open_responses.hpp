@@ -42,5 +42,6 @@ std::optional<std::string> string_member_from_json(const json::Object& object, s
 // Read as the enumeration is read from any JSON value; a failure warns with
 // the reader's own error text.
 std::optional<SearchContextSize> search_context_size_from_json(const json::RawValue& value, WarningContext& warnings);
+std::optional<SearchContextSize> search_context_size_from_json(const json::Value& value, WarningContext& warnings);
 
 }  // namespace qx
