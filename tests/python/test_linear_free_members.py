@@ -4,6 +4,9 @@ only as deep as they need. Each output is compared whole; the expectations
 are those the members gave when they were read as trees. No timing or memory
 is asserted (bench/ shows the growth)."""
 
+import json
+from pathlib import Path
+
 import pytest
 
 import _quorvintalex as qx
@@ -120,3 +123,21 @@ def test_million_zeros_in_free_member(case, target):
     payload = BASE % (member % ZEROS)
     out = qx.convert_request_json_str(payload, CC, target)
     assert out == (expected[target] % ZEROS if "%s" in expected[target] else expected[target])
+
+
+# Members of every kind at each depth the conversions look at (and below):
+# each row's whole output (or error) is the one the members gave when they
+# were read as trees.
+SHAPES = json.loads((Path(__file__).parent / "free_member_shapes.json").read_text())
+
+
+def outcome(payload, target):
+    try:
+        return qx.convert_request_json_str(payload, CC, target)
+    except Exception as e:  # the error's kind and text are compared
+        return "error: " + type(e).__name__ + ": " + str(e)
+
+
+@pytest.mark.parametrize("member, target, expected", SHAPES, ids=[f"{t}:{m}" for m, t, _ in SHAPES])
+def test_small_shapes_convert_as_trees_did(member, target, expected):
+    assert outcome(BASE % member, target) == expected
