@@ -141,3 +141,42 @@ def outcome(payload, target):
 @pytest.mark.parametrize("member, target, expected", SHAPES, ids=[f"{t}:{m}" for m, t, _ in SHAPES])
 def test_small_shapes_convert_as_trees_did(member, target, expected):
     assert outcome(BASE % member, target) == expected
+
+
+# Tool choices of every form, read straight from the text where a form
+# matches: each row's whole output (or error) is the one the buffered road
+# gave.
+TOOL_CHOICES = json.loads((Path(__file__).parent / "tool_choice_shapes.json").read_text())
+
+
+@pytest.mark.parametrize("choice, target, expected", TOOL_CHOICES, ids=[f"{t}:{c}" for c, t, _ in TOOL_CHOICES])
+def test_tool_choice_shapes_convert_as_buffered(choice, target, expected):
+    payload = '{"model":"m","messages":[{"role":"user","content":"x"}],"tool_choice":%s}' % choice
+    assert outcome(payload, target) == expected
+
+
+# A million entries in allowed_tools: carried as one text; each entry that
+# names no tool is dropped with its own warning (shown on a tenth of them,
+# whose output is already 12 MB of warnings).
+def allowed_entries_request(n):
+    entries = "[" + ",".join(["{}"] * n) + "]"
+    choice = '{"type":"allowed_tools","allowed_tools":{"mode":"auto","tools":%s}}' % entries
+    return entries, BASE % ('"tool_choice":' + choice)
+
+
+def test_million_empty_allowed_tools_entries():
+    entries, payload = allowed_entries_request(1_000_000)
+    assert qx.convert_request_json_str(payload, CC, CC) == (
+        '{"value":{"messages":[{"content":"x","role":"user"}],"model":"m","tool_choice":'
+        '{"allowed_tools":{"mode":"auto","tools":%s},"type":"allowed_tools"}},"warnings":[]}' % entries
+    )
+    _, payload = allowed_entries_request(100_000)
+    warnings = ",".join(
+        '{"action":"dropped","field":"tool_choice.allowed_tools",'
+        f'"message":"allowed_tools entry at index {i} has unsupported type"}}'
+        for i in range(100_000)
+    )
+    assert qx.convert_request_json_str(payload, CC, OR) == (
+        '{"value":{"input":[{"content":"x","role":"user","type":"message"}],"model":"m",'
+        '"tool_choice":{"mode":"auto","tools":[],"type":"allowed_tools"}},"warnings":[' + warnings + "]}"
+    )
