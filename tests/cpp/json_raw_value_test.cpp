@@ -253,8 +253,11 @@ TEST(RawValue, MembersAndElementsAreTheTreesOwn) {
         EXPECT_EQ(found->text(), to_string(m.value)) << shape << " " << m.key;
       }
       // Missing names, including prefixes and extensions of present ones.
-      for (const char* missing : {"", "a\"", "k2", "use", "users", "\\n"})
-        if (!o->find(missing)) EXPECT_FALSE(raw->find(missing)) << shape << " " << missing;
+      for (const char* missing : {"", "a\"", "k2", "use", "users", "\\n"}) {
+        if (!o->find(missing)) {
+          EXPECT_FALSE(raw->find(missing)) << shape << " " << missing;
+        }
+      }
     } else {
       EXPECT_FALSE(raw->find("a")) << shape;
     }
