@@ -387,10 +387,12 @@ with open(sys.argv[1], encoding="utf-8") as f:
 call = {
     "request": lambda t: qx.convert_request_json_str(t, "open_responses", "open_responses"),
     "decompose": lambda t: qx.decompose_response_to_stream_json_str(t, "open_responses"),
+    "chat_request": lambda t: qx.convert_request_json_str(t, "openai_chat_completions", "open_responses"),
 }[sys.argv[2]]
 warm = {
     "request": '{"model":"m","input":"x","u":1}',
     "decompose": '{"id":"r","object":"response","created_at":1,"status":"completed","model":"m","output":[]}',
+    "chat_request": '{"model":"m","messages":[{"role":"user","content":"x"}],"u":1}',
 }[sys.argv[2]]
 call(warm)
 with open("/proc/self/clear_refs", "w") as f:
@@ -429,6 +431,16 @@ def unknown_members_request(n):
     return '{"model":"m","input":"x",' + ",".join(f'"u{i}":1' for i in range(n)) + "}"
 
 
+def chat_free_member_request(member):
+    """A Chat Completions request whose free member `member` (with %s for the value) holds n zeros."""
+
+    def build(n):
+        zeros = "[" + ",".join("0" for _ in range(n)) + "]"
+        return '{"model":"m","messages":[{"role":"user","content":"x"}],' + member % zeros + "}"
+
+    return build
+
+
 def linear_sweep(min_time):
     """Each once-quadratic input at n and 4n: time ratio (about 4 when linear), peak memory per in+out byte."""
     print(f"\n{'linear input sweep':<60} {'bytes':>9} {'module ms':>10} {'x prev':>7} {'peak B/B':>9}")
@@ -438,6 +450,13 @@ def linear_sweep(min_time):
         ("array of tiny values", "request", tiny_values_request, 250_000),
         ("decomposed output items", "decompose", many_items_response, 5_000),
         ("unknown members", "request", unknown_members_request, 50_000),
+        ("chat metadata of zeros", "chat_request", chat_free_member_request('"metadata":{"a":%s}'), 250_000),
+        (
+            "chat web_search_options of zeros",
+            "chat_request",
+            chat_free_member_request('"web_search_options":{"user_location":%s}'),
+            250_000,
+        ),
     ]
     for label, kind, build, n in rows:
         previous = None
@@ -446,6 +465,7 @@ def linear_sweep(min_time):
             call = {
                 "request": lambda: qx.convert_request_json_str(text, OR, OR),
                 "decompose": lambda: qx.decompose_response_to_stream_json_str(text, OR),
+                "chat_request": lambda: qx.convert_request_json_str(text, "openai_chat_completions", OR),
             }[kind]
             t = per_call_seconds(call, min_time)
             with tempfile.NamedTemporaryFile("w", suffix=".json", encoding="utf-8") as f:

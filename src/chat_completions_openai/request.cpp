@@ -67,15 +67,43 @@ struct Codec<ChatCompletionsTool>
 
 // ---------------------------------------------------------------- tool choice
 
+// A list of free values kept as the canonical text of its array: an array
+// is read whole as a free value is, anything else fails as a list does.
+struct RawListCodec {
+  static Status read(TextIn in, json::RawValue& out) {
+    auto& sc = in.sc;
+    int c = sc.peek_ws();
+    if (c < 0) return sc.fail_peek("EOF while parsing a value");
+    if (c != '[') return fail(sc.peek_invalid_type("a sequence"));
+    return Codec<json::RawValue>::read(in, out);
+  }
+  static Status read(const Content& c, json::RawValue& out, Road road) {
+    if (!c.if_list()) return fail(json::invalid_type(c.describe(), "a sequence"));
+    return Codec<json::RawValue>::read(c, out, road);
+  }
+  static json::Value write(const json::RawValue& v) { return v.value(); }
+  static void write_text(std::string& out, const json::RawValue& v) { out += v.text(); }
+  static constexpr unsigned shape = shape::List;
+  static constexpr bool exact = true;
+};
+
 template <>
 struct Codec<ChatCompletionsAllowedTools>
     : Record<ChatCompletionsAllowedTools, "ChatCompletionsAllowedTools", Reports::No,
-             Field<"mode", &ChatCompletionsAllowedTools::mode>, Field<"tools", &ChatCompletionsAllowedTools::tools>> {};
+             Field<"mode", &ChatCompletionsAllowedTools::mode>,
+             Field<"tools", &ChatCompletionsAllowedTools::tools, None, RawListCodec>> {};
+// The three object forms of a tool choice read from text what they read from
+// buffered content (texts, records of texts and a list kept as text, unknown
+// members ignored on both roads), so the union tries them on the text and
+// buffers the value only when none matches: a long allowed tools list is
+// never held as content.
 template <>
 struct Codec<ChatCompletionsAllowedToolChoice>
     : Record<ChatCompletionsAllowedToolChoice, "ChatCompletionsAllowedToolChoice", Reports::No,
              Field<"type", &ChatCompletionsAllowedToolChoice::type>,
-             Field<"allowed_tools", &ChatCompletionsAllowedToolChoice::allowed_tools>> {};
+             Field<"allowed_tools", &ChatCompletionsAllowedToolChoice::allowed_tools>> {
+  static constexpr bool exact = true;
+};
 template <>
 struct Codec<ChatCompletionsNamedToolChoiceFunction>
     : Record<ChatCompletionsNamedToolChoiceFunction, "ChatCompletionsNamedToolChoiceFunction", Reports::No,
@@ -84,7 +112,9 @@ template <>
 struct Codec<ChatCompletionsNamedToolChoice>
     : Record<ChatCompletionsNamedToolChoice, "ChatCompletionsNamedToolChoice", Reports::No,
              Field<"type", &ChatCompletionsNamedToolChoice::type>,
-             Field<"function", &ChatCompletionsNamedToolChoice::function>> {};
+             Field<"function", &ChatCompletionsNamedToolChoice::function>> {
+  static constexpr bool exact = true;
+};
 template <>
 struct Codec<ChatCompletionsNamedToolChoiceCustomData>
     : Record<ChatCompletionsNamedToolChoiceCustomData, "ChatCompletionsNamedToolChoiceCustomData", Reports::No,
@@ -93,7 +123,9 @@ template <>
 struct Codec<ChatCompletionsNamedToolChoiceCustom>
     : Record<ChatCompletionsNamedToolChoiceCustom, "ChatCompletionsNamedToolChoiceCustom", Reports::No,
              Field<"type", &ChatCompletionsNamedToolChoiceCustom::type>,
-             Field<"custom", &ChatCompletionsNamedToolChoiceCustom::custom>> {};
+             Field<"custom", &ChatCompletionsNamedToolChoiceCustom::custom>> {
+  static constexpr bool exact = true;
+};
 template <>
 struct Codec<ChatCompletionsToolChoice>
     : Untagged<ChatCompletionsToolChoice, "ChatCompletionsToolChoice", Form<std::string>,

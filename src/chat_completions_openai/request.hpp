@@ -48,7 +48,9 @@ struct ChatCompletionsCustomTool {
 
 // A web search tool: any "type" of "web_search" or beginning "web_search_",
 // written back as "web_search". The settings are kept as raw values; every
-// other member of the tool is kept by name in `extra`.
+// other member of the tool is kept by name in `extra`. (They stay trees: the
+// tool is read whole as a tree before its members are looked up, and a member
+// of any other type would be copied from that tree through buffered content.)
 struct WebSearchInner {
   std::optional<json::Value> search_context_size;
   std::optional<json::Value> user_location;
@@ -68,9 +70,11 @@ struct ChatCompletionsTool : std::variant<ChatCompletionsFunctionTool, ChatCompl
 
 // ---------------------------------------------------------------- tool choice
 
+// The entries are free values, kept together as the text of their array (a
+// text per entry would cost more than the entries' own text).
 struct ChatCompletionsAllowedTools {
   std::string mode;
-  std::vector<json::Value> tools;
+  json::RawValue tools = json::RawValue::from_canonical("[]");
   bool operator==(const ChatCompletionsAllowedTools&) const = default;
 };
 struct ChatCompletionsAllowedToolChoice {
@@ -202,8 +206,8 @@ struct ChatCompletionsOpenAiRequest {
   std::optional<std::vector<std::string>> modalities;
   std::optional<json::RawValue> audio;
   std::optional<json::RawValue> prediction;
-  std::optional<json::Value> web_search_options;
-  std::optional<json::Value> metadata;
+  std::optional<json::RawValue> web_search_options;
+  std::optional<json::RawValue> metadata;
   std::optional<ChatCompletionsCacheControl> cache_control;
   std::optional<std::string> safety_identifier;
   std::optional<std::string> prompt_cache_key;

@@ -245,6 +245,83 @@ Value RawValue::value() const {
   return v ? std::move(*v) : Value();
 }
 
+namespace {
+
+// Past the end of the string whose opening quote is at i.
+std::size_t string_end(const std::string& s, std::size_t i) {
+  ++i;
+  while (s[i] != '"') i += s[i] == '\\' ? 2 : 1;
+  return i + 1;
+}
+
+// Past the end of the container whose opening bracket is at i.
+std::size_t container_end(const std::string& s, std::size_t i) {
+  int depth = 0;
+  while (true) {
+    char c = s[i];
+    if (c == '"') {
+      i = string_end(s, i);
+      continue;
+    }
+    if (c == '[' || c == '{') ++depth;
+    else if ((c == ']' || c == '}') && --depth == 0) return i + 1;
+    ++i;
+  }
+}
+
+// Whether the key whose opening quote is at p names `key`.
+bool key_is(const char* p, std::string_view key) {
+  ++p;
+  for (char k : key)
+    if (key_byte(p) != static_cast<unsigned char>(k)) return false;
+  return key_byte(p) < 0;
+}
+
+}  // namespace
+
+Value RawValue::shallow(unsigned levels) const {
+  std::string cut;
+  cut.reserve(text_.size());
+  unsigned depth = 0;
+  std::size_t run = 0;  // start of the bytes not yet copied
+  for (std::size_t i = 0; i < text_.size();) {
+    char c = text_[i];
+    if (c == '"') {
+      i = string_end(text_, i);
+    } else if (c == '[' || c == '{') {
+      if (depth == levels) {
+        cut.append(text_, run, i - run);
+        cut += c;
+        cut += c == '[' ? ']' : '}';
+        i = run = container_end(text_, i);
+      } else {
+        ++depth;
+        ++i;
+      }
+    } else {
+      if (c == ']' || c == '}') --depth;
+      ++i;
+    }
+  }
+  cut.append(text_, run, std::string::npos);
+  auto v = parse_value(cut);
+  return v ? std::move(*v) : Value();
+}
+
+std::size_t RawValue::element_end(std::size_t i) const { return member_end(text_.data(), i, text_.size() - 1); }
+
+std::optional<RawValue> RawValue::find(std::string_view key) const {
+  if (!is_object()) return std::nullopt;
+  const std::size_t close = text_.size() - 1;
+  for (std::size_t i = 1; i < close;) {
+    std::size_t start = string_end(text_, i) + 1;  // past the colon
+    std::size_t end = member_end(text_.data(), start, close);
+    if (key_is(text_.data() + i, key)) return from_canonical(text_.substr(start, end - start));
+    i = end + 1;
+  }
+  return std::nullopt;
+}
+
 Status read_canonical(Scanner& sc, std::string& out) {
   std::string scratch;
   return read_into(sc, out, scratch);

@@ -8,6 +8,7 @@
 // and written with one append.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -60,6 +61,15 @@ public:
   }
   // The value as a tree (parsed from the text).
   Value value() const;
+  // The top `levels` levels of the value as a tree: every container nested
+  // `levels` deep is replaced by an empty container of the same kind (so
+  // shallow(0) of an array is [], shallow(1) of {"a":[1],"b":2} is
+  // {"a":[],"b":2}). For callers that look only at the kinds below that
+  // depth: the tree stays as small as what they look at.
+  Value shallow(unsigned levels) const;
+  // Of an object, the member named `key` (canonical text holds each name
+  // once); nothing for a missing member or a value that is no object.
+  std::optional<RawValue> find(std::string_view key) const;
 
   // The kind of the value, from its first byte.
   bool is_null() const { return text_[0] == 'n'; }
@@ -69,10 +79,27 @@ public:
   // {} (an object without members).
   bool is_empty_object() const { return text_ == "{}"; }
 
+  // Of an array, calls f(RawValue) with each element in order (one at a
+  // time: the array is never held as a tree or as a list of texts).
+  template <class F>
+  void for_each_element(F&& f) const {
+    if (!is_array()) return;
+    const std::size_t close = text_.size() - 1;
+    for (std::size_t i = 1; i < close;) {
+      std::size_t end = element_end(i);
+      f(from_canonical(text_.substr(i, end - i)));
+      i = end + 1;
+    }
+  }
+
   // Equal exactly when the canonical texts are.
   bool operator==(const RawValue& o) const { return text_ == o.text_; }
 
 private:
+  // Past the end of the element (or member) starting at i: the index of the
+  // `,` that ends it, or of the closing bracket.
+  std::size_t element_end(std::size_t i) const;
+
   std::string text_;
 };
 

@@ -5,6 +5,8 @@
 
 #include <filesystem>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "fixtures.hpp"
 #include "json/raw_value.hpp"
@@ -199,6 +201,73 @@ TEST(RawValue, KindsEqualityAndConversions) {
   RawValue taker = std::move(object);
   EXPECT_EQ(taker.text(), R"({"a":["x"],"b":1})");
   EXPECT_EQ(object.text(), "null");
+}
+
+// The tree road of shallow(): the whole value read, then every container
+// nested `levels` deep emptied.
+Value cut_tree(Value v, unsigned levels) {
+  if (auto* a = v.if_array()) {
+    if (levels == 0) return Value(Array{});
+    for (auto& e : *a) e = cut_tree(std::move(e), levels - 1);
+  } else if (auto* o = v.if_object()) {
+    if (levels == 0) return Value(Object{});
+    for (auto& m : *o) m.value = cut_tree(std::move(m.value), levels - 1);
+  }
+  return v;
+}
+
+// Shapes with members of every kind at each depth, names that escape and
+// sort apart from their text, strings holding brackets and quotes.
+const char* const kShapes[] = {
+    "null",
+    "\"a[{\\\"}]\"",
+    "[]",
+    "{}",
+    "[0,-1,1.5,true,null,\"s\",[],{}]",
+    "{\"b\":1,\"a\":[1,[2,[3]]],\"c\":{\"d\":{\"e\":{}}},\"\\n\":\"]}\"}",
+    "[[[[0]]],{\"x\":[{\"y\":[]}]},\"[\",\"{\\\\\"]",
+    "{\"\\u0001\":[{}],\"z\":{\"\":null},\"a\\\"b\":\"}\",\"user\":{\"city\":[\"c\"]}}",
+    "{\"k\":{\"k\":{\"k\":{\"k\":[0]}}},\"l\":[[],[[]],{\"m\":{}}]}",
+};
+
+TEST(RawValue, ShallowIsTheTreeCutAtEachDepth) {
+  for (const char* shape : kShapes) {
+    auto raw = parse_raw_value(shape);
+    ASSERT_TRUE(raw) << shape;
+    auto tree = parse_value(shape);
+    ASSERT_TRUE(tree) << shape;
+    for (unsigned levels = 0; levels < 5; ++levels)
+      EXPECT_EQ(to_string(raw->shallow(levels)), to_string(cut_tree(*tree, levels))) << shape << " at " << levels;
+  }
+}
+
+TEST(RawValue, MembersAndElementsAreTheTreesOwn) {
+  for (const char* shape : kShapes) {
+    auto raw = parse_raw_value(shape);
+    auto tree = parse_value(shape);
+    ASSERT_TRUE(raw && tree) << shape;
+    if (auto* o = tree->if_object()) {
+      for (auto& m : *o) {
+        auto found = raw->find(m.key);
+        ASSERT_TRUE(found) << shape << " " << m.key;
+        EXPECT_EQ(found->text(), to_string(m.value)) << shape << " " << m.key;
+      }
+      // Missing names, including prefixes and extensions of present ones.
+      for (const char* missing : {"", "a\"", "k2", "use", "users", "\\n"}) {
+        if (!o->find(missing)) {
+          EXPECT_FALSE(raw->find(missing)) << shape << " " << missing;
+        }
+      }
+    } else {
+      EXPECT_FALSE(raw->find("a")) << shape;
+    }
+    std::vector<std::string> elements;
+    raw->for_each_element([&](RawValue&& e) { elements.push_back(e.take_text()); });
+    std::vector<std::string> expected;
+    if (auto* a = tree->if_array())
+      for (auto& e : *a) expected.push_back(to_string(e));
+    EXPECT_EQ(elements, expected) << shape;
+  }
 }
 
 }  // namespace

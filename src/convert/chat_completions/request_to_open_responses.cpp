@@ -115,10 +115,13 @@ std::optional<TextConfig> text_of(std::optional<ChatCompletionsResponseFormat>&&
 }  // namespace
 
 std::optional<std::map<std::string, std::string>> chat_completions_metadata_to_open_responses(
-    std::optional<json::Value>&& metadata, std::optional<std::string>&& user, WarningContext& warnings) {
+    std::optional<json::RawValue>&& metadata, std::optional<std::string>&& user, WarningContext& warnings) {
   std::map<std::string, std::string> out;
   if (metadata) {
-    if (json::Object* object = metadata->if_object()) {
+    // An object's members are taken when strings and otherwise only told
+    // apart by kind (one level read); any other value counts by its kind.
+    json::Value top = metadata->shallow(metadata->is_object() ? 1 : 0);
+    if (json::Object* object = top.if_object()) {
       // The object's members are already in ascending byte order of keys.
       for (auto& m : *object) {
         if (m.value.is_string())

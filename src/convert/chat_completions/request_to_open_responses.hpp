@@ -21,7 +21,7 @@ ConversionOutput<OpenResponsesRequest> chat_completions_request_to_open_response
 // The text members of metadata (in key order), then user under "user".
 // Nothing when the map would be empty.
 std::optional<std::map<std::string, std::string>> chat_completions_metadata_to_open_responses(
-    std::optional<json::Value>&& metadata, std::optional<std::string>&& user, WarningContext& warnings);
+    std::optional<json::RawValue>&& metadata, std::optional<std::string>&& user, WarningContext& warnings);
 
 // scale becomes priority; an unknown text gives nothing; both warn on `field`.
 std::optional<ServiceTier> map_chat_completions_request_service_tier(ChatCompletionsServiceTier&& value,

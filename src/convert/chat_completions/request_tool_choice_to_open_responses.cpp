@@ -1,5 +1,6 @@
 #include "convert/chat_completions/request_tool_choice_to_open_responses.hpp"
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <variant>
@@ -28,11 +29,17 @@ ToolChoiceMode allowed_mode(const std::string& mode, WarningContext& warnings) {
   return ToolChoiceMode::Auto;
 }
 
-// The string name of entry.<member>.name, when every step is there.
-const std::string* nested_name(const json::Value& entry, std::string_view member) {
-  const json::Value* inner = entry.find(member);
-  const json::Value* name = inner ? inner->find("name") : nullptr;
-  return name ? name->if_string() : nullptr;
+// The text of `value` when it is a string.
+std::optional<std::string> string_of(const std::optional<json::RawValue>& value) {
+  if (!value || !value->is_string()) return std::nullopt;
+  return value->value().as_string();
+}
+
+// The string name of entry.<member>.name, when every step is there. Only
+// the members on that path are read.
+std::optional<std::string> nested_name(const json::RawValue& entry, std::string_view member) {
+  auto inner = entry.find(member);
+  return inner ? string_of(inner->find("name")) : std::nullopt;
 }
 
 void drop_entry(std::size_t index, std::string_view what, WarningContext& warnings) {
@@ -42,18 +49,17 @@ void drop_entry(std::size_t index, std::string_view what, WarningContext& warnin
 
 }  // namespace
 
-std::optional<SpecificToolChoice> allowed_tools_entry_to_specific_tool_choice(const json::Value& entry,
+std::optional<SpecificToolChoice> allowed_tools_entry_to_specific_tool_choice(const json::RawValue& entry,
                                                                               std::size_t index,
                                                                               WarningContext& warnings) {
-  const json::Value* type = entry.find("type");
-  const std::string* kind = type ? type->if_string() : nullptr;
+  auto kind = string_of(entry.find("type"));
   if (kind && *kind == "function") {
-    if (auto* name = nested_name(entry, "function")) return SpecificToolChoice(FunctionToolChoice{*name});
+    if (auto name = nested_name(entry, "function")) return SpecificToolChoice(FunctionToolChoice{std::move(*name)});
     drop_entry(index, "is missing function name", warnings);
     return std::nullopt;
   }
   if (kind && *kind == "custom") {
-    if (auto* name = nested_name(entry, "custom")) return SpecificToolChoice(CustomToolChoice{*name});
+    if (auto name = nested_name(entry, "custom")) return SpecificToolChoice(CustomToolChoice{std::move(*name)});
     drop_entry(index, "is missing custom tool name", warnings);
     return std::nullopt;
   }
@@ -72,10 +78,11 @@ std::optional<ToolChoice> chat_completions_tool_choice_to_open_responses(ChatCom
   auto& allowed = std::get<ChatCompletionsAllowedToolChoice>(choice).allowed_tools;
   AllowedToolChoice out;
   out.type = "allowed_tools";
-  out.tools.reserve(allowed.tools.size());
-  for (std::size_t i = 0; i < allowed.tools.size(); ++i)
-    if (auto entry = allowed_tools_entry_to_specific_tool_choice(allowed.tools[i], i, warnings))
-      out.tools.push_back(std::move(*entry));
+  std::size_t i = 0;
+  allowed.tools.for_each_element([&](json::RawValue&& e) {
+    if (auto entry = allowed_tools_entry_to_specific_tool_choice(e, i, warnings)) out.tools.push_back(std::move(*entry));
+    ++i;
+  });
   out.mode = allowed_mode(allowed.mode, warnings);
   return ToolChoice(std::move(out));
 }

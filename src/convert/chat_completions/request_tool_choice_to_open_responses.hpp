@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "chat_completions_openai/request.hpp"
-#include "json/value.hpp"
+#include "json/raw_value.hpp"
 #include "open_responses/tool_choice.hpp"
 #include "core/warning.hpp"
 
@@ -18,7 +18,7 @@ std::optional<ToolChoice> chat_completions_tool_choice_to_open_responses(ChatCom
 
 // One entry of allowed_tools.tools at position `index`; nothing when it is
 // dropped.
-std::optional<SpecificToolChoice> allowed_tools_entry_to_specific_tool_choice(const json::Value& entry,
+std::optional<SpecificToolChoice> allowed_tools_entry_to_specific_tool_choice(const json::RawValue& entry,
                                                                               std::size_t index,
                                                                               WarningContext& warnings);
 

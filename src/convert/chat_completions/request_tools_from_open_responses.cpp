@@ -42,7 +42,8 @@ std::optional<ChatCompletionsToolChoice> allowed_choice(AllowedToolChoice&& choi
     mode = "required";
   return ChatCompletionsToolChoice(ChatCompletionsAllowedToolChoice{
       .type = "allowed_tools",
-      .allowed_tools = ChatCompletionsAllowedTools{.mode = std::move(mode), .tools = std::move(entries)}});
+      .allowed_tools = ChatCompletionsAllowedTools{.mode = std::move(mode),
+                                                   .tools = json::RawValue(json::Value(std::move(entries)))}});
 }
 
 }  // namespace

@@ -21,13 +21,31 @@ std::string joined(std::string_view field, std::string_view key) {
   return out;
 }
 
+// The members of an object value by name and kind (the values' containers
+// left empty); any other value by its kind alone.
+json::Value members_of(const json::RawValue& raw) { return raw.shallow(raw.is_object() ? 1 : 0); }
+
+// Empties, in place, every container nested `levels` deep in `v` (freeing
+// what it held), as RawValue::shallow reads it.
+void cut_below(json::Value& v, unsigned levels) {
+  if (auto* a = v.if_array()) {
+    if (levels == 0) json::Array().swap(*a);
+    else
+      for (auto& e : *a) cut_below(e, levels - 1);
+  } else if (auto* o = v.if_object()) {
+    if (levels == 0) *o = json::Object();
+    else
+      for (auto& m : *o) cut_below(m.value, levels - 1);
+  }
+}
+
 // A member that is there and not null.
 const json::Value* present_member(const json::Object& object, std::string_view key) {
   const json::Value* v = object.find(key);
   return v && !v->is_null() ? v : nullptr;
 }
 
-std::optional<WebSearchFilters> filters_from_domains(const json::Value& domains, WarningContext& warnings) {
+std::optional<WebSearchFilters> filters_from_domains(const json::RawValue& domains, WarningContext& warnings) {
   auto list = string_list_from_json(domains, "domains", warnings);
   if (!list || list->empty()) return std::nullopt;
   return WebSearchFilters{std::move(*list)};
@@ -53,7 +71,7 @@ Tool custom_tool(ChatCompletionsCustomToolDef&& def) {
 }  // namespace
 
 std::optional<std::vector<Tool>> chat_completions_tools_to_open_responses(
-    std::optional<std::vector<ChatCompletionsTool>>&& tools, std::optional<json::Value>&& web_search_options,
+    std::optional<std::vector<ChatCompletionsTool>>&& tools, std::optional<json::RawValue>&& web_search_options,
     WarningContext& warnings) {
   std::vector<Tool> out;
   out.reserve((tools ? tools->size() : 0) + (web_search_options ? 1 : 0));
@@ -83,23 +101,38 @@ Tool chat_completions_web_search_tool_to_open_responses(WebSearchInner&& tool, W
   for (auto& [key, value] : tool.extra)
     warnings.push_formatted_warning(key, WarningAction::Dropped, "unsupported web_search field");
 
+  // The settings arrive as trees: each is cut to the levels its reader looks
+  // at (freeing the rest) before it is taken as text. filters, an object:
+  // its members, allowed_domains' elements by kind (2); domains, an array:
+  // its elements by kind (1); user_location, an object: its members by kind
+  // (1). A value of any other kind counts by its kind alone (0).
+  auto raw = [](std::optional<json::Value>& v, unsigned levels, bool array) {
+    cut_below(*v, (array ? v->is_array() : v->is_object()) ? levels : 0);
+    json::RawValue r(*v);
+    v.reset();
+    return r;
+  };
   WebSearchTool out;
-  if (tool.filters) out.filters = web_search_filters_from_json(*tool.filters, warnings);
+  if (tool.filters) out.filters = web_search_filters_from_json(raw(tool.filters, 2, false), warnings);
   if (out.filters) {
     if (tool.domains)
       warnings.push_warning("domains", WarningAction::Dropped,
                             "ignored because filters.allowed_domains was also provided");
   } else if (tool.domains) {
-    out.filters = filters_from_domains(*tool.domains, warnings);
+    out.filters = filters_from_domains(raw(tool.domains, 1, true), warnings);
   }
   if (tool.search_context_size)
     out.search_context_size = search_context_size_from_json(*tool.search_context_size, warnings);
-  if (tool.user_location) out.user_location = user_location_from_json(*tool.user_location, "user_location", warnings);
+  if (tool.user_location)
+    out.user_location = user_location_from_json(raw(tool.user_location, 1, false), "user_location", warnings);
   return Tool(std::move(out));
 }
 
-Tool web_search_options_to_open_responses_tool(const json::Value& value, WarningContext& warnings) {
+// Reads two levels: the options' members (by name and kind) and the members
+// of user_location; the values below go to the readers above.
+Tool web_search_options_to_open_responses_tool(const json::RawValue& raw, WarningContext& warnings) {
   WebSearchTool out;
+  json::Value value = members_of(raw);
   const json::Object* object = value.if_object();
   if (!object) {
     warnings.push_warning("web_search_options", WarningAction::Dropped,
@@ -107,15 +140,18 @@ Tool web_search_options_to_open_responses_tool(const json::Value& value, Warning
     return Tool(std::move(out));
   }
   warnings.push_warning_path("web_search_options");
-  if (auto* size = present_member(*object, "search_context_size"))
-    out.search_context_size = search_context_size_from_json(*size, warnings);
-  if (auto* location = present_member(*object, "user_location")) {
-    if (const json::Object* loc = location->if_object()) {
+  if (present_member(*object, "search_context_size"))
+    out.search_context_size = search_context_size_from_json(*raw.find("search_context_size"), warnings);
+  if (present_member(*object, "user_location")) {
+    json::RawValue location = *raw.find("user_location");
+    json::Value location_top = members_of(location);
+    if (const json::Object* loc = location_top.if_object()) {
       auto* type = loc->find("type");
       if (type && type->is_string() && type->as_string() != kApproximate)
         warnings.push_warning("user_location.type", WarningAction::Changed, kNormalized);
-      if (auto* approximate = present_member(*loc, "approximate"))
-        out.user_location = user_location_from_json(*approximate, "user_location.approximate", warnings);
+      if (present_member(*loc, "approximate"))
+        out.user_location =
+            user_location_from_json(*location.find("approximate"), "user_location.approximate", warnings);
     } else {
       warnings.push_warning("user_location", WarningAction::Dropped, kExpectedObject);
     }
@@ -128,15 +164,18 @@ Tool web_search_options_to_open_responses_tool(const json::Value& value, Warning
   return Tool(std::move(out));
 }
 
-std::optional<WebSearchFilters> web_search_filters_from_json(const json::Value& value, WarningContext& warnings) {
+// Reads one level (member names and kinds); allowed_domains goes to the
+// string list reader.
+std::optional<WebSearchFilters> web_search_filters_from_json(const json::RawValue& raw, WarningContext& warnings) {
+  json::Value value = members_of(raw);
   const json::Object* object = value.if_object();
   if (!object) {
     warnings.push_warning("filters", WarningAction::Dropped, kExpectedObject);
     return std::nullopt;
   }
   std::optional<std::vector<std::string>> domains;
-  if (auto* allowed = present_member(*object, "allowed_domains"))
-    domains = string_list_from_json(*allowed, "filters.allowed_domains", warnings);
+  if (present_member(*object, "allowed_domains"))
+    domains = string_list_from_json(*raw.find("allowed_domains"), "filters.allowed_domains", warnings);
   for (auto& m : *object) {
     if (m.key == "allowed_domains") continue;
     warnings.push_formatted_warning(joined("filters", m.key), WarningAction::Dropped,
@@ -146,8 +185,11 @@ std::optional<WebSearchFilters> web_search_filters_from_json(const json::Value& 
   return WebSearchFilters{std::move(*domains)};
 }
 
-std::optional<std::vector<std::string>> string_list_from_json(const json::Value& value, std::string_view field,
+// Reads one level: the elements are taken when strings, otherwise told
+// apart by kind only.
+std::optional<std::vector<std::string>> string_list_from_json(const json::RawValue& raw, std::string_view field,
                                                               WarningContext& warnings) {
+  json::Value value = raw.shallow(raw.is_array() ? 1 : 0);
   const json::Array* array = value.if_array();
   if (!array) {
     warnings.push_warning(field, WarningAction::Dropped, "expected array of strings");
@@ -164,8 +206,11 @@ std::optional<std::vector<std::string>> string_list_from_json(const json::Value&
   return out;
 }
 
-std::optional<UserLocation> user_location_from_json(const json::Value& value, std::string_view field,
+// Reads one level: its members are taken when strings, otherwise told apart
+// by kind only.
+std::optional<UserLocation> user_location_from_json(const json::RawValue& raw, std::string_view field,
                                                     WarningContext& warnings) {
+  json::Value value = members_of(raw);
   const json::Object* object = value.if_object();
   if (!object) {
     warnings.push_warning(field, WarningAction::Dropped, kExpectedObject);
@@ -193,6 +238,21 @@ std::optional<std::string> string_member_from_json(const json::Object& object, s
   if (auto* s = v->if_string()) return *s;
   warnings.push_formatted_warning(joined(field, key), WarningAction::Dropped, std::string(kExpectedString));
   return std::nullopt;
+}
+
+// The enumeration reads a name, or an object of one member whose value is
+// null or {} (other values are described by kind only): one level, where the
+// one member's object, when it has members, stands as an object of one null.
+std::optional<SearchContextSize> search_context_size_from_json(const json::RawValue& raw, WarningContext& warnings) {
+  json::Value value = members_of(raw);
+  if (json::Object* object = value.if_object(); object && object->size() == 1 && object->begin()->value.is_object()) {
+    if (!raw.find(object->begin()->key)->is_empty_object()) {
+      json::Object inner;
+      inner.insert("", json::Value());
+      object->begin()->value = json::Value(std::move(inner));
+    }
+  }
+  return search_context_size_from_json(value, warnings);
 }
 
 std::optional<SearchContextSize> search_context_size_from_json(const json::Value& value, WarningContext& warnings) {

@@ -1,0 +1,182 @@
+"""Free-form members of Chat Completions requests holding a million tiny
+elements: carried as text (no node per element), and the conversions look
+only as deep as they need. Each output is compared whole; the expectations
+are those the members gave when they were read as trees. No timing or memory
+is asserted (bench/ shows the growth)."""
+
+import json
+from pathlib import Path
+
+import pytest
+
+import _quorvintalex as qx
+
+CC, OR, AN = "openai_chat_completions", "open_responses", "anthropic_messages"
+ZEROS = "[" + ",".join(["0"] * 1_000_000) + "]"
+BASE = '{"model":"m","messages":[{"role":"user","content":"x"}],%s}'
+
+# (member as placed in the request, {target: whole output}); %s is the array.
+CASES = {
+    "metadata_member": (
+        '"metadata":{"a":%s,"b":"c"}',
+        {
+            CC: '{"value":{"messages":[{"content":"x","role":"user"}],"metadata":{"a":%s,"b":"c"},"model":"m"},"warnings":[]}',
+            OR: '{"value":{"input":[{"content":"x","role":"user","type":"message"}],"metadata":{"b":"c"},"model":"m"},"warnings":[{"action":"dropped","field":"metadata","message":"non-string metadata value dropped (Open Responses metadata values must be strings)"}]}',
+            AN: '{"value":{"cache_control":{"type":"ephemeral"},"max_tokens":32000,"messages":[{"content":"x","role":"user"}],"model":"m"},"warnings":[{"action":"dropped","field":"metadata","message":"non-string metadata value dropped (Open Responses metadata values must be strings)"}]}',
+        },
+    ),
+    "metadata_root": (
+        '"metadata":%s',
+        {
+            CC: '{"value":{"messages":[{"content":"x","role":"user"}],"metadata":%s,"model":"m"},"warnings":[]}',
+            OR: '{"value":{"input":[{"content":"x","role":"user","type":"message"}],"model":"m"},"warnings":[{"action":"dropped","field":"metadata","message":"metadata must be an object"}]}',
+            AN: '{"value":{"cache_control":{"type":"ephemeral"},"max_tokens":32000,"messages":[{"content":"x","role":"user"}],"model":"m"},"warnings":[{"action":"dropped","field":"metadata","message":"metadata must be an object"}]}',
+        },
+    ),
+    "wso_root": (
+        '"web_search_options":%s',
+        {
+            CC: '{"value":{"messages":[{"content":"x","role":"user"}],"model":"m","web_search_options":%s},"warnings":[]}',
+            OR: '{"value":{"input":[{"content":"x","role":"user","type":"message"}],"model":"m","tools":[{"type":"web_search"}]},"warnings":[{"action":"dropped","field":"web_search_options","message":"expected object; emitted default web_search tool"}]}',
+            AN: '{"value":{"cache_control":{"type":"ephemeral"},"max_tokens":32000,"messages":[{"content":"x","role":"user"}],"model":"m","tools":[{"name":"web_search","type":"web_search_20260209"}]},"warnings":[{"action":"dropped","field":"web_search_options","message":"expected object; emitted default web_search tool"}]}',
+        },
+    ),
+    "wso_user_location": (
+        '"web_search_options":{"user_location":%s}',
+        {
+            CC: '{"value":{"messages":[{"content":"x","role":"user"}],"model":"m","web_search_options":{"user_location":%s}},"warnings":[]}',
+            OR: '{"value":{"input":[{"content":"x","role":"user","type":"message"}],"model":"m","tools":[{"type":"web_search"}]},"warnings":[{"action":"dropped","field":"web_search_options.user_location","message":"expected object"}]}',
+            AN: '{"value":{"cache_control":{"type":"ephemeral"},"max_tokens":32000,"messages":[{"content":"x","role":"user"}],"model":"m","tools":[{"name":"web_search","type":"web_search_20260209"}]},"warnings":[{"action":"dropped","field":"web_search_options.user_location","message":"expected object"}]}',
+        },
+    ),
+    "wso_approximate_city": (
+        '"web_search_options":{"search_context_size":"low","user_location":{"type":"approximate","approximate":{"city":%s,"country":"GB"}}}',
+        {
+            CC: '{"value":{"messages":[{"content":"x","role":"user"}],"model":"m","web_search_options":{"search_context_size":"low","user_location":{"approximate":{"city":%s,"country":"GB"},"type":"approximate"}}},"warnings":[]}',
+            OR: '{"value":{"input":[{"content":"x","role":"user","type":"message"}],"model":"m","tools":[{"search_context_size":"low","type":"web_search","user_location":{"country":"GB","type":"approximate"}}]},"warnings":[{"action":"dropped","field":"web_search_options.user_location.approximate.city","message":"expected string"}]}',
+            AN: '{"value":{"cache_control":{"type":"ephemeral"},"max_tokens":32000,"messages":[{"content":"x","role":"user"}],"model":"m","tools":[{"name":"web_search","type":"web_search_20260209","user_location":{"city":null,"country":"GB","region":null,"timezone":null,"type":"approximate"}}]},"warnings":[{"action":"dropped","field":"web_search_options.user_location.approximate.city","message":"expected string"},{"action":"dropped","field":"search_context_size","message":"not supported in Anthropic"}]}',
+        },
+    ),
+    "wso_size_object": (
+        '"web_search_options":{"search_context_size":{"low":%s}}',
+        {
+            CC: '{"value":{"messages":[{"content":"x","role":"user"}],"model":"m","web_search_options":{"search_context_size":{"low":%s}}},"warnings":[]}',
+            OR: '{"value":{"input":[{"content":"x","role":"user","type":"message"}],"model":"m","tools":[{"type":"web_search"}]},"warnings":[{"action":"dropped","field":"web_search_options.search_context_size","message":"invalid search_context_size value: invalid type: sequence, expected unit"}]}',
+            AN: '{"value":{"cache_control":{"type":"ephemeral"},"max_tokens":32000,"messages":[{"content":"x","role":"user"}],"model":"m","tools":[{"name":"web_search","type":"web_search_20260209"}]},"warnings":[{"action":"dropped","field":"web_search_options.search_context_size","message":"invalid search_context_size value: invalid type: sequence, expected unit"}]}',
+        },
+    ),
+    "wso_unknown": (
+        '"web_search_options":{"zzz":%s}',
+        {
+            CC: '{"value":{"messages":[{"content":"x","role":"user"}],"model":"m","web_search_options":{"zzz":%s}},"warnings":[]}',
+            OR: '{"value":{"input":[{"content":"x","role":"user","type":"message"}],"model":"m","tools":[{"type":"web_search"}]},"warnings":[{"action":"dropped","field":"web_search_options.zzz","message":"unsupported web_search_options field"}]}',
+            AN: '{"value":{"cache_control":{"type":"ephemeral"},"max_tokens":32000,"messages":[{"content":"x","role":"user"}],"model":"m","tools":[{"name":"web_search","type":"web_search_20260209"}]},"warnings":[{"action":"dropped","field":"web_search_options.zzz","message":"unsupported web_search_options field"}]}',
+        },
+    ),
+    "tool_filters": (
+        '"tools":[{"type":"web_search","filters":%s}]',
+        {
+            CC: '{"value":{"messages":[{"content":"x","role":"user"}],"model":"m","tools":[{"filters":%s,"type":"web_search"}]},"warnings":[]}',
+            OR: '{"value":{"input":[{"content":"x","role":"user","type":"message"}],"model":"m","tools":[{"type":"web_search"}]},"warnings":[{"action":"dropped","field":"tools[0].filters","message":"expected object"}]}',
+            AN: '{"value":{"cache_control":{"type":"ephemeral"},"max_tokens":32000,"messages":[{"content":"x","role":"user"}],"model":"m","tools":[{"name":"web_search","type":"web_search_20260209"}]},"warnings":[{"action":"dropped","field":"tools[0].filters","message":"expected object"}]}',
+        },
+    ),
+    "tool_filters_member": (
+        '"tools":[{"type":"web_search","filters":{"allowed_domains":["a.com"],"x":%s}}]',
+        {
+            CC: '{"value":{"messages":[{"content":"x","role":"user"}],"model":"m","tools":[{"filters":{"allowed_domains":["a.com"],"x":%s},"type":"web_search"}]},"warnings":[]}',
+            OR: '{"value":{"input":[{"content":"x","role":"user","type":"message"}],"model":"m","tools":[{"filters":{"allowed_domains":["a.com"]},"type":"web_search"}]},"warnings":[{"action":"dropped","field":"tools[0].filters.x","message":"unsupported web_search filter field"}]}',
+            AN: '{"value":{"cache_control":{"type":"ephemeral"},"max_tokens":32000,"messages":[{"content":"x","role":"user"}],"model":"m","tools":[{"allowed_domains":["a.com"],"name":"web_search","type":"web_search_20260209"}]},"warnings":[{"action":"dropped","field":"tools[0].filters.x","message":"unsupported web_search filter field"}]}',
+        },
+    ),
+    "tool_domains": (
+        '"tools":[{"type":"web_search","domains":{"a":%s}}]',
+        {
+            CC: '{"value":{"messages":[{"content":"x","role":"user"}],"model":"m","tools":[{"domains":{"a":%s},"type":"web_search"}]},"warnings":[]}',
+            OR: '{"value":{"input":[{"content":"x","role":"user","type":"message"}],"model":"m","tools":[{"type":"web_search"}]},"warnings":[{"action":"dropped","field":"tools[0].domains","message":"expected array of strings"}]}',
+            AN: '{"value":{"cache_control":{"type":"ephemeral"},"max_tokens":32000,"messages":[{"content":"x","role":"user"}],"model":"m","tools":[{"name":"web_search","type":"web_search_20260209"}]},"warnings":[{"action":"dropped","field":"tools[0].domains","message":"expected array of strings"}]}',
+        },
+    ),
+    "tool_unknown": (
+        '"tools":[{"type":"web_search","zzz":%s}]',
+        {
+            CC: '{"value":{"messages":[{"content":"x","role":"user"}],"model":"m","tools":[{"type":"web_search","zzz":%s}]},"warnings":[]}',
+            OR: '{"value":{"input":[{"content":"x","role":"user","type":"message"}],"model":"m","tools":[{"type":"web_search"}]},"warnings":[{"action":"dropped","field":"tools[0].zzz","message":"unsupported web_search field"}]}',
+            AN: '{"value":{"cache_control":{"type":"ephemeral"},"max_tokens":32000,"messages":[{"content":"x","role":"user"}],"model":"m","tools":[{"name":"web_search","type":"web_search_20260209"}]},"warnings":[{"action":"dropped","field":"tools[0].zzz","message":"unsupported web_search field"}]}',
+        },
+    ),
+    "allowed_tools_entry": (
+        '"tool_choice":{"type":"allowed_tools","allowed_tools":{"mode":"auto","tools":[{"type":"function","function":{"name":"f","x":%s}}]}}',
+        {
+            CC: '{"value":{"messages":[{"content":"x","role":"user"}],"model":"m","tool_choice":{"allowed_tools":{"mode":"auto","tools":[{"function":{"name":"f","x":%s},"type":"function"}]},"type":"allowed_tools"}},"warnings":[]}',
+            OR: '{"value":{"input":[{"content":"x","role":"user","type":"message"}],"model":"m","tool_choice":{"mode":"auto","tools":[{"name":"f","type":"function"}],"type":"allowed_tools"}},"warnings":[]}',
+            AN: '{"value":{"cache_control":{"type":"ephemeral"},"max_tokens":32000,"messages":[{"content":"x","role":"user"}],"model":"m"},"warnings":[{"action":"dropped","field":"tool_choice.allowed_tools","message":"not representable in Anthropic"}]}',
+        },
+    ),
+}
+
+
+@pytest.mark.parametrize("target", [CC, OR, AN])
+@pytest.mark.parametrize("case", list(CASES))
+def test_million_zeros_in_free_member(case, target):
+    member, expected = CASES[case]
+    payload = BASE % (member % ZEROS)
+    out = qx.convert_request_json_str(payload, CC, target)
+    assert out == (expected[target] % ZEROS if "%s" in expected[target] else expected[target])
+
+
+# Members of every kind at each depth the conversions look at (and below):
+# each row's whole output (or error) is the one the members gave when they
+# were read as trees.
+SHAPES = json.loads((Path(__file__).parent / "free_member_shapes.json").read_text())
+
+
+def outcome(payload, target):
+    try:
+        return qx.convert_request_json_str(payload, CC, target)
+    except Exception as e:  # the error's kind and text are compared
+        return "error: " + type(e).__name__ + ": " + str(e)
+
+
+@pytest.mark.parametrize("member, target, expected", SHAPES, ids=[f"{t}:{m}" for m, t, _ in SHAPES])
+def test_small_shapes_convert_as_trees_did(member, target, expected):
+    assert outcome(BASE % member, target) == expected
+
+
+# Tool choices of every form, read straight from the text where a form
+# matches: each row's whole output (or error) is the one the buffered road
+# gave.
+TOOL_CHOICES = json.loads((Path(__file__).parent / "tool_choice_shapes.json").read_text())
+
+
+@pytest.mark.parametrize("choice, target, expected", TOOL_CHOICES, ids=[f"{t}:{c}" for c, t, _ in TOOL_CHOICES])
+def test_tool_choice_shapes_convert_as_buffered(choice, target, expected):
+    payload = '{"model":"m","messages":[{"role":"user","content":"x"}],"tool_choice":%s}' % choice
+    assert outcome(payload, target) == expected
+
+
+# A million entries in allowed_tools: carried as one text; each entry that
+# names no tool is dropped with its own warning (shown on a tenth of them,
+# whose output is already 12 MB of warnings).
+def allowed_entries_request(n):
+    entries = "[" + ",".join(["{}"] * n) + "]"
+    choice = '{"type":"allowed_tools","allowed_tools":{"mode":"auto","tools":%s}}' % entries
+    return entries, BASE % ('"tool_choice":' + choice)
+
+
+def test_million_empty_allowed_tools_entries():
+    entries, payload = allowed_entries_request(1_000_000)
+    assert qx.convert_request_json_str(payload, CC, CC) == (
+        '{"value":{"messages":[{"content":"x","role":"user"}],"model":"m","tool_choice":'
+        '{"allowed_tools":{"mode":"auto","tools":%s},"type":"allowed_tools"}},"warnings":[]}' % entries
+    )
+    _, payload = allowed_entries_request(100_000)
+    warnings = ",".join(
+        '{"action":"dropped","field":"tool_choice.allowed_tools",'
+        f'"message":"allowed_tools entry at index {i} has unsupported type"}}'
+        for i in range(100_000)
+    )
+    assert qx.convert_request_json_str(payload, CC, OR) == (
+        '{"value":{"input":[{"content":"x","role":"user","type":"message"}],"model":"m",'
+        '"tool_choice":{"mode":"auto","tools":[],"type":"allowed_tools"}},"warnings":[' + warnings + "]}"
+    )
