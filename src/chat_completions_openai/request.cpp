@@ -44,8 +44,9 @@ template <>
 struct Codec<ChatCompletionsCustomTool>
     : VariantRecord<ChatCompletionsCustomTool, "ChatCompletionsTool::Custom",
                     Field<"custom", &ChatCompletionsCustomTool::custom>> {};
-// The settings are kept as raw values (null is absent); every other member
-// but "type" is kept by name, and written under the settings and the type.
+// The settings are kept as canonical text (null is absent); every other
+// member but "type" is kept by name, and written merged with the settings
+// and the type in name order.
 template <>
 struct Codec<WebSearchInner>
     : VariantRecord<WebSearchInner, "ChatCompletionsTool::WebSearch",
@@ -55,7 +56,7 @@ struct Codec<WebSearchInner>
                     Field<"search_content_types", &WebSearchInner::search_content_types>,
                     Field<"extra", &WebSearchInner::extra, Kept>> {};
 
-// A tool is read whole as a JSON value first and its members looked up; any
+// A tool is read whole as canonical text first and its members looked up; any
 // type beginning "web_search_" is a web search tool (written back as
 // "web_search"), which an unknown type's error does not list. The payload
 // records are read on the buffered road.

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -47,17 +48,16 @@ struct ChatCompletionsCustomTool {
 };
 
 // A web search tool: any "type" of "web_search" or beginning "web_search_",
-// written back as "web_search". The settings are kept as raw values; every
-// other member of the tool is kept by name in `extra`. (They stay trees: the
-// tool is read whole as a tree before its members are looked up, and a member
-// of any other type would be copied from that tree through buffered content.)
+// written back as "web_search". The settings are kept as canonical text;
+// every other member of the tool is kept in `extra` as (name, text) pairs,
+// names ascending and each once.
 struct WebSearchInner {
-  std::optional<json::Value> search_context_size;
-  std::optional<json::Value> user_location;
-  std::optional<json::Value> filters;
-  std::optional<json::Value> domains;
-  std::optional<json::Value> search_content_types;
-  std::map<std::string, json::Value> extra;
+  std::optional<json::RawValue> search_context_size;
+  std::optional<json::RawValue> user_location;
+  std::optional<json::RawValue> filters;
+  std::optional<json::RawValue> domains;
+  std::optional<json::RawValue> search_content_types;
+  std::vector<std::pair<std::string, json::RawValue>> extra;
   bool operator==(const WebSearchInner&) const = default;
 };
 

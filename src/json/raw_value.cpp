@@ -310,6 +310,13 @@ Value RawValue::shallow(unsigned levels) const {
 
 std::size_t RawValue::element_end(std::size_t i) const { return member_end(text_.data(), i, text_.size() - 1); }
 
+std::size_t RawValue::member_name(std::size_t i, std::string& name) const {
+  name.clear();
+  const char* p = text_.data() + i + 1;
+  for (int b; (b = key_byte(p)) >= 0;) name += static_cast<char>(b);
+  return string_end(text_, i) + 1;
+}
+
 std::optional<RawValue> RawValue::find(std::string_view key) const {
   if (!is_object()) return std::nullopt;
   const std::size_t close = text_.size() - 1;

@@ -92,6 +92,21 @@ public:
     }
   }
 
+  // Of an object, calls f(std::string&& name, RawValue&& value) with each
+  // member in order (ascending names, each once), the name decoded.
+  template <class F>
+  void for_each_member(F&& f) const {
+    if (!is_object()) return;
+    const std::size_t close = text_.size() - 1;
+    std::string name;
+    for (std::size_t i = 1; i < close;) {
+      std::size_t start = member_name(i, name);
+      std::size_t end = element_end(start);
+      f(std::move(name), from_canonical(text_.substr(start, end - start)));
+      i = end + 1;
+    }
+  }
+
   // Equal exactly when the canonical texts are.
   bool operator==(const RawValue& o) const { return text_ == o.text_; }
 
@@ -99,6 +114,9 @@ private:
   // Past the end of the element (or member) starting at i: the index of the
   // `,` that ends it, or of the closing bracket.
   std::size_t element_end(std::size_t i) const;
+  // Decodes into `name` the member name whose opening quote is at i;
+  // returns the index of its value (past the colon).
+  std::size_t member_name(std::size_t i, std::string& name) const;
 
   std::string text_;
 };

@@ -4,19 +4,28 @@
 //   using ToolDesc = LookupTagged<Tool, "Tool", "type", Names<"function", "custom">, Road::Buffered,
 //                                 Alt<"function", FunctionTool, FunctionToolDesc>, ...>;
 //
-// The value is read whole first, on every road. A missing tag member, or one
-// that is not a string, is a missing field; the tag selects its alternative
-// as in a tagged union (further tags and prefixes included), and an unknown
-// tag fails naming `Listed`. The variant's members are looked up in
-// declaration order, so the first failing one in that order is reported:
-// missing or null optional members are absent, a WrongKindAbsent member of a
-// kind its codec never reads counts as absent (a required one is then
-// missing), any other member is read strictly on road R, and the Kept member
-// takes every other member less the tag. Writing is the tagged union's.
+// The value is read whole first, as its canonical text (one string, no tree),
+// and split into its members. A missing tag member, or one that is not a
+// string, is a missing field; the tag selects its alternative as in a tagged
+// union (further tags and prefixes included), and an unknown tag fails
+// naming `Listed`. The variant's members are looked up in declaration order,
+// so the first failing one in that order is reported: missing or null
+// optional members are absent, a WrongKindAbsent member of a kind its codec
+// never reads counts as absent (a required one is then missing), a free
+// value kept as text takes the member's text, any other member is read
+// strictly on road R from the member's value, and the Kept member takes
+// every other member less the tag, as (name, text) pairs in ascending name
+// order. The canonical text holds what the value tree held (the last of a
+// repeated name, numbers and strings as the tree has them), so every result
+// and error is the one the tree gave. Writing is the tagged union's.
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "schema/record.hpp"
 #include "schema/union.hpp"
@@ -31,16 +40,37 @@ struct Names {
 
 namespace detail {
 
-inline unsigned shape_of_value(const json::Value& v) {
-  switch (v.kind()) {
-    case json::Value::Kind::Null: return shape::Null;
-    case json::Value::Kind::Bool: return shape::Bool;
-    case json::Value::Kind::String: return shape::Text;
-    case json::Value::Kind::Array: return shape::List;
-    case json::Value::Kind::Object: return shape::Object;
+// The kind of a canonical text, from its first byte.
+inline unsigned shape_of_raw(const json::RawValue& v) {
+  switch (v.text()[0]) {
+    case 'n': return shape::Null;
+    case 't':
+    case 'f': return shape::Bool;
+    case '"': return shape::Text;
+    case '[': return shape::List;
+    case '{': return shape::Object;
     default: return shape::Number;
   }
 }
+
+// The members of an object's canonical text, each as its own text, in
+// ascending name order (each name once).
+class RawMembers {
+public:
+  explicit RawMembers(const json::RawValue& object) {
+    object.for_each_member(
+        [this](std::string&& name, json::RawValue&& value) { members_.emplace_back(std::move(name), std::move(value)); });
+  }
+  json::RawValue* find(std::string_view name) {
+    auto it = std::lower_bound(members_.begin(), members_.end(), name,
+                               [](const auto& m, std::string_view n) { return std::string_view(m.first) < n; });
+    return it != members_.end() && it->first == name ? &it->second : nullptr;
+  }
+  std::vector<std::pair<std::string, json::RawValue>>& members() { return members_; }
+
+private:
+  std::vector<std::pair<std::string, json::RawValue>> members_;
+};
 
 // Reads a member's value with codec C, moving free values and texts out.
 template <class C, class T>
@@ -75,31 +105,53 @@ Status read_member_value(json::Value&& v, T& out, Road road) {
   }
 }
 
+// Reads a member's canonical text with codec C: a free value kept as text
+// takes the text as it is (null absent where optional, as the codec reads
+// it); any other codec reads the value the text holds.
+template <class C, class T>
+Status read_member_raw(json::RawValue&& v, T& out, Road road) {
+  if constexpr (std::is_same_v<C, Codec<json::RawValue>>) {
+    out = std::move(v);
+    return {};
+  } else if constexpr (std::is_same_v<C, Codec<std::optional<json::RawValue>>>) {
+    if (v.is_null()) out.reset();
+    else out = std::move(v);
+    return {};
+  } else {
+    return read_member_value<C>(v.value(), out, road);
+  }
+}
+
 template <class F, class T>
-Status lookup_member(json::Object& obj, T& out, Road road) {
+Status lookup_member(RawMembers& obj, T& out, Road road) {
   if constexpr ((F::flags & Kept) != 0) {
     return {};
   } else {
-    json::Value* m = obj.find(F::name);
+    json::RawValue* m = obj.find(F::name);
     if constexpr ((F::flags & WrongKindAbsent) != 0) {
-      if (m && !(shape_of_value(*m) & shape_of<typename F::Coder>())) m = nullptr;
+      if (m && !(shape_of_raw(*m) & shape_of<typename F::Coder>())) m = nullptr;
     }
     if (!m) {
       if constexpr (F::optional || (F::flags & Default) != 0) return {};
       else return fail(json::missing_field(F::name));
     }
-    return read_member_value<typename F::Coder>(std::move(*m), F::get(out), road);
+    return read_member_raw<typename F::Coder>(std::move(*m), F::get(out), road);
   }
 }
 
 // The members not named by the description, less the tag, into the Kept
-// member (when there is one).
+// member (when there is one), names ascending: a list of (name, text) pairs
+// takes the texts, a map by name takes the values as trees.
 template <class D, class F, class T>
-void keep_members(json::Object& obj, T& out, std::string_view tag_key) {
+void keep_members(RawMembers& obj, T& out, std::string_view tag_key) {
   if constexpr ((F::flags & Kept) != 0) {
     auto& kept = F::get(out);
-    for (auto& m : obj)
-      if (m.key != tag_key && D::find(m.key) == D::N) kept.insert_or_assign(m.key, std::move(m.value));
+    using Held = typename std::remove_cvref_t<decltype(kept)>::value_type::second_type;
+    for (auto& [name, value] : obj.members()) {
+      if (name == tag_key || D::find(name) != D::N) continue;
+      if constexpr (std::is_same_v<Held, json::RawValue>) kept.emplace_back(std::move(name), std::move(value));
+      else kept.insert_or_assign(std::move(name), value.value());
+    }
   }
 }
 
@@ -161,7 +213,7 @@ constexpr bool reads_as_value_members = detail::plain_lookup_fields(static_cast<
 namespace detail {
 
 template <class D, class T, class... Fs>
-Status lookup_record(json::Object& obj, T& out, Road road, std::string_view tag_key, std::tuple<Fs...>*) {
+Status lookup_record(RawMembers& obj, T& out, Road road, std::string_view tag_key, std::tuple<Fs...>*) {
   Status st;
   (void)((st = lookup_member<Fs>(obj, out, road)) && ...);
   if (!st) return st;
@@ -177,7 +229,7 @@ struct LookupTagged : Tagged<U, Name, TagKey, Catch::None, Alts...> {
   using Union = U;
 
   template <std::size_t I>
-  static Status read_alt(json::Object& obj, U& out) {
+  static Status read_alt(detail::RawMembers& obj, U& out) {
     using A = std::tuple_element_t<I, std::tuple<Alts...>>;
     using D = typename A::Coder;
     typename A::type v{};
@@ -186,23 +238,27 @@ struct LookupTagged : Tagged<U, Name, TagKey, Catch::None, Alts...> {
     out.template emplace<I>(std::move(v));
     return {};
   }
-  using Reader = Status (*)(json::Object&, U&);
+  using Reader = Status (*)(detail::RawMembers&, U&);
   template <std::size_t... I>
   static constexpr std::array<Reader, sizeof...(Alts)> make_readers(std::index_sequence<I...>) {
     return {&read_alt<I>...};
   }
   static constexpr std::array<Reader, sizeof...(Alts)> readers = make_readers(std::index_sequence_for<Alts...>{});
 
-  // Reads from a JSON value, moving its members out.
-  static Status read_value(json::Value&& v, U& out) {
-    json::Object* obj = v.if_object();
-    json::Value* tag = obj ? obj->find(TagKey.view()) : nullptr;
+  // Reads from a value's canonical text, split into its members (the whole
+  // text is freed once split, the members' texts as they are taken).
+  static Status read_raw(json::RawValue&& v, U& out) {
+    if (!v.is_object()) return fail(json::missing_field(TagKey.view()));
+    detail::RawMembers obj(v);
+    v = json::RawValue();
+    json::RawValue* tag = obj.find(TagKey.view());
     if (!tag || !tag->is_string()) return fail(json::missing_field(TagKey.view()));
+    json::Value name = tag->value();
     detail::TagSpec spec = Base::spec();
     spec.catch_last = false;
-    auto idx = detail::match_tag(tag->as_string(), spec);
-    if (!idx) return fail(json::unknown_variant(tag->as_string(), Listed::names));
-    return readers[*idx](*obj, out);
+    auto idx = detail::match_tag(name.as_string(), spec);
+    if (!idx) return fail(json::unknown_variant(name.as_string(), Listed::names));
+    return readers[*idx](obj, out);
   }
   static constexpr std::array<bool, sizeof...(Alts)> plain = {
       detail::plain_lookup_fields(static_cast<typename Alts::Coder::Fields*>(nullptr))...};
@@ -268,17 +324,18 @@ struct LookupTagged : Tagged<U, Name, TagKey, Catch::None, Alts...> {
     return ok;
   }
 
-  // The general road from text: the value read whole, then looked up.
+  // The general road from text: the value read whole as canonical text
+  // (its errors and positions are the value reader's), then looked up.
   static Status read_through_value(TextIn in, U& out) {
-    auto v = in.sc.read_value();
+    auto v = json::read_raw_value(in.sc);
     if (!v) return fail(std::move(v.error()));
-    return read_value(std::move(*v), out);
+    return read_raw(std::move(*v), out);
   }
   static Status read(TextIn in, U& out) {
     if (read_text_fast(in, out)) return {};
     return read_through_value(in, out);
   }
-  static Status read(const Content& c, U& out, Road) { return read_value(json::value_from_content(c), out); }
+  static Status read(const Content& c, U& out, Road) { return read_raw(json::raw_from_content(c), out); }
 };
 
 }  // namespace qx::schema

@@ -34,7 +34,8 @@ enum Flags : unsigned {
   NoWrite = 8,         // never written
   ArrayRequired = 16,  // an optional member that the array form must still give
   WrongKindAbsent = 32,  // read by lookup: a value of a kind the codec never reads counts as absent
-  Kept = 64,           // a map that keeps the unknown members read by lookup; written merged in, named members winning
+  Kept = 64,           // (name, value) pairs that keep the unknown members read by lookup; written merged in,
+                       // named members winning
 };
 
 enum class Reports : bool { No = false, Yes = true };
@@ -52,11 +53,26 @@ struct is_optional : std::false_type {};
 template <class V>
 struct is_optional<std::optional<V>> : std::true_type {};
 
+// The codec of the member that keeps unknown members: never read or written
+// by name (lookups fill it, the record's writers merge it in).
+struct KeptCodec {
+  template <class V>
+  static Status read(TextIn, V&) {
+    return {};
+  }
+  template <class V>
+  static Status read(const Content&, V&, Road) {
+    return {};
+  }
+  static constexpr unsigned shape = shape::Object;
+};
+
 template <Lit Name, auto Member, unsigned F = None, class C = void>
 struct Field {
   using Value = typename member_traits<decltype(Member)>::type;
   using Owner = typename member_traits<decltype(Member)>::owner;
-  using Coder = std::conditional_t<std::is_void_v<C>, Codec<Value>, C>;
+  using Coder =
+      std::conditional_t<(F & Kept) != 0, KeptCodec, std::conditional_t<std::is_void_v<C>, Codec<Value>, C>>;
   static constexpr std::string_view name = Name.view();
   static constexpr unsigned flags = F;
   // `,"name":` as written after another member; without its comma first.
@@ -140,6 +156,12 @@ namespace detail {
 
 std::string record_expecting(std::string_view prefix, std::string_view name, std::size_t n);
 std::string elements_in_sequence(std::size_t n);
+
+// A kept member's value, as a tree and as text.
+inline json::Value kept_value(const json::RawValue& x) { return x.value(); }
+inline const json::Value& kept_value(const json::Value& x) { return x; }
+inline void write_kept_value(std::string& out, const json::RawValue& x) { out += x.text(); }
+inline void write_kept_value(std::string& out, const json::Value& x) { json::write_value(out, x); }
 
 }  // namespace detail
 
@@ -376,7 +398,7 @@ struct RecordCodec {
       (
           [&] {
             if constexpr ((Fs::flags & Kept) != 0)
-              for (auto& [k, x] : Fs::get(v)) o.push_sorted(k, x);
+              for (auto& [k, x] : Fs::get(v)) o.push_sorted(k, detail::kept_value(x));
           }(),
           ...);
     }
@@ -392,9 +414,74 @@ struct RecordCodec {
       (std::tuple_element_t<order[From + K], std::tuple<Fs...>>::write_text(v, out, first), ...);
     }(std::make_index_sequence<To - From>{});
   }
+  // A record with kept members, as text: the kept members (names
+  // ascending) merged between the named ones and the tag {tag_key: tag}
+  // (none when tag_key is empty), as the written value orders them. Kept
+  // names that a named member or the tag also has, or that do not ascend,
+  // are merged through the written value instead, which settles them.
+  static void write_kept_text(std::string& out, const T& v, std::string_view tag_key, std::string_view tag) {
+    const auto& kept = kept_of(v);
+    const std::string* previous = nullptr;
+    for (auto& [k, x] : kept) {
+      if (find(k) != N || (!tag_key.empty() && k == tag_key) || (previous && !(*previous < k))) {
+        json::write_value(out, tag_key.empty() ? write(v) : detail::with_tag(write(v), tag_key, tag));
+        return;
+      }
+      previous = &k;
+    }
+    auto next = kept.begin();
+    bool first = true;
+    auto put_kept = [&] {
+      if (!first) out += ',';
+      first = false;
+      json::write_string(out, next->first);
+      out += ':';
+      detail::write_kept_value(out, next->second);
+      ++next;
+    };
+    auto flush = [&](std::string_view below) {
+      while (next != kept.end() && std::string_view(next->first) < below) put_kept();
+    };
+    bool tag_done = tag_key.empty();
+    auto put_tag = [&] {
+      flush(tag_key);
+      detail::write_key(out, tag_key, first);
+      json::write_string(out, tag);
+      tag_done = true;
+    };
+    out += '{';
+    [&]<std::size_t... K>(std::index_sequence<K...>) {
+      (
+          [&] {
+            using F = std::tuple_element_t<order[K], std::tuple<Fs...>>;
+            if constexpr ((F::flags & Kept) == 0) {
+              if (!tag_done && tag_key <= F::name) {
+                put_tag();
+                if (tag_key == F::name) return;
+              }
+              flush(F::name);
+              F::write_text(v, out, first);
+            }
+          }(),
+          ...);
+    }(std::make_index_sequence<N>{});
+    if (!tag_done) put_tag();
+    while (next != kept.end()) put_kept();
+    out += '}';
+  }
+  static const auto& kept_of(const T& v) {
+    constexpr std::size_t at = [] {
+      constexpr bool kept[N == 0 ? 1 : N] = {((Fs::flags & Kept) != 0)...};
+      std::size_t i = 0;
+      while (!kept[i]) ++i;
+      return i;
+    }();
+    return std::tuple_element_t<at, std::tuple<Fs...>>::get(v);
+  }
+
   static void write_text(std::string& out, const T& v) {
     if constexpr (has_kept) {
-      json::write_value(out, write(v));
+      write_kept_text(out, v, {}, {});
       return;
     }
     out += '{';
@@ -417,7 +504,7 @@ struct RecordCodec {
     constexpr std::size_t slot = tag_slot(TagKey.view());
     constexpr bool replaces = slot < N && names[order[slot]] == TagKey.view();
     if constexpr (has_kept) {
-      json::write_value(out, detail::with_tag(write(v), TagKey.view(), tag));
+      write_kept_text(out, v, TagKey.view(), tag);
       return;
     }
     out += '{';
@@ -442,7 +529,7 @@ struct RecordCodec {
   }
   static void write_tagged_text(std::string& out, const T& v, std::string_view tag_key, std::string_view tag) {
     if constexpr (has_kept) {
-      json::write_value(out, tag_key.empty() ? write(v) : detail::with_tag(write(v), tag_key, tag));
+      write_kept_text(out, v, tag_key, tag);
       return;
     }
     out += '{';

@@ -25,20 +25,6 @@ std::string joined(std::string_view field, std::string_view key) {
 // left empty); any other value by its kind alone.
 json::Value members_of(const json::RawValue& raw) { return raw.shallow(raw.is_object() ? 1 : 0); }
 
-// Empties, in place, every container nested `levels` deep in `v` (freeing
-// what it held), as RawValue::shallow reads it.
-void cut_below(json::Value& v, unsigned levels) {
-  if (auto* a = v.if_array()) {
-    if (levels == 0) json::Array().swap(*a);
-    else
-      for (auto& e : *a) cut_below(e, levels - 1);
-  } else if (auto* o = v.if_object()) {
-    if (levels == 0) *o = json::Object();
-    else
-      for (auto& m : *o) cut_below(m.value, levels - 1);
-  }
-}
-
 // A member that is there and not null.
 const json::Value* present_member(const json::Object& object, std::string_view key) {
   const json::Value* v = object.find(key);
@@ -101,30 +87,23 @@ Tool chat_completions_web_search_tool_to_open_responses(WebSearchInner&& tool, W
   for (auto& [key, value] : tool.extra)
     warnings.push_formatted_warning(key, WarningAction::Dropped, "unsupported web_search field");
 
-  // The settings arrive as trees: each is cut to the levels its reader looks
-  // at (freeing the rest) before it is taken as text. filters, an object:
-  // its members, allowed_domains' elements by kind (2); domains, an array:
-  // its elements by kind (1); user_location, an object: its members by kind
-  // (1). A value of any other kind counts by its kind alone (0).
-  auto raw = [](std::optional<json::Value>& v, unsigned levels, bool array) {
-    cut_below(*v, (array ? v->is_array() : v->is_object()) ? levels : 0);
-    json::RawValue r(*v);
-    v.reset();
-    return r;
-  };
+  // The settings arrive as canonical text, and each reader below takes only
+  // the levels it looks at as a tree: filters its members and the kinds of
+  // allowed_domains' elements (2), domains the kinds of its elements (1),
+  // user_location its members by kind (1), search_context_size its name or
+  // its one member (1). A value of another kind counts by its kind alone.
   WebSearchTool out;
-  if (tool.filters) out.filters = web_search_filters_from_json(raw(tool.filters, 2, false), warnings);
+  if (tool.filters) out.filters = web_search_filters_from_json(*tool.filters, warnings);
   if (out.filters) {
     if (tool.domains)
       warnings.push_warning("domains", WarningAction::Dropped,
                             "ignored because filters.allowed_domains was also provided");
   } else if (tool.domains) {
-    out.filters = filters_from_domains(raw(tool.domains, 1, true), warnings);
+    out.filters = filters_from_domains(*tool.domains, warnings);
   }
   if (tool.search_context_size)
     out.search_context_size = search_context_size_from_json(*tool.search_context_size, warnings);
-  if (tool.user_location)
-    out.user_location = user_location_from_json(raw(tool.user_location, 1, false), "user_location", warnings);
+  if (tool.user_location) out.user_location = user_location_from_json(*tool.user_location, "user_location", warnings);
   return Tool(std::move(out));
 }
 
