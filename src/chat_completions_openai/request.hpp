@@ -9,7 +9,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <variant>
 #include <vector>
 
@@ -49,15 +48,15 @@ struct ChatCompletionsCustomTool {
 
 // A web search tool: any "type" of "web_search" or beginning "web_search_",
 // written back as "web_search". The settings are kept as canonical text;
-// every other member of the tool is kept in `extra` as (name, text) pairs,
-// names ascending and each once.
+// every other member of the tool is kept in `extra`, together as the
+// canonical text of an object (null when there are none).
 struct WebSearchInner {
   std::optional<json::RawValue> search_context_size;
   std::optional<json::RawValue> user_location;
   std::optional<json::RawValue> filters;
   std::optional<json::RawValue> domains;
   std::optional<json::RawValue> search_content_types;
-  std::vector<std::pair<std::string, json::RawValue>> extra;
+  json::RawValue extra;
   bool operator==(const WebSearchInner&) const = default;
 };
 

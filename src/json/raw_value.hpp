@@ -92,8 +92,9 @@ public:
     }
   }
 
-  // Of an object, calls f(std::string&& name, RawValue&& value) with each
-  // member in order (ascending names, each once), the name decoded.
+  // Of an object, calls f(std::string& name, std::string_view text) with
+  // each member in order (ascending names, each once): the name decoded,
+  // the value's canonical text viewed in place.
   template <class F>
   void for_each_member(F&& f) const {
     if (!is_object()) return;
@@ -102,7 +103,7 @@ public:
     for (std::size_t i = 1; i < close;) {
       std::size_t start = member_name(i, name);
       std::size_t end = element_end(start);
-      f(std::move(name), from_canonical(text_.substr(start, end - start)));
+      f(name, std::string_view(text_).substr(start, end - start));
       i = end + 1;
     }
   }

@@ -5,7 +5,7 @@
 //                                 Alt<"function", FunctionTool, FunctionToolDesc>, ...>;
 //
 // The value is read whole first, as its canonical text (one string, no tree),
-// and split into its members. A missing tag member, or one that is not a
+// and its members are found by name in that text. A missing tag member, or one that is not a
 // string, is a missing field; the tag selects its alternative as in a tagged
 // union (further tags and prefixes included), and an unknown tag fails
 // naming `Listed`. The variant's members are looked up in declaration order,
@@ -14,8 +14,7 @@
 // never reads counts as absent (a required one is then missing), a free
 // value kept as text takes the member's text, any other member is read
 // strictly on road R from the member's value, and the Kept member takes
-// every other member less the tag, as (name, text) pairs in ascending name
-// order. The canonical text holds what the value tree held (the last of a
+// every other member less the tag. The canonical text holds what the value tree held (the last of a
 // repeated name, numbers and strings as the tree has them), so every result
 // and error is the one the tree gave. Writing is the tagged union's.
 #pragma once
@@ -52,25 +51,6 @@ inline unsigned shape_of_raw(const json::RawValue& v) {
     default: return shape::Number;
   }
 }
-
-// The members of an object's canonical text, each as its own text, in
-// ascending name order (each name once).
-class RawMembers {
-public:
-  explicit RawMembers(const json::RawValue& object) {
-    object.for_each_member(
-        [this](std::string&& name, json::RawValue&& value) { members_.emplace_back(std::move(name), std::move(value)); });
-  }
-  json::RawValue* find(std::string_view name) {
-    auto it = std::lower_bound(members_.begin(), members_.end(), name,
-                               [](const auto& m, std::string_view n) { return std::string_view(m.first) < n; });
-    return it != members_.end() && it->first == name ? &it->second : nullptr;
-  }
-  std::vector<std::pair<std::string, json::RawValue>>& members() { return members_; }
-
-private:
-  std::vector<std::pair<std::string, json::RawValue>> members_;
-};
 
 // Reads a member's value with codec C, moving free values and texts out.
 template <class C, class T>
@@ -123,13 +103,13 @@ Status read_member_raw(json::RawValue&& v, T& out, Road road) {
 }
 
 template <class F, class T>
-Status lookup_member(RawMembers& obj, T& out, Road road) {
+Status lookup_member(const json::RawValue& obj, T& out, Road road) {
   if constexpr ((F::flags & Kept) != 0) {
     return {};
   } else {
-    json::RawValue* m = obj.find(F::name);
+    std::optional<json::RawValue> m = obj.find(F::name);
     if constexpr ((F::flags & WrongKindAbsent) != 0) {
-      if (m && !(shape_of_raw(*m) & shape_of<typename F::Coder>())) m = nullptr;
+      if (m && !(shape_of_raw(*m) & shape_of<typename F::Coder>())) m.reset();
     }
     if (!m) {
       if constexpr (F::optional || (F::flags & Default) != 0) return {};
@@ -140,18 +120,42 @@ Status lookup_member(RawMembers& obj, T& out, Road road) {
 }
 
 // The members not named by the description, less the tag, into the Kept
-// member (when there is one), names ascending: a list of (name, text) pairs
-// takes the texts, a map by name takes the values as trees.
+// member (when there is one), names ascending: a free value kept as text
+// takes them as one object text (left null when there are none), a map by
+// name takes the values as trees.
 template <class D, class F, class T>
-void keep_members(RawMembers& obj, T& out, std::string_view tag_key) {
+void keep_members(const json::RawValue& obj, T& out, std::string_view tag_key) {
   if constexpr ((F::flags & Kept) != 0) {
     auto& kept = F::get(out);
-    using Held = typename std::remove_cvref_t<decltype(kept)>::value_type::second_type;
-    for (auto& [name, value] : obj.members()) {
-      if (name == tag_key || D::find(name) != D::N) continue;
-      if constexpr (std::is_same_v<Held, json::RawValue>) kept.emplace_back(std::move(name), std::move(value));
-      else kept.insert_or_assign(std::move(name), value.value());
+    constexpr bool as_text = std::is_same_v<std::remove_cvref_t<decltype(kept)>, json::RawValue>;
+    auto taken = [&](const std::string& name) { return name != tag_key && D::find(name) == D::N; };
+    std::string text;
+    if constexpr (as_text) {
+      // Sized first, so that a large member is copied once into a text of
+      // its own size.
+      std::size_t size = 1;
+      std::string spelt;
+      obj.for_each_member([&](std::string& name, std::string_view value) {
+        if (!taken(name)) return;
+        spelt.clear();
+        json::write_string(spelt, name);
+        size += spelt.size() + value.size() + 2;
+      });
+      text.reserve(size);
     }
+    obj.for_each_member([&](std::string& name, std::string_view value) {
+      if (!taken(name)) return;
+      if constexpr (as_text) {
+        text += text.empty() ? '{' : ',';
+        json::write_string(text, name);
+        text += ':';
+        text += value;
+      } else {
+        kept.insert_or_assign(name, json::RawValue::from_canonical(std::string(value)).value());
+      }
+    });
+    if constexpr (as_text)
+      if (!text.empty()) kept = json::RawValue::from_canonical(std::move(text += '}'));
   }
 }
 
@@ -213,7 +217,7 @@ constexpr bool reads_as_value_members = detail::plain_lookup_fields(static_cast<
 namespace detail {
 
 template <class D, class T, class... Fs>
-Status lookup_record(RawMembers& obj, T& out, Road road, std::string_view tag_key, std::tuple<Fs...>*) {
+Status lookup_record(const json::RawValue& obj, T& out, Road road, std::string_view tag_key, std::tuple<Fs...>*) {
   Status st;
   (void)((st = lookup_member<Fs>(obj, out, road)) && ...);
   if (!st) return st;
@@ -229,7 +233,7 @@ struct LookupTagged : Tagged<U, Name, TagKey, Catch::None, Alts...> {
   using Union = U;
 
   template <std::size_t I>
-  static Status read_alt(detail::RawMembers& obj, U& out) {
+  static Status read_alt(const json::RawValue& obj, U& out) {
     using A = std::tuple_element_t<I, std::tuple<Alts...>>;
     using D = typename A::Coder;
     typename A::type v{};
@@ -238,27 +242,23 @@ struct LookupTagged : Tagged<U, Name, TagKey, Catch::None, Alts...> {
     out.template emplace<I>(std::move(v));
     return {};
   }
-  using Reader = Status (*)(detail::RawMembers&, U&);
+  using Reader = Status (*)(const json::RawValue&, U&);
   template <std::size_t... I>
   static constexpr std::array<Reader, sizeof...(Alts)> make_readers(std::index_sequence<I...>) {
     return {&read_alt<I>...};
   }
   static constexpr std::array<Reader, sizeof...(Alts)> readers = make_readers(std::index_sequence_for<Alts...>{});
 
-  // Reads from a value's canonical text, split into its members (the whole
-  // text is freed once split, the members' texts as they are taken).
-  static Status read_raw(json::RawValue&& v, U& out) {
-    if (!v.is_object()) return fail(json::missing_field(TagKey.view()));
-    detail::RawMembers obj(v);
-    v = json::RawValue();
-    json::RawValue* tag = obj.find(TagKey.view());
+  // Reads from a value's canonical text, its members found by name.
+  static Status read_raw(const json::RawValue& v, U& out) {
+    std::optional<json::RawValue> tag = v.find(TagKey.view());
     if (!tag || !tag->is_string()) return fail(json::missing_field(TagKey.view()));
     json::Value name = tag->value();
     detail::TagSpec spec = Base::spec();
     spec.catch_last = false;
     auto idx = detail::match_tag(name.as_string(), spec);
     if (!idx) return fail(json::unknown_variant(name.as_string(), Listed::names));
-    return readers[*idx](obj, out);
+    return readers[*idx](v, out);
   }
   static constexpr std::array<bool, sizeof...(Alts)> plain = {
       detail::plain_lookup_fields(static_cast<typename Alts::Coder::Fields*>(nullptr))...};
@@ -329,7 +329,7 @@ struct LookupTagged : Tagged<U, Name, TagKey, Catch::None, Alts...> {
   static Status read_through_value(TextIn in, U& out) {
     auto v = json::read_raw_value(in.sc);
     if (!v) return fail(std::move(v.error()));
-    return read_raw(std::move(*v), out);
+    return read_raw(*v, out);
   }
   static Status read(TextIn in, U& out) {
     if (read_text_fast(in, out)) return {};

@@ -157,10 +157,19 @@ namespace detail {
 std::string record_expecting(std::string_view prefix, std::string_view name, std::size_t n);
 std::string elements_in_sequence(std::size_t n);
 
+// Calls f(name, value) with each kept member, names ascending: the members
+// of an object text (each value its text), or the pairs of a map by name.
+template <class K, class F>
+void for_each_kept(const K& kept, F&& f) {
+  if constexpr (std::is_same_v<K, json::RawValue>)
+    kept.for_each_member([&](std::string& name, std::string_view value) { f(std::string_view(name), value); });
+  else
+    for (auto& [name, value] : kept) f(std::string_view(name), value);
+}
 // A kept member's value, as a tree and as text.
-inline json::Value kept_value(const json::RawValue& x) { return x.value(); }
+inline json::Value kept_value(std::string_view text) { return json::RawValue::from_canonical(std::string(text)).value(); }
 inline const json::Value& kept_value(const json::Value& x) { return x; }
-inline void write_kept_value(std::string& out, const json::RawValue& x) { out += x.text(); }
+inline void write_kept_value(std::string& out, std::string_view text) { out += text; }
 inline void write_kept_value(std::string& out, const json::Value& x) { json::write_value(out, x); }
 
 }  // namespace detail
@@ -398,7 +407,9 @@ struct RecordCodec {
       (
           [&] {
             if constexpr ((Fs::flags & Kept) != 0)
-              for (auto& [k, x] : Fs::get(v)) o.push_sorted(k, detail::kept_value(x));
+              detail::for_each_kept(Fs::get(v), [&](std::string_view k, const auto& x) {
+                o.push_sorted(std::string(k), detail::kept_value(x));
+              });
           }(),
           ...);
     }
@@ -421,52 +432,55 @@ struct RecordCodec {
   // are merged through the written value instead, which settles them.
   static void write_kept_text(std::string& out, const T& v, std::string_view tag_key, std::string_view tag) {
     const auto& kept = kept_of(v);
-    const std::string* previous = nullptr;
-    for (auto& [k, x] : kept) {
-      if (find(k) != N || (!tag_key.empty() && k == tag_key) || (previous && !(*previous < k))) {
-        json::write_value(out, tag_key.empty() ? write(v) : detail::with_tag(write(v), tag_key, tag));
-        return;
-      }
-      previous = &k;
+    bool plain = true;
+    std::string previous;
+    bool any = false;
+    detail::for_each_kept(kept, [&](std::string_view k, const auto&) {
+      if (find(k) != N || (!tag_key.empty() && k == tag_key) || (any && !(previous < k))) plain = false;
+      previous = k;
+      any = true;
+    });
+    if (!plain) {
+      json::write_value(out, tag_key.empty() ? write(v) : detail::with_tag(write(v), tag_key, tag));
+      return;
     }
-    auto next = kept.begin();
-    bool first = true;
-    auto put_kept = [&] {
-      if (!first) out += ',';
-      first = false;
-      json::write_string(out, next->first);
-      out += ':';
-      detail::write_kept_value(out, next->second);
-      ++next;
-    };
-    auto flush = [&](std::string_view below) {
-      while (next != kept.end() && std::string_view(next->first) < below) put_kept();
-    };
+    // The named members and the tag in written order (a named member of the
+    // tag's name gives way to the tag): at most N + 1 of them.
+    using TextWriter = void (*)(const T&, std::string&, bool&);
+    static constexpr std::array<TextWriter, N> text_writers = {&Fs::write_text...};
+    std::array<std::pair<std::string_view, std::size_t>, N + 1> items;
+    std::size_t count = 0;
     bool tag_done = tag_key.empty();
-    auto put_tag = [&] {
-      flush(tag_key);
-      detail::write_key(out, tag_key, first);
-      json::write_string(out, tag);
-      tag_done = true;
+    for (std::size_t k : order) {
+      if (!tag_done && tag_key <= names[k]) {
+        items[count++] = {tag_key, N};
+        tag_done = true;
+        if (tag_key == names[k]) continue;
+      }
+      items[count++] = {names[k], k};
+    }
+    if (!tag_done) items[count++] = {tag_key, N};
+    bool first = true;
+    std::size_t next = 0;
+    auto put_item = [&] {
+      auto [name, k] = items[next++];
+      if (k < N) {
+        text_writers[k](v, out, first);
+      } else {
+        detail::write_key(out, name, first);
+        json::write_string(out, tag);
+      }
     };
     out += '{';
-    [&]<std::size_t... K>(std::index_sequence<K...>) {
-      (
-          [&] {
-            using F = std::tuple_element_t<order[K], std::tuple<Fs...>>;
-            if constexpr ((F::flags & Kept) == 0) {
-              if (!tag_done && tag_key <= F::name) {
-                put_tag();
-                if (tag_key == F::name) return;
-              }
-              flush(F::name);
-              F::write_text(v, out, first);
-            }
-          }(),
-          ...);
-    }(std::make_index_sequence<N>{});
-    if (!tag_done) put_tag();
-    while (next != kept.end()) put_kept();
+    detail::for_each_kept(kept, [&](std::string_view k, const auto& x) {
+      while (next < count && items[next].first < k) put_item();
+      if (!first) out += ',';
+      first = false;
+      json::write_string(out, k);
+      out += ':';
+      detail::write_kept_value(out, x);
+    });
+    while (next < count) put_item();
     out += '}';
   }
   static const auto& kept_of(const T& v) {

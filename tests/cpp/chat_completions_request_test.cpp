@@ -782,10 +782,13 @@ TEST(ChatCompletionsRequest, WebSearchToolBuiltInMemory) {
   r.model = "m";
   WebSearchInner w;
   w.filters = json::Value("f");
-  w.extra = {{"type", json::Value("x")}, {"filters", json::Value(1)}, {"k", json::Value()}};
+  w.extra = *json::parse_raw_value(R"({"type":"x","filters":1,"k":null})");
   r.tools = std::vector<ChatCompletionsTool>{w};
-  EXPECT_EQ(json::to_string(write_chat_completions_request(r)),
-            R"({"messages":[],"model":"m","tools":[{"filters":"f","k":null,"type":"web_search"}]})");
+  const char* expected = R"({"messages":[],"model":"m","tools":[{"filters":"f","k":null,"type":"web_search"}]})";
+  EXPECT_EQ(json::to_string(write_chat_completions_request(r)), expected);
+  std::string text;
+  append_chat_completions_request(text, r);
+  EXPECT_EQ(text, expected);
 }
 
 // Text too deep inside a message, a tool or a free value fails with the

@@ -84,8 +84,9 @@ Tool chat_completions_web_search_tool_to_open_responses(WebSearchInner&& tool, W
   if (tool.search_content_types)
     warnings.push_warning("search_content_types", WarningAction::Dropped,
                           "not supported in Open Responses web_search tools");
-  for (auto& [key, value] : tool.extra)
+  tool.extra.for_each_member([&](const std::string& key, std::string_view) {
     warnings.push_formatted_warning(key, WarningAction::Dropped, "unsupported web_search field");
+  });
 
   // The settings arrive as canonical text, and each reader below takes only
   // the levels it looks at as a tree: filters its members and the kinds of
