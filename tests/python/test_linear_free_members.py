@@ -180,3 +180,115 @@ def test_million_empty_allowed_tools_entries():
         '{"value":{"input":[{"content":"x","role":"user","type":"message"}],"model":"m",'
         '"tool_choice":{"mode":"auto","tools":[],"type":"allowed_tools"}},"warnings":[' + warnings + "]}"
     )
+
+
+# Chat Completions web search tools holding a million zeros in a setting,
+# beside a repeat of it, or in members the tool does not know (kept by name
+# and written back): the tool is carried as text. Each output is compared
+# whole; %s stands for the array wherever it occurs. The expectations are
+# those the tools gave when they were read as trees.
+WEB_SEARCH_TOOL_CASES = {
+    "user_location_city": (
+        '{"type":"web_search","user_location":{"type":"approximate","city":%s,"country":"GB"}}',
+        {
+            CC: '{"value":{"messages":[{"content":"x","role":"user"}],"model":"m","tools":[{"type":"web_search","user_location":{"city":%s,"country":"GB","type":"approximate"}}]},"warnings":[]}',
+            OR: '{"value":{"input":[{"content":"x","role":"user","type":"message"}],"model":"m","tools":[{"type":"web_search","user_location":{"country":"GB","type":"approximate"}}]},"warnings":[{"action":"dropped","field":"tools[0].user_location.city","message":"expected string"}]}',
+            AN: '{"value":{"cache_control":{"type":"ephemeral"},"max_tokens":32000,"messages":[{"content":"x","role":"user"}],"model":"m","tools":[{"name":"web_search","type":"web_search_20260209","user_location":{"city":null,"country":"GB","region":null,"timezone":null,"type":"approximate"}}]},"warnings":[{"action":"dropped","field":"tools[0].user_location.city","message":"expected string"}]}',
+        },
+    ),
+    "domains_entry": (
+        '{"type":"web_search","domains":["a.com",%s]}',
+        {
+            CC: '{"value":{"messages":[{"content":"x","role":"user"}],"model":"m","tools":[{"domains":["a.com",%s],"type":"web_search"}]},"warnings":[]}',
+            OR: '{"value":{"input":[{"content":"x","role":"user","type":"message"}],"model":"m","tools":[{"filters":{"allowed_domains":["a.com"]},"type":"web_search"}]},"warnings":[{"action":"dropped","field":"tools[0].domains[1]","message":"expected string"}]}',
+            AN: '{"value":{"cache_control":{"type":"ephemeral"},"max_tokens":32000,"messages":[{"content":"x","role":"user"}],"model":"m","tools":[{"allowed_domains":["a.com"],"name":"web_search","type":"web_search_20260209"}]},"warnings":[{"action":"dropped","field":"tools[0].domains[1]","message":"expected string"}]}',
+        },
+    ),
+    "size_object": (
+        '{"type":"web_search","search_context_size":{"low":%s}}',
+        {
+            CC: '{"value":{"messages":[{"content":"x","role":"user"}],"model":"m","tools":[{"search_context_size":{"low":%s},"type":"web_search"}]},"warnings":[]}',
+            OR: '{"value":{"input":[{"content":"x","role":"user","type":"message"}],"model":"m","tools":[{"type":"web_search"}]},"warnings":[{"action":"dropped","field":"tools[0].search_context_size","message":"invalid search_context_size value: invalid type: sequence, expected unit"}]}',
+            AN: '{"value":{"cache_control":{"type":"ephemeral"},"max_tokens":32000,"messages":[{"content":"x","role":"user"}],"model":"m","tools":[{"name":"web_search","type":"web_search_20260209"}]},"warnings":[{"action":"dropped","field":"tools[0].search_context_size","message":"invalid search_context_size value: invalid type: sequence, expected unit"}]}',
+        },
+    ),
+    "content_types": (
+        '{"type":"web_search","search_content_types":%s,"search_context_size":"low"}',
+        {
+            CC: '{"value":{"messages":[{"content":"x","role":"user"}],"model":"m","tools":[{"search_content_types":%s,"search_context_size":"low","type":"web_search"}]},"warnings":[]}',
+            OR: '{"value":{"input":[{"content":"x","role":"user","type":"message"}],"model":"m","tools":[{"search_context_size":"low","type":"web_search"}]},"warnings":[{"action":"dropped","field":"tools[0].search_content_types","message":"not supported in Open Responses web_search tools"}]}',
+            AN: '{"value":{"cache_control":{"type":"ephemeral"},"max_tokens":32000,"messages":[{"content":"x","role":"user"}],"model":"m","tools":[{"name":"web_search","type":"web_search_20260209"}]},"warnings":[{"action":"dropped","field":"tools[0].search_content_types","message":"not supported in Open Responses web_search tools"},{"action":"dropped","field":"search_context_size","message":"not supported in Anthropic"}]}',
+        },
+    ),
+    "filters_repeated": (
+        '{"type":"web_search","filters":%s,"filters":{"allowed_domains":["a.com"]}}',
+        {
+            CC: '{"value":{"messages":[{"content":"x","role":"user"}],"model":"m","tools":[{"filters":{"allowed_domains":["a.com"]},"type":"web_search"}]},"warnings":[]}',
+            OR: '{"value":{"input":[{"content":"x","role":"user","type":"message"}],"model":"m","tools":[{"filters":{"allowed_domains":["a.com"]},"type":"web_search"}]},"warnings":[]}',
+            AN: '{"value":{"cache_control":{"type":"ephemeral"},"max_tokens":32000,"messages":[{"content":"x","role":"user"}],"model":"m","tools":[{"allowed_domains":["a.com"],"name":"web_search","type":"web_search_20260209"}]},"warnings":[]}',
+        },
+    ),
+    "unknown_around_type": (
+        '{"a":%s,"type":"web_search_preview","zzz":%s,"filters":{"allowed_domains":["a.com"]}}',
+        {
+            CC: '{"value":{"messages":[{"content":"x","role":"user"}],"model":"m","tools":[{"a":%s,"filters":{"allowed_domains":["a.com"]},"type":"web_search","zzz":%s}]},"warnings":[]}',
+            OR: '{"value":{"input":[{"content":"x","role":"user","type":"message"}],"model":"m","tools":[{"filters":{"allowed_domains":["a.com"]},"type":"web_search"}]},"warnings":[{"action":"dropped","field":"tools[0].a","message":"unsupported web_search field"},{"action":"dropped","field":"tools[0].zzz","message":"unsupported web_search field"}]}',
+            AN: '{"value":{"cache_control":{"type":"ephemeral"},"max_tokens":32000,"messages":[{"content":"x","role":"user"}],"model":"m","tools":[{"allowed_domains":["a.com"],"name":"web_search","type":"web_search_20260209"}]},"warnings":[{"action":"dropped","field":"tools[0].a","message":"unsupported web_search field"},{"action":"dropped","field":"tools[0].zzz","message":"unsupported web_search field"}]}',
+        },
+    ),
+    "function_repeated": (
+        '{"type":"function","function":{"name":"f","parameters":%s},"function":{"name":"g"}}',
+        {
+            CC: '{"value":{"messages":[{"content":"x","role":"user"}],"model":"m","tools":[{"function":{"name":"g"},"type":"function"}]},"warnings":[]}',
+            OR: '{"value":{"input":[{"content":"x","role":"user","type":"message"}],"model":"m","tools":[{"name":"g","type":"function"}]},"warnings":[]}',
+            AN: '{"value":{"cache_control":{"type":"ephemeral"},"max_tokens":32000,"messages":[{"content":"x","role":"user"}],"model":"m","tools":[{"input_schema":{"type":"object"},"name":"g"}]},"warnings":[]}',
+        },
+    ),
+}
+
+
+@pytest.mark.parametrize("target", [CC, OR, AN])
+@pytest.mark.parametrize("case", list(WEB_SEARCH_TOOL_CASES))
+def test_million_zeros_in_web_search_tool(case, target):
+    tool, expected = WEB_SEARCH_TOOL_CASES[case]
+    payload = BASE % ('"tools":[' + tool.replace("%s", ZEROS) + "]")
+    assert qx.convert_request_json_str(payload, CC, target) == expected[target].replace("%s", ZEROS)
+
+
+# A web search tool with a hundred thousand members it does not know: kept
+# and written back in name order (the text gives them in descending order),
+# or each dropped with its own warning.
+def test_hundred_thousand_unknown_web_search_tool_members():
+    n = 100_000
+    names = [f"k{i:07d}" for i in range(n)]
+    tool = '{"type":"web_search",' + ",".join(f'"{k}":0' for k in reversed(names)) + "}"
+    payload = BASE % ('"tools":[' + tool + "]")
+    kept = ",".join(f'"{k}":0' for k in names)
+    assert qx.convert_request_json_str(payload, CC, CC) == (
+        '{"value":{"messages":[{"content":"x","role":"user"}],"model":"m","tools":[{'
+        + kept
+        + ',"type":"web_search"}]},"warnings":[]}'
+    )
+    warnings = ",".join(
+        f'{{"action":"dropped","field":"tools[0].{k}","message":"unsupported web_search field"}}' for k in names
+    )
+    assert qx.convert_request_json_str(payload, CC, OR) == (
+        '{"value":{"input":[{"content":"x","role":"user","type":"message"}],"model":"m",'
+        '"tools":[{"type":"web_search"}]},"warnings":[' + warnings + "]}"
+    )
+    assert qx.convert_request_json_str(payload, CC, AN) == (
+        '{"value":{"cache_control":{"type":"ephemeral"},"max_tokens":32000,"messages":[{"content":"x","role":"user"}],'
+        '"model":"m","tools":[{"name":"web_search","type":"web_search_20260209"}]},"warnings":[' + warnings + "]}"
+    )
+
+
+# Web search tools (and the tools read beside them on the same road) with
+# members of every kind at each depth, unknown members around the type and
+# the settings, repeated members and tags, and malformed tools: each row's
+# whole output (or error) is the one the tool gave when it was read as a tree.
+WEB_SEARCH_TOOLS = json.loads((Path(__file__).parent / "web_search_tool_shapes.json").read_text())
+
+
+@pytest.mark.parametrize("member, target, expected", WEB_SEARCH_TOOLS, ids=[f"{t}:{m}" for m, t, _ in WEB_SEARCH_TOOLS])
+def test_web_search_tool_shapes_convert_as_trees_did(member, target, expected):
+    assert outcome(BASE % member, target) == expected
