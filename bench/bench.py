@@ -2,8 +2,9 @@
 
 One table of sections, each a list of rows timed the same way: the module's
 call beside orjson.loads + orjson.dumps(OPT_SORT_KEYS) of the same input text,
-in the same run, with the ratio module / orjson and a geometric mean per
-section.
+timed in interleaved rounds (best round of each side), with the ratio
+module / orjson and a geometric mean per section; the run ends with the
+geometric mean and worst row of the same-format round trips.
 
 - requests and responses, all nine (source, target) pairs, equal formats
   included (read, then write back): every recorded payload of the source
@@ -49,24 +50,38 @@ PREFIX = {OR: "responses", CC: "chat", AN: "anthropic"}
 SHORT = {OR: "or", CC: "cc", AN: "an"}
 
 
-def per_call_seconds(fn, min_time):
-    """Best per-call time over 5 rounds, each running at least min_time / 5."""
+def calls_per_round(fn, round_time):
+    """The number of calls of fn that runs at least round_time, doubled from one
+    (its first runs also warm the code and the allocator)."""
     n = 1
     while True:
         start = time.perf_counter()
         for _ in range(n):
             fn()
-        elapsed = time.perf_counter() - start
-        if elapsed >= min_time / 5:
-            break
+        if time.perf_counter() - start >= round_time:
+            return n
         n *= 2
-    best = elapsed / n
-    for _ in range(4):
-        start = time.perf_counter()
-        for _ in range(n):
-            fn()
-        best = min(best, (time.perf_counter() - start) / n)
+
+
+def per_call_seconds_side_by_side(fns, min_time, rounds=7):
+    """Best per-call time of each of fns, timed in interleaved rounds (a round of
+    each in turn, `rounds` times, each round at least min_time / rounds), so a
+    change of machine state during a row touches every side alike rather than
+    whichever was timed then."""
+    counts = [calls_per_round(fn, min_time / rounds) for fn in fns]
+    best = [float("inf")] * len(fns)
+    for _ in range(rounds):
+        for i, (fn, n) in enumerate(zip(fns, counts)):
+            start = time.perf_counter()
+            for _ in range(n):
+                fn()
+            best[i] = min(best[i], (time.perf_counter() - start) / n)
     return best
+
+
+def per_call_seconds(fn, min_time):
+    """Best per-call time of fn alone."""
+    return per_call_seconds_side_by_side([fn], min_time)[0]
 
 
 def floor(texts):
@@ -301,19 +316,25 @@ def run_section(title, size_name, rows, min_time):
     print(f" {'loads us':>9} {'ratio':>7}" if "per event" in title else "")
     ratios, loads_ratios = [], []
     for label, size, module, floor_call, units, *loads_call in rows:
-        module_t = per_call_seconds(module, min_time) / units
-        floor_t = per_call_seconds(floor_call, min_time) / units
+        module_t, floor_t, *loads_t = (
+            t / units for t in per_call_seconds_side_by_side([module, floor_call, *loads_call], min_time)
+        )
         ratios.append(module_t / floor_t)
         print(f"{label[:60]:<60} {size:>7} {module_t * 1e6:>10.2f} {floor_t * 1e6:>10.2f} {module_t / floor_t:>7.2f}", end="")
-        if loads_call:
-            loads_t = per_call_seconds(loads_call[0], min_time) / units
-            loads_ratios.append(module_t / loads_t)
-            print(f" {loads_t * 1e6:>9.2f} {module_t / loads_t:>7.2f}", end="")
+        if loads_t:
+            loads_ratios.append(module_t / loads_t[0])
+            print(f" {loads_t[0] * 1e6:>9.2f} {module_t / loads_t[0]:>7.2f}", end="")
         print()
     if ratios:
         print(f"geometric mean ratio over {len(ratios)} rows: {geometric_mean(ratios):.2f}", end="")
         print(f" (to orjson.loads alone: {geometric_mean(loads_ratios):.2f})" if loads_ratios else "")
     return ratios
+
+
+def is_same_format_trip(title):
+    """A requests or responses section whose source and target are one format."""
+    kind, source, arrow, target = (title.split() + ["", "", "", ""])[:4]
+    return kind in ("requests", "responses") and arrow == "->" and source == target
 
 
 def geometric_mean(ratios):
@@ -489,15 +510,20 @@ def main(argv=None):
     parser.add_argument("--only", default="", help="run only the sections whose title contains this text")
     args = parser.parse_args(argv)
 
-    every = []
+    every, same_format = [], []
     for title, size_name, rows in sections(args.fixtures):
         if args.only in title:
-            every += run_section(title, size_name, rows, args.min_time)
+            ratios = run_section(title, size_name, rows, args.min_time)
+            every += ratios
+            if is_same_format_trip(title):
+                same_format += ratios
     if every:
-        mean = 1.0
-        for r in every:
-            mean *= r
-        print(f"\ngeometric mean ratio over all {len(every)} rows: {mean ** (1 / len(every)):.2f}")
+        print(f"\ngeometric mean ratio over all {len(every)} rows: {geometric_mean(every):.2f}")
+    if same_format:
+        print(
+            f"same-format round trips (requests and responses read and written back): geometric mean "
+            f"{geometric_mean(same_format):.3f} over {len(same_format)} rows, worst {max(same_format):.2f}"
+        )
     if args.only in "size sweep":
         size_sweep(args.min_time)
     if args.only in "linear input sweep":
