@@ -318,12 +318,18 @@ std::size_t RawValue::member_name(std::size_t i, std::string& name) const {
 }
 
 std::optional<RawValue> RawValue::find(std::string_view key) const {
+  auto text = find_text(key);
+  if (!text) return std::nullopt;
+  return from_canonical(std::string(*text));
+}
+
+std::optional<std::string_view> RawValue::find_text(std::string_view key) const {
   if (!is_object()) return std::nullopt;
   const std::size_t close = text_.size() - 1;
   for (std::size_t i = 1; i < close;) {
     std::size_t start = string_end(text_, i) + 1;  // past the colon
     std::size_t end = member_end(text_.data(), start, close);
-    if (key_is(text_.data() + i, key)) return from_canonical(text_.substr(start, end - start));
+    if (key_is(text_.data() + i, key)) return std::string_view(text_).substr(start, end - start);
     i = end + 1;
   }
   return std::nullopt;

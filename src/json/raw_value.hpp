@@ -70,6 +70,8 @@ public:
   // Of an object, the member named `key` (canonical text holds each name
   // once); nothing for a missing member or a value that is no object.
   std::optional<RawValue> find(std::string_view key) const;
+  // The same as a view of the member's text (valid while this value is).
+  std::optional<std::string_view> find_text(std::string_view key) const;
 
   // The kind of the value, from its first byte.
   bool is_null() const { return text_[0] == 'n'; }

@@ -40,8 +40,8 @@ struct Names {
 namespace detail {
 
 // The kind of a canonical text, from its first byte.
-inline unsigned shape_of_raw(const json::RawValue& v) {
-  switch (v.text()[0]) {
+inline unsigned shape_of_text(std::string_view v) {
+  switch (v[0]) {
     case 'n': return shape::Null;
     case 't':
     case 'f': return shape::Bool;
@@ -107,15 +107,15 @@ Status lookup_member(const json::RawValue& obj, T& out, Road road) {
   if constexpr ((F::flags & Kept) != 0) {
     return {};
   } else {
-    std::optional<json::RawValue> m = obj.find(F::name);
+    std::optional<std::string_view> m = obj.find_text(F::name);
     if constexpr ((F::flags & WrongKindAbsent) != 0) {
-      if (m && !(shape_of_raw(*m) & shape_of<typename F::Coder>())) m.reset();
+      if (m && !(shape_of_text(*m) & shape_of<typename F::Coder>())) m.reset();
     }
     if (!m) {
       if constexpr (F::optional || (F::flags & Default) != 0) return {};
       else return fail(json::missing_field(F::name));
     }
-    return read_member_raw<typename F::Coder>(std::move(*m), F::get(out), road);
+    return read_member_raw<typename F::Coder>(json::RawValue::from_canonical(std::string(*m)), F::get(out), road);
   }
 }
 
