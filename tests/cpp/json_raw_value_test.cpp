@@ -261,6 +261,14 @@ TEST(RawValue, MembersAndElementsAreTheTreesOwn) {
     } else {
       EXPECT_FALSE(raw->find("a")) << shape;
     }
+    // Each member once, names decoded, in the tree's order (none for a
+    // value that is no object).
+    std::vector<std::pair<std::string, std::string>> members;
+    raw->for_each_member([&](std::string& name, std::string_view text) { members.emplace_back(name, text); });
+    std::vector<std::pair<std::string, std::string>> expected_members;
+    if (auto* o = tree->if_object())
+      for (auto& m : *o) expected_members.emplace_back(m.key, to_string(m.value));
+    EXPECT_EQ(members, expected_members) << shape;
     std::vector<std::string> elements;
     raw->for_each_element([&](RawValue&& e) { elements.push_back(e.take_text()); });
     std::vector<std::string> expected;
