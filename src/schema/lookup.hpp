@@ -97,8 +97,17 @@ Status read_member_raw(json::RawValue&& v, T& out, Road road) {
     if (v.is_null()) out.reset();
     else out = std::move(v);
     return {};
-  } else {
+  } else if constexpr (std::is_same_v<C, Codec<json::Value>> || std::is_same_v<C, Codec<std::optional<json::Value>>> ||
+                       std::is_same_v<C, Codec<std::string>> || std::is_same_v<C, Codec<std::optional<std::string>>> ||
+                       std::is_same_v<C, Codec<bool>> || std::is_same_v<C, Codec<std::optional<bool>>>) {
     return read_member_value<C>(v.value(), out, road);
+  } else {
+    // Buffered content straight from the text (what the value's content
+    // holds), not through a tree first.
+    json::Scanner sc(v.text());
+    auto c = sc.read_content();
+    if (!c) return fail(std::move(c.error()));
+    return C::read(*c, out, road);
   }
 }
 
