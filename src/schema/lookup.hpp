@@ -260,9 +260,9 @@ struct LookupTagged : Tagged<U, Name, TagKey, Catch::None, Alts...> {
 
   // Reads from a value's canonical text, its members found by name.
   static Status read_raw(const json::RawValue& v, U& out) {
-    std::optional<json::RawValue> tag = v.find(TagKey.view());
-    if (!tag || !tag->is_string()) return fail(json::missing_field(TagKey.view()));
-    json::Value name = tag->value();
+    std::optional<std::string_view> tag = v.find_text(TagKey.view());
+    if (!tag || detail::shape_of_text(*tag) != shape::Text) return fail(json::missing_field(TagKey.view()));
+    json::Value name = json::RawValue::from_canonical(std::string(*tag)).value();
     detail::TagSpec spec = Base::spec();
     spec.catch_last = false;
     auto idx = detail::match_tag(name.as_string(), spec);
