@@ -4,27 +4,27 @@
 //   using ToolDesc = LookupTagged<Tool, "Tool", "type", Names<"function", "custom">, Road::Buffered,
 //                                 Alt<"function", FunctionTool, FunctionToolDesc>, ...>;
 //
-// The value is read whole first, as its canonical text (one string, no tree),
-// and its members are found by name in that text. A missing tag member, or one that is not a
-// string, is a missing field; the tag selects its alternative as in a tagged
-// union (further tags and prefixes included), and an unknown tag fails
-// naming `Listed`. The variant's members are looked up in declaration order,
-// so the first failing one in that order is reported: missing or null
-// optional members are absent, a WrongKindAbsent member of a kind its codec
-// never reads counts as absent (a required one is then missing), a free
-// value kept as text takes the member's text, any other member is read
-// strictly on road R from the member's value, and the Kept member takes
-// every other member less the tag. The canonical text holds what the value tree held (the last of a
-// repeated name, numbers and strings as the tree has them), so every result
-// and error is the one the tree gave. Writing is the tagged union's.
+// The value is read whole first, as its canonical text (one string, no
+// tree), and its members are found by name in that text. A missing tag
+// member, or one that is not a string, is a missing field; the tag selects
+// its alternative as in a tagged union (further tags and prefixes included),
+// and an unknown tag fails naming `Listed`. The variant's members are looked
+// up in declaration order, so the first failing one in that order is
+// reported: missing or null optional members are absent, a WrongKindAbsent
+// member of a kind its codec never reads counts as absent (a required one is
+// then missing), a free value kept as text takes the member's text, any
+// other member is read strictly on road R from the member's value, and the
+// Kept member takes every other member less the tag. The canonical text
+// holds what the value tree held (the last of a repeated name, numbers and
+// strings as the tree has them), so every result and error is the one the
+// tree gave. Writing is the tagged union's.
 #pragma once
 
-#include <algorithm>
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
-#include <vector>
 
 #include "schema/record.hpp"
 #include "schema/union.hpp"

@@ -34,8 +34,8 @@ enum Flags : unsigned {
   NoWrite = 8,         // never written
   ArrayRequired = 16,  // an optional member that the array form must still give
   WrongKindAbsent = 32,  // read by lookup: a value of a kind the codec never reads counts as absent
-  Kept = 64,           // (name, value) pairs that keep the unknown members read by lookup; written merged in,
-                       // named members winning
+  Kept = 64,           // keeps the unknown members read by lookup (a map by name, or one object text);
+                       // written merged in, named members winning
 };
 
 enum class Reports : bool { No = false, Yes = true };
