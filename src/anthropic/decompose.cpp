@@ -32,12 +32,16 @@ AnthropicOutputContentBlock empty_anthropic_block_for_start(const AnthropicOutpu
       static_cast<const AnthropicKnownOutputContentBlock::variant&>(*known));
 }
 
-void anthropic_deltas_for_block(std::vector<AnthropicStreamEvent>& events, std::uint64_t index,
-                                const AnthropicOutputContentBlock& block) {
+namespace {
+
+// Calls emit(AnthropicStreamEvent&&) with the content_block_delta events of
+// one block at `index`.
+template <class Emit>
+void deltas_for_block(std::uint64_t index, const AnthropicOutputContentBlock& block, Emit&& emit_event) {
   auto* known = block.known();
   if (!known) return;
   auto emit = [&](AnthropicStreamDelta delta) {
-    events.emplace_back(AnthropicContentBlockDeltaEvent{.index = index, .delta = std::move(delta)});
+    emit_event(AnthropicContentBlockDeltaEvent{.index = index, .delta = std::move(delta)});
   };
   auto emit_input = [&](const json::RawValue& input) {
     if (!input.is_empty_object()) emit(AnthropicInputJsonDelta{input.text()});
@@ -58,11 +62,11 @@ void anthropic_deltas_for_block(std::vector<AnthropicStreamEvent>& events, std::
       static_cast<const AnthropicKnownOutputContentBlock::variant&>(*known));
 }
 
-ConversionOutput<std::vector<AnthropicStreamEvent>> decompose_anthropic_response_to_stream(AnthropicResponse response) {
-  ConversionOutput<std::vector<AnthropicStreamEvent>> out;
-  auto& events = out.value;
-  events.reserve(response.content.size() * 3 + 3);
-
+// Calls emit(AnthropicStreamEvent&&) with each event of the decomposition in
+// order, one at a time, so that a caller writing them out holds one event
+// (and one block's copy) at a time, not the whole list.
+template <class Emit>
+void for_each_decomposed_event(AnthropicResponse response, Emit&& emit) {
   auto content = std::move(response.content);
   AnthropicMessageDelta delta{response.stop_reason, std::move(response.stop_sequence)};
   AnthropicUsage usage = response.usage;
@@ -72,16 +76,32 @@ ConversionOutput<std::vector<AnthropicStreamEvent>> decompose_anthropic_response
   header.stop_reason.reset();
   header.stop_sequence.reset();
   header.usage.output_tokens = header.usage.output_tokens != 0 ? 1 : 0;
-  events.emplace_back(AnthropicMessageStartEvent{std::move(header)});
+  emit(AnthropicStreamEvent(AnthropicMessageStartEvent{std::move(header)}));
 
   for (std::uint64_t i = 0; i < content.size(); ++i) {
-    events.emplace_back(
-        AnthropicContentBlockStartEvent{.index = i, .content_block = empty_anthropic_block_for_start(content[i])});
-    anthropic_deltas_for_block(events, i, content[i]);
-    events.emplace_back(AnthropicContentBlockStopEvent{i});
+    emit(AnthropicStreamEvent(
+        AnthropicContentBlockStartEvent{.index = i, .content_block = empty_anthropic_block_for_start(content[i])}));
+    deltas_for_block(i, content[i], [&](AnthropicContentBlockDeltaEvent&& e) { emit(AnthropicStreamEvent(std::move(e))); });
+    emit(AnthropicStreamEvent(AnthropicContentBlockStopEvent{i}));
+    // The block is done with: its text does not wait for the end.
+    content[i] = AnthropicOutputContentBlock{};
   }
-  events.emplace_back(AnthropicMessageDeltaEvent{.delta = std::move(delta), .usage = std::move(usage)});
-  events.emplace_back(AnthropicMessageStopEvent{});
+  emit(AnthropicStreamEvent(AnthropicMessageDeltaEvent{.delta = std::move(delta), .usage = std::move(usage)}));
+  emit(AnthropicStreamEvent(AnthropicMessageStopEvent{}));
+}
+
+}  // namespace
+
+void anthropic_deltas_for_block(std::vector<AnthropicStreamEvent>& events, std::uint64_t index,
+                                const AnthropicOutputContentBlock& block) {
+  deltas_for_block(index, block, [&](AnthropicContentBlockDeltaEvent&& e) { events.emplace_back(std::move(e)); });
+}
+
+ConversionOutput<std::vector<AnthropicStreamEvent>> decompose_anthropic_response_to_stream(AnthropicResponse response) {
+  ConversionOutput<std::vector<AnthropicStreamEvent>> out;
+  auto& events = out.value;
+  events.reserve(response.content.size() * 3 + 3);
+  for_each_decomposed_event(std::move(response), [&](AnthropicStreamEvent&& e) { events.push_back(std::move(e)); });
   return out;
 }
 
@@ -104,16 +124,15 @@ Outcome<ConversionOutput<json::Value>> decompose_anthropic_payload(std::string_v
 Outcome<std::vector<ConversionWarning>> append_anthropic_decomposition(std::string_view payload, std::string& out) {
   auto parsed = parse_anthropic_response(payload);
   if (!parsed) return failure(std::move(parsed.error()));
-  auto decomposed = decompose_anthropic_response_to_stream(std::move(parsed->value));
-  auto& events = decomposed.value;
+  // Each event is written as text once made and dropped: neither a tree of
+  // an event nor the list of every event is held.
+  bool first = true;
   out += '[';
-  for (std::size_t i = 0; i < events.size(); ++i) {
-    if (i) out += ',';
-    // Each event is dropped once written, so that its tree and the record
-    // do not outlive it.
-    auto event = std::move(events[i]);
-    json::write_value(out, write_anthropic_stream_event(event));
-  }
+  for_each_decomposed_event(std::move(parsed->value), [&](AnthropicStreamEvent&& e) {
+    if (!first) out += ',';
+    first = false;
+    append_anthropic_stream_event(out, e);
+  });
   out += ']';
   return std::move(parsed->warnings);  // the decomposition itself never warns
 }

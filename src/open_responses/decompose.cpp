@@ -329,7 +329,7 @@ Outcome<std::vector<ConversionWarning>> append_open_responses_decomposition(std:
     for (auto& e : events) {
       if (!first) out += ',';
       first = false;
-      json::write_value(out, write_open_responses_stream_event(e));
+      append_open_responses_stream_event(out, e);
     }
     events.clear();
   });

@@ -15,6 +15,7 @@
 #include "chat_completions_openai/stream_chunk.hpp"
 #include "json/scanner.hpp"
 #include "json/write.hpp"
+#include "member_variants.hpp"
 #include "open_responses/collect.hpp"
 #include "open_responses/events.hpp"
 
@@ -87,6 +88,21 @@ TEST(Robustness, DecompositionTextMatchesItsValue) {
   ASSERT_FALSE(seeds.empty());
   for (auto& seed : seeds)
     if (!seed.file.ends_with(".jsonl")) expect_same_decomposition(seed.text, seed.file);
+}
+
+// Every recorded response with each of its members replaced by a value of
+// each kind, or repeated: the decomposer writing each event as text once
+// made gives what the list of events written as one JSON value gives.
+TEST(Robustness, DecompositionTextMatchesItsValueWithHostileMembers) {
+  std::size_t variants = 0;
+  for (auto& seed : load_seeds()) {
+    if (seed.file.ends_with(".jsonl") || seed.file.find("-response-") == std::string::npos) continue;
+    for (const auto& text : testdata::member_variants(seed.text, 8)) {
+      ++variants;
+      expect_same_decomposition(text, seed.file);
+    }
+  }
+  EXPECT_GT(variants, 0u);
 }
 
 constexpr WireFormat kFormats[] = {WireFormat::OpenResponses, WireFormat::OpenAiChatCompletions,
