@@ -110,14 +110,16 @@ json::Result<AnthropicStreamEvent> read_anthropic_stream_event_text(std::string_
   // The direct road takes an object whose tag is a known string and reads
   // the variant's members from the text (nested unions read there as they
   // read from the buffered variant); anything else (an unknown tag, an array,
-  // a repeated member, any error) goes the value road.
+  // a repeated member, any error) goes the value road, through the text's
+  // canonical form first.
+  auto read = [](schema::TextIn in, AnthropicStreamEvent& e) {
+    return schema::EventTags::read_text_fast(in, e, std::nullopt, false) ? schema::Status{} : schema::fall_back();
+  };
   AnthropicStreamEvent out;
-  if (read_event_text_direct(text, out, [](schema::TextIn in, AnthropicStreamEvent& e) {
-        return schema::EventTags::read_text_fast(in, e, std::nullopt, false) ? schema::Status{}
-                                                                             : schema::fall_back();
-      }))
-    return out;
-  return read_event_text_through_value<AnthropicStreamEvent>(text, read_anthropic_stream_event);
+  if (read_event_text_direct(text, out, read)) return out;
+  return read_event_text_through_canonical<AnthropicStreamEvent>(text, read, [](const json::Content& c) {
+    return schema::read_from_content<AnthropicStreamEvent>(c, schema::Road::Value);
+  });
 }
 
 json::Value write_anthropic_stream_event(const AnthropicStreamEvent& event) { return schema::write_value(event); }

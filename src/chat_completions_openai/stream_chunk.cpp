@@ -60,15 +60,18 @@ Outcome<ChatCompletionsStreamChunk> read_chat_completions_stream_chunk(const jso
 
 Outcome<ChatCompletionsStreamChunk> read_chat_completions_stream_chunk_text(std::string_view text) {
   // A chunk holds records, lists, enumerations and free values only, each of
-  // which reads from text what it reads from the value.
+  // which reads from text what it reads from the value; a repeated member or
+  // an error takes the value road, through the text's canonical form first.
+  auto read = [](schema::TextIn in, ChatCompletionsStreamChunk& c) {
+    return schema::Codec<ChatCompletionsStreamChunk>::read(in, c);
+  };
   ChatCompletionsStreamChunk out;
-  if (read_event_text_direct(text, out, [](schema::TextIn in, ChatCompletionsStreamChunk& c) {
-        return schema::Codec<ChatCompletionsStreamChunk>::read(in, c);
-      }))
-    return out;
-  auto v = json::parse_value(text);
-  if (!v) return failure(ConversionFailure::schema(v.error()));
-  return read_chat_completions_stream_chunk(*v);
+  if (read_event_text_direct(text, out, read)) return out;
+  auto r = read_event_text_through_canonical<ChatCompletionsStreamChunk>(text, read, [](const json::Content& c) {
+    return schema::read_from_content<ChatCompletionsStreamChunk>(c, schema::Road::Value);
+  });
+  if (!r) return failure(ConversionFailure::schema(r.error()));
+  return std::move(*r);
 }
 
 json::Value write_chat_completions_stream_chunk(const ChatCompletionsStreamChunk& chunk) {

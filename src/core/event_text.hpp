@@ -7,10 +7,13 @@
 // the exact error, of the value road.
 #pragma once
 
+#include <string>
 #include <string_view>
 #include <utility>
 
 #include "core/format.hpp"
+#include "json/content.hpp"
+#include "json/raw_value.hpp"
 #include "json/scanner.hpp"
 #include "schema/codec.hpp"
 
@@ -36,6 +39,36 @@ json::Result<T> read_event_text_through_value(std::string_view text, FromValue&&
   auto v = json::parse_value(text);
   if (!v) return std::unexpected(std::move(v.error()));
   return from_value(*v);
+}
+
+// The value road without a tree of the whole text wherever it can: the text
+// first becomes its canonical text, the text of its JSON value (members
+// sorted by name, of a repeated name the last; malformed text fails as
+// json::parse_value fails, with the same text and position). Read on the
+// direct road, that text gives the value's members in the value's order and
+// none twice, so a direct read of it is the value's outcome. Only where that
+// fails too is a tree built, for the value road's result or error: the
+// buffered content of the canonical text, which is the content of the value
+// (so one tree, where the value and its content copy were two), read by
+// `from_content` (the value road from content). The canonical text is
+// dropped before the tree is built.
+template <class T, class Read, class FromContent>
+json::Result<T> read_event_text_through_canonical(std::string_view text, Read&& read, FromContent&& from_content) {
+  auto canonical = json::parse_raw_value(text);
+  if (!canonical) return std::unexpected(std::move(canonical.error()));
+  std::string value_text = canonical->take_text();
+  T out;
+  if (read_event_text_direct(value_text, out, read)) return out;
+  json::Result<json::Content> content;
+  {
+    json::Scanner sc(value_text);
+    content = sc.read_content();
+  }
+  std::string().swap(value_text);
+  // The canonical text reads back as content: it is well-formed and no
+  // deeper than the text it came from.
+  if (!content) return std::unexpected(std::move(content.error()));
+  return from_content(*content);
 }
 
 }  // namespace qx

@@ -3,6 +3,7 @@
 #include <array>
 #include <utility>
 
+#include "core/event_text.hpp"
 #include "json/scanner.hpp"
 #include "schema/declare.hpp"
 #include "schema/record.hpp"
@@ -198,16 +199,16 @@ json::Result<OpenResponsesStreamEvent> read_open_responses_stream_event(const js
 
 json::Result<OpenResponsesStreamEvent> read_open_responses_stream_event_text(std::string_view text) {
   // Straight from the text when the fast road reads the whole text; else
-  // through the text's value, which gives the reference outcome.
-  json::Scanner sc(text);
-  schema::Path root;
+  // through the text's value (its canonical text first), which gives the
+  // reference outcome.
+  auto read = [](schema::TextIn in, OpenResponsesStreamEvent& e) {
+    return schema::EventTags::read_text_fast(in, e, std::nullopt, false) ? schema::Status{} : schema::fall_back();
+  };
   OpenResponsesStreamEvent out;
-  if (schema::EventTags::read_text_fast(schema::TextIn{sc, root, nullptr, true}, out, std::nullopt, false) &&
-      sc.peek_ws() < 0)
-    return out;
-  auto v = json::parse_value(text);
-  if (!v) return std::unexpected(std::move(v.error()));
-  return read_open_responses_stream_event(*v);
+  if (read_event_text_direct(text, out, read)) return out;
+  return read_event_text_through_canonical<OpenResponsesStreamEvent>(text, read, [](const json::Content& c) {
+    return schema::read_from_content<OpenResponsesStreamEvent>(c, schema::Road::Value);
+  });
 }
 
 json::Value write_open_responses_stream_event(const OpenResponsesStreamEvent& event) {

@@ -6,11 +6,13 @@
 // be a string), skipped members that are not valid JSON, nesting too deep.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
 #include "event_text_util.hpp"
 #include "fixtures.hpp"
+#include "member_variants.hpp"
 
 namespace qx {
 namespace {
@@ -99,6 +101,51 @@ TEST(EventText, RecordedEventsReadAsTheirValue) {
     }
   }
   EXPECT_GT(lines, 0);
+}
+
+// Every recorded event with each of its members replaced by a value of each
+// kind, or repeated at its end: most of these miss the direct road, so the
+// road through the canonical text (and its tree for errors) is checked
+// against the value road, whole events or whole errors.
+TEST(EventText, RecordedEventsWithHostileMembersReadAsTheirValue) {
+  std::size_t variants = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(QX_FIXTURES_DIR)) {
+    auto name = entry.path().filename().string();
+    if (!name.ends_with(".jsonl")) continue;
+    std::set<std::string> shapes;
+    for (const auto& line : testdata::fixture_lines(name)) {
+      auto value = json::parse_value(line);
+      ASSERT_TRUE(value) << name;
+      if (!shapes.insert(testdata::shape_of(*value)).second) continue;
+      for (const auto& text : testdata::member_variants(line)) {
+        ++variants;
+        for (auto format : kFormats)
+          ASSERT_EQ(testdata::event_from_text(format, text), testdata::event_through_value(format, text))
+              << name << " format " << static_cast<int>(format) << ": " << text;
+      }
+    }
+  }
+  EXPECT_GT(variants, 0u);
+}
+
+// Every recorded event cut short at many points (malformed text: the error
+// and its position), and with a stray byte after it.
+TEST(EventText, RecordedEventsCutReadAsTheirValue) {
+  for (const auto& entry : std::filesystem::directory_iterator(QX_FIXTURES_DIR)) {
+    auto name = entry.path().filename().string();
+    if (!name.ends_with(".jsonl")) continue;
+    for (const auto& line : testdata::fixture_lines(name)) {
+      std::size_t step = line.size() / 23 + 1;
+      std::vector<std::string> texts;
+      for (std::size_t cut = 0; cut < line.size(); cut += step) texts.push_back(line.substr(0, cut));
+      texts.push_back(line + "x");
+      texts.push_back(line + " {}");
+      for (const auto& text : texts)
+        for (auto format : kFormats)
+          ASSERT_EQ(testdata::event_from_text(format, text), testdata::event_through_value(format, text))
+              << name << " format " << static_cast<int>(format) << ": " << text;
+    }
+  }
 }
 
 // What the texts say, for a few cases that take the value road.
