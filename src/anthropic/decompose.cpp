@@ -81,7 +81,8 @@ void for_each_decomposed_event(AnthropicResponse response, Emit&& emit) {
   for (std::uint64_t i = 0; i < content.size(); ++i) {
     emit(AnthropicStreamEvent(
         AnthropicContentBlockStartEvent{.index = i, .content_block = empty_anthropic_block_for_start(content[i])}));
-    deltas_for_block(i, content[i], [&](AnthropicContentBlockDeltaEvent&& e) { emit(AnthropicStreamEvent(std::move(e))); });
+    deltas_for_block(i, content[i],
+                     [&](AnthropicContentBlockDeltaEvent&& e) { emit(AnthropicStreamEvent(std::move(e))); });
     emit(AnthropicStreamEvent(AnthropicContentBlockStopEvent{i}));
     // The block is done with: its text does not wait for the end.
     content[i] = AnthropicOutputContentBlock{};
