@@ -29,6 +29,16 @@
 // scanner is then rewound and the value buffered as above, so that results,
 // errors and positions are the buffered road's.
 //
+// Failing from text holds no more than the failure needs. A tagged union
+// whose variant is a record finds its tag by a first pass that skips the
+// other members strictly, and buffers only the members the record reads
+// (read_general). An untagged union whose forms all surely fail on the
+// value's content (detail::refutes judges that from the text) reports its
+// mismatch after a strict skip. Inside an untagged union's attempt at a form
+// whose failure it does not trust (TextIn::attempt), unions fail at once.
+// Each gives the buffered road's results, errors and positions, which
+// read_buffered keeps for comparison.
+//
 // An alternative may name further tags that select it when read, prefixes
 // among them (Alt, AltAlso). A tagged union declares other reading rules by
 // wrapping its description: TextAsValue and TextThroughValue (from text, the
@@ -177,16 +187,15 @@ RecordCodec<T, P, N, R, Fs...> record_base_of(const RecordCodec<T, P, N, R, Fs..
 void record_base_of(...);
 template <class D>
 using RecordBase = decltype(record_base_of(static_cast<const D*>(nullptr)));
-// Whether D is a generic record whose content reads, name lookup and
-// in-place reads are the generic ones.
+// Whether D derives from the generic record codec, and (at run time, as
+// addresses of functions compare) whether its name lookup and in-place reads
+// are the generic ones.
 template <class D>
-consteval bool reads_in_place() {
+constexpr bool has_record_base = !std::is_void_v<RecordBase<D>>;
+template <class D>
+bool same_in_place() {
   using B = RecordBase<D>;
-  if constexpr (std::is_void_v<B>) {
-    return false;
-  } else {
-    return &D::read_in_place == &B::read_in_place && &D::find == &B::find;
-  }
+  return &D::read_in_place == &B::read_in_place && &D::find == &B::find;
 }
 
 // Whether the description lists the union's alternatives in variant order.
@@ -590,9 +599,13 @@ struct Tagged {
     return detail::ScalarFields<typename D::Fields>::of[f] ? detail::KeepAs::ScalarOnly : detail::KeepAs::Whole;
   }
   template <std::size_t I>
+  static constexpr bool keeps = [] {
+    if constexpr (catch_all<I>) return false;
+    else return detail::has_record_base<AltCoder<I>>;
+  }();
+  template <std::size_t I>
   static constexpr detail::KeepMember keeper() {
-    if constexpr (catch_all<I>) return nullptr;
-    else if constexpr (detail::reads_in_place<AltCoder<I>>()) return &keep_for<I>;
+    if constexpr (keeps<I>) return &keep_for<I>;
     else return nullptr;
   }
   static constexpr std::array<detail::KeepMember, sizeof...(Alts)> keepers =
@@ -600,6 +613,14 @@ struct Tagged {
         return std::array<detail::KeepMember, sizeof...(Alts)>{keeper<I>()...};
       }(std::index_sequence_for<Alts...>{});
   static detail::KeepAs keep_none(std::string_view) { return detail::KeepAs::Skip; }
+  template <std::size_t I>
+  static bool in_place_one() {
+    if constexpr (keeps<I>) return detail::same_in_place<AltCoder<I>>();
+    else return false;
+  }
+  static constexpr std::array<bool (*)(), sizeof...(Alts)> in_place = []<std::size_t... I>(std::index_sequence<I...>) {
+    return std::array<bool (*)(), sizeof...(Alts)>{&in_place_one<I>...};
+  }(std::index_sequence_for<Alts...>{});
 
   // The general road from text without holding the whole value, for an
   // object whose variant is a record: a first pass finds the tag, skipping
@@ -615,7 +636,7 @@ struct Tagged {
     Content rest;
     auto idx = detail::tagged_first_pass_text(sc, spec(), rest, &keep_none);
     if (!idx) return fail(std::move(idx.error()));
-    detail::KeepMember keep = keepers[*idx];
+    detail::KeepMember keep = keepers[*idx] && in_place[*idx]() ? keepers[*idx] : nullptr;
     sc.reset(start);
     if (!keep) return read_buffered(in, out);
     auto again = detail::tagged_first_pass_text(sc, spec(), rest, keep);
@@ -897,9 +918,7 @@ struct Untagged {
         if (auto st = sc.skip_value(); !st) return st;
       }
       auto end = sc.mark();
-      bool none = [&]<std::size_t... I>(std::index_sequence<I...>) {
-        return (refuted<I>(sc, start, bit, tried) && ...);
-      }(std::index_sequence_for<Forms...>{});
+      bool none = all_refuted(sc, start, bit, tried, std::index_sequence_for<Forms...>{});
       if (none) {
         sc.reset(end);
         return fail(json::untagged_mismatch(Name.view()));
@@ -907,6 +926,11 @@ struct Untagged {
       sc.reset(start);
     }
     return read_buffered(in, out);
+  }
+  template <std::size_t... I>
+  static bool all_refuted(json::Scanner& sc, json::Scanner::Mark start, unsigned bit, bool tried,
+                          std::index_sequence<I...>) {
+    return (refuted<I>(sc, start, bit, tried) && ...);
   }
   template <std::size_t I>
   static bool refuted(json::Scanner& sc, json::Scanner::Mark start, unsigned bit, bool tried) {
@@ -1003,18 +1027,17 @@ struct BaseOfParts<void> {
   using type = void;
 };
 
-// Whether C's content read is B's (false when B is void).
+// Whether C's content read is B's: B not void and C's read of content
+// B's (at run time, as addresses of functions compare).
 template <class C, class B, class T>
-consteval bool content_read_is() {
-  if constexpr (std::is_void_v<B>) {
-    return false;
-  } else {
-    using Fn = Status (*)(const Content&, T&, Road);
-    if constexpr (requires { static_cast<Fn>(&C::read); })
-      return static_cast<Fn>(&C::read) == static_cast<Fn>(&B::read);
-    else
-      return false;
-  }
+constexpr bool comparable_read = [] {
+  if constexpr (std::is_void_v<B>) return false;
+  else return requires { static_cast<Status (*)(const Content&, T&, Road)>(&C::read); };
+}();
+template <class C, class B, class T>
+bool same_read() {
+  using Fn = Status (*)(const Content&, T&, Road);
+  return static_cast<Fn>(&C::read) == static_cast<Fn>(&B::read);
 }
 
 // Skips a well-formed value whose content does not matter.
@@ -1030,6 +1053,19 @@ struct FieldFacts<std::tuple<Fs...>> {
   static constexpr bool may_end[sizeof...(Fs) == 0 ? 1 : sizeof...(Fs)] = {Fs::may_end_array...};
 };
 
+// Member f of a record's Fields.
+template <class Fields, std::size_t... I>
+bool refutes_field([[maybe_unused]] json::Scanner& sc, [[maybe_unused]] Rules r, [[maybe_unused]] std::size_t f,
+                   std::index_sequence<I...>) {
+  bool out = false;
+  (void)((f == I ? (out = refutes<typename std::tuple_element_t<I, Fields>::Value,
+                                  typename std::tuple_element_t<I, Fields>::Coder>(sc, r),
+                    true)
+                 : false) ||
+         ...);
+  return out;
+}
+
 // Whether record D surely fails on the object or array at the scanner, as
 // read_in_place reads it (less the member `skip_key`, or the elements
 // before `first`): a named member that fails, one repeated (where the
@@ -1039,16 +1075,7 @@ template <class D>
 bool refutes_record(json::Scanner& sc, Rules r, std::string_view skip_key, std::size_t first) {
   constexpr std::size_t N = D::N;
   using Fields = typename D::Fields;
-  auto field = [&]<std::size_t... I>(std::size_t f, std::index_sequence<I...>) {
-    bool out = false;
-    (void)((f == I ? (out = refutes<typename std::tuple_element_t<I, Fields>::Value,
-                                    typename std::tuple_element_t<I, Fields>::Coder>(sc, r),
-                      true)
-                   : false) ||
-           ...);
-    return out;
-  };
-  constexpr auto seq = std::make_index_sequence<N>{};
+  auto field = [&](std::size_t f) { return refutes_field<Fields>(sc, r, f, std::make_index_sequence<N>{}); };
   int c = sc.peek_ws();
   sc.eat();
   if (c == '{') {
@@ -1068,7 +1095,7 @@ bool refutes_record(json::Scanner& sc, Rules r, std::string_view skip_key, std::
         if (seen[f] && !r.as_value) return true;  // a repeated member
         seen[f] = true;
         last[f] = sc.mark();
-        if (!r.as_value && field(f, seq)) return true;
+        if (!r.as_value && field(f)) return true;
         sc.reset(*last[f]);
       }
       pass_over(sc);
@@ -1077,7 +1104,7 @@ bool refutes_record(json::Scanner& sc, Rules r, std::string_view skip_key, std::
       for (std::size_t f = 0; f < N; ++f) {
         if (!last[f]) continue;
         sc.reset(*last[f]);
-        if (field(f, seq)) return true;
+        if (field(f)) return true;
       }
     return !D::check_missing(seen);
   }
@@ -1089,7 +1116,7 @@ bool refutes_record(json::Scanner& sc, Rules r, std::string_view skip_key, std::
     if (!*more) break;
     if (at >= first && at - first < N) {
       auto m = sc.mark();
-      if (field(at - first, seq)) return true;
+      if (field(at - first)) return true;
       sc.reset(m);
     }
     pass_over(sc);
@@ -1122,6 +1149,39 @@ inline std::optional<std::size_t> tag_of_text(json::Scanner& sc, const TagSpec& 
   if (n->u < spec.tags.size()) return static_cast<std::size_t>(n->u);
   if (spec.catch_last) return spec.tags.size() - 1;
   return std::nullopt;
+}
+
+// Alternative I of tagged union B on the object or array at the scanner,
+// less the tag member or the elements before `first`.
+template <class B, std::size_t I>
+bool refutes_variant(json::Scanner& sc, Rules r, std::string_view skip_key, std::size_t first) {
+  using Alts = typename B::Alternatives;
+  using A = std::tuple_element_t<I, Alts>;
+  if constexpr (B::catch_rule == Catch::Last && I + 1 == std::tuple_size_v<Alts>) {
+    // A unit variant: an array form may hold nothing after its tag.
+    if (sc.peek_ws() != '[') return false;
+    sc.eat();
+    bool first_element = true;
+    std::size_t n = 0;
+    while (true) {
+      auto more = sc.next_element(first_element);
+      if (!more || !*more) break;
+      pass_over(sc);
+      ++n;
+    }
+    return n > 1;
+  } else if constexpr (has_record_base<typename A::Coder>) {
+    return same_in_place<typename A::Coder>() && refutes_record<typename A::Coder>(sc, r, skip_key, first);
+  } else {
+    return false;
+  }
+}
+template <class B, std::size_t... I>
+bool refutes_variant_at(json::Scanner& sc, Rules r, std::size_t idx, std::string_view skip_key, std::size_t first,
+                        std::index_sequence<I...>) {
+  bool out = false;
+  (void)((idx == I ? (out = refutes_variant<B, I>(sc, r, skip_key, first), true) : false) || ...);
+  return out;
 }
 
 // Tagged union B (its content read the generic one) on the object or array
@@ -1177,35 +1237,20 @@ bool refutes_tagged(json::Scanner& sc, Rules r, std::optional<std::size_t> defau
     first = 1;
   }
   sc.reset(start);
-  Rules variant{Road::Buffered, r.as_value};
-  bool out = false;
-  [&]<std::size_t... I>(std::index_sequence<I...>) {
-    (void)((*idx == I ? (out = [&] {
-      using A = std::tuple_element_t<I, Alts>;
-      if constexpr (B::catch_rule == Catch::Last && I + 1 == count) {
-        // A unit variant: an array form may hold nothing after its tag.
-        if (c != '[') return false;
-        sc.eat();
-        bool first_element = true;
-        std::size_t n = 0;
-        while (true) {
-          auto more = sc.next_element(first_element);
-          if (!more || !*more) break;
-          pass_over(sc);
-          ++n;
-        }
-        return n > 1;
-      } else if constexpr (reads_in_place<typename A::Coder>()) {
-        return refutes_record<typename A::Coder>(sc, variant, skip_key, first);
-      } else {
-        return false;
-      }
-    }(),
-                        true)
-                     : false) ||
-           ...);
-  }(std::make_index_sequence<count>{});
-  return out;
+  return refutes_variant_at<B>(sc, Rules{Road::Buffered, r.as_value}, *idx, skip_key, first,
+                               std::make_index_sequence<count>{});
+}
+
+// Every form of an untagged union, each on the value at `start`.
+template <class FormList, std::size_t I>
+bool refutes_form(json::Scanner& sc, json::Scanner::Mark start, Rules r) {
+  using F = std::tuple_element_t<I, FormList>;
+  sc.reset(start);
+  return refutes<typename F::type, typename F::Coder>(sc, r);
+}
+template <class FormList, std::size_t... I>
+bool refutes_forms(json::Scanner& sc, json::Scanner::Mark start, Rules r, std::index_sequence<I...>) {
+  return (refutes_form<FormList, I>(sc, start, r) && ...);
 }
 
 template <class T, class C>
@@ -1233,52 +1278,56 @@ bool refutes(json::Scanner& sc, Rules r) {
   using TaggedB = TaggedBase<C>;
   using LastWinsB = LastWinsBase<C>;
   using UntaggedB = UntaggedBase<C>;
-  if constexpr (content_read_is<C, typename BaseOfParts<Opt>::type, T>()) {
-    if (c == 'n') return false;
-    return refutes<typename Opt::Item, typename Opt::Inner>(sc, r);
-  } else if constexpr (content_read_is<C, typename BaseOfParts<List>::type, T>()) {
-    // A list fails where an element does.
-    sc.eat();
-    bool first = true;
-    while (true) {
-      auto more = sc.next_element(first);
-      if (!more) return false;
-      if (!*more) return false;
-      auto m = sc.mark();
-      if (refutes<typename List::Item, typename List::Inner>(sc, r)) return true;
-      sc.reset(m);
-      pass_over(sc);
+  if constexpr (comparable_read<C, typename BaseOfParts<Opt>::type, T>) {
+    if (same_read<C, typename BaseOfParts<Opt>::type, T>()) {
+      if (c == 'n') return false;
+      return refutes<typename Opt::Item, typename Opt::Inner>(sc, r);
     }
-  } else if constexpr (reads_in_place<C>() && content_read_is<C, RecordBase<C>, T>()) {
-    return refutes_record<C>(sc, r, {}, 0);
-  } else if constexpr (content_read_is<C, TaggedB, T>()) {
-    return refutes_tagged<TaggedB>(sc, r, std::nullopt);
-  } else if constexpr (content_read_is<C, LastWinsB, T>()) {
+  }
+  if constexpr (comparable_read<C, typename BaseOfParts<List>::type, T>) {
+    if (same_read<C, typename BaseOfParts<List>::type, T>()) {
+      // A list fails where an element does.
+      sc.eat();
+      bool first = true;
+      while (true) {
+        auto more = sc.next_element(first);
+        if (!more || !*more) return false;
+        auto m = sc.mark();
+        if (refutes<typename List::Item, typename List::Inner>(sc, r)) return true;
+        sc.reset(m);
+        pass_over(sc);
+      }
+    }
+  }
+  if constexpr (has_record_base<C> && comparable_read<C, RecordBase<C>, T>) {
+    if (same_in_place<C>() && same_read<C, RecordBase<C>, T>()) return refutes_record<C>(sc, r, {}, 0);
+  }
+  if constexpr (comparable_read<C, TaggedB, T>) {
+    if (same_read<C, TaggedB, T>()) return refutes_tagged<TaggedB>(sc, r, std::nullopt);
+  }
+  if constexpr (comparable_read<C, LastWinsB, T>) {
     // Read as the content's JSON value: the last tag member, on the value
     // road, the default tag without one.
     using D = typename LastWinsB::Base;
-    if constexpr (content_read_is<D, TaggedBase<D>, T>())
-      return refutes_tagged<TaggedBase<D>>(sc, Rules{Road::Value, true}, LastWinsB::default_index);
-    else
-      return false;
-  } else if constexpr (content_read_is<C, UntaggedB, T>()) {
+    if constexpr (comparable_read<D, TaggedBase<D>, T>) {
+      if (same_read<C, LastWinsB, T>() && same_read<D, TaggedBase<D>, T>())
+        return refutes_tagged<TaggedBase<D>>(sc, Rules{Road::Value, true}, LastWinsB::default_index);
+    }
+  }
+  if constexpr (comparable_read<C, UntaggedB, T>) {
     // No form reads it (each is tried on the untagged union's road).
-    auto start = sc.mark();
-    return [&]<std::size_t... I>(std::index_sequence<I...>) {
-      return ([&] {
-        sc.reset(start);
-        using F = std::tuple_element_t<I, typename UntaggedB::FormList>;
-        return refutes<typename F::type, typename F::Coder>(sc, Rules{Road::Attempt, r.as_value});
-      }() && ...);
-    }(std::make_index_sequence<std::tuple_size_v<typename UntaggedB::FormList>>{});
-  } else if (c != '[' && c != '{') {
+    if (same_read<C, UntaggedB, T>())
+      return refutes_forms<typename UntaggedB::FormList>(
+          sc, sc.mark(), Rules{Road::Attempt, r.as_value},
+          std::make_index_sequence<std::tuple_size_v<typename UntaggedB::FormList>>{});
+  }
+  if (c != '[' && c != '{') {
     // A scalar is small: its content is tried as it is.
     auto x = sc.read_content();
     T v{};
     return x && !C::read(*x, v, r.road);
-  } else {
-    return false;
   }
+  return false;
 }
 
 template <class T, class D>
