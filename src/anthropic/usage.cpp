@@ -1,6 +1,7 @@
 #include "anthropic/usage.hpp"
 
 #include "schema/record.hpp"
+#include "schema/union.hpp"
 #include "schema/declare.hpp"
 
 namespace qx::schema {

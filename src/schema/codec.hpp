@@ -86,10 +86,14 @@ struct TextIn {
   // fast road): what an untagged union buffers is read as that value holds
   // it, a repeated member keeping its last value.
   bool as_value = false;
+  // A failure here only sends the caller to another road (an untagged
+  // union trying a form whose failure on text it does not trust): a union
+  // reader may then fail at once where it would buffer to find its error.
+  bool attempt = false;
 
-  TextIn at(const Path& p) const { return TextIn{sc, p, sink, as_value}; }
+  TextIn at(const Path& p) const { return TextIn{sc, p, sink, as_value, attempt}; }
   // The same place with nothing reported.
-  TextIn quiet() const { return TextIn{sc, path, nullptr, as_value}; }
+  TextIn quiet() const { return TextIn{sc, path, nullptr, as_value, attempt}; }
 };
 
 using json::fail;

@@ -9,11 +9,18 @@
 // several codecs share) is named `…Desc`.
 //
 // A declared codec has the three roads' readers and writer, plus the text
-// writers (plain, and with a union's tag member merged in) and the reader of
-// a union variant's members straight from text.
+// writers (plain, and with a union's tag member merged in), the reader of
+// a union variant's members straight from text, and the check whether its
+// content read surely fails on a value, from the value's text (see
+// detail::refutes in union.hpp; a .cpp that defines a codec includes it).
 #pragma once
 
 #include "schema/codec.hpp"
+
+namespace qx::schema::detail {
+template <class T, class D>
+bool refutes_as(json::Scanner& sc, Road road, bool as_value);
+}  // namespace qx::schema::detail
 
 #define QX_DECLARE_CODEC(T)                                                                           \
   template <>                                                                                         \
@@ -25,6 +32,7 @@
     static void write_tagged_text(std::string& out, const T& v, std::string_view key, std::string_view tag); \
     static ::qx::schema::Status read_variant_text(::qx::schema::TextIn in, T& out,                    \
                                                   const ::qx::schema::VariantText& vt);              \
+    static bool refutes(::qx::json::Scanner& sc, ::qx::schema::Road road, bool as_value);            \
   }
 
 #define QX_DEFINE_CODEC(T, D)                                                                            \
@@ -33,11 +41,19 @@
     return D::read(c, out, road);                                                                        \
   }                                                                                                      \
   ::qx::json::Value Codec<T>::write(const T& v) { return D::write(v); }                                  \
-  QX_DEFINE_CODEC_TEXT(T, D)
+  bool Codec<T>::refutes(::qx::json::Scanner& sc, ::qx::schema::Road road, bool as_value) {             \
+    return ::qx::schema::detail::refutes_as<T, D>(sc, road, as_value);                                  \
+  }                                                                                                      \
+  QX_DEFINE_CODEC_WRITERS(T, D)
 
 // The text writers and the variant reader of a declared codec from its
-// description; a codec whose readers are written by hand uses it alone.
+// description; a codec whose readers are written by hand uses it alone (its
+// content read not being the description's, it never refutes a value).
 #define QX_DEFINE_CODEC_TEXT(T, D)                                                                       \
+  bool Codec<T>::refutes(::qx::json::Scanner&, ::qx::schema::Road, bool) { return false; }             \
+  QX_DEFINE_CODEC_WRITERS(T, D)
+
+#define QX_DEFINE_CODEC_WRITERS(T, D)                                                                    \
   void Codec<T>::write_text(std::string& out, const T& v) { ::qx::schema::write_with<D>(out, v); }      \
   void Codec<T>::write_tagged_text(std::string& out, const T& v, std::string_view key, std::string_view tag) { \
     ::qx::schema::write_tagged_with<D>(out, v, key, tag);                                                \

@@ -35,7 +35,23 @@ json::Result<std::size_t> tag_from_content(const Content& c, Road road, const Ta
   return std::unexpected(json::invalid_type(c.describe(), "variant identifier"));
 }
 
-json::Result<std::size_t> members_pass_text(json::Scanner& sc, const TagSpec& spec, Content& rest) {
+// A member's value as the first pass keeps it (see KeepAs): skipped ones as
+// nothing, read or skipped with the errors of reading it whole.
+json::Result<std::optional<Content>> kept_member(json::Scanner& sc, KeepAs as) {
+  if (as == KeepAs::Whole || (as == KeepAs::ScalarOnly && sc.peek_ws() != '[' && sc.peek_ws() != '{')) {
+    auto v = sc.read_content();
+    if (!v) return std::unexpected(std::move(v.error()));
+    return std::optional<Content>(std::move(*v));
+  }
+  int c = sc.peek_ws();
+  json::Scanner::StrictSkips strict(sc);
+  if (auto st = sc.skip_value(); !st) return std::unexpected(std::move(st.error()));
+  if (as == KeepAs::Skip) return std::optional<Content>();
+  if (c == '[') return std::optional<Content>(Content{json::ContentList{}});
+  return std::optional<Content>(Content{json::ContentMembers{}});
+}
+
+json::Result<std::size_t> members_pass_text(json::Scanner& sc, const TagSpec& spec, Content& rest, KeepMember keep) {
   json::ContentMembers members;
   std::optional<std::size_t> tag;
   bool first = true;
@@ -54,11 +70,12 @@ json::Result<std::size_t> members_pass_text(json::Scanner& sc, const TagSpec& sp
       tag = *t;
       continue;
     }
-    std::string key(*k);
+    KeepAs as = keep ? keep(*k) : KeepAs::Whole;
+    std::string key(as == KeepAs::Skip ? std::string_view{} : *k);
     if (auto st = sc.parse_colon(); !st) return std::unexpected(std::move(st.error()));
-    auto v = sc.read_content();
+    auto v = kept_member(sc, as);
     if (!v) return std::unexpected(std::move(v.error()));
-    members.push_back(json::ContentMember{std::move(key), std::move(*v)});
+    if (*v) members.push_back(json::ContentMember{std::move(key), std::move(**v)});
   }
   if (!tag) return std::unexpected(json::missing_field(spec.tag_key));
   rest = Content{std::move(members)};
@@ -98,13 +115,14 @@ json::Result<std::size_t> match_tag(std::string_view s, const TagSpec& spec) {
   return std::unexpected(json::unknown_variant(s, spec.tags));
 }
 
-json::Result<std::size_t> tagged_first_pass_text(json::Scanner& sc, const TagSpec& spec, Content& rest) {
+json::Result<std::size_t> tagged_first_pass_text(json::Scanner& sc, const TagSpec& spec, Content& rest,
+                                                 KeepMember keep) {
   int c = sc.peek_ws();
   if (c < 0) return sc.fail_peek("EOF while parsing a value");
   if (c != '{' && c != '[') return std::unexpected(sc.peek_invalid_type(tagged_expecting(spec)));
   if (auto st = sc.enter(); !st) return std::unexpected(std::move(st.error()));
   sc.eat();
-  auto r = c == '{' ? members_pass_text(sc, spec, rest) : elements_pass_text(sc, spec, rest);
+  auto r = c == '{' ? members_pass_text(sc, spec, rest, keep) : elements_pass_text(sc, spec, rest);
   sc.leave();
   auto end = c == '{' ? sc.end_map() : sc.end_seq();
   if (!r) return std::unexpected(sc.fix(std::move(r.error())));

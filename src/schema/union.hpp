@@ -29,6 +29,16 @@
 // scanner is then rewound and the value buffered as above, so that results,
 // errors and positions are the buffered road's.
 //
+// Failing from text holds no more than the failure needs. A tagged union
+// whose variant is a record finds its tag by a first pass that skips the
+// other members strictly, and buffers only the members the record reads
+// (read_general). An untagged union whose forms all surely fail on the
+// value's content (detail::refutes judges that from the text) reports its
+// mismatch after a strict skip. Inside an untagged union's attempt at a form
+// whose failure it does not trust (TextIn::attempt), unions fail at once.
+// Each gives the buffered road's results, errors and positions, which
+// read_buffered keeps for comparison.
+//
 // An alternative may name further tags that select it when read, prefixes
 // among them (Alt, AltAlso). A tagged union declares other reading rules by
 // wrapping its description: TextAsValue and TextThroughValue (from text, the
@@ -92,8 +102,18 @@ struct TagSpec {
 // one); else the unknown-variant error naming the written tags.
 json::Result<std::size_t> match_tag(std::string_view s, const TagSpec& spec);
 
+// What the first pass keeps of a member other than the tag: nothing (the
+// value skipped), the value whole, or, for a member read by a plain scalar
+// codec, the value whole unless it is an array or an object, kept then as an
+// empty one (such a codec fails on any array or object alike).
+enum class KeepAs : std::uint8_t { Skip, Whole, ScalarOnly };
+using KeepMember = KeepAs (*)(std::string_view key);
+
 // The first pass on the text road: the variant's position and the rest.
-json::Result<std::size_t> tagged_first_pass_text(json::Scanner& sc, const TagSpec& spec, Content& rest);
+// With `keep`, an object's members are kept as it says (the rest holding
+// only those); without, every member is kept whole.
+json::Result<std::size_t> tagged_first_pass_text(json::Scanner& sc, const TagSpec& spec, Content& rest,
+                                                 KeepMember keep = nullptr);
 // The first pass on a content road: the variant's position, the value left
 // in place (the tag member, or element 0, is the rest's to skip).
 json::Result<std::size_t> tagged_tag_of_content(const Content& c, Road road, const TagSpec& spec);
@@ -141,6 +161,43 @@ json::Result<std::optional<std::size_t>> first_tag_text(json::Scanner& sc, const
 }  // namespace detail
 
 namespace detail {
+
+// The plain scalar codecs: on a content road they read their one kind and
+// fail on any array or object with the invalid-type error, whose text names
+// the kind only.
+template <class C>
+constexpr bool plain_scalar_codec =
+    std::is_same_v<C, Codec<std::string>> || std::is_same_v<C, Codec<std::optional<std::string>>> ||
+    std::is_same_v<C, Codec<bool>> || std::is_same_v<C, Codec<std::optional<bool>>> ||
+    std::is_same_v<C, Codec<double>> || std::is_same_v<C, Codec<std::optional<double>>> ||
+    std::is_same_v<C, Codec<std::uint8_t>> || std::is_same_v<C, Codec<std::optional<std::uint8_t>>> ||
+    std::is_same_v<C, Codec<std::uint32_t>> || std::is_same_v<C, Codec<std::optional<std::uint32_t>>> ||
+    std::is_same_v<C, Codec<std::uint64_t>> || std::is_same_v<C, Codec<std::optional<std::uint64_t>>> ||
+    std::is_same_v<C, Codec<std::int64_t>> || std::is_same_v<C, Codec<std::optional<std::int64_t>>>;
+template <class Fields>
+struct ScalarFields;
+template <class... Fs>
+struct ScalarFields<std::tuple<Fs...>> {
+  static constexpr std::array<bool, sizeof...(Fs)> of = {plain_scalar_codec<typename Fs::Coder>...};
+};
+
+// The generic record codec a description derives from (void for others).
+template <class T, Lit P, Lit N, Reports R, class... Fs>
+RecordCodec<T, P, N, R, Fs...> record_base_of(const RecordCodec<T, P, N, R, Fs...>*);
+void record_base_of(...);
+template <class D>
+using RecordBase = decltype(record_base_of(static_cast<const D*>(nullptr)));
+// Whether D derives from the generic record codec, and (at run time, as
+// addresses of functions compare) whether its name lookup and in-place reads
+// are the generic ones.
+template <class D>
+constexpr bool has_record_base = !std::is_void_v<RecordBase<D>>;
+template <class D>
+bool same_in_place() {
+  using B = RecordBase<D>;
+  return &D::read_in_place == &B::read_in_place && &D::find == &B::find;
+}
+
 // Whether the description lists the union's alternatives in variant order.
 template <class U, class Listed, std::size_t... I>
 constexpr bool in_variant_order(std::index_sequence<I...>) {
@@ -153,6 +210,8 @@ constexpr bool in_variant_order(std::index_sequence<I...>) {
 template <class U, Lit Name, Lit TagKey, Catch C, class... Alts>
 struct Tagged {
   using Union = U;
+  using Alternatives = std::tuple<Alts...>;
+  static constexpr Catch catch_rule = C;
   static_assert(detail::in_variant_order<U, std::tuple<Alts...>>(std::index_sequence_for<Alts...>{}),
                 "a tagged union lists every alternative of its variant, in order");
   static constexpr std::array<std::string_view, sizeof...(Alts)> tags = {Alts::tag...};
@@ -526,7 +585,66 @@ struct Tagged {
 
   static Status read(TextIn in, U& out) {
     if (read_text_fast(in, out, std::nullopt, false)) return {};
-    return read_buffered(in, out);
+    if (in.attempt) return fall_back();
+    return read_general(in, out);
+  }
+
+  // What the first pass keeps of a member for alternative I's record, which
+  // reads its members from the rest in place and passes over the others.
+  template <std::size_t I>
+  static detail::KeepAs keep_for(std::string_view key) {
+    using D = AltCoder<I>;
+    std::size_t f = D::find(key);
+    if (f == D::N) return detail::KeepAs::Skip;
+    return detail::ScalarFields<typename D::Fields>::of[f] ? detail::KeepAs::ScalarOnly : detail::KeepAs::Whole;
+  }
+  template <std::size_t I>
+  static constexpr bool keeps = [] {
+    if constexpr (catch_all<I>) return false;
+    else return detail::has_record_base<AltCoder<I>>;
+  }();
+  template <std::size_t I>
+  static constexpr detail::KeepMember keeper() {
+    if constexpr (keeps<I>) return &keep_for<I>;
+    else return nullptr;
+  }
+  static constexpr std::array<detail::KeepMember, sizeof...(Alts)> keepers =
+      []<std::size_t... I>(std::index_sequence<I...>) {
+        return std::array<detail::KeepMember, sizeof...(Alts)>{keeper<I>()...};
+      }(std::index_sequence_for<Alts...>{});
+  static detail::KeepAs keep_none(std::string_view) { return detail::KeepAs::Skip; }
+  template <std::size_t I>
+  static bool in_place_one() {
+    if constexpr (keeps<I>) return detail::same_in_place<AltCoder<I>>();
+    else return false;
+  }
+  static constexpr std::array<bool (*)(), sizeof...(Alts)> in_place = []<std::size_t... I>(std::index_sequence<I...>) {
+    return std::array<bool (*)(), sizeof...(Alts)>{&in_place_one<I>...};
+  }(std::index_sequence_for<Alts...>{});
+
+  // The general road from text without holding the whole value, for an
+  // object whose variant is a record: a first pass finds the tag, skipping
+  // every other member as strictly as buffering reads it (so its errors and
+  // positions are read_buffered's), and a second keeps only the members the
+  // record reads (see KeepAs), from which the variant is read as from the
+  // whole rest. Anything else takes read_buffered.
+  static Status read_general(TextIn in, U& out) {
+    auto& sc = in.sc;
+    if (sc.peek_ws() != '{') return read_buffered(in, out);
+    auto start = sc.mark();
+    json::Scanner::StrictSkips strict(sc);
+    Content rest;
+    auto idx = detail::tagged_first_pass_text(sc, spec(), rest, &keep_none);
+    if (!idx) return fail(std::move(idx.error()));
+    detail::KeepMember keep = keepers[*idx] && in_place[*idx]() ? keepers[*idx] : nullptr;
+    sc.reset(start);
+    if (!keep) return read_buffered(in, out);
+    auto again = detail::tagged_first_pass_text(sc, spec(), rest, keep);
+    if (!again || *again != *idx) {  // the same text read again: never, but the old road decides then
+      sc.reset(start);
+      return read_buffered(in, out);
+    }
+    return readers[*idx](rest, out, {}, 0);
   }
   // The general road from text: the tag read and the rest buffered.
   static Status read_buffered(TextIn in, U& out) {
@@ -666,6 +784,7 @@ struct ContentRoad : D {
 // or the same error.
 template <class D, Lit DefaultTag = "">
 struct LastWins : D {
+  using Base = D;
   static constexpr std::optional<std::size_t> default_index = [] {
     std::optional<std::size_t> found;
     for (std::size_t i = 0; i < D::tags.size(); ++i)
@@ -690,6 +809,7 @@ struct LastWins : D {
   }
   static Status read(TextIn in, typename D::Union& out) {
     if (D::read_text_fast(in, out, default_index, true)) return {};
+    if (in.attempt) return fall_back();
     return read_buffered(in, out);
   }
   // The general road from text: the value buffered whole.
@@ -700,8 +820,24 @@ struct LastWins : D {
   }
 };
 
+namespace detail {
+// The rules a value is read by on a content road: the road its codec is
+// given, and whether the content is that of a JSON value (at every level a
+// repeated member keeping its last value).
+struct Rules {
+  Road road = Road::Attempt;
+  bool as_value = false;
+};
+// Whether codec C surely fails to read, by rules `r`, the content of the
+// well-formed value at the scanner (false when it cannot tell). The scanner
+// is left anywhere.
+template <class T, class C>
+bool refutes(json::Scanner& sc, Rules r);
+}  // namespace detail
+
 template <class U, Lit Name, class... Forms>
 struct Untagged {
+  using FormList = std::tuple<Forms...>;
   static_assert(detail::in_variant_order<U, std::tuple<Forms...>>(std::index_sequence_for<Forms...>{}),
                 "an untagged union lists every form of its variant, in order");
   template <std::size_t... I>
@@ -741,7 +877,11 @@ struct Untagged {
     using F = std::tuple_element_t<I, std::tuple<Forms...>>;
     if (!(shapes[I] & bit)) return false;
     typename F::type v{};
-    if (F::Coder::read(in.quiet(), v)) {
+    // A failure of a form that is not exact is not trusted (the value is
+    // then read as content), so unions inside it may fail at once.
+    TextIn q = in.quiet();
+    q.attempt = in.attempt || !exacts[I];
+    if (F::Coder::read(q, v)) {
       out.template emplace<I>(std::move(v));
       return true;
     }
@@ -758,9 +898,50 @@ struct Untagged {
   // The forms the first byte leaves are read straight from the text when
   // that gives what the buffered road gives; the value is buffered only
   // when forms overlap or the direct read fails (so errors stay the same).
+  //
+  // When no form reads it from text, the value is skipped as strictly as
+  // buffering reads it (the same errors at the same positions) and, where
+  // every form surely fails on its content (a form of another shape, an
+  // exact form that failed on the text, or one that detail::refutes), the
+  // mismatch is reported where buffering would have left the scanner,
+  // without buffering. Otherwise the value is buffered and tried as content.
   static Status read(TextIn in, U& out) {
     unsigned bit = shape_of_byte(in.sc.peek_ws());
-    if (bit && direct(bit) && try_text_forms(in, out, bit, std::index_sequence_for<Forms...>{})) return {};
+    bool tried = bit && direct(bit);
+    if (tried && try_text_forms(in, out, bit, std::index_sequence_for<Forms...>{})) return {};
+    if (in.attempt) return fall_back();
+    if (!in.as_value) {
+      auto& sc = in.sc;
+      auto start = sc.mark();
+      {
+        json::Scanner::StrictSkips strict(sc);
+        if (auto st = sc.skip_value(); !st) return st;
+      }
+      auto end = sc.mark();
+      bool none = all_refuted(sc, start, bit, tried, std::index_sequence_for<Forms...>{});
+      if (none) {
+        sc.reset(end);
+        return fail(json::untagged_mismatch(Name.view()));
+      }
+      sc.reset(start);
+    }
+    return read_buffered(in, out);
+  }
+  template <std::size_t... I>
+  static bool all_refuted(json::Scanner& sc, json::Scanner::Mark start, unsigned bit, bool tried,
+                          std::index_sequence<I...>) {
+    return (refuted<I>(sc, start, bit, tried) && ...);
+  }
+  template <std::size_t I>
+  static bool refuted(json::Scanner& sc, json::Scanner::Mark start, unsigned bit, bool tried) {
+    using F = std::tuple_element_t<I, std::tuple<Forms...>>;
+    if (!(shapes[I] & bit)) return true;
+    if (tried && exacts[I]) return true;
+    sc.reset(start);
+    return detail::refutes<typename F::type, typename F::Coder>(sc, detail::Rules{});
+  }
+  // The general road from text: the value buffered and tried as content.
+  static Status read_buffered(TextIn in, U& out) {
     auto c = in.sc.read_content();
     if (!c) return fail(std::move(c.error()));
     if (in.as_value) return read(json::content_as_value(*c), out, Road::Buffered);
@@ -792,3 +973,366 @@ struct Untagged {
 };
 
 }  // namespace qx::schema
+
+// ---------------------------------------------------------------- refuting a value's content from its text
+
+namespace qx::schema::detail {
+
+// The generic codecs a codec derives from, found by deduction (void for
+// none); each is used only where the codec's content read is the generic
+// one, so that a codec with rules of its own is never judged by these.
+template <class T, class E>
+struct ListParts {
+  using Base = ListCodec<T, E>;
+  using Item = T;
+  using Inner = E;
+};
+template <class T, class E>
+ListParts<T, E> list_parts_of(const ListCodec<T, E>*);
+void list_parts_of(...);
+template <class T, class E>
+struct OptParts {
+  using Base = OptCodec<T, E>;
+  using Item = T;
+  using Inner = E;
+};
+template <class T, class E>
+OptParts<T, E> opt_parts_of(const OptCodec<T, E>*);
+void opt_parts_of(...);
+template <class U, Lit N, Lit K, Catch C, class... A>
+Tagged<U, N, K, C, A...> tagged_base_of(const Tagged<U, N, K, C, A...>*);
+void tagged_base_of(...);
+template <class D, Lit Def>
+LastWins<D, Def> last_wins_base_of(const LastWins<D, Def>*);
+void last_wins_base_of(...);
+template <class U, Lit N, class... F>
+Untagged<U, N, F...> untagged_base_of(const Untagged<U, N, F...>*);
+void untagged_base_of(...);
+template <class C>
+using ListPartsOf = decltype(list_parts_of(static_cast<const C*>(nullptr)));
+template <class C>
+using OptPartsOf = decltype(opt_parts_of(static_cast<const C*>(nullptr)));
+template <class C>
+using TaggedBase = decltype(tagged_base_of(static_cast<const C*>(nullptr)));
+template <class C>
+using LastWinsBase = decltype(last_wins_base_of(static_cast<const C*>(nullptr)));
+template <class C>
+using UntaggedBase = decltype(untagged_base_of(static_cast<const C*>(nullptr)));
+template <class P>
+struct BaseOfParts {
+  using type = typename P::Base;
+};
+template <>
+struct BaseOfParts<void> {
+  using type = void;
+};
+
+// Whether C's content read is B's: B not void and C's read of content
+// B's (at run time, as addresses of functions compare).
+template <class C, class B, class T>
+constexpr bool comparable_read = [] {
+  if constexpr (std::is_void_v<B>) return false;
+  else return requires { static_cast<Status (*)(const Content&, T&, Road)>(&C::read); };
+}();
+template <class C, class B, class T>
+bool same_read() {
+  using Fn = Status (*)(const Content&, T&, Road);
+  return static_cast<Fn>(&C::read) == static_cast<Fn>(&B::read);
+}
+
+// Skips a well-formed value whose content does not matter.
+inline void pass_over(json::Scanner& sc) {
+  json::Scanner::StrictSkips loose(sc, false);
+  (void)sc.skip_value();
+}
+
+template <class Fields>
+struct FieldFacts;
+template <class... Fs>
+struct FieldFacts<std::tuple<Fs...>> {
+  static constexpr bool may_end[sizeof...(Fs) == 0 ? 1 : sizeof...(Fs)] = {Fs::may_end_array...};
+};
+
+// Member f of a record's Fields.
+template <class Fields, std::size_t... I>
+bool refutes_field([[maybe_unused]] json::Scanner& sc, [[maybe_unused]] Rules r, [[maybe_unused]] std::size_t f,
+                   std::index_sequence<I...>) {
+  bool out = false;
+  (void)((f == I ? (out = refutes<typename std::tuple_element_t<I, Fields>::Value,
+                                  typename std::tuple_element_t<I, Fields>::Coder>(sc, r),
+                    true)
+                 : false) ||
+         ...);
+  return out;
+}
+
+// Whether record D surely fails on the object or array at the scanner, as
+// read_in_place reads it (less the member `skip_key`, or the elements
+// before `first`): a named member that fails, one repeated (where the
+// content is a value's, the last of a name counts instead), a required one
+// missing, surplus or missing elements.
+template <class D>
+bool refutes_record(json::Scanner& sc, Rules r, std::string_view skip_key, std::size_t first) {
+  constexpr std::size_t N = D::N;
+  using Fields = typename D::Fields;
+  auto field = [&](std::size_t f) { return refutes_field<Fields>(sc, r, f, std::make_index_sequence<N>{}); };
+  int c = sc.peek_ws();
+  sc.eat();
+  if (c == '{') {
+    std::array<std::optional<json::Scanner::Mark>, N == 0 ? 1 : N> last{};
+    std::bitset<N == 0 ? 1 : N> seen;
+    bool first_member = true;
+    std::string scratch;
+    while (true) {
+      auto more = sc.next_key(first_member);
+      if (!more) return false;
+      if (!*more) break;
+      auto k = sc.parse_str(scratch);
+      if (!k) return false;
+      std::size_t f = (!skip_key.empty() && *k == skip_key) ? N : D::find(*k);
+      if (!sc.parse_colon()) return false;
+      if (f < N) {
+        if (seen[f] && !r.as_value) return true;  // a repeated member
+        seen[f] = true;
+        last[f] = sc.mark();
+        if (!r.as_value && field(f)) return true;
+        sc.reset(*last[f]);
+      }
+      pass_over(sc);
+    }
+    if (r.as_value)
+      for (std::size_t f = 0; f < N; ++f) {
+        if (!last[f]) continue;
+        sc.reset(*last[f]);
+        if (field(f)) return true;
+      }
+    return !D::check_missing(seen);
+  }
+  bool first_element = true;
+  std::size_t at = 0;
+  while (true) {
+    auto more = sc.next_element(first_element);
+    if (!more) return false;
+    if (!*more) break;
+    if (at >= first && at - first < N) {
+      auto m = sc.mark();
+      if (field(at - first)) return true;
+      sc.reset(m);
+    }
+    pass_over(sc);
+    ++at;
+  }
+  std::size_t given = at > first ? at - first : 0;
+  if (given > N) return true;
+  for (std::size_t i = given; i < N; ++i)
+    if (!FieldFacts<Fields>::may_end[i]) return true;
+  return false;
+}
+
+// The alternative a tag value at the scanner selects, as the content road
+// reads it: a string by name, an unsigned integer by position off the
+// value road; nullopt where that read fails.
+inline std::optional<std::size_t> tag_of_text(json::Scanner& sc, const TagSpec& spec, Road road) {
+  int c = sc.peek_ws();
+  if (c == '"') {
+    sc.eat();
+    std::string scratch;
+    auto s = sc.parse_str(scratch);
+    if (!s) return std::nullopt;
+    auto idx = match_tag(*s, spec);
+    if (!idx) return std::nullopt;
+    return *idx;
+  }
+  if (road == Road::Value || !(c >= '0' && c <= '9')) return std::nullopt;
+  auto n = sc.parse_number();
+  if (!n || n->kind != json::Number::Kind::Unsigned) return std::nullopt;
+  if (n->u < spec.tags.size()) return static_cast<std::size_t>(n->u);
+  if (spec.catch_last) return spec.tags.size() - 1;
+  return std::nullopt;
+}
+
+// Alternative I of tagged union B on the object or array at the scanner,
+// less the tag member or the elements before `first`.
+template <class B, std::size_t I>
+bool refutes_variant(json::Scanner& sc, Rules r, std::string_view skip_key, std::size_t first) {
+  using Alts = typename B::Alternatives;
+  using A = std::tuple_element_t<I, Alts>;
+  if constexpr (B::catch_rule == Catch::Last && I + 1 == std::tuple_size_v<Alts>) {
+    // A unit variant: an array form may hold nothing after its tag.
+    if (sc.peek_ws() != '[') return false;
+    sc.eat();
+    bool first_element = true;
+    std::size_t n = 0;
+    while (true) {
+      auto more = sc.next_element(first_element);
+      if (!more || !*more) break;
+      pass_over(sc);
+      ++n;
+    }
+    return n > 1;
+  } else if constexpr (has_record_base<typename A::Coder>) {
+    return same_in_place<typename A::Coder>() && refutes_record<typename A::Coder>(sc, r, skip_key, first);
+  } else {
+    return false;
+  }
+}
+template <class B, std::size_t... I>
+bool refutes_variant_at(json::Scanner& sc, Rules r, std::size_t idx, std::string_view skip_key, std::size_t first,
+                        std::index_sequence<I...>) {
+  bool out = false;
+  (void)((idx == I ? (out = refutes_variant<B, I>(sc, r, skip_key, first), true) : false) || ...);
+  return out;
+}
+
+// Tagged union B (its content read the generic one) on the object or array
+// at the scanner, by rules `r`; `default_index` stands for a missing tag
+// member (a LastWins reader's default tag).
+template <class B>
+bool refutes_tagged(json::Scanner& sc, Rules r, std::optional<std::size_t> default_index) {
+  constexpr auto spec = B::spec();
+  using Alts = typename B::Alternatives;
+  constexpr std::size_t count = std::tuple_size_v<Alts>;
+  int c = sc.peek_ws();
+  auto start = sc.mark();
+  std::optional<std::size_t> idx;
+  std::size_t first = 0;
+  std::string_view skip_key;
+  if (c == '{') {
+    sc.eat();
+    bool first_member = true;
+    bool tagged = false;
+    std::string scratch;
+    while (true) {
+      auto more = sc.next_key(first_member);
+      if (!more) return false;
+      if (!*more) break;
+      auto k = sc.parse_str(scratch);
+      if (!k) return false;
+      bool is_tag = *k == spec.tag_key;
+      if (!sc.parse_colon()) return false;
+      if (!is_tag) {
+        pass_over(sc);
+        continue;
+      }
+      if (tagged && !r.as_value) return true;  // a repeated tag member
+      tagged = true;
+      auto value = sc.mark();
+      idx = tag_of_text(sc, spec, r.road);
+      if (idx) continue;
+      if (!r.as_value) return true;
+      sc.reset(value);  // a later tag member may still count
+      pass_over(sc);
+    }
+    if (!tagged) idx = default_index;
+    if (!idx) return true;  // no tag, or the last one fails
+    skip_key = spec.tag_key;
+  } else {
+    sc.eat();
+    bool first_element = true;
+    auto more = sc.next_element(first_element);
+    if (!more) return false;
+    if (!*more) return true;  // no tag
+    idx = tag_of_text(sc, spec, r.road);
+    if (!idx) return true;
+    first = 1;
+  }
+  sc.reset(start);
+  return refutes_variant_at<B>(sc, Rules{Road::Buffered, r.as_value}, *idx, skip_key, first,
+                               std::make_index_sequence<count>{});
+}
+
+// Every form of an untagged union, each on the value at `start`.
+template <class FormList, std::size_t I>
+bool refutes_form(json::Scanner& sc, json::Scanner::Mark start, Rules r) {
+  using F = std::tuple_element_t<I, FormList>;
+  sc.reset(start);
+  return refutes<typename F::type, typename F::Coder>(sc, r);
+}
+template <class FormList, std::size_t... I>
+bool refutes_forms(json::Scanner& sc, json::Scanner::Mark start, Rules r, std::index_sequence<I...>) {
+  return (refutes_form<FormList, I>(sc, start, r) && ...);
+}
+
+template <class T, class C>
+bool refutes(json::Scanner& sc, Rules r) {
+  int c = sc.peek_ws();
+  if (!(shape_of<C>() & shape_of_byte(c))) return true;
+  if constexpr (exact_of<C>() && requires(TextIn in, T& v) { C::read(in, v); }) {
+    // An exact codec fails on the text as on an untagged union's content;
+    // on other roads, or on a value's content, only where it reads no
+    // arrays or objects (it reads scalars alike on every road).
+    constexpr bool scalar_only = (shape_of<C>() & (shape::List | shape::Object)) == 0;
+    if ((r.road == Road::Attempt && !r.as_value) || scalar_only) {
+      Path root;
+      TextIn in{sc, root, nullptr};
+      json::Scanner::StrictSkips strict(sc);
+      T v{};
+      return !C::read(in, v);
+    }
+  }
+  if constexpr (requires { C::refutes(sc, r.road, r.as_value); }) {
+    return C::refutes(sc, r.road, r.as_value);  // a declared codec, through its description
+  }
+  using List = ListPartsOf<C>;
+  using Opt = OptPartsOf<C>;
+  using TaggedB = TaggedBase<C>;
+  using LastWinsB = LastWinsBase<C>;
+  using UntaggedB = UntaggedBase<C>;
+  if constexpr (comparable_read<C, typename BaseOfParts<Opt>::type, T>) {
+    if (same_read<C, typename BaseOfParts<Opt>::type, T>()) {
+      if (c == 'n') return false;
+      return refutes<typename Opt::Item, typename Opt::Inner>(sc, r);
+    }
+  }
+  if constexpr (comparable_read<C, typename BaseOfParts<List>::type, T>) {
+    if (same_read<C, typename BaseOfParts<List>::type, T>()) {
+      // A list fails where an element does.
+      sc.eat();
+      bool first = true;
+      while (true) {
+        auto more = sc.next_element(first);
+        if (!more || !*more) return false;
+        auto m = sc.mark();
+        if (refutes<typename List::Item, typename List::Inner>(sc, r)) return true;
+        sc.reset(m);
+        pass_over(sc);
+      }
+    }
+  }
+  if constexpr (has_record_base<C> && comparable_read<C, RecordBase<C>, T>) {
+    if (same_in_place<C>() && same_read<C, RecordBase<C>, T>()) return refutes_record<C>(sc, r, {}, 0);
+  }
+  if constexpr (comparable_read<C, TaggedB, T>) {
+    if (same_read<C, TaggedB, T>()) return refutes_tagged<TaggedB>(sc, r, std::nullopt);
+  }
+  if constexpr (comparable_read<C, LastWinsB, T>) {
+    // Read as the content's JSON value: the last tag member, on the value
+    // road, the default tag without one.
+    using D = typename LastWinsB::Base;
+    if constexpr (comparable_read<D, TaggedBase<D>, T>) {
+      if (same_read<C, LastWinsB, T>() && same_read<D, TaggedBase<D>, T>())
+        return refutes_tagged<TaggedBase<D>>(sc, Rules{Road::Value, true}, LastWinsB::default_index);
+    }
+  }
+  if constexpr (comparable_read<C, UntaggedB, T>) {
+    // No form reads it (each is tried on the untagged union's road).
+    if (same_read<C, UntaggedB, T>())
+      return refutes_forms<typename UntaggedB::FormList>(
+          sc, sc.mark(), Rules{Road::Attempt, r.as_value},
+          std::make_index_sequence<std::tuple_size_v<typename UntaggedB::FormList>>{});
+  }
+  if (c != '[' && c != '{') {
+    // A scalar is small: its content is tried as it is.
+    auto x = sc.read_content();
+    T v{};
+    return x && !C::read(*x, v, r.road);
+  }
+  return false;
+}
+
+template <class T, class D>
+bool refutes_as(json::Scanner& sc, Road road, bool as_value) {
+  return refutes<T, D>(sc, Rules{road, as_value});
+}
+
+}  // namespace qx::schema::detail

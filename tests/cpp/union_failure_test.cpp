@@ -1,0 +1,235 @@
+// Unions that fail without buffering: the road read() takes against the
+// buffered road (read_buffered) over hostile values of every kind, whole
+// results or whole errors with their positions.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/payload.hpp"
+#include "json/scanner.hpp"
+#include "schema/enum.hpp"
+#include "schema/record.hpp"
+#include "schema/union.hpp"
+
+namespace qx::schema {
+namespace {
+
+enum class Size { Small, Large };
+
+struct Cat {
+  std::string name;
+};
+struct Dog {
+  std::string name;
+  std::optional<bool> good;
+  std::vector<std::uint32_t> toys;
+  std::optional<Size> size;
+};
+struct Other {};
+struct Pet : std::variant<Cat, Dog> {
+  using variant::variant;
+};
+struct PetOrOther : std::variant<Cat, Dog, Other> {
+  using variant::variant;
+};
+struct PetLast : std::variant<Cat, Dog> {
+  using variant::variant;
+};
+struct Owner {
+  std::string name;
+  std::vector<Pet> pets;
+};
+struct Zoo : std::variant<std::string, std::vector<Pet>> {
+  using variant::variant;
+};
+struct ZooLast : std::variant<std::string, std::vector<PetLast>> {
+  using variant::variant;
+};
+struct Mixed : std::variant<std::uint64_t, std::vector<std::string>, Owner, Size> {
+  using variant::variant;
+};
+struct Nested : std::variant<std::string, std::vector<Zoo>> {
+  using variant::variant;
+};
+// A catch-all variant is read from content only, never straight from text.
+struct Shelter : std::variant<std::string, std::vector<PetOrOther>> {
+  using variant::variant;
+};
+
+}  // namespace
+
+template <>
+struct Codec<Size> : Enum<Size, "small", "large"> {};
+template <>
+struct Codec<Cat> : VariantRecord<Cat, "Pet::Cat", Field<"name", &Cat::name>> {};
+template <>
+struct Codec<Dog> : VariantRecord<Dog, "Pet::Dog", Field<"name", &Dog::name>, Field<"good", &Dog::good>,
+                                  Field<"toys", &Dog::toys, Default>, Field<"size", &Dog::size>> {};
+template <>
+struct Codec<Other> : VariantRecord<Other, "Pet::Other"> {};
+template <>
+struct Codec<Pet> : Tagged<Pet, "Pet", "type", Catch::None, Alt<"cat", Cat>, Alt<"dog", Dog>> {};
+template <>
+struct Codec<PetOrOther>
+    : Tagged<PetOrOther, "PetOrOther", "type", Catch::Last, Alt<"cat", Cat>, Alt<"dog", Dog>, Alt<"other", Other>> {};
+template <>
+struct Codec<PetLast> : LastWins<Tagged<PetLast, "PetLast", "type", Catch::None, Alt<"cat", Cat>, Alt<"dog", Dog>>, "cat"> {
+};
+template <>
+struct Codec<Owner>
+    : Record<Owner, "Owner", Reports::No, Field<"name", &Owner::name>, Field<"pets", &Owner::pets, Default>> {};
+template <>
+struct Codec<Zoo> : Untagged<Zoo, "Zoo", Form<std::string>, Form<std::vector<Pet>>> {};
+template <>
+struct Codec<ZooLast> : Untagged<ZooLast, "ZooLast", Form<std::string>, Form<std::vector<PetLast>>> {};
+template <>
+struct Codec<Mixed>
+    : Untagged<Mixed, "Mixed", Form<std::uint64_t>, Form<std::vector<std::string>>, Form<Owner>, Form<Size>> {};
+template <>
+struct Codec<Nested> : Untagged<Nested, "Nested", Form<std::string>, Form<std::vector<Zoo>>> {};
+template <>
+struct Codec<Shelter> : Untagged<Shelter, "Shelter", Form<std::string>, Form<std::vector<PetOrOther>>> {};
+
+namespace {
+
+// Reads `text` as T by `read` (the whole text, as a payload), written back
+// or the error with its position.
+template <class T, class Read>
+std::string outcome(std::string_view text, Read read) {
+  json::Scanner sc(text);
+  Path root;
+  T out{};
+  auto st = finish_payload(sc, read(TextIn{sc, root, nullptr}, out));
+  if (!st) return st.error().text();
+  std::string written;
+  write_text(written, out);
+  return written;
+}
+template <class T>
+std::string read_now(std::string_view text) {
+  return outcome<T>(text, [](TextIn in, T& out) { return Codec<T>::read(in, out); });
+}
+template <class T>
+std::string read_old(std::string_view text) {
+  return outcome<T>(text, [](TextIn in, T& out) { return Codec<T>::read_buffered(in, out); });
+}
+std::string deep(std::size_t n, std::string_view inner) {
+  return std::string(n, '[') + std::string(inner) + std::string(n, ']');
+}
+
+// Pet values of every kind: right and wrong tags, repeats, wrong member
+// kinds, arrays where scalars go, the array form, too deep, malformed.
+std::vector<std::string> pet_values() {
+  std::vector<std::string> v = {
+      "null", "true", "0", "-1", "1.5", R"("s")", R"("cat")", "[]", "{}", "[0]", R"(["cat"])", R"(["cat","n"])",
+      R"(["cat","n",1])", R"([1,"n"])", R"([0,"n"])", R"(["dog","n",true,[1,2],"small"])",
+      R"(["dog","n",true,[1,2],"small",5])", R"(["other"])", R"(["other",1])", R"({"type":"cat"})",
+      R"({"type":"cat","name":"a"})", R"({"name":"a","type":"cat"})", R"({"name":"a"})",
+      R"({"type":"dog","name":"a","good":true,"toys":[1,2],"size":"large"})", R"({"type":"dog","toys":[1,-2]})",
+      R"({"type":"dog","name":"a","toys":[1,"x"]})", R"({"type":"dog","name":[1,2]})",
+      R"({"type":"dog","name":{"a":[1]}})", R"({"type":"dog","name":"a","good":[true]})",
+      R"({"type":"dog","name":"a","good":{}})", R"({"type":"dog","name":"a","size":{"small":null}})",
+      R"({"type":"dog","name":"a","size":{"small":{}}})", R"({"type":"dog","name":"a","size":[0]})",
+      R"({"type":"dog","name":"a","size":"huge"})", R"({"type":"cat","name":"a","name":"b"})",
+      R"({"type":"cat","name":[0],"name":"b"})", R"({"type":"cat","type":"cat","name":"a"})",
+      R"({"type":"cat","name":"a","type":"dog"})", R"({"type":5,"name":"a"})", R"({"type":0,"name":"a"})",
+      R"({"type":1,"name":"a"})", R"({"type":2,"name":"a"})", R"({"type":-1,"name":"a"})",
+      R"({"type":1.0,"name":"a"})", R"({"type":null})", R"({"type":["cat"]})", R"({"type":"cow"})",
+      R"({"type":"other"})", R"({"type":"other","x":[1,2]})", R"({"x":[1,2,3],"type":"dog","name":"d"})",
+      R"({"x":[1,2,3],"name":7,"type":"dog"})", R"({"type":"dog","name":"x","extra":{"deep":[[[]]]}})",
+      R"({"type":"cat","name":"\u00e9\ud83d\ude00"})", R"({"type":"cat","name":"\ud800"})",
+      R"({"type":"cat","name":"a"} )", R"( {"type" : "cat" , "name" : [ 1 , 2 ] } )",
+      // malformed
+      R"({"type":"cat","name":"a")", R"({"type":"cat",})", R"({"type":"cat","name":[1,,2]})",
+      R"({"type":"cat","name" "a"})", R"({"type":"cat",name:"a"})", R"({"type":"dog","x":[1,2})",
+      R"({"type":"dog","x":tru})", R"({"type":"dog","x":01})", R"({"type":"dog","x":"\q"})", R"([1,2)", R"([)",
+      "", "nul", "-", "x", R"({"type":"cat","name":"a"}})", R"({"type":"cat","name":"a"},)",
+      R"({"x":)" + deep(130, "") + "}", R"({"type":"cat","name":)" + deep(125, "0") + "}",
+      R"({"type":"cat","x":)" + deep(125, "0") + "}", deep(130, "0")};
+  return v;
+}
+
+// Every value above, and lists of them for the unions whose forms are
+// lists, and each cut at every byte for a few.
+std::vector<std::string> hostile_values() {
+  std::vector<std::string> out;
+  for (auto& p : pet_values()) {
+    out.push_back(p);
+    out.push_back("[" + p + "]");
+    out.push_back(R"([{"type":"cat","name":"a"},)" + p + "]");
+    out.push_back("[" + p + R"(,{"type":"cat","name":"a"}])");
+    out.push_back("[[" + p + "]]");
+    out.push_back(R"({"name":"o","pets":[)" + p + "]}");
+    out.push_back(R"({"pets":[)" + p + R"(],"name":"o"})");
+    out.push_back(R"({"name":"o","pets":[],"pets":[]})");
+  }
+  for (std::string s : {R"([{"type":"dog","name":"a","toys":[1,2]},{"x":[0],"type":"cat","name":"b"}])",
+                        R"({"name":"o","pets":[{"type":"cat","name":"a"}]})", R"(["a","b",3])"}) {
+    for (std::size_t n = 0; n <= s.size(); ++n) out.push_back(s.substr(0, n));
+  }
+  return out;
+}
+
+template <class T>
+void expect_same_roads(const std::vector<std::string>& values) {
+  for (auto& v : values) {
+    EXPECT_EQ(read_now<T>(v), read_old<T>(v)) << v;
+    // Followed by more text: an unpositioned error is positioned where
+    // each road left the scanner.
+    std::string trailing = v + " ,1";
+    EXPECT_EQ(read_now<T>(trailing), read_old<T>(trailing)) << trailing;
+  }
+}
+
+TEST(UnionFailure, TaggedReadsAsBuffered) {
+  auto values = hostile_values();
+  expect_same_roads<Pet>(values);
+  expect_same_roads<PetOrOther>(values);
+}
+
+TEST(UnionFailure, UntaggedReadsAsBuffered) {
+  auto values = hostile_values();
+  expect_same_roads<Zoo>(values);
+  expect_same_roads<ZooLast>(values);
+  expect_same_roads<Mixed>(values);
+  expect_same_roads<Nested>(values);
+  expect_same_roads<Shelter>(values);
+}
+
+// A few outcomes spelt out, so that the two roads agreeing is not all.
+TEST(UnionFailure, OutcomesSpeltOut) {
+  struct Case {
+    std::string in, out;
+  };
+  std::vector<Case> zoo = {
+      {R"([{"type":"cat","name":"a"}])", R"([{"name":"a","type":"cat"}])"},
+      // an integer tag reads on the content road of the untagged union only
+      {R"([{"type":0,"name":"a"}])", R"([{"name":"a","type":"cat"}])"},
+      {R"([{"type":"cat","name":[0,0,0]}])", "data did not match any variant of untagged enum Zoo at line 1 column 31"},
+      {R"([{"type":"cat","name":"a"},0] )", "data did not match any variant of untagged enum Zoo at line 1 column 29"},
+      {R"([{"type":"cat","name":"a"},0)", "EOF while parsing a list at line 1 column 28"},
+  };
+  EXPECT_EQ(read_now<Shelter>(R"([{"type":"cow","x":[0]}])"), R"([{"type":"other"}])");
+  for (auto& c : zoo) {
+    EXPECT_EQ(read_now<Zoo>(c.in), c.out) << c.in;
+    EXPECT_EQ(read_old<Zoo>(c.in), c.out) << c.in;
+  }
+  std::vector<Case> pet = {
+      {R"({"type":"cat","name":[0,0,0]})", "invalid type: sequence, expected a string at line 1 column 29"},
+      {R"({"x":[0],"type":"dog","name":{"a":1}})", "invalid type: map, expected a string at line 1 column 37"},
+      {R"({"type":"cat","name":[0],"name":"b"})", "invalid type: sequence, expected a string at line 1 column 36"},
+      {R"({"type":"cat","name":[0],"type":"cat"})", "duplicate field `type` at line 1 column 31"},
+  };
+  for (auto& c : pet) {
+    EXPECT_EQ(read_now<Pet>(c.in), c.out) << c.in;
+    EXPECT_EQ(read_old<Pet>(c.in), c.out) << c.in;
+  }
+  // the last tag member and the last of a repeated member count
+  EXPECT_EQ(read_now<ZooLast>(R"([{"type":"dog","name":[0],"type":"cat","name":"a"}])"), R"([{"name":"a","type":"cat"}])");
+  EXPECT_EQ(read_now<ZooLast>(R"([{"type":"cat","name":"a","name":[0]}])"),
+            "data did not match any variant of untagged enum ZooLast at line 1 column 38");
+}
+
+}  // namespace
+}  // namespace qx::schema
