@@ -87,32 +87,71 @@ std::size_t member_end(const char* s, std::size_t i, std::size_t n) {
 // Sorts the members of the object whose region (its canonical members,
 // between the braces) starts at `begin` and runs to the end of `out`: once,
 // by name, of a repeated name the last standing (as the value's object
-// keeps it).
+// keeps it). `starts` holds where each member starts in the region, in text
+// order, as the reader wrote them; a member ends at the comma before the next
+// one (the last at the region's end), so no member is scanned for its end.
 template <class Index>
-void sort_region(std::string& out, std::size_t begin) {
+void sort_region(std::string& out, std::size_t begin, const std::size_t* starts, std::size_t count) {
   const char* s = out.data() + begin;
   const std::size_t n = out.size() - begin;
-  std::vector<Index> starts;
-  for (std::size_t i = 0; i < n;) {
-    starts.push_back(static_cast<Index>(i));
-    i = member_end(s, i, n) + 1;
+  auto end_of = [&](Index k) { return k + 1 < count ? starts[k + 1] - 1 : n; };
+  // The members' places in text order, sorted by name, then by place: the
+  // last of a run of one name is the one that stands. A small object's
+  // places stay on the stack.
+  constexpr std::size_t kInline = 32;
+  Index inline_order[kInline];
+  std::vector<Index> heap_order;
+  Index* order = inline_order;
+  if (count > kInline) {
+    heap_order.resize(count);
+    order = heap_order.data();
   }
-  // By name, then by place in the text: the last of a run of one name is
-  // the one that stands.
-  std::sort(starts.begin(), starts.end(), [s](Index a, Index b) {
-    int c = compare_keys(s + a, s + b);
+  for (std::size_t k = 0; k < count; ++k) order[k] = static_cast<Index>(k);
+  std::sort(order, order + count, [&](Index a, Index b) {
+    int c = compare_keys(s + starts[a], s + starts[b]);
     return c < 0 || (c == 0 && a < b);
   });
   std::string sorted;
   sorted.reserve(n);
-  for (std::size_t k = 0; k < starts.size(); ++k) {
-    if (k + 1 < starts.size() && compare_keys(s + starts[k], s + starts[k + 1]) == 0) continue;
-    std::size_t from = starts[k];
+  for (std::size_t k = 0; k < count; ++k) {
+    if (k + 1 < count && compare_keys(s + starts[order[k]], s + starts[order[k + 1]]) == 0) continue;
+    const std::size_t from = starts[order[k]];
     if (!sorted.empty()) sorted += ',';
-    sorted.append(s + from, member_end(s, from, n) - from);
+    sorted.append(s + from, end_of(order[k]) - from);
   }
   out.replace(begin, n, sorted);
 }
+
+// The stack of member starts of the objects being read (see read_into): the
+// first entries in place, so that reading a small value allocates nothing
+// for them; past those, all of them on the heap.
+class MemberStarts {
+public:
+  std::size_t size() const { return size_; }
+  const std::size_t* data() const { return heap_.empty() ? fixed_ : heap_.data(); }
+  void push(std::size_t start) {
+    if (heap_.empty()) {
+      if (size_ < kFixed) {
+        fixed_[size_++] = start;
+        return;
+      }
+      heap_.assign(fixed_, fixed_ + size_);
+    }
+    heap_.push_back(start);
+    ++size_;
+  }
+  // Drops the entries from `n` on.
+  void truncate(std::size_t n) {
+    size_ = n;
+    if (!heap_.empty()) heap_.resize(n);
+  }
+
+private:
+  static constexpr std::size_t kFixed = 64;
+  std::size_t fixed_[kFixed];
+  std::size_t size_ = 0;
+  std::vector<std::size_t> heap_;
+};
 
 // Appends the canonical text of a string read by parse_str: as read when it
 // viewed the text (no escapes there, so none needed), re-escaped otherwise.
@@ -137,7 +176,10 @@ void append_number(std::string& out, const Number& n) {
 bool is_digit(int c) { return c >= '0' && c <= '9'; }
 
 // The same walk as Scanner::read_any, step for step, writing text.
-Status read_into(Scanner& sc, std::string& out, std::string& scratch) {
+// `starts` is the stack of member starts of the objects being read: each
+// object pushes its own above those of the objects around it and pops them
+// when it ends.
+Status read_into(Scanner& sc, std::string& out, std::string& scratch, MemberStarts& starts) {
   int c = sc.peek_ws();
   if (c < 0) return sc.fail_peek("EOF while parsing a value");
   switch (c) {
@@ -163,7 +205,7 @@ Status read_into(Scanner& sc, std::string& out, std::string& scratch) {
         if (!more) { st = std::unexpected(more.error()); break; }
         if (!*more) break;
         if (out.size() > open) out += ',';
-        if (st = read_into(sc, out, scratch); !st) break;
+        if (st = read_into(sc, out, scratch, starts); !st) break;
       }
       sc.leave();
       auto end = sc.end_seq();
@@ -180,6 +222,7 @@ Status read_into(Scanner& sc, std::string& out, std::string& scratch) {
       bool first = true;
       bool ascending = true;
       std::size_t previous = 0;  // the previous key's opening quote in out
+      const std::size_t own = starts.size();
       Status st;
       while (true) {
         auto more = sc.next_key(first);
@@ -189,21 +232,24 @@ Status read_into(Scanner& sc, std::string& out, std::string& scratch) {
         if (!k) { st = std::unexpected(k.error()); break; }
         if (out.size() > region) out += ',';
         const std::size_t key = out.size();
+        starts.push(key - region);
         append_string(out, *k, scratch);
         if (ascending && previous && compare_keys(out.data() + previous, out.data() + key) >= 0) ascending = false;
         previous = key;
         if (st = sc.parse_colon(); !st) break;
         out += ':';
-        if (st = read_into(sc, out, scratch); !st) break;
+        if (st = read_into(sc, out, scratch, starts); !st) break;
       }
       sc.leave();
       auto end = sc.end_map();
       if (!st) return std::unexpected(sc.fix(st.error()));
       if (!end) return end;
       if (!ascending) {
-        if (out.size() - region <= UINT32_MAX) sort_region<std::uint32_t>(out, region);
-        else sort_region<std::size_t>(out, region);
+        const std::size_t count = starts.size() - own;
+        if (count <= UINT32_MAX) sort_region<std::uint32_t>(out, region, starts.data() + own, count);
+        else sort_region<std::size_t>(out, region, starts.data() + own, count);
       }
+      starts.truncate(own);
       out += '}';
       return {};
     }
@@ -337,15 +383,24 @@ std::optional<std::string_view> RawValue::find_text(std::string_view key) const 
 
 Status read_canonical(Scanner& sc, std::string& out) {
   std::string scratch;
-  return read_into(sc, out, scratch);
+  MemberStarts starts;
+  return read_into(sc, out, scratch, starts);
 }
 
+// Past this capacity the reused buffer is released after its value.
+constexpr std::size_t kLargeCanonical = 64 * 1024;
+
 Result<RawValue> read_raw_value(Scanner& sc) {
-  std::string text;
+  // Read into the scanner's reused buffer, then copied out at its size: one
+  // allocation for the value (none for a short one), where a string of its
+  // own would grow by doubling.
+  std::string& text = sc.canonical_buffer();
   if (auto st = read_canonical(sc, text); !st) return std::unexpected(std::move(st.error()));
-  // The string grew by doubling: a large value keeps one copy, not up to two.
-  if (text.size() >= 4096 && text.capacity() - text.size() > text.size() / 4) text.shrink_to_fit();
-  return RawValue::from_canonical(std::move(text));
+  RawValue value = RawValue::from_canonical(std::string(text));
+  // A buffer grown for a large value is let go at once, so that the parse
+  // holds each large value once.
+  if (text.capacity() > kLargeCanonical) std::string().swap(text);
+  return value;
 }
 
 Result<RawValue> parse_raw_value(std::string_view text) {

@@ -11,6 +11,7 @@
 // container's read has ended.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -222,6 +223,16 @@ public:
   // consumed.
   Error peek_invalid_type(std::string_view expected);
 
+  // A buffer that the canonical reader of free values reuses from one value
+  // to the next in this text: a value is read into it, then copied out once
+  // at its size (rather than grown into its own string by doubling).
+  std::string& canonical_buffer() {
+    if (canonical_buffer_.capacity() < kCanonicalReserve)
+      canonical_buffer_.reserve(std::min<std::size_t>(static_cast<std::size_t>(end_ - begin_), kCanonicalReserve));
+    canonical_buffer_.clear();
+    return canonical_buffer_;
+  }
+
   // Reads any value into a JSON value (objects: later members replace
   // earlier ones of the same name).
   Result<Value> read_value();
@@ -259,6 +270,8 @@ private:
   const char* end_;
   int depth_ = kDepthBudget;
   bool strict_skips_ = false;
+  static constexpr std::size_t kCanonicalReserve = 4096;
+  std::string canonical_buffer_;
 };
 
 // Reads a whole text as one JSON value, whitespace only after it.

@@ -153,8 +153,8 @@ namespace detail {
 json::Value with_tag(json::Value v, std::string_view key, std::string_view tag);
 // Writes `"key":`, given whole with its comma (`,"key":`), after a comma
 // unless it is the first member: one append either way.
-inline void write_quoted_key(std::string& out, std::string_view comma_quoted, bool& first) {
-  out += first ? comma_quoted.substr(1) : comma_quoted;
+[[gnu::always_inline]] inline void write_quoted_key(std::string& out, std::string_view comma_quoted, bool& first) {
+  out.append(comma_quoted.data() + (first ? 1 : 0), comma_quoted.size() - (first ? 1 : 0));
   first = false;
 }
 // Writes `"key":` after a comma unless it is the first member.

@@ -19,6 +19,8 @@
 #include <algorithm>
 #include <array>
 #include <bitset>
+#include <cstdint>
+#include <cstring>
 #include <tuple>
 #include <utility>
 
@@ -154,6 +156,36 @@ struct Field {
 
 namespace detail {
 
+// Whether two names of the same length are equal: inline, eight bytes at a
+// time (member names are short), where a library compare would be a call.
+[[gnu::always_inline]] inline bool same_bytes(const char* a, const char* b, std::size_t n) {
+  auto word = [](const char* p) {
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+    return w;
+  };
+  if (n >= 8) {
+    for (; n > 8; n -= 8, a += 8, b += 8)
+      if (word(a) != word(b)) return false;
+    // The last eight bytes, overlapping those compared already.
+    return word(a + n - 8) == word(b + n - 8);
+  }
+  if (n >= 4) {
+    std::uint32_t x, y, u, v;
+    std::memcpy(&x, a, 4);
+    std::memcpy(&y, b, 4);
+    std::memcpy(&u, a + n - 4, 4);
+    std::memcpy(&v, b + n - 4, 4);
+    return x == y && u == v;
+  }
+  for (std::size_t i = 0; i < n; ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
+[[gnu::always_inline]] inline bool same_name(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && same_bytes(a.data(), b.data(), a.size());
+}
+
 std::string record_expecting(std::string_view prefix, std::string_view name, std::size_t n);
 std::string elements_in_sequence(std::size_t n);
 
@@ -223,12 +255,12 @@ struct RecordCodec {
       if (key.size() > longest) return N;
       for (std::size_t k = length_index.starts[key.size()]; k < length_index.starts[key.size() + 1]; ++k) {
         std::size_t i = length_index.by_length[k];
-        if (std::char_traits<char>::compare(names[i].data(), key.data(), key.size()) == 0) return i;
+        if (detail::same_bytes(names[i].data(), key.data(), key.size())) return i;
       }
       return N;
     } else {
       for (std::size_t i = 0; i < N; ++i)
-        if (names[i] == key && !kept[i]) return i;
+        if (detail::same_name(names[i], key) && !kept[i]) return i;
       return N;
     }
   }
@@ -292,7 +324,7 @@ struct RecordCodec {
       if (!*more) break;
       auto k = sc.parse_str(scratch);
       if (!k) return fail(std::move(k.error()));
-      if (!vt.tag_key.empty() && *k == vt.tag_key) {
+      if (!vt.tag_key.empty() && detail::same_name(*k, vt.tag_key)) {
         if (tag_seen && !vt.tag_repeats) return fall_back();
         tag_seen = true;
         if (vt.tag_read) *vt.tag_read = true;
@@ -300,7 +332,7 @@ struct RecordCodec {
         if (sc.peek_ws() != '"') return fall_back();
         sc.eat();
         auto t = sc.parse_str(scratch);
-        if (!t || *t != vt.tag) return fall_back();
+        if (!t || !detail::same_name(*t, vt.tag)) return fall_back();
         continue;
       }
       std::size_t idx = find(*k);

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "json/scanner.hpp"
 #include "json/write.hpp"
@@ -40,13 +41,22 @@ std::string escaped_by_loop(std::string_view s) {
   return out + "\"";
 }
 
-// Strings of every length up to 40 with one byte of each kind at every
+// The lengths the string tests try: every length up to 40 (the sixteen- and
+// eight-byte steps and the byte loop), and long strings of many steps.
+const std::vector<std::size_t> kLengths = [] {
+  std::vector<std::size_t> lengths;
+  for (std::size_t len = 0; len <= 40; ++len) lengths.push_back(len);
+  for (std::size_t len : {63, 64, 65, 79, 80, 81, 127, 128, 129, 150, 191, 192, 193}) lengths.push_back(len);
+  return lengths;
+}();
+
+// Strings of every length in kLengths with one byte of each kind at every
 // place, viewed at every alignment inside a buffer whose other bytes all
 // need escaping (so that a read past either end of the view would show).
 TEST(StringWriter, EveryLengthPlaceAndAlignmentAsTheByteLoop) {
   const char bytes[] = {'"', '\\', '\n', '\x01', '\x1f', ' ', '\x7f', '\xc3', 'a'};
   for (std::size_t align = 0; align < 16; ++align) {
-    for (std::size_t len = 0; len <= 40; ++len) {
+    for (std::size_t len : kLengths) {
       for (std::size_t at = 0; at <= len; ++at) {
         for (char b : bytes) {
           std::string buffer(align + len + 16, '"');
@@ -85,7 +95,7 @@ TEST(StringWriter, ManyEscapesAsTheByteLoop) {
   EXPECT_EQ(out, escaped_by_loop(every + every));
 }
 
-// A string read from text at every length, with one byte of each kind at
+// A string read from text at every length in kLengths, with one byte of each kind at
 // every place, and from 0 to 20 bytes of text after its closing quote: the
 // value, or the error text and position, that the byte loop gives.
 TEST(StringReader, EveryLengthPlaceAndDistanceFromTheEnd) {
@@ -104,7 +114,7 @@ TEST(StringReader, EveryLengthPlaceAndDistanceFromTheEnd) {
       {"\xff", "", "invalid unicode code point"},
   };
   for (std::size_t tail = 0; tail <= 20; ++tail) {
-    for (std::size_t len = 0; len <= 40; ++len) {
+    for (std::size_t len : kLengths) {
       for (std::size_t at = 0; at <= len; ++at) {
         for (const auto& k : kinds) {
           std::string content(len, 'a');

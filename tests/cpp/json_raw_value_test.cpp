@@ -88,6 +88,32 @@ TEST(RawValue, RandomValuesReadAsTheValueReaderReadsThem) {
   }
 }
 
+// Objects of many members, keys out of order and repeated, nested in each
+// other's members at every place: the member starts of the objects around
+// one that is sorted stay where they are, however many members each has.
+TEST(RawValue, LargeUnsortedObjectsNestedAnywhere) {
+  std::mt19937 rng(5);
+  std::function<std::string(int, std::size_t)> object = [&](int depth, std::size_t members) {
+    std::string out = "{";
+    for (std::size_t i = 0; i < members; ++i) {
+      if (i) out += i % 7 == 0 ? " , " : ",";
+      out += "\"k" + std::to_string(rng() % (members + 3)) + (i % 5 == 0 ? "\\n" : "") + "\":";
+      if (depth > 0 && rng() % 4 == 0) out += object(depth - 1, 1 + rng() % 40);
+      else if (rng() % 3 == 0) out += "[{\"b\":" + std::to_string(i) + ",\"a\":\"x\\ty\"}]";
+      else out += std::to_string(i);
+    }
+    return out + "}";
+  };
+  for (std::size_t members : {1, 2, 31, 32, 33, 63, 64, 65, 66, 130, 300}) {
+    for (int depth = 0; depth < 3; ++depth) {
+      const std::string text = object(depth, members);
+      ASSERT_EQ(through_raw(text), through_value(text)) << text;
+      const std::string wrapped = "[" + text + "," + object(depth, members) + "]";
+      ASSERT_EQ(through_raw(wrapped), through_value(wrapped)) << wrapped;
+    }
+  }
+}
+
 TEST(RawValue, ErrorsAreTheValueReaders) {
   const std::string members = [] {
     std::string m;
@@ -138,6 +164,43 @@ TEST(RawValue, RecordedPayloadsWholeAndTruncated) {
       EXPECT_EQ(through_raw(prefix), through_value(prefix)) << prefix.substr(cut > 60 ? cut - 60 : 0);
     }
   }
+}
+
+// Values read one after another from one text share the scanner's buffer:
+// each is the value read alone, whatever the sizes before it (a large value
+// that lets the buffer go, small ones after it, an error after them).
+TEST(RawValue, ValuesInOneTextAreEachReadAlone) {
+  std::vector<std::string> values = {R"({"b":1,"a":[{"d":2,"c":3}]})", "\"s\"", "[]", "{}", "1.50",
+                                     "{\"k\":\"" + std::string(70000, 'x') + "\",\"a\":0}",
+                                     R"({"y":"\u00e9","x":null})", "\"" + std::string(5000, 'y') + "\"",
+                                     R"({"z":1,"z":2})", "true"};
+  std::string text = "[";
+  for (auto& v : values) text += (text.size() > 1 ? " , " : "") + v;
+  text += ", {\"b\":1,\"a\":}]";
+  Scanner sc(text);
+  sc.eat();
+  bool first = true;
+  for (auto& v : values) {
+    ASSERT_TRUE(*sc.next_element(first));
+    auto raw = read_raw_value(sc);
+    ASSERT_TRUE(raw) << v.substr(0, 40);
+    EXPECT_EQ(raw->text(), through_value(v)) << v.substr(0, 40);
+  }
+  ASSERT_TRUE(*sc.next_element(first));
+  auto bad = read_raw_value(sc);
+  ASSERT_FALSE(bad);
+  // The error is the value reader's at the same place.
+  Scanner alone(text);
+  alone.eat();
+  first = true;
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    ASSERT_TRUE(*alone.next_element(first));
+    ASSERT_TRUE(alone.skip_value());
+  }
+  ASSERT_TRUE(*alone.next_element(first));
+  auto value = alone.read_value();
+  ASSERT_FALSE(value);
+  EXPECT_EQ(bad.error().text(), value.error().text());
 }
 
 // The codec reads what the free value's codec reads, on the text road (same

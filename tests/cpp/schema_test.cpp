@@ -2,6 +2,8 @@
 // every kind of description.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "core/format.hpp"
 #include "json/scanner.hpp"
 #include "json/write.hpp"
@@ -266,6 +268,35 @@ struct Codec<Wide>
              Field<"q2", &Wide::q2>, Field<"q3", &Wide::q3>, Field<"q4", &Wide::q4>, Field<"q5", &Wide::q5>,
              Field<"q6", &Wide::q6>, Field<"q7", &Wide::q7>> {};
 static_assert(Codec<Wide>::N > 16, "the name lookup for many members");
+// Names of many lengths (each compare road: bytes, four-byte words, eight-
+// byte words with an overlapping last word), in a record with many members
+// and one with few.
+namespace {
+struct LongNames {
+  std::optional<std::uint32_t> m;
+};
+}  // namespace
+template <>
+struct Codec<LongNames>
+    : Record<LongNames, "LongNames", Reports::Yes, Field<"k", &LongNames::m>, Field<"ka", &LongNames::m>,
+             Field<"kab", &LongNames::m>, Field<"kabc", &LongNames::m>, Field<"kabcd", &LongNames::m>,
+             Field<"kabcdefg", &LongNames::m>, Field<"kabcdefh", &LongNames::m>, Field<"kabcdefgh", &LongNames::m>,
+             Field<"kabcdefghijklmno", &LongNames::m>, Field<"kabcdefghijklmnp", &LongNames::m>,
+             Field<"kabcdefghijklmnoq", &LongNames::m>, Field<"prompt_cache_key", &LongNames::m>,
+             Field<"prompt_cache_retention", &LongNames::m>, Field<"max_output_tokens", &LongNames::m>,
+             Field<"max_tool_calls", &LongNames::m>, Field<"parallel_tool_calls", &LongNames::m>,
+             Field<"safety_identifier", &LongNames::m>, Field<"top_logprobs", &LongNames::m>> {};
+static_assert(Codec<LongNames>::N > 16, "the name lookup for many members");
+namespace {
+struct FewNames {
+  std::optional<std::uint32_t> m;
+};
+}  // namespace
+template <>
+struct Codec<FewNames>
+    : Record<FewNames, "FewNames", Reports::Yes, Field<"t", &FewNames::m>, Field<"type", &FewNames::m>,
+             Field<"types", &FewNames::m>, Field<"annotation", &FewNames::m>, Field<"annotations", &FewNames::m>,
+             Field<"encrypted_content", &FewNames::m>, Field<"encrypted_contenu", &FewNames::m>> {};
 template <>
 struct Codec<Before> : Record<Before, "Before", Reports::Yes, Field<"id", &Before::id>, Field<"note", &Before::note>> {
 };
@@ -312,6 +343,58 @@ TEST(Record, ManyMembersFoundByName) {
   };
   for (auto& c : cases) EXPECT_EQ(read_text_form<Wide>(c.text), c.read) << c.text;
   EXPECT_EQ(read_value_form<Wide>(cases[0].text), cases[0].read);
+}
+
+// The inline compare of equal-length names is memcmp's answer at every length
+// and place of a difference.
+TEST(Record, NameBytesCompareAsMemcmp) {
+  for (std::size_t len = 0; len <= 40; ++len) {
+    std::string a(len, 'n'), b(len, 'n');
+    for (std::size_t i = 0; i < len; ++i) a[i] = b[i] = static_cast<char>('a' + i % 26);
+    ASSERT_TRUE(detail::same_bytes(a.data(), b.data(), len)) << len;
+    for (std::size_t at = 0; at < len; ++at) {
+      for (char other : {'\0', '\x80', 'Z'}) {
+        std::string c = b;
+        c[at] = other;
+        ASSERT_EQ(detail::same_bytes(a.data(), c.data(), len), std::memcmp(a.data(), c.data(), len) == 0)
+            << len << " " << at;
+      }
+    }
+  }
+}
+
+// A wire name's member, as a search of every name in order finds it, for
+// every name of records with many and with few members, and for names near
+// them: a byte changed at each place, one dropped or added at either end.
+template <class T>
+void expect_found_as_by_search() {
+  using C = Codec<T>;
+  auto search = [](std::string_view key) {
+    for (std::size_t i = 0; i < C::N; ++i)
+      if (C::names[i] == key) return i;
+    return C::N;
+  };
+  std::vector<std::string> keys = {"", "x"};
+  for (std::string_view name : C::names) {
+    std::string n(name);
+    keys.push_back(n);
+    keys.push_back(n + "s");
+    keys.push_back("_" + n);
+    keys.push_back(n.substr(1));
+    keys.push_back(n.substr(0, n.size() - 1));
+    for (std::size_t at = 0; at < n.size(); ++at) {
+      std::string near = n;
+      near[at] ^= 1;
+      keys.push_back(near);
+    }
+  }
+  for (auto& key : keys) ASSERT_EQ(C::find(key), search(key)) << key;
+}
+
+TEST(Record, MemberFoundByNameAsBySearch) {
+  expect_found_as_by_search<LongNames>();
+  expect_found_as_by_search<FewNames>();
+  expect_found_as_by_search<Wide>();
 }
 
 TEST(Record, AddingAnOptionalMemberKeepsEveryInput) {
