@@ -918,19 +918,48 @@ struct Untagged {
         if (auto st = sc.skip_value(); !st) return st;
       }
       auto end = sc.mark();
-      bool none = all_refuted(sc, start, bit, tried, std::index_sequence_for<Forms...>{});
-      if (none) {
+      std::size_t first = first_unrefuted(sc, start, bit, tried, std::index_sequence_for<Forms...>{});
+      if (first == sizeof...(Forms)) {
         sc.reset(end);
         return fail(json::untagged_mismatch(Name.view()));
       }
       sc.reset(start);
+      if (first == raw_form && read_raw_text(in, out)) return {};
     }
     return read_buffered(in, out);
   }
+  // The first form that may read the value's content (every form before it
+  // surely fails on it); sizeof...(Forms) when none may.
   template <std::size_t... I>
-  static bool all_refuted(json::Scanner& sc, json::Scanner::Mark start, unsigned bit, bool tried,
-                          std::index_sequence<I...>) {
-    return (refuted<I>(sc, start, bit, tried) && ...);
+  static std::size_t first_unrefuted(json::Scanner& sc, json::Scanner::Mark start, unsigned bit, bool tried,
+                                     std::index_sequence<I...>) {
+    std::size_t first = sizeof...(I);
+    (void)((refuted<I>(sc, start, bit, tried) ? false : (first = I, true)) || ...);
+    return first;
+  }
+  // A form that holds any JSON value as its canonical text reads the same
+  // text from the source as from buffered content, so when every form before
+  // it surely fails, the value is read as text without buffering it. The
+  // value has already been skipped strictly, so the read cannot fail; if it
+  // did, the scanner is rewound and the buffered road decides.
+  static constexpr std::size_t raw_form = [] {
+    constexpr bool raw[] = {std::is_same_v<typename Forms::type, json::RawValue>...};
+    for (std::size_t i = 0; i < sizeof...(Forms); ++i)
+      if (raw[i]) return i;
+    return sizeof...(Forms);
+  }();
+  static bool read_raw_text(TextIn in, U& out) {
+    if constexpr (raw_form < sizeof...(Forms)) {
+      using F = std::tuple_element_t<raw_form, std::tuple<Forms...>>;
+      auto start = in.sc.mark();
+      json::RawValue v;
+      if (F::Coder::read(in.quiet(), v)) {
+        out.template emplace<raw_form>(std::move(v));
+        return true;
+      }
+      in.sc.reset(start);
+    }
+    return false;
   }
   template <std::size_t I>
   static bool refuted(json::Scanner& sc, json::Scanner::Mark start, unsigned bit, bool tried) {

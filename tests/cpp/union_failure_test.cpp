@@ -56,6 +56,13 @@ struct Nested : std::variant<std::string, std::vector<Zoo>> {
 struct Shelter : std::variant<std::string, std::vector<PetOrOther>> {
   using variant::variant;
 };
+// A last form that holds any value as its canonical text.
+struct PetOrAny : std::variant<Pet, json::RawValue> {
+  using variant::variant;
+};
+struct OwnerOrAny : std::variant<Owner, json::RawValue> {
+  using variant::variant;
+};
 
 }  // namespace
 
@@ -90,6 +97,10 @@ template <>
 struct Codec<Nested> : Untagged<Nested, "Nested", Form<std::string>, Form<std::vector<Zoo>>> {};
 template <>
 struct Codec<Shelter> : Untagged<Shelter, "Shelter", Form<std::string>, Form<std::vector<PetOrOther>>> {};
+template <>
+struct Codec<PetOrAny> : Untagged<PetOrAny, "PetOrAny", Form<Pet>, Form<json::RawValue>> {};
+template <>
+struct Codec<OwnerOrAny> : Untagged<OwnerOrAny, "OwnerOrAny", Form<Owner>, Form<json::RawValue>> {};
 
 namespace {
 
@@ -195,6 +206,8 @@ TEST(UnionFailure, UntaggedReadsAsBuffered) {
   expect_same_roads<Mixed>(values);
   expect_same_roads<Nested>(values);
   expect_same_roads<Shelter>(values);
+  expect_same_roads<PetOrAny>(values);
+  expect_same_roads<OwnerOrAny>(values);
 }
 
 // A few outcomes spelt out, so that the two roads agreeing is not all.
