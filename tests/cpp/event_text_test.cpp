@@ -127,17 +127,21 @@ TEST(EventText, RecordedEventsReadAsTheirValue) {
 // Every recorded event with each of its members replaced by a value of each
 // kind, or repeated at its end: most of these miss the direct road, so the
 // road through the canonical text (and its tree for errors) is checked
-// against the value road, whole events or whole errors.
-TEST(EventText, RecordedEventsWithHostileMembersReadAsTheirValue) {
-  std::size_t variants = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(QX_FIXTURES_DIR)) {
-    auto name = entry.path().filename().string();
-    if (!name.ends_with(".jsonl")) continue;
+// against the value road, whole events or whole errors. The events are dealt
+// round to twelve tests, which the test runner runs side by side.
+constexpr int kHostileShards = 12;
+
+class EventTextHostile : public ::testing::TestWithParam<int> {};
+
+TEST_P(EventTextHostile, RecordedEventsWithHostileMembersReadAsTheirValue) {
+  std::size_t events = 0, variants = 0;
+  for (const auto& name : testdata::fixture_names(".jsonl")) {
     std::set<std::string> shapes;
     for (const auto& line : testdata::fixture_lines(name)) {
       auto value = json::parse_value(line);
       ASSERT_TRUE(value) << name;
       if (!shapes.insert(testdata::shape_of(*value)).second) continue;
+      if (events++ % kHostileShards != static_cast<std::size_t>(GetParam())) continue;
       for (const auto& text : testdata::member_variants(line)) {
         ++variants;
         for (auto format : kFormats)
@@ -148,6 +152,8 @@ TEST(EventText, RecordedEventsWithHostileMembersReadAsTheirValue) {
   }
   EXPECT_GT(variants, 0u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Shards, EventTextHostile, ::testing::Range(0, kHostileShards));
 
 // Every recorded event cut short at many points (malformed text: the error
 // and its position), and with a stray byte after it.

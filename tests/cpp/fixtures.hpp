@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -35,5 +36,18 @@ inline std::filesystem::path fixture_path(std::string_view name) {
 }
 inline std::string fixture(std::string_view name) { return read_text(fixture_path(name)); }
 inline std::vector<std::string> fixture_lines(std::string_view name) { return read_lines(fixture_path(name)); }
+
+// The names of the recorded files ending in `suffix` and holding `part`,
+// sorted, so that tests which deal their cases round to several runs see
+// them in the same order everywhere.
+inline std::vector<std::string> fixture_names(std::string_view suffix, std::string_view part = "") {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(QX_FIXTURES_DIR)) {
+    auto name = entry.path().filename().string();
+    if (name.ends_with(suffix) && name.find(part) != std::string::npos) names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
 
 }  // namespace qx::testdata

@@ -12,6 +12,7 @@
 #include "anthropic/events.hpp"
 #include "api/api.hpp"
 #include "event_text_util.hpp"
+#include "fixtures.hpp"
 #include "chat_completions_openai/stream_chunk.hpp"
 #include "json/scanner.hpp"
 #include "json/write.hpp"
@@ -92,18 +93,21 @@ TEST(Robustness, DecompositionTextMatchesItsValue) {
 
 // Every recorded response with each of its members replaced by a value of
 // each kind, or repeated: the decomposer writing each event as text once
-// made gives what the list of events written as one JSON value gives.
-TEST(Robustness, DecompositionTextMatchesItsValueWithHostileMembers) {
+// made gives what the list of events written as one JSON value gives. The
+// cases are dealt round to eight tests, which run side by side.
+constexpr int kDecompositionShards = 8;
+
+class DecompositionHostile : public ::testing::TestWithParam<int> {};
+
+TEST_P(DecompositionHostile, DecompositionTextMatchesItsValueWithHostileMembers) {
   std::size_t variants = 0;
-  for (auto& seed : load_seeds()) {
-    if (seed.file.ends_with(".jsonl") || seed.file.find("-response-") == std::string::npos) continue;
-    for (const auto& text : testdata::member_variants(seed.text, 8)) {
-      ++variants;
-      expect_same_decomposition(text, seed.file);
-    }
-  }
-  EXPECT_GT(variants, 0u);
+  for (const auto& name : testdata::fixture_names(".json", "-response-"))
+    for (const auto& text : testdata::member_variants(testdata::fixture(name), 8))
+      if (variants++ % kDecompositionShards == static_cast<std::size_t>(GetParam())) expect_same_decomposition(text, name);
+  EXPECT_GT(variants, static_cast<std::size_t>(kDecompositionShards));
 }
+
+INSTANTIATE_TEST_SUITE_P(Shards, DecompositionHostile, ::testing::Range(0, kDecompositionShards));
 
 constexpr WireFormat kFormats[] = {WireFormat::OpenResponses, WireFormat::OpenAiChatCompletions,
                                    WireFormat::AnthropicMessages};
@@ -148,11 +152,15 @@ TEST(Robustness, ConversionTextMatchesItsValue) {
     if (!seed.file.ends_with(".jsonl")) expect_same_conversions(seed.text, seed.file);
 }
 
-TEST(Robustness, DamagedPayloadsFailCleanlyOrRoundTrip) {
+// 20000 rounds in four tests of 5000, each from its own seed, so that they
+// run side by side.
+class DamagedPayloads : public ::testing::TestWithParam<int> {};
+
+TEST_P(DamagedPayloads, FailCleanlyOrRoundTrip) {
   auto seeds = load_seeds();
   ASSERT_FALSE(seeds.empty());
-  std::mt19937_64 rng(20261212);
-  for (int round = 0; round < 20000; ++round) {
+  std::mt19937_64 rng(20261212 + GetParam());
+  for (int round = 0; round < 5000; ++round) {
     const Seed& seed = seeds[rng() % seeds.size()];
     std::string text = damage(seed.text, rng);
     if (seed.file.ends_with(".jsonl")) {
@@ -209,6 +217,8 @@ TEST(Robustness, DamagedPayloadsFailCleanlyOrRoundTrip) {
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Shards, DamagedPayloads, ::testing::Range(0, 4));
 
 }  // namespace
 }  // namespace qx
