@@ -17,7 +17,7 @@ QX_PIP_PACKAGES="-r tests/requirements.txt"
 jobs=$(nproc 2>/dev/null || echo 2)
 
 stage "release build: library and C++ tests"
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQX_BUILD_TESTS=ON >/dev/null
 cmake --build build/release -j "$jobs"
 stage "release build: running the C++ tests"
 ctest --test-dir build/release --output-on-failure -j "$jobs"
@@ -42,7 +42,11 @@ stage "fuzz targets: a short fixed run of each (fuzz/run.sh; the README has the 
 rm -rf build/clang/fuzz-corpus
 QX_FUZZ_BUILD=build/clang QX_FUZZ_CORPUS=build/clang/fuzz-corpus QX_FUZZ_ARGS="-seed=1" bash fuzz/run.sh 15
 
+# The module is built in the release build's own tree, so the library's
+# objects compiled above are used again and only the module's files compile.
+# The tests stay configured there, as ctest above needs them.
 stage "building and installing the module into .venv/"
-.venv/bin/python -m pip install -q --disable-pip-version-check --no-build-isolation .
+.venv/bin/python -m pip install -q --disable-pip-version-check --no-build-isolation \
+  -Cbuild-dir=build/release -Ccmake.define.QX_BUILD_TESTS=ON .
 stage "running the Python tests"
 .venv/bin/python -m pytest -q tests/python
