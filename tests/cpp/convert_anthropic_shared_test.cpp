@@ -10,6 +10,7 @@
 
 #include "convert/anthropic/shared.hpp"
 #include "json/raw_value.hpp"
+#include "json/scanner.hpp"
 #include "json/write.hpp"
 
 namespace qx {
@@ -164,6 +165,32 @@ TEST(AnthropicShared, CanonicalTextReadsAsTheTree) {
       EXPECT_EQ(canonical_string_elements(*text_member), strings) << text << " " << key;
     }
     EXPECT_EQ(web_search_query(*raw), tree_string(tree.is_object() ? tree.find("query") : nullptr)) << text;
+  }
+}
+
+// Streamed input text: the query read in place against the text parsed into
+// a tree (none where the parse fails), over malformed, repeated, escaped,
+// spaced and nested inputs and the nesting limit on either side.
+TEST(AnthropicShared, QueryOfTextReadsAsTheTree) {
+  std::vector<std::string> texts = {
+      R"({"query":"q"})", R"(  {"query" : "ws" }  )", R"({"query":"a","query":"b"})", R"({"query":"a","query":7})",
+      R"({"query":7,"query":"b"})", R"({"qu\u0065ry":"escaped name"})", R"({"query":"\u00e9\n\"x\\"})",
+      R"({"query":"\ud800"})", R"({"query":"\ud83d\ude00"})", R"({"query":"a\x"})", R"({"query":"q","n":-})",
+      R"({"query":"q",})", R"({"query":"q"} x)", R"({"query":"q"}})", R"({"query":"q")", R"({"query")", R"({)",
+      R"({"query":1e999})", R"({"query":"q","x":01})", R"({"a":{"query":"n"}})", R"([{"query":"x"}])", R"("query")",
+      R"(null)", R"()", R"(   )", R"({"query":["a"]})", R"({"query":null})", R"({"query":""})", R"({})",
+      "{\"query\":\"ctl\x01\"}", "{\"query\":\"bad \xff utf8\"}", "{\"x\":\"\xc3\"}",
+  };
+  for (int depth : {125, 126, 127, 128, 129}) {
+    texts.push_back(R"({"query":"q","x":)" + std::string(depth, '[') + std::string(depth, ']') + "}");
+    texts.push_back(std::string(depth, '[') + std::string(depth, ']'));
+  }
+  for (const auto& text : texts) {
+    auto tree = json::parse_value(text);
+    std::optional<std::string> want;
+    if (tree && tree->is_object())
+      if (const json::Value* q = tree->find("query"); q && q->is_string()) want = q->as_string();
+    EXPECT_EQ(web_search_query_of_text(text), want) << text;
   }
 }
 

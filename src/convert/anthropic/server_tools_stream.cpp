@@ -54,11 +54,10 @@ void AnthropicToOpenResponsesStreamConverter::server_tool_use_start(AnthropicOut
 void AnthropicToOpenResponsesStreamConverter::web_search_tool_use_stop(active_block::WebSearchToolUse&& block,
                                                                        Events& out) {
   std::string text = std::exchange(tool_input_buffer_, {});
-  // Read with the project's reader under the payload nesting limit, as
-  // canonical text (no tree of a large input); text that is not one JSON
+  // Read with the project's reader under the payload nesting limit, in
+  // place (no tree or copy of a large input); text that is not one JSON
   // value (too deep included) gives no query.
-  std::optional<std::string> query;
-  if (auto input = json::parse_raw_value(text)) query = web_search_query(*input);
+  std::optional<std::string> query = web_search_query_of_text(text);
   held_web_search_call_ =
       HeldWebSearchCall{.id = block.id, .query = std::move(query), .output_index = block.output_index};
   emit(out, ore::WebSearchCallSearching{

@@ -63,6 +63,42 @@ std::optional<std::string> web_search_query(const json::RawValue& input) {
   return query ? canonical_string(*query) : std::nullopt;
 }
 
+std::optional<std::string> web_search_query_of_text(std::string_view text) {
+  json::Scanner sc(text);
+  // Strict skips accept and refuse what the value reader does.
+  json::Scanner::StrictSkips strict(sc);
+  std::optional<std::string> query;
+  if (sc.peek_ws() == '{') {
+    if (!sc.enter()) return std::nullopt;
+    sc.eat();
+    std::string scratch;
+    for (bool first = true;;) {
+      auto more = sc.next_key(first);
+      if (!more) return std::nullopt;
+      if (!*more) break;
+      auto name = sc.parse_str(scratch);
+      if (!name) return std::nullopt;
+      const bool is_query = *name == "query";
+      if (!sc.parse_colon()) return std::nullopt;
+      if (is_query && sc.peek_ws() == '"') {
+        sc.eat();
+        auto s = sc.parse_str(scratch);
+        if (!s) return std::nullopt;
+        query = std::string(*s);
+        continue;
+      }
+      if (is_query) query.reset();
+      if (!sc.skip_value()) return std::nullopt;
+    }
+    sc.leave();
+    if (!sc.end_map()) return std::nullopt;
+  } else if (!sc.skip_value()) {
+    return std::nullopt;
+  }
+  if (sc.peek_ws() >= 0) return std::nullopt;
+  return query;
+}
+
 std::uint64_t count_chars(std::string_view text) {
   // Texts are valid UTF-8 (the reader checks); every byte that is not a
   // continuation byte starts one scalar value.

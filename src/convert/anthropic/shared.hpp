@@ -53,6 +53,10 @@ std::optional<std::string> canonical_string(std::string_view text);
 std::optional<std::vector<std::string>> canonical_string_elements(std::string_view array);
 // A web search's query: the member "query" of its input when that is a string.
 std::optional<std::string> web_search_query(const json::RawValue& input);
+// The same of input given as JSON text (streamed), read as parse_value reads
+// it (the whole text, the nesting limit, of repeated members the last) but
+// without building it: none when the text is not one JSON value.
+std::optional<std::string> web_search_query_of_text(std::string_view text);
 
 // ---- Anthropic Messages to Open Responses ----
 
