@@ -115,12 +115,13 @@ for place, given in (("input", ARR), ("query", {"query": ARR}), ("other", {"quer
         "model": "m", "max_tokens": 8,
         "messages": [{"role": "user", "content": "x"}, {"role": "assistant", "content": blocks[:2]}]})
 
-# The peak resident set of one call above the one before it, per byte of
-# input and output. A small call of the same kind goes first, so that what
-# the library sets up once per process (code paged in, the digest that item
-# IDs use) is not counted as the large call's. The peak is the kernel's high
-# water mark, reset just before the call (a child's ru_maxrss starts at its
-# parent's size, which would hide the call's peak).
+# The peak resident set from reading the payload to the end of one call,
+# above the one before it, per byte of input and output. A small call of the
+# same kind goes first, so that what the library sets up once per process
+# (code paged in, the digest that item IDs use) is not counted as the large
+# call's. The peak is the kernel's high water mark, reset just before (a
+# child's ru_maxrss starts at its parent's size, which would hide the call's
+# peak).
 PEAK = r"""
 import json, sys
 import _quorvintalex as qx
@@ -133,11 +134,11 @@ def status(key):
 
 
 op, target, small = sys.argv[1], sys.argv[2], sys.argv[3]
-text = sys.stdin.read()
 f = qx.convert_request_json_str if op == "req" else qx.convert_response_json_str
 f(small, "anthropic_messages", target)
 open("/proc/self/clear_refs", "w").write("5")  # the peak starts again from here
 base = status("VmRSS:")
+text = sys.stdin.read()
 out = f(text, "anthropic_messages", target)
 print(json.dumps([status("VmHWM:") - base, len(text) + len(out)]))
 """
@@ -153,6 +154,47 @@ def test_large_value_converts_within_four_bytes_a_byte(name, target):
     op, obj = LARGE[name]
     text = payload(obj, "[" + ",".join(["0"] * N) + "]")
     run = subprocess.run([sys.executable, "-c", PEAK, op, target, payload(obj, "[0]")], input=text,
+                         capture_output=True, text=True, check=True)
+    peak, size = json.loads(run.stdout)
+    assert peak <= 4 * size
+
+
+# A web search streamed with a large input: given whole at the block's start,
+# or streamed as input text. The peak from reading the events that carry it
+# and the block's end to their conversion, per byte of those events and their
+# outputs.
+STREAM_PEAK = r"""
+import json, sys
+import _quorvintalex as qx
+
+
+def status(key):
+    for line in open("/proc/self/status"):
+        if line.startswith(key):
+            return int(line.split()[1]) * 1024
+
+
+target, first = sys.argv[1], sys.argv[2]
+converter = qx.create_response_stream_converter("anthropic_messages", target)
+converter.transform_json_str(first)
+open("/proc/self/clear_refs", "w").write("5")
+base = status("VmRSS:")
+events = sys.stdin.read().split("\n")
+size = sum(len(e) + len(converter.transform_json_str(e)) for e in events)
+print(json.dumps([status("VmHWM:") - base, size]))
+"""
+
+
+@pytest.mark.parametrize("target", [OR, CC])
+@pytest.mark.parametrize("where", ["start", "streamed"])
+def test_large_streamed_input_converts_within_four_bytes_a_byte(where, target):
+    given = '{"query":"q","x":[' + ",".join(["0"] * N) + "]}"
+    if where == "start":
+        events = stream_events("web_search", given, [])
+    else:
+        events = stream_events("web_search", "{}", [given])
+    events = events[:-4]  # up to the server tool block's end
+    run = subprocess.run([sys.executable, "-c", STREAM_PEAK, target, events[0]], input="\n".join(events[1:]),
                          capture_output=True, text=True, check=True)
     peak, size = json.loads(run.stdout)
     assert peak <= 4 * size
