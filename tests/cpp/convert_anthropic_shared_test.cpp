@@ -1,12 +1,17 @@
 // The mappings shared by the Anthropic conversions: cited-text spans, citation
-// to annotation, service tiers and usage with saturation.
+// to annotation, service tiers and usage with saturation; values held as text
+// read in place, against the same values parsed into trees.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "convert/anthropic/shared.hpp"
+#include "json/raw_value.hpp"
+#include "json/scanner.hpp"
+#include "json/write.hpp"
 
 namespace qx {
 namespace {
@@ -115,6 +120,78 @@ TEST(AnthropicShared, UsageToAnthropicSubtractsDownToZero) {
   EXPECT_EQ(a.input_tokens, 0u);
   EXPECT_EQ(a.cache_read_input_tokens, 150u);
   EXPECT_FALSE(a.cache_creation_input_tokens);
+}
+
+// Each value is read (canonical text, as the payload reader keeps it), then
+// every member named below looked up in place and in the tree, the member's
+// string decoded both ways, and its string elements taken both ways.
+TEST(AnthropicShared, CanonicalTextReadsAsTheTree) {
+  const char* values[] = {
+      R"({"query":"q"})",
+      R"({"query":"","other":1})",
+      R"({"z":[1,{"query":"nested"}],"query":7,"a":{"query":"x"}})",
+      R"({"query":"a","query":"b"})",
+      R"({"query":["a.com",1,null,["c"],{"d":"e"},"\u00e9.fr","q\"x\\",""]})",
+      R"({"qu\u0065ry":"escaped name","q\"uery":"quote in a name","\u0001":"control"})",
+      R"({"query":"\ud83d\ude00 \n\t\u0000"})",
+      R"({ "query" : [ "spaced" , "out" ] , "b" : { } })",
+      R"({"query":{"query":"inner"},"queryx":"longer","quer":"shorter"})",
+      R"({"query":null,"x":true,"y":-1.5e3,"w":[[[["deep"]]]]})",
+      R"({})", R"([])", R"(["query"])", R"("query")", R"(null)", R"(5)",
+  };
+  const char* names[] = {"query", "quer", "queryx", "q\"uery", "\x01", "other", "a", "b", "z", "w", ""};
+  auto tree_string = [](const json::Value* v) -> std::optional<std::string> {
+    if (v && v->is_string()) return v->as_string();
+    return std::nullopt;
+  };
+  for (const char* text : values) {
+    auto raw = json::parse_raw_value(text);
+    ASSERT_TRUE(raw) << text;
+    const json::Value tree = raw->value();
+    for (const char* name : names) {
+      const std::string key = name;
+      const json::Value* member = tree.is_object() ? tree.find(key) : nullptr;
+      auto text_member = canonical_member(raw->text(), key);
+      ASSERT_EQ(text_member.has_value(), member != nullptr) << text << " " << key;
+      if (!member) continue;
+      EXPECT_EQ(*text_member, json::to_string(*member)) << text << " " << key;
+      EXPECT_EQ(canonical_string(*text_member), tree_string(member)) << text << " " << key;
+      std::optional<std::vector<std::string>> strings;
+      if (member->is_array()) {
+        strings.emplace();
+        for (const auto& e : member->as_array())
+          if (e.is_string()) strings->push_back(e.as_string());
+      }
+      EXPECT_EQ(canonical_string_elements(*text_member), strings) << text << " " << key;
+    }
+    EXPECT_EQ(web_search_query(*raw), tree_string(tree.is_object() ? tree.find("query") : nullptr)) << text;
+  }
+}
+
+// Streamed input text: the query read in place against the text parsed into
+// a tree (none where the parse fails), over malformed, repeated, escaped,
+// spaced and nested inputs and the nesting limit on either side.
+TEST(AnthropicShared, QueryOfTextReadsAsTheTree) {
+  std::vector<std::string> texts = {
+      R"({"query":"q"})", R"(  {"query" : "ws" }  )", R"({"query":"a","query":"b"})", R"({"query":"a","query":7})",
+      R"({"query":7,"query":"b"})", R"({"qu\u0065ry":"escaped name"})", R"({"query":"\u00e9\n\"x\\"})",
+      R"({"query":"\ud800"})", R"({"query":"\ud83d\ude00"})", R"({"query":"a\x"})", R"({"query":"q","n":-})",
+      R"({"query":"q",})", R"({"query":"q"} x)", R"({"query":"q"}})", R"({"query":"q")", R"({"query")", R"({)",
+      R"({"query":1e999})", R"({"query":"q","x":01})", R"({"a":{"query":"n"}})", R"([{"query":"x"}])", R"("query")",
+      R"(null)", R"()", R"(   )", R"({"query":["a"]})", R"({"query":null})", R"({"query":""})", R"({})",
+      "{\"query\":\"ctl\x01\"}", "{\"query\":\"bad \xff utf8\"}", "{\"x\":\"\xc3\"}",
+  };
+  for (int depth : {125, 126, 127, 128, 129}) {
+    texts.push_back(R"({"query":"q","x":)" + std::string(depth, '[') + std::string(depth, ']') + "}");
+    texts.push_back(std::string(depth, '[') + std::string(depth, ']'));
+  }
+  for (const auto& text : texts) {
+    auto tree = json::parse_value(text);
+    std::optional<std::string> want;
+    if (tree && tree->is_object())
+      if (const json::Value* q = tree->find("query"); q && q->is_string()) want = q->as_string();
+    EXPECT_EQ(web_search_query_of_text(text), want) << text;
+  }
 }
 
 }  // namespace

@@ -9,32 +9,32 @@ namespace {
 
 constexpr auto Dropped = WarningAction::Dropped;
 
-std::optional<std::string> string_member(const json::Object& o, std::string_view key) {
-  if (auto* v = o.find(key); v && v->is_string()) return v->as_string();
-  return std::nullopt;
-}
-
-// The hub's web search tool from Anthropic's raw server tool object.
-WebSearchTool web_search_tool(const json::Object& raw, AnthropicConversionContext& ctx) {
+// The hub's web search tool from Anthropic's raw server tool, read from its
+// text in place (a large setting is never copied or built into a tree).
+WebSearchTool web_search_tool(const json::RawValue& raw, AnthropicConversionContext& ctx) {
   WebSearchTool tool;
-  if (auto* loc = raw.find("user_location"); loc && loc->is_object()) {
-    const auto& o = loc->as_object();
+  if (auto loc = raw.find_text("user_location"); loc && loc->front() == '{') {
+    auto member = [&](std::string_view key) -> std::optional<std::string> {
+      auto text = canonical_member(*loc, key);
+      return text ? canonical_string(*text) : std::nullopt;
+    };
     UserLocation l;
-    l.type = string_member(o, "type").value_or("approximate");
-    l.city = string_member(o, "city");
-    l.country = string_member(o, "country");
-    l.region = string_member(o, "region");
-    l.timezone = string_member(o, "timezone");
+    l.type = member("type").value_or("approximate");
+    l.city = member("city");
+    l.country = member("country");
+    l.region = member("region");
+    l.timezone = member("timezone");
     tool.user_location = std::move(l);
   }
-  if (auto* domains = raw.find("allowed_domains"); domains && domains->is_array()) {
-    auto allowed = string_elements_of_json_array(domains->as_array());
-    if (!allowed.empty()) tool.filters = WebSearchFilters{std::move(allowed)};
+  if (auto domains = raw.find_text("allowed_domains")) {
+    if (auto allowed = canonical_string_elements(*domains); allowed && !allowed->empty())
+      tool.filters = WebSearchFilters{std::move(*allowed)};
   }
-  if (auto* blocked = raw.find("blocked_domains"); blocked && blocked->is_array() && !blocked->as_array().empty())
+  // Canonical text spells an empty array "[]".
+  if (auto blocked = raw.find_text("blocked_domains"); blocked && blocked->front() == '[' && *blocked != "[]")
     ctx.warnings.push_warning("blocked_domains", Dropped, "not supported in Open Responses");
   for (std::string_view member : {"allowed_callers", "cache_control", "max_uses"})
-    if (raw.find(member)) ctx.warnings.push_warning(member, Dropped, "not supported in Open Responses");
+    if (raw.find_text(member)) ctx.warnings.push_warning(member, Dropped, "not supported in Open Responses");
   return tool;
 }
 
@@ -121,28 +121,19 @@ std::optional<Tool> open_responses_tool_from_anthropic_tool(AnthropicToolUnion t
     f.defer_loading = t->defer_loading;
     return Tool{std::move(f)};
   }
-  const json::RawValue& raw_text = std::get<json::RawValue>(tool);
-  if (!raw_text.is_object()) return std::nullopt;
-  const json::Value raw_value = raw_text.value();
-  const auto* raw = raw_value.if_object();
-  if (!raw) return std::nullopt;
-  const auto* type = raw->find("type");
-  if (!type || !type->is_string() || type->as_string().size() < 10) return std::nullopt;
-  std::string_view name = type->as_string();
-  if (name.starts_with("web_search")) return Tool{web_search_tool(*raw, ctx)};
+  const json::RawValue& raw = std::get<json::RawValue>(tool);
+  auto type_text = raw.find_text("type");
+  if (!type_text) return std::nullopt;
+  auto type = canonical_string(*type_text);
+  if (!type || type->size() < 10) return std::nullopt;
+  std::string_view name = *type;
+  if (name.starts_with("web_search")) return Tool{web_search_tool(raw, ctx)};
   if (name.starts_with("tool_search_tool")) {
     ToolSearchTool search;
     search.execution = ToolSearchExecution::Server;
     return Tool{std::move(search)};
   }
   return std::nullopt;
-}
-
-std::vector<std::string> string_elements_of_json_array(const json::Array& elements) {
-  std::vector<std::string> out;
-  for (const auto& e : elements)
-    if (auto* s = e.if_string()) out.push_back(*s);
-  return out;
 }
 
 std::optional<ReasoningFromThinking> open_responses_reasoning_from_anthropic_thinking(

@@ -27,8 +27,6 @@ void open_responses_input_from_anthropic_system(OpenResponsesInputBuilder& build
 // A client tool as a function tool; a raw web search or tool search tool as
 // the hub's; anything else dropped (none).
 std::optional<Tool> open_responses_tool_from_anthropic_tool(AnthropicToolUnion tool, AnthropicConversionContext& ctx);
-// The elements that are strings, in order.
-std::vector<std::string> string_elements_of_json_array(const json::Array& elements);
 
 // The reasoning that a thinking setting gives; none for disabled thinking.
 struct ReasoningFromThinking {

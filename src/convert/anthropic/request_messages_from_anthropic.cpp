@@ -158,10 +158,7 @@ private:
 
   void convert(AnthropicServerToolUseBlock& s) {
     if (s.name == "web_search") {
-      std::optional<std::string> query;
-      const json::Value input = s.input.value();
-      if (auto* q = input.find("query"); q && q->is_string()) query = q->as_string();
-      web_search_ = HeldWebSearch{std::move(s.id), std::move(query)};
+      web_search_ = HeldWebSearch{std::move(s.id), web_search_query(s.input)};
     } else if (s.name.starts_with("tool_search_tool")) {
       tool_search_ = HeldToolSearch{std::move(s.id), std::move(s.input)};
     } else {

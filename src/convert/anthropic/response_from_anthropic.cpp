@@ -83,10 +83,7 @@ class ContentWalk {
 
   void block(const AnthropicOutputServerToolUseBlock& b) {
     if (b.name == "web_search") {
-      std::optional<std::string> query;
-      const json::Value input = b.input.value();
-      if (auto* q = input.find("query"); q && q->is_string()) query = q->as_string();
-      web_search_ = HeldWebSearch{b.id, std::move(query)};
+      web_search_ = HeldWebSearch{b.id, web_search_query(b.input)};
     } else if (is_tool_search_tool_name(b.name)) {
       tool_search_ = HeldToolSearch{b.id, b.input};
     } else {

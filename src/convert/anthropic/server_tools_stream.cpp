@@ -19,14 +19,6 @@ namespace {
 constexpr std::string_view kWebSearchName = "web_search";
 constexpr std::string_view kToolSearchPrefix = "tool_search_tool";
 
-// Buffered tool input read with the project's reader under the payload
-// nesting limit; text that is not one JSON value (too deep included) is none.
-std::optional<json::Value> parse_tool_input(const std::string& text) {
-  auto parsed = json::parse_value(text);
-  if (!parsed) return std::nullopt;
-  return std::move(*parsed);
-}
-
 }  // namespace
 
 void AnthropicToOpenResponsesStreamConverter::server_tool_use_start(AnthropicOutputServerToolUseBlock&& block,
@@ -36,13 +28,10 @@ void AnthropicToOpenResponsesStreamConverter::server_tool_use_start(AnthropicOut
     close_pending_message_item(out);
     std::uint64_t o = new_output_index();
     tool_input_buffer_.clear();
-    const json::Value input_value = block.input.value();
-    if (const json::Value* query = input_value.find("query")) {
-      if (const std::string* text = query->if_string(); text && !text->empty()) {
-        json::Object input;
-        input.insert("query", json::Value(*text));
-        tool_input_buffer_ = json::to_string(json::Value(std::move(input)));
-      }
+    if (auto query = web_search_query(block.input); query && !query->empty()) {
+      json::Object input;
+      input.insert("query", json::Value(std::move(*query)));
+      tool_input_buffer_ = json::to_string(json::Value(std::move(input)));
     }
     OutputItem item =
         OutputItemWebSearchCall{.id = block.id, .status = WebSearchStatus::InProgress, .action = std::nullopt};
@@ -65,10 +54,10 @@ void AnthropicToOpenResponsesStreamConverter::server_tool_use_start(AnthropicOut
 void AnthropicToOpenResponsesStreamConverter::web_search_tool_use_stop(active_block::WebSearchToolUse&& block,
                                                                        Events& out) {
   std::string text = std::exchange(tool_input_buffer_, {});
-  std::optional<std::string> query;
-  if (auto input = parse_tool_input(text)) {
-    if (const json::Value* q = input->find("query"); q && q->is_string()) query = q->as_string();
-  }
+  // Read with the project's reader under the payload nesting limit, in
+  // place (no tree or copy of a large input); text that is not one JSON
+  // value (too deep included) gives no query.
+  std::optional<std::string> query = web_search_query_of_text(text);
   held_web_search_call_ =
       HeldWebSearchCall{.id = block.id, .query = std::move(query), .output_index = block.output_index};
   emit(out, ore::WebSearchCallSearching{
