@@ -103,8 +103,17 @@ Status read_member_raw(json::RawValue&& v, T& out, Road road) {
     return read_member_value<C>(v.value(), out, road);
   } else {
     // Buffered content straight from the text (what the value's content
-    // holds), not through a tree first.
+    // holds), not through a tree first; where the codec surely fails on
+    // it, a small stand-in it fails on alike.
     json::Scanner sc(v.text());
+    if (int first = sc.peek_ws(); first == '[' || first == '{') {
+      auto start = sc.mark();
+      if (refutes<T, C>(sc, Rules{road, false})) {
+        sc.reset(start);
+        if (auto small = reduced<T, C>(sc, road)) return C::read(*small, out, road);
+      }
+      sc.reset(start);
+    }
     auto c = sc.read_content();
     if (!c) return fail(std::move(c.error()));
     return C::read(*c, out, road);
