@@ -1098,6 +1098,41 @@ bool same_read() {
   return static_cast<Fn>(&C::read) == static_cast<Fn>(&B::read);
 }
 
+// The enumerations' codecs, found as above.
+template <class E, Lit... N>
+Enum<E, N...> enum_base_of(const Enum<E, N...>*);
+void enum_base_of(...);
+template <class C>
+using EnumBase = decltype(enum_base_of(static_cast<const C*>(nullptr)));
+
+// Whether codec C's content read fails on every array (or every object)
+// with an error that names the kind only: the plain scalar codecs on both,
+// enumerations on arrays (an object may be a unit variant), lists on
+// objects.
+template <class T, class C>
+bool fails_on_kind(int c) {
+  if constexpr (plain_scalar_codec<C>) {
+    return true;
+  } else {
+    using E = EnumBase<C>;
+    if constexpr (comparable_read<C, E, T>) {
+      if (c == '[' && same_read<C, E, T>()) return true;
+    }
+    if constexpr (std::is_same_v<C, ItemEnum<T>>) {
+      if (c == '[') return true;
+    }
+    using List = ListPartsOf<C>;
+    if constexpr (comparable_read<C, typename BaseOfParts<List>::type, T>) {
+      if (c == '{' && same_read<C, typename BaseOfParts<List>::type, T>()) return true;
+    }
+    return false;
+  }
+}
+
+inline Content empty_of(int c) {
+  return c == '[' ? Content{json::ContentList{}} : Content{json::ContentMembers{}};
+}
+
 // Skips a well-formed value whose content does not matter.
 inline void pass_over(json::Scanner& sc) {
   json::Scanner::StrictSkips loose(sc, false);
@@ -1315,6 +1350,7 @@ template <class T, class C>
 bool refutes(json::Scanner& sc, Rules r) {
   int c = sc.peek_ws();
   if (!(shape_of<C>() & shape_of_byte(c))) return true;
+  if ((c == '[' || c == '{') && fails_on_kind<T, C>(c)) return true;
   if constexpr (exact_of<C>() && requires(TextIn in, T& v) { C::read(in, v); }) {
     // An exact codec fails on the text as on an untagged union's content;
     // on other roads, or on a value's content, only where it reads no
@@ -1399,43 +1435,11 @@ bool refutes_as(json::Scanner& sc, Road road, bool as_value) {
 
 namespace qx::schema::detail {
 
-// The enumerations' codecs, found as above.
-template <class E, Lit... N>
-Enum<E, N...> enum_base_of(const Enum<E, N...>*);
-void enum_base_of(...);
-template <class C>
-using EnumBase = decltype(enum_base_of(static_cast<const C*>(nullptr)));
-
-// Whether codec C's content read fails on every array (or every object)
-// with an error that names the kind only: the plain scalar codecs on both,
-// enumerations on arrays (an object may be a unit variant), lists on
-// objects.
-template <class T, class C>
-bool fails_on_kind(int c) {
-  if constexpr (plain_scalar_codec<C>) {
-    return true;
-  } else {
-    using E = EnumBase<C>;
-    if constexpr (comparable_read<C, E, T>) {
-      if (c == '[' && same_read<C, E, T>()) return true;
-    }
-    if constexpr (std::is_same_v<C, ItemEnum<T>>) {
-      if (c == '[') return true;
-    }
-    using List = ListPartsOf<C>;
-    if constexpr (comparable_read<C, typename BaseOfParts<List>::type, T>) {
-      if (c == '{' && same_read<C, typename BaseOfParts<List>::type, T>()) return true;
-    }
-    return false;
-  }
-}
-
-inline Content empty_of(int c) {
-  return c == '[' ? Content{json::ContentList{}} : Content{json::ContentMembers{}};
-}
-
 template <class T, class C>
 std::optional<Content> reduced(json::Scanner& sc, Road road);
+template <class FormList, class Fails, std::size_t... I>
+std::optional<Content> reduced_form(json::Scanner& sc, json::Scanner::Mark start, const Fails& fails,
+                                    std::index_sequence<I...>);
 
 template <class Fields, std::size_t... I>
 std::optional<Content> reduced_field([[maybe_unused]] json::Scanner& sc, [[maybe_unused]] Road road,
@@ -1617,11 +1621,13 @@ std::optional<Content> reduced_tagged(json::Scanner& sc, Road road) {
   return reduced_variant_at<B>(sc, *idx, {}, 1, std::make_index_sequence<count>{});
 }
 
-// The stand-in for a value that codec C surely fails on (refutes said so):
-// the value itself where it is a scalar, an empty array or object where the
-// codec fails on the kind alone, the part that fails for lists, records and
-// tagged unions read by the generic codecs (and declared codecs described
-// by them); nullopt for anything else, which the value itself then decides.
+// The stand-in for a value that codec C surely fails on (refutes said so),
+// always of the value's kind: the value itself where it is a scalar, an
+// empty array or object where the codec fails on the kind alone, the part
+// that fails for lists, records and tagged unions read by the generic
+// codecs (and declared codecs described by them), content no form reads
+// for untagged unions; nullopt for anything else, which the value itself
+// then decides.
 template <class T, class C>
 std::optional<Content> reduced(json::Scanner& sc, Road road) {
   int c = sc.peek_ws();
@@ -1670,7 +1676,49 @@ std::optional<Content> reduced(json::Scanner& sc, Road road) {
   if constexpr (comparable_read<C, TaggedB, T>) {
     if (same_read<C, TaggedB, T>()) return reduced_tagged<TaggedB>(sc, road);
   }
+  using UntaggedB = UntaggedBase<C>;
+  if constexpr (comparable_read<C, UntaggedB, T>) {
+    // Every form fails (refutes said so), and the untagged union then fails
+    // with its one text whatever the value: any content of the same kind
+    // (an optional around it reads null as absent) that no form reads stands
+    // in, tried here. First a form's own stand-in, then an empty value of
+    // the kind, then an array holding null.
+    if (same_read<C, UntaggedB, T>()) {
+      auto start = sc.mark();
+      auto fails = [&](const Content& x) {
+        T v{};
+        return !C::read(x, v, road);
+      };
+      if (auto s = reduced_form<typename UntaggedB::FormList>(
+              sc, start, fails, std::make_index_sequence<std::tuple_size_v<typename UntaggedB::FormList>>{}))
+        return s;
+      if (Content x = empty_of(c); fails(x)) return x;
+      if (c == '[') {
+        json::ContentList nulls;
+        nulls.push_back(Content{json::Null{}});
+        if (Content x{std::move(nulls)}; fails(x)) return x;
+      }
+    }
+  }
   return std::nullopt;
+}
+
+template <class FormList, std::size_t I, class Fails>
+std::optional<Content> reduced_one_form(json::Scanner& sc, json::Scanner::Mark start, const Fails& fails) {
+  using F = std::tuple_element_t<I, FormList>;
+  sc.reset(start);
+  if (!refutes<typename F::type, typename F::Coder>(sc, Rules{Road::Attempt, false})) return std::nullopt;
+  sc.reset(start);
+  auto s = reduced<typename F::type, typename F::Coder>(sc, Road::Attempt);
+  if (s && fails(*s)) return s;
+  return std::nullopt;
+}
+template <class FormList, class Fails, std::size_t... I>
+std::optional<Content> reduced_form(json::Scanner& sc, json::Scanner::Mark start, const Fails& fails,
+                                    std::index_sequence<I...>) {
+  std::optional<Content> out;
+  (void)((out = reduced_one_form<FormList, I>(sc, start, fails)) || ...);
+  return out;
 }
 
 template <class T, class D>

@@ -9,6 +9,7 @@
 #include "core/payload.hpp"
 #include "json/scanner.hpp"
 #include "schema/enum.hpp"
+#include "schema/lookup.hpp"
 #include "schema/record.hpp"
 #include "schema/union.hpp"
 
@@ -72,6 +73,8 @@ struct Walk {
   std::optional<std::vector<Owner>> helpers;
   std::vector<PetOrOther> others;
   std::vector<Size> sizes;
+  std::optional<Zoo> zoo;
+  Size mood = Size::Small;
 };
 struct Visit {
   std::string name;
@@ -124,7 +127,8 @@ template <>
 struct Codec<Walk>
     : VariantRecord<Walk, "Outing::Walk", Field<"pets", &Walk::pets, Default>, Field<"owner", &Walk::owner, Default>,
                     Field<"size", &Walk::size, Default>, Field<"helpers", &Walk::helpers>,
-                    Field<"others", &Walk::others, Default>, Field<"sizes", &Walk::sizes, Default>> {};
+                    Field<"others", &Walk::others, Default>, Field<"sizes", &Walk::sizes, Default>,
+                    Field<"zoo", &Walk::zoo>, Field<"mood", &Walk::mood, Default, ItemEnum<Size>>> {};
 template <>
 struct Codec<Visit> : VariantRecord<Visit, "Outing::Visit", Field<"name", &Visit::name>> {};
 template <>
@@ -232,6 +236,9 @@ std::vector<std::string> outing_values() {
              R"({"kind":"walk","helpers":[{"name":"h","pets":[)" + p + "]}]}",
              R"({"kind":"walk","helpers":)" + p + "}",
              R"({"kind":"walk","others":[)" + p + "]}",
+             R"({"kind":"walk","zoo":[)" + p + "]}",
+             R"({"kind":"walk","zoo":)" + p + "}",
+             R"({"kind":"walk","mood":)" + p + "}",
              R"({"pets":[)" + p + R"(],"kind":"walk","kind":"walk"})",
              R"({"pets":[)" + p + R"(],"kind":[0,1]})",
              R"({"pets":[)" + p + R"(],"kind":"walk","pets":[]})",
@@ -275,6 +282,53 @@ TEST(UnionFailure, TaggedStandInsReadAsBuffered) {
   auto values = outing_values();
   expect_same_roads<Outing>(values);
   expect_same_roads<OutingOrOther>(values);
+}
+
+// A value a codec surely fails on, read as its stand-in, fails as the
+// value's whole content does, on both content roads (lookups read members
+// so from their text).
+template <class T>
+std::string read_content_whole(std::string_view text, Road road) {
+  json::Scanner sc(text);
+  auto c = sc.read_content();
+  if (!c) return "unread";
+  T v{};
+  auto st = Codec<T>::read(*c, v, road);
+  if (!st) return st.error().text();
+  std::string written;
+  write_text(written, v);
+  return written;
+}
+template <class T>
+std::string read_content_member(std::string_view text, Road road) {
+  T v{};
+  auto st = detail::read_member_content<Codec<T>>(text, v, road);
+  if (!st) return st.error().text();
+  std::string written;
+  write_text(written, v);
+  return written;
+}
+template <class T>
+void expect_same_content(const std::vector<std::string>& values) {
+  for (auto& v : values) {
+    json::Scanner sc(v);
+    if (!sc.read_content() || sc.peek_ws() >= 0) continue;  // well-formed values only, as lookups hold
+    for (Road road : {Road::Buffered, Road::Value})
+      EXPECT_EQ(read_content_member<T>(v, road), read_content_whole<T>(v, road)) << v;
+  }
+}
+
+TEST(UnionFailure, StandInsReadAsWholeContent) {
+  auto outings = outing_values();
+  expect_same_content<Outing>(outings);
+  expect_same_content<OutingOrOther>(outings);
+  auto values = hostile_values();
+  expect_same_content<Pet>(values);
+  expect_same_content<Owner>(values);
+  expect_same_content<Zoo>(values);
+  expect_same_content<Nested>(values);
+  expect_same_content<std::vector<Pet>>(values);
+  expect_same_content<std::vector<Size>>(values);
 }
 
 TEST(UnionFailure, UntaggedReadsAsBuffered) {
