@@ -85,6 +85,10 @@ struct Outing : std::variant<Walk, Visit> {
 struct OutingOrOther : std::variant<Walk, Visit, Other> {
   using variant::variant;
 };
+// Outings as an untagged union's form: refuted from the text, or read whole.
+struct Trip : std::variant<std::string, std::vector<Outing>> {
+  using variant::variant;
+};
 
 }  // namespace
 
@@ -137,6 +141,8 @@ template <>
 struct Codec<OutingOrOther>
     : Tagged<OutingOrOther, "OutingOrOther", "kind", Catch::Last, Alt<"walk", Walk>, Alt<"visit", Visit>,
              Alt<"other", Other>> {};
+template <>
+struct Codec<Trip> : Untagged<Trip, "Trip", Form<std::string>, Form<std::vector<Outing>>> {};
 
 namespace {
 
@@ -282,6 +288,12 @@ TEST(UnionFailure, TaggedStandInsReadAsBuffered) {
   auto values = outing_values();
   expect_same_roads<Outing>(values);
   expect_same_roads<OutingOrOther>(values);
+}
+
+TEST(UnionFailure, UntaggedOverStandInsReadsAsBuffered) {
+  std::vector<std::string> trips;
+  for (auto& v : outing_values()) trips.push_back("[" + v + "]");
+  expect_same_roads<Trip>(trips);
 }
 
 // A value a codec surely fails on, read as its stand-in, fails as the
