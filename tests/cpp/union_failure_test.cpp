@@ -284,11 +284,9 @@ TEST(UnionFailure, TaggedReadsAsBuffered) {
 
 // A member the variant surely fails on is held as a small stand-in: every
 // outcome is the buffered road's.
-TEST(UnionFailure, TaggedStandInsReadAsBuffered) {
-  auto values = outing_values();
-  expect_same_roads<Outing>(values);
-  expect_same_roads<OutingOrOther>(values);
-}
+TEST(UnionFailure, TaggedStandInsReadAsBuffered) { expect_same_roads<Outing>(outing_values()); }
+
+TEST(UnionFailure, TaggedStandInsWithCatchAllReadAsBuffered) { expect_same_roads<OutingOrOther>(outing_values()); }
 
 TEST(UnionFailure, UntaggedOverStandInsReadsAsBuffered) {
   std::vector<std::string> trips;
@@ -330,10 +328,13 @@ void expect_same_content(const std::vector<std::string>& values) {
   }
 }
 
-TEST(UnionFailure, StandInsReadAsWholeContent) {
+TEST(UnionFailure, OutingStandInsReadAsWholeContent) {
   auto outings = outing_values();
   expect_same_content<Outing>(outings);
   expect_same_content<OutingOrOther>(outings);
+}
+
+TEST(UnionFailure, StandInsReadAsWholeContent) {
   auto values = hostile_values();
   expect_same_content<Pet>(values);
   expect_same_content<Owner>(values);
