@@ -85,6 +85,15 @@ Status read_member_value(json::Value&& v, T& out, Road road) {
   }
 }
 
+// Codecs that take a member's canonical text as a free value, or read the
+// value it holds as a tree.
+template <class C>
+constexpr bool raw_member_coder =
+    std::is_same_v<C, Codec<json::RawValue>> || std::is_same_v<C, Codec<std::optional<json::RawValue>>> ||
+    std::is_same_v<C, Codec<json::Value>> || std::is_same_v<C, Codec<std::optional<json::Value>>> ||
+    std::is_same_v<C, Codec<std::string>> || std::is_same_v<C, Codec<std::optional<std::string>>> ||
+    std::is_same_v<C, Codec<bool>> || std::is_same_v<C, Codec<std::optional<bool>>>;
+
 // Reads a member's canonical text with codec C: a free value kept as text
 // takes the text as it is (null absent where optional, as the codec reads
 // it); any other codec reads the value the text holds.
@@ -97,18 +106,30 @@ Status read_member_raw(json::RawValue&& v, T& out, Road road) {
     if (v.is_null()) out.reset();
     else out = std::move(v);
     return {};
-  } else if constexpr (std::is_same_v<C, Codec<json::Value>> || std::is_same_v<C, Codec<std::optional<json::Value>>> ||
-                       std::is_same_v<C, Codec<std::string>> || std::is_same_v<C, Codec<std::optional<std::string>>> ||
-                       std::is_same_v<C, Codec<bool>> || std::is_same_v<C, Codec<std::optional<bool>>>) {
-    return read_member_value<C>(v.value(), out, road);
   } else {
-    // Buffered content straight from the text (what the value's content
-    // holds), not through a tree first.
-    json::Scanner sc(v.text());
-    auto c = sc.read_content();
-    if (!c) return fail(std::move(c.error()));
-    return C::read(*c, out, road);
+    static_assert(raw_member_coder<C>);
+    return read_member_value<C>(v.value(), out, road);
   }
+}
+
+// Reads the value a member's canonical text holds with a codec not above:
+// as buffered content straight from the text (what the value's content
+// holds), not through a tree first; where the codec surely fails on it, as
+// a small stand-in it fails on alike.
+template <class C, class T>
+Status read_member_content(std::string_view text, T& out, Road road) {
+  json::Scanner sc(text);
+  if (int first = sc.peek_ws(); first == '[' || first == '{') {
+    auto start = sc.mark();
+    if (refutes<T, C>(sc, Rules{road, false})) {
+      sc.reset(start);
+      if (auto small = reduced<T, C>(sc, road)) return C::read(*small, out, road);
+    }
+    sc.reset(start);
+  }
+  auto c = sc.read_content();
+  if (!c) return fail(std::move(c.error()));
+  return C::read(*c, out, road);
 }
 
 template <class F, class T>
@@ -124,7 +145,10 @@ Status lookup_member(const json::RawValue& obj, T& out, Road road) {
       if constexpr (F::optional || (F::flags & Default) != 0) return {};
       else return fail(json::missing_field(F::name));
     }
-    return read_member_raw<typename F::Coder>(json::RawValue::from_canonical(std::string(*m)), F::get(out), road);
+    if constexpr (raw_member_coder<typename F::Coder>)
+      return read_member_raw<typename F::Coder>(json::RawValue::from_canonical(std::string(*m)), F::get(out), road);
+    else
+      return read_member_content<typename F::Coder>(*m, F::get(out), road);
   }
 }
 

@@ -37,7 +37,20 @@ json::Result<std::size_t> tag_from_content(const Content& c, Road road, const Ta
 
 // A member's value as the first pass keeps it (see KeepAs): skipped ones as
 // nothing, read or skipped with the errors of reading it whole.
-json::Result<std::optional<Content>> kept_member(json::Scanner& sc, KeepAs as) {
+json::Result<std::optional<Content>> kept_member(json::Scanner& sc, KeepAs as, ReduceMember reduce,
+                                                 std::string_view key) {
+  if (as == KeepAs::Whole && reduce && (sc.peek_ws() == '[' || sc.peek_ws() == '{')) {
+    // The stand-in is taken from the value already skipped strictly by the
+    // first pass; skipping it again gives the errors that reading it would.
+    auto start = sc.mark();
+    std::optional<Content> small = reduce(sc, key);
+    sc.reset(start);
+    if (small) {
+      json::Scanner::StrictSkips strict(sc);
+      if (auto st = sc.skip_value(); !st) return std::unexpected(std::move(st.error()));
+      return std::optional<Content>(std::move(*small));
+    }
+  }
   if (as == KeepAs::Whole || (as == KeepAs::ScalarOnly && sc.peek_ws() != '[' && sc.peek_ws() != '{')) {
     auto v = sc.read_content();
     if (!v) return std::unexpected(std::move(v.error()));
@@ -51,7 +64,8 @@ json::Result<std::optional<Content>> kept_member(json::Scanner& sc, KeepAs as) {
   return std::optional<Content>(Content{json::ContentMembers{}});
 }
 
-json::Result<std::size_t> members_pass_text(json::Scanner& sc, const TagSpec& spec, Content& rest, KeepMember keep) {
+json::Result<std::size_t> members_pass_text(json::Scanner& sc, const TagSpec& spec, Content& rest, KeepMember keep,
+                                            ReduceMember reduce) {
   json::ContentMembers members;
   std::optional<std::size_t> tag;
   bool first = true;
@@ -73,7 +87,7 @@ json::Result<std::size_t> members_pass_text(json::Scanner& sc, const TagSpec& sp
     KeepAs as = keep ? keep(*k) : KeepAs::Whole;
     std::string key(as == KeepAs::Skip ? std::string_view{} : *k);
     if (auto st = sc.parse_colon(); !st) return std::unexpected(std::move(st.error()));
-    auto v = kept_member(sc, as);
+    auto v = kept_member(sc, as, reduce, key);
     if (!v) return std::unexpected(std::move(v.error()));
     if (*v) members.push_back(json::ContentMember{std::move(key), std::move(**v)});
   }
@@ -116,13 +130,13 @@ json::Result<std::size_t> match_tag(std::string_view s, const TagSpec& spec) {
 }
 
 json::Result<std::size_t> tagged_first_pass_text(json::Scanner& sc, const TagSpec& spec, Content& rest,
-                                                 KeepMember keep) {
+                                                 KeepMember keep, ReduceMember reduce) {
   int c = sc.peek_ws();
   if (c < 0) return sc.fail_peek("EOF while parsing a value");
   if (c != '{' && c != '[') return std::unexpected(sc.peek_invalid_type(tagged_expecting(spec)));
   if (auto st = sc.enter(); !st) return std::unexpected(std::move(st.error()));
   sc.eat();
-  auto r = c == '{' ? members_pass_text(sc, spec, rest, keep) : elements_pass_text(sc, spec, rest);
+  auto r = c == '{' ? members_pass_text(sc, spec, rest, keep, reduce) : elements_pass_text(sc, spec, rest);
   sc.leave();
   auto end = c == '{' ? sc.end_map() : sc.end_seq();
   if (!r) return std::unexpected(sc.fix(std::move(r.error())));

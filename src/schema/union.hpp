@@ -55,6 +55,7 @@
 #include <variant>
 
 #include "schema/codec.hpp"
+#include "schema/enum.hpp"
 #include "schema/record.hpp"
 
 namespace qx::schema {
@@ -108,12 +109,15 @@ json::Result<std::size_t> match_tag(std::string_view s, const TagSpec& spec);
 // empty one (such a codec fails on any array or object alike).
 enum class KeepAs : std::uint8_t { Skip, Whole, ScalarOnly };
 using KeepMember = KeepAs (*)(std::string_view key);
+// A member kept whole that the variant's record surely fails on may be kept
+// as a small stand-in that it fails on alike (see reduced_member).
+using ReduceMember = std::optional<Content> (*)(json::Scanner& sc, std::string_view key);
 
 // The first pass on the text road: the variant's position and the rest.
 // With `keep`, an object's members are kept as it says (the rest holding
 // only those); without, every member is kept whole.
 json::Result<std::size_t> tagged_first_pass_text(json::Scanner& sc, const TagSpec& spec, Content& rest,
-                                                 KeepMember keep = nullptr);
+                                                 KeepMember keep = nullptr, ReduceMember reduce = nullptr);
 // The first pass on a content road: the variant's position, the value left
 // in place (the tag member, or element 0, is the rest's to skip).
 json::Result<std::size_t> tagged_tag_of_content(const Content& c, Road road, const TagSpec& spec);
@@ -157,6 +161,13 @@ json::Result<TagFound> find_tag_text(json::Scanner& sc, const TagSpec& spec, boo
 // The alternative named by the object's first member when that is the tag
 // (read, the scanner after it), else nullopt; failures as for find_tag_text.
 json::Result<std::optional<std::size_t>> first_tag_text(json::Scanner& sc, const TagSpec& spec);
+
+// Where member f of a record's Fields surely fails on the value at the
+// scanner (read on `road`), a small stand-in for the value that the member's
+// content read fails on with the same error; nullopt otherwise. The scanner
+// is left anywhere.
+template <class Fields>
+std::optional<Content> reduced_member(json::Scanner& sc, Road road, std::size_t f);
 
 }  // namespace detail
 
@@ -612,6 +623,22 @@ struct Tagged {
       []<std::size_t... I>(std::index_sequence<I...>) {
         return std::array<detail::KeepMember, sizeof...(Alts)>{keeper<I>()...};
       }(std::index_sequence_for<Alts...>{});
+  template <std::size_t I>
+  static std::optional<Content> reduce_for(json::Scanner& sc, std::string_view key) {
+    using D = AltCoder<I>;
+    std::size_t f = D::find(key);
+    if (f == D::N) return std::nullopt;
+    return detail::reduced_member<typename D::Fields>(sc, Road::Buffered, f);
+  }
+  template <std::size_t I>
+  static constexpr detail::ReduceMember reducer() {
+    if constexpr (keeps<I>) return &reduce_for<I>;
+    else return nullptr;
+  }
+  static constexpr std::array<detail::ReduceMember, sizeof...(Alts)> reducers =
+      []<std::size_t... I>(std::index_sequence<I...>) {
+        return std::array<detail::ReduceMember, sizeof...(Alts)>{reducer<I>()...};
+      }(std::index_sequence_for<Alts...>{});
   static detail::KeepAs keep_none(std::string_view) { return detail::KeepAs::Skip; }
   template <std::size_t I>
   static bool in_place_one() {
@@ -626,8 +653,10 @@ struct Tagged {
   // object whose variant is a record: a first pass finds the tag, skipping
   // every other member as strictly as buffering reads it (so its errors and
   // positions are read_buffered's), and a second keeps only the members the
-  // record reads (see KeepAs), from which the variant is read as from the
-  // whole rest. Anything else takes read_buffered.
+  // record reads (see KeepAs), a member the record surely fails on as a
+  // small stand-in it fails on alike (see ReduceMember), from which the
+  // variant is read as from the whole rest. Anything else takes
+  // read_buffered.
   static Status read_general(TextIn in, U& out) {
     auto& sc = in.sc;
     if (sc.peek_ws() != '{') return read_buffered(in, out);
@@ -639,7 +668,7 @@ struct Tagged {
     detail::KeepMember keep = keepers[*idx] && in_place[*idx]() ? keepers[*idx] : nullptr;
     sc.reset(start);
     if (!keep) return read_buffered(in, out);
-    auto again = detail::tagged_first_pass_text(sc, spec(), rest, keep);
+    auto again = detail::tagged_first_pass_text(sc, spec(), rest, keep, reducers[*idx]);
     if (!again || *again != *idx) {  // the same text read again: never, but the old road decides then
       sc.reset(start);
       return read_buffered(in, out);
@@ -1069,6 +1098,41 @@ bool same_read() {
   return static_cast<Fn>(&C::read) == static_cast<Fn>(&B::read);
 }
 
+// The enumerations' codecs, found as above.
+template <class E, Lit... N>
+Enum<E, N...> enum_base_of(const Enum<E, N...>*);
+void enum_base_of(...);
+template <class C>
+using EnumBase = decltype(enum_base_of(static_cast<const C*>(nullptr)));
+
+// Whether codec C's content read fails on every array (or every object)
+// with an error that names the kind only: the plain scalar codecs on both,
+// enumerations on arrays (an object may be a unit variant), lists on
+// objects.
+template <class T, class C>
+bool fails_on_kind(int c) {
+  if constexpr (plain_scalar_codec<C>) {
+    return true;
+  } else {
+    using E = EnumBase<C>;
+    if constexpr (comparable_read<C, E, T>) {
+      if (c == '[' && same_read<C, E, T>()) return true;
+    }
+    if constexpr (std::is_same_v<C, ItemEnum<T>>) {
+      if (c == '[') return true;
+    }
+    using List = ListPartsOf<C>;
+    if constexpr (comparable_read<C, typename BaseOfParts<List>::type, T>) {
+      if (c == '{' && same_read<C, typename BaseOfParts<List>::type, T>()) return true;
+    }
+    return false;
+  }
+}
+
+inline Content empty_of(int c) {
+  return c == '[' ? Content{json::ContentList{}} : Content{json::ContentMembers{}};
+}
+
 // Skips a well-formed value whose content does not matter.
 inline void pass_over(json::Scanner& sc) {
   json::Scanner::StrictSkips loose(sc, false);
@@ -1286,6 +1350,7 @@ template <class T, class C>
 bool refutes(json::Scanner& sc, Rules r) {
   int c = sc.peek_ws();
   if (!(shape_of<C>() & shape_of_byte(c))) return true;
+  if ((c == '[' || c == '{') && fails_on_kind<T, C>(c)) return true;
   if constexpr (exact_of<C>() && requires(TextIn in, T& v) { C::read(in, v); }) {
     // An exact codec fails on the text as on an untagged union's content;
     // on other roads, or on a value's content, only where it reads no
@@ -1362,6 +1427,303 @@ bool refutes(json::Scanner& sc, Rules r) {
 template <class T, class D>
 bool refutes_as(json::Scanner& sc, Road road, bool as_value) {
   return refutes<T, D>(sc, Rules{road, as_value});
+}
+
+}  // namespace qx::schema::detail
+
+// ---------------------------------------------------------------- a small stand-in for a value a content read fails on
+
+namespace qx::schema::detail {
+
+template <class T, class C>
+std::optional<Content> reduced(json::Scanner& sc, Road road);
+template <class FormList, class Fails, std::size_t... I>
+std::optional<Content> reduced_form(json::Scanner& sc, json::Scanner::Mark start, const Fails& fails,
+                                    std::index_sequence<I...>);
+
+template <class Fields, std::size_t... I>
+std::optional<Content> reduced_field([[maybe_unused]] json::Scanner& sc, [[maybe_unused]] Road road,
+                                     [[maybe_unused]] std::size_t f, std::index_sequence<I...>) {
+  std::optional<Content> out;
+  (void)((f == I ? (out = reduced<typename std::tuple_element_t<I, Fields>::Value,
+                                  typename std::tuple_element_t<I, Fields>::Coder>(sc, road),
+                    true)
+                 : false) ||
+         ...);
+  return out;
+}
+
+template <class Fields>
+std::optional<Content> reduced_member(json::Scanner& sc, Road road, std::size_t f) {
+  constexpr std::size_t N = std::tuple_size_v<Fields>;
+  auto start = sc.mark();
+  if (!refutes_field<Fields>(sc, Rules{road, false}, f, std::make_index_sequence<N>{})) return std::nullopt;
+  sc.reset(start);
+  return reduced_field<Fields>(sc, road, f, std::make_index_sequence<N>{});
+}
+
+// Record D (read in place, on `road`) on the object or array at the
+// scanner, less the member `skip_key` or the elements before `first`, as
+// read_in_place reads it: the members up to the first that surely fails (as
+// a stand-in) or repeats, unknown members left out; the elements before
+// `first`, then up to the first that surely fails. A read that fails on no
+// such member keeps every member it reads whole (the failure is then a
+// missing member, or a member that was not judged); one that may fail on
+// the number of elements gives nullopt.
+template <class D>
+std::optional<Content> reduced_record(json::Scanner& sc, Road road, std::string_view skip_key, std::size_t first) {
+  constexpr std::size_t N = D::N;
+  using Fields = typename D::Fields;
+  auto member = [&](std::size_t f) { return reduced_member<Fields>(sc, road, f); };
+  int c = sc.peek_ws();
+  sc.eat();
+  if (c == '{') {
+    json::ContentMembers out;
+    std::bitset<N == 0 ? 1 : N> seen;
+    bool first_member = true;
+    std::string scratch;
+    while (true) {
+      auto more = sc.next_key(first_member);
+      if (!more) return std::nullopt;
+      if (!*more) return Content{std::move(out)};
+      auto k = sc.parse_str(scratch);
+      if (!k) return std::nullopt;
+      std::string key(*k);
+      std::size_t f = (!skip_key.empty() && key == skip_key) ? N : D::find(key);
+      if (!sc.parse_colon()) return std::nullopt;
+      if (f >= N) {
+        pass_over(sc);
+        continue;
+      }
+      if (seen[f]) {  // a repeated member: its value is never read
+        out.push_back(json::ContentMember{std::move(key), Content{json::Null{}}});
+        return Content{std::move(out)};
+      }
+      seen[f] = true;
+      auto at = sc.mark();
+      if (auto small = member(f)) {
+        out.push_back(json::ContentMember{std::move(key), std::move(*small)});
+        return Content{std::move(out)};
+      }
+      sc.reset(at);
+      auto v = sc.read_content();
+      if (!v) return std::nullopt;
+      out.push_back(json::ContentMember{std::move(key), std::move(*v)});
+    }
+  }
+  json::ContentList out;
+  bool first_element = true;
+  for (std::size_t at = 0;; ++at) {
+    auto more = sc.next_element(first_element);
+    if (!more) return std::nullopt;
+    if (!*more) return Content{std::move(out)};
+    if (at >= first && at - first >= N) return std::nullopt;  // the count may decide
+    auto m = sc.mark();
+    if (at >= first) {
+      if (auto small = member(at - first)) {
+        out.push_back(std::move(*small));
+        return Content{std::move(out)};
+      }
+      sc.reset(m);
+    }
+    auto v = sc.read_content();
+    if (!v) return std::nullopt;
+    out.push_back(std::move(*v));
+  }
+}
+
+template <class B, std::size_t I>
+std::optional<Content> reduced_variant(json::Scanner& sc, std::string_view skip_key, std::size_t first) {
+  using A = std::tuple_element_t<I, typename B::Alternatives>;
+  if constexpr (B::catch_rule == Catch::Last && I + 1 == std::tuple_size_v<typename B::Alternatives>) {
+    return std::nullopt;
+  } else if constexpr (has_record_base<typename A::Coder>) {
+    if (!same_in_place<typename A::Coder>()) return std::nullopt;
+    return reduced_record<typename A::Coder>(sc, Road::Buffered, skip_key, first);
+  } else {
+    return std::nullopt;
+  }
+}
+template <class B, std::size_t... I>
+std::optional<Content> reduced_variant_at(json::Scanner& sc, std::size_t idx, std::string_view skip_key,
+                                          std::size_t first, std::index_sequence<I...>) {
+  std::optional<Content> out;
+  (void)((idx == I ? (out = reduced_variant<B, I>(sc, skip_key, first), true) : false) || ...);
+  return out;
+}
+
+// A tag member's value as the tag's read needs it: an array or an object
+// fails there on its kind alone.
+inline std::optional<Content> tag_value(json::Scanner& sc) {
+  int c = sc.peek_ws();
+  if (c == '[' || c == '{') {
+    pass_over(sc);
+    return empty_of(c);
+  }
+  auto v = sc.read_content();
+  if (!v) return std::nullopt;
+  return std::move(*v);
+}
+
+// Tagged union B (its content read the generic one) on the object or array
+// at the scanner: the tag members alone where the tag fails, else the tag
+// member and the variant record's stand-in.
+template <class B>
+std::optional<Content> reduced_tagged(json::Scanner& sc, Road road) {
+  constexpr auto spec = B::spec();
+  constexpr std::size_t count = std::tuple_size_v<typename B::Alternatives>;
+  int c = sc.peek_ws();
+  auto start = sc.mark();
+  sc.eat();
+  if (c == '{') {
+    json::ContentMembers tags;
+    bool first_member = true;
+    std::string scratch;
+    while (true) {
+      auto more = sc.next_key(first_member);
+      if (!more) return std::nullopt;
+      if (!*more) break;
+      auto k = sc.parse_str(scratch);
+      if (!k) return std::nullopt;
+      bool is_tag = *k == spec.tag_key;
+      if (!sc.parse_colon()) return std::nullopt;
+      if (!is_tag) {
+        pass_over(sc);
+        continue;
+      }
+      auto v = tag_value(sc);
+      if (!v) return std::nullopt;
+      tags.push_back(json::ContentMember{std::string(spec.tag_key), std::move(*v)});
+    }
+    Content tag_only{std::move(tags)};
+    auto idx = tagged_tag_of_content(tag_only, road, spec);
+    if (!idx) return tag_only;
+    sc.reset(start);
+    auto rest = reduced_variant_at<B>(sc, *idx, spec.tag_key, 0, std::make_index_sequence<count>{});
+    if (!rest) return std::nullopt;
+    auto& members = std::get<json::ContentMembers>(rest->v);
+    auto& tag = std::get<json::ContentMembers>(tag_only.v);
+    members.insert(members.begin(), std::move(tag[0]));
+    return rest;
+  }
+  bool first_element = true;
+  auto more = sc.next_element(first_element);
+  if (!more) return std::nullopt;
+  if (!*more) return Content{json::ContentList{}};
+  auto v = tag_value(sc);
+  if (!v) return std::nullopt;
+  json::ContentList list;
+  list.push_back(std::move(*v));
+  Content tag_only{std::move(list)};
+  auto idx = tagged_tag_of_content(tag_only, road, spec);
+  if (!idx) return tag_only;
+  sc.reset(start);
+  return reduced_variant_at<B>(sc, *idx, {}, 1, std::make_index_sequence<count>{});
+}
+
+// The stand-in for a value that codec C surely fails on (refutes said so),
+// always of the value's kind: the value itself where it is a scalar, an
+// empty array or object where the codec fails on the kind alone, the part
+// that fails for lists, records and tagged unions read by the generic
+// codecs (and declared codecs described by them), content no form reads
+// for untagged unions; nullopt for anything else, which the value itself
+// then decides.
+template <class T, class C>
+std::optional<Content> reduced(json::Scanner& sc, Road road) {
+  int c = sc.peek_ws();
+  if (c != '[' && c != '{') {
+    auto v = sc.read_content();
+    if (!v) return std::nullopt;
+    return std::move(*v);
+  }
+  if (fails_on_kind<T, C>(c)) return empty_of(c);
+  if constexpr (requires { C::reduced(sc, road); }) {
+    return C::reduced(sc, road);  // a declared codec, through its description
+  }
+  using List = ListPartsOf<C>;
+  using Opt = OptPartsOf<C>;
+  using TaggedB = TaggedBase<C>;
+  if constexpr (comparable_read<C, typename BaseOfParts<Opt>::type, T>) {
+    if (same_read<C, typename BaseOfParts<Opt>::type, T>()) return reduced<typename Opt::Item, typename Opt::Inner>(sc, road);
+  }
+  if constexpr (comparable_read<C, typename BaseOfParts<List>::type, T>) {
+    if (same_read<C, typename BaseOfParts<List>::type, T>()) {
+      // A list fails at its first element that fails.
+      sc.eat();
+      json::ContentList out;
+      bool first = true;
+      while (true) {
+        auto more = sc.next_element(first);
+        if (!more || !*more) return std::nullopt;
+        auto m = sc.mark();
+        if (refutes<typename List::Item, typename List::Inner>(sc, Rules{road, false})) {
+          sc.reset(m);
+          auto e = reduced<typename List::Item, typename List::Inner>(sc, road);
+          if (!e) return std::nullopt;
+          out.push_back(std::move(*e));
+          return Content{std::move(out)};
+        }
+        sc.reset(m);
+        auto e = sc.read_content();
+        if (!e) return std::nullopt;
+        out.push_back(std::move(*e));
+      }
+    }
+  }
+  if constexpr (has_record_base<C> && comparable_read<C, RecordBase<C>, T>) {
+    if (same_in_place<C>() && same_read<C, RecordBase<C>, T>()) return reduced_record<C>(sc, road, {}, 0);
+  }
+  if constexpr (comparable_read<C, TaggedB, T>) {
+    if (same_read<C, TaggedB, T>()) return reduced_tagged<TaggedB>(sc, road);
+  }
+  using UntaggedB = UntaggedBase<C>;
+  if constexpr (comparable_read<C, UntaggedB, T>) {
+    // Every form fails (refutes said so), and the untagged union then fails
+    // with its one text whatever the value: any content of the same kind
+    // (an optional around it reads null as absent) that no form reads stands
+    // in, tried here. First a form's own stand-in, then an empty value of
+    // the kind, then an array holding null.
+    if (same_read<C, UntaggedB, T>()) {
+      auto start = sc.mark();
+      auto fails = [&](const Content& x) {
+        T v{};
+        return !C::read(x, v, road);
+      };
+      if (auto s = reduced_form<typename UntaggedB::FormList>(
+              sc, start, fails, std::make_index_sequence<std::tuple_size_v<typename UntaggedB::FormList>>{}))
+        return s;
+      if (Content x = empty_of(c); fails(x)) return x;
+      if (c == '[') {
+        json::ContentList nulls;
+        nulls.push_back(Content{json::Null{}});
+        if (Content x{std::move(nulls)}; fails(x)) return x;
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+template <class FormList, std::size_t I, class Fails>
+std::optional<Content> reduced_one_form(json::Scanner& sc, json::Scanner::Mark start, const Fails& fails) {
+  using F = std::tuple_element_t<I, FormList>;
+  sc.reset(start);
+  if (!refutes<typename F::type, typename F::Coder>(sc, Rules{Road::Attempt, false})) return std::nullopt;
+  sc.reset(start);
+  auto s = reduced<typename F::type, typename F::Coder>(sc, Road::Attempt);
+  if (s && fails(*s)) return s;
+  return std::nullopt;
+}
+template <class FormList, class Fails, std::size_t... I>
+std::optional<Content> reduced_form(json::Scanner& sc, json::Scanner::Mark start, const Fails& fails,
+                                    std::index_sequence<I...>) {
+  std::optional<Content> out;
+  (void)((out = reduced_one_form<FormList, I>(sc, start, fails)) || ...);
+  return out;
+}
+
+template <class T, class D>
+std::optional<Content> reduced_as(json::Scanner& sc, Road road) {
+  return reduced<T, D>(sc, road);
 }
 
 }  // namespace qx::schema::detail

@@ -9,6 +9,7 @@
 #include "core/payload.hpp"
 #include "json/scanner.hpp"
 #include "schema/enum.hpp"
+#include "schema/lookup.hpp"
 #include "schema/record.hpp"
 #include "schema/union.hpp"
 
@@ -63,6 +64,31 @@ struct PetOrAny : std::variant<Pet, json::RawValue> {
 struct OwnerOrAny : std::variant<Owner, json::RawValue> {
   using variant::variant;
 };
+// A tagged union whose variant holds lists of unions, records (nested, in
+// both forms), enumerations and optional lists of records.
+struct Walk {
+  std::vector<Pet> pets;
+  Owner owner;
+  Size size = Size::Small;
+  std::optional<std::vector<Owner>> helpers;
+  std::vector<PetOrOther> others;
+  std::vector<Size> sizes;
+  std::optional<Zoo> zoo;
+  Size mood = Size::Small;
+};
+struct Visit {
+  std::string name;
+};
+struct Outing : std::variant<Walk, Visit> {
+  using variant::variant;
+};
+struct OutingOrOther : std::variant<Walk, Visit, Other> {
+  using variant::variant;
+};
+// Outings as an untagged union's form: refuted from the text, or read whole.
+struct Trip : std::variant<std::string, std::vector<Outing>> {
+  using variant::variant;
+};
 
 }  // namespace
 
@@ -101,6 +127,22 @@ template <>
 struct Codec<PetOrAny> : Untagged<PetOrAny, "PetOrAny", Form<Pet>, Form<json::RawValue>> {};
 template <>
 struct Codec<OwnerOrAny> : Untagged<OwnerOrAny, "OwnerOrAny", Form<Owner>, Form<json::RawValue>> {};
+template <>
+struct Codec<Walk>
+    : VariantRecord<Walk, "Outing::Walk", Field<"pets", &Walk::pets, Default>, Field<"owner", &Walk::owner, Default>,
+                    Field<"size", &Walk::size, Default>, Field<"helpers", &Walk::helpers>,
+                    Field<"others", &Walk::others, Default>, Field<"sizes", &Walk::sizes, Default>,
+                    Field<"zoo", &Walk::zoo>, Field<"mood", &Walk::mood, Default, ItemEnum<Size>>> {};
+template <>
+struct Codec<Visit> : VariantRecord<Visit, "Outing::Visit", Field<"name", &Visit::name>> {};
+template <>
+struct Codec<Outing> : Tagged<Outing, "Outing", "kind", Catch::None, Alt<"walk", Walk>, Alt<"visit", Visit>> {};
+template <>
+struct Codec<OutingOrOther>
+    : Tagged<OutingOrOther, "OutingOrOther", "kind", Catch::Last, Alt<"walk", Walk>, Alt<"visit", Visit>,
+             Alt<"other", Other>> {};
+template <>
+struct Codec<Trip> : Untagged<Trip, "Trip", Form<std::string>, Form<std::vector<Outing>>> {};
 
 namespace {
 
@@ -182,6 +224,47 @@ std::vector<std::string> hostile_values() {
   return out;
 }
 
+// Outings whose members hold each pet value above at some depth: in a list
+// of unions, inside a nested record (object and array forms), as an
+// enumeration, in an optional list of records, beside a repeated member or
+// a tag that fails, and in the array form; each cut at every byte for one.
+std::vector<std::string> outing_values() {
+  std::vector<std::string> out;
+  for (auto& p : pet_values()) {
+    for (std::string s : {
+             R"({"kind":"walk","pets":[)" + p + "]}",
+             R"({"pets":[{"type":"cat","name":"a"},)" + p + R"(],"kind":"walk"})",
+             R"({"kind":"walk","owner":{"name":"o","pets":[)" + p + "]}}",
+             R"({"owner":["o",[)" + p + R"(]],"size":"large","kind":"walk"})",
+             R"({"kind":"walk","owner":)" + p + "}",
+             R"({"kind":"walk","size":)" + p + "}",
+             R"({"kind":"walk","sizes":["small",)" + p + "]}",
+             R"({"kind":"walk","helpers":[{"name":"h","pets":[)" + p + "]}]}",
+             R"({"kind":"walk","helpers":)" + p + "}",
+             R"({"kind":"walk","others":[)" + p + "]}",
+             R"({"kind":"walk","zoo":[)" + p + "]}",
+             R"({"kind":"walk","zoo":)" + p + "}",
+             R"({"kind":"walk","mood":)" + p + "}",
+             R"({"pets":[)" + p + R"(],"kind":"walk","kind":"walk"})",
+             R"({"pets":[)" + p + R"(],"kind":[0,1]})",
+             R"({"pets":[)" + p + R"(],"kind":"walk","pets":[]})",
+             R"({"pets":[],"pets":[)" + p + R"(],"kind":"walk"})",
+             R"({"owner":{"name":"o","pets":[)" + p + R"(]},"kind":"visit","name":"v"})",
+             R"({"kind":"walk","pets":[)" + p + R"(],"size":"huge","owner":7})",
+             R"({"kind":)" + p + R"(,"pets":[0]})",
+             R"(["walk",[)" + p + "]]",
+             R"(["walk",[],)" + p + "]",
+             R"(["walk",[],{"name":"o"},"small",null,[],[],5,)" + p + "]",
+             R"([0,[)" + p + "]]",
+             R"([)" + p + R"(,[0]])",
+         })
+      out.push_back(s);
+  }
+  std::string s = R"({"owner":{"name":"o","pets":[{"type":"dog","name":"d","toys":[1,2]}]},"kind":"walk","sizes":[0]})";
+  for (std::size_t n = 0; n <= s.size(); ++n) out.push_back(s.substr(0, n));
+  return out;
+}
+
 template <class T>
 void expect_same_roads(const std::vector<std::string>& values) {
   for (auto& v : values) {
@@ -197,6 +280,68 @@ TEST(UnionFailure, TaggedReadsAsBuffered) {
   auto values = hostile_values();
   expect_same_roads<Pet>(values);
   expect_same_roads<PetOrOther>(values);
+}
+
+// A member the variant surely fails on is held as a small stand-in: every
+// outcome is the buffered road's.
+TEST(UnionFailure, TaggedStandInsReadAsBuffered) { expect_same_roads<Outing>(outing_values()); }
+
+TEST(UnionFailure, TaggedStandInsWithCatchAllReadAsBuffered) { expect_same_roads<OutingOrOther>(outing_values()); }
+
+TEST(UnionFailure, UntaggedOverStandInsReadsAsBuffered) {
+  std::vector<std::string> trips;
+  for (auto& v : outing_values()) trips.push_back("[" + v + "]");
+  expect_same_roads<Trip>(trips);
+}
+
+// A value a codec surely fails on, read as its stand-in, fails as the
+// value's whole content does, on both content roads (lookups read members
+// so from their text).
+template <class T>
+std::string read_content_whole(std::string_view text, Road road) {
+  json::Scanner sc(text);
+  auto c = sc.read_content();
+  if (!c) return "unread";
+  T v{};
+  auto st = Codec<T>::read(*c, v, road);
+  if (!st) return st.error().text();
+  std::string written;
+  write_text(written, v);
+  return written;
+}
+template <class T>
+std::string read_content_member(std::string_view text, Road road) {
+  T v{};
+  auto st = detail::read_member_content<Codec<T>>(text, v, road);
+  if (!st) return st.error().text();
+  std::string written;
+  write_text(written, v);
+  return written;
+}
+template <class T>
+void expect_same_content(const std::vector<std::string>& values) {
+  for (auto& v : values) {
+    json::Scanner sc(v);
+    if (!sc.read_content() || sc.peek_ws() >= 0) continue;  // well-formed values only, as lookups hold
+    for (Road road : {Road::Buffered, Road::Value})
+      EXPECT_EQ(read_content_member<T>(v, road), read_content_whole<T>(v, road)) << v;
+  }
+}
+
+TEST(UnionFailure, OutingStandInsReadAsWholeContent) {
+  auto outings = outing_values();
+  expect_same_content<Outing>(outings);
+  expect_same_content<OutingOrOther>(outings);
+}
+
+TEST(UnionFailure, StandInsReadAsWholeContent) {
+  auto values = hostile_values();
+  expect_same_content<Pet>(values);
+  expect_same_content<Owner>(values);
+  expect_same_content<Zoo>(values);
+  expect_same_content<Nested>(values);
+  expect_same_content<std::vector<Pet>>(values);
+  expect_same_content<std::vector<Size>>(values);
 }
 
 TEST(UnionFailure, UntaggedReadsAsBuffered) {
