@@ -12,7 +12,9 @@
 // writers (plain, and with a union's tag member merged in), the reader of
 // a union variant's members straight from text, and the check whether its
 // content read surely fails on a value, from the value's text (see
-// detail::refutes in union.hpp; a .cpp that defines a codec includes it).
+// detail::refutes in union.hpp; a .cpp that defines a codec includes it), and
+// the outcome of its content read from the value's text (content_walk.hpp,
+// which union.hpp includes).
 #pragma once
 
 #include "schema/codec.hpp"
@@ -20,6 +22,11 @@
 namespace qx::schema::detail {
 template <class T, class D>
 bool refutes_as(json::Scanner& sc, Road road, bool as_value);
+struct ContentWalk;
+template <class T, class D>
+Status content_read_as(ContentWalk& w, Road road);
+template <class T, class C>
+Status content_read_built(ContentWalk& w, Road road);
 }  // namespace qx::schema::detail
 
 #define QX_DECLARE_CODEC(T)                                                                           \
@@ -33,6 +40,8 @@ bool refutes_as(json::Scanner& sc, Road road, bool as_value);
     static ::qx::schema::Status read_variant_text(::qx::schema::TextIn in, T& out,                    \
                                                   const ::qx::schema::VariantText& vt);              \
     static bool refutes(::qx::json::Scanner& sc, ::qx::schema::Road road, bool as_value);            \
+    static ::qx::schema::Status content_read_text(::qx::schema::detail::ContentWalk& w,              \
+                                                  ::qx::schema::Road road);                          \
   }
 
 #define QX_DEFINE_CODEC(T, D)                                                                            \
@@ -44,6 +53,10 @@ bool refutes_as(json::Scanner& sc, Road road, bool as_value);
   bool Codec<T>::refutes(::qx::json::Scanner& sc, ::qx::schema::Road road, bool as_value) {             \
     return ::qx::schema::detail::refutes_as<T, D>(sc, road, as_value);                                  \
   }                                                                                                      \
+  ::qx::schema::Status Codec<T>::content_read_text(::qx::schema::detail::ContentWalk& w,                \
+                                                   ::qx::schema::Road road) {                           \
+    return ::qx::schema::detail::content_read_as<T, D>(w, road);                                        \
+  }                                                                                                      \
   QX_DEFINE_CODEC_WRITERS(T, D)
 
 // The text writers and the variant reader of a declared codec from its
@@ -51,6 +64,10 @@ bool refutes_as(json::Scanner& sc, Road road, bool as_value);
 // content read not being the description's, it never refutes a value).
 #define QX_DEFINE_CODEC_TEXT(T, D)                                                                       \
   bool Codec<T>::refutes(::qx::json::Scanner&, ::qx::schema::Road, bool) { return false; }             \
+  ::qx::schema::Status Codec<T>::content_read_text(::qx::schema::detail::ContentWalk& w,                \
+                                                   ::qx::schema::Road road) {                           \
+    return ::qx::schema::detail::content_read_built<T, Codec<T>>(w, road);                              \
+  }                                                                                                      \
   QX_DEFINE_CODEC_WRITERS(T, D)
 
 #define QX_DEFINE_CODEC_WRITERS(T, D)                                                                    \

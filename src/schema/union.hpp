@@ -1365,3 +1365,7 @@ bool refutes_as(json::Scanner& sc, Road road, bool as_value) {
 }
 
 }  // namespace qx::schema::detail
+
+// The content roads' outcomes from text, for every codec that includes this
+// header (declared codecs define theirs with their descriptions).
+#include "schema/content_walk.hpp"
