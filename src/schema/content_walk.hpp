@@ -2,8 +2,8 @@
 // (Codec<T>::read(content, out, road)) is found here by walking the text of
 // the well-formed value the content would be built from, in the order the
 // content read visits it, without building the content wherever the walk
-// follows the codec: records, lists and optionals read generically, tagged
-// unions (the tag member read, then a record variant walked in place),
+// follows the codec: records, lists and optionals read generically, free
+// values (which read any content), tagged unions (the tag member read, then a record variant walked in place),
 // untagged unions (each form walked in turn), plain scalars and
 // enumerations, which name an array's kind only (so an empty one stands in
 // for it), and declared codecs through their descriptions. Any other codec
@@ -285,6 +285,9 @@ Status content_read_text(ContentWalk& w, Road road) {
   if (c != '[' && c != '{') return content_read_built<T, C>(w, road);
   if constexpr (plain_scalar_codec<C>) {
     return content_read_kind<T, C>(w, road);
+  } else if constexpr (std::is_same_v<C, Codec<json::Value>> || std::is_same_v<C, Codec<json::RawValue>>) {
+    // A free value reads any content.
+    return w.sc.skip_value() ? Status{} : walk_doubt(w);
   } else if constexpr (requires { C::content_read_text(w, road); }) {
     // A declared codec (or one that reads content as it does), through its
     // description.
