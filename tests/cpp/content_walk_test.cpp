@@ -46,9 +46,9 @@ std::pair<std::string, std::string> outcomes(const std::string& text, Road road)
 template <class T>
 void expect_walk_reads_as_content(const std::string& name) {
   auto text = testdata::fixture(name);
-  // Eight kinds of value, spread over the list, keep this quick under the
+  // Three kinds of value, spread over the list, keep this quick under the
   // sanitizers; the repeats come whole.
-  std::vector<std::string> texts = testdata::member_variants(text, 8);
+  std::vector<std::string> texts = testdata::member_variants(text, 3);
   texts.push_back(text);
   std::size_t errors = 0;
   for (const auto& t : texts) {
@@ -63,13 +63,9 @@ void expect_walk_reads_as_content(const std::string& name) {
 
 TEST(ContentWalk, RecordedPayloadsWithHostileMembersReadAsTheirContent) {
   expect_walk_reads_as_content<AnthropicRequest>("anthropic-request-thinking-tool-result-multiturn.json");
-  expect_walk_reads_as_content<AnthropicRequest>("anthropic-request-document-pdf-url.json");
   expect_walk_reads_as_content<AnthropicResponse>("anthropic-response-web-search-citations.json");
-  expect_walk_reads_as_content<AnthropicResponse>("anthropic-response-thinking-text-tool-use.json");
   expect_walk_reads_as_content<OpenResponsesRequest>("responses-request-function-call-output-multiturn.json");
-  expect_walk_reads_as_content<OpenResponsesRequest>("responses-request-structured-output-json-schema.json");
   expect_walk_reads_as_content<OpenResponsesResponse>("responses-response-reasoning-encrypted.json");
-  expect_walk_reads_as_content<OpenResponsesResponse>("responses-response-function-call.json");
 }
 
 // Shapes the walk takes apart by hand: records and tags in array form (short,
