@@ -37,8 +37,20 @@ using DeltaTags = Tagged<AnthropicStreamDelta, "AnthropicStreamDelta", "type", C
                          Alt<"signature_delta", AnthropicSignatureDelta>, Alt<"Unknown", AnthropicUnknownDelta>>;
 
 // From text (inside an event read from its text) a delta is read straight from
-// the text when the fast road can, else through its value.
-using DeltaDesc = TextThroughValue<DeltaTags>;
+// the text when the fast road can, else through its value. Read for the
+// outcome of the event's value (TextIn::as_value: the event reader's direct
+// road, whose failure only sends the event to its value road), a delta the
+// fast road does not read fails at once: the value road reads it from the
+// event's content, and a failing event's error is found there by walking its
+// text, so the delta is never held as a tree of its own (which for a long
+// member cost two trees, a value and its content, of the whole delta).
+struct DeltaDesc : TextThroughValue<DeltaTags> {
+  using TextThroughValue<DeltaTags>::read;
+  static Status read(TextIn in, AnthropicStreamDelta& out) {
+    if (!in.as_value) return TextThroughValue<DeltaTags>::read(in, out);
+    return DeltaTags::read_text_fast(in.quiet(), out, std::nullopt, false) ? Status{} : fall_back();
+  }
+};
 
 // AnthropicStreamDeltaType names the alternatives by position.
 constexpr bool delta_type_is_position(AnthropicStreamDeltaType t, std::string_view tag) {

@@ -201,9 +201,12 @@ json::Result<AnthropicStreamEvent> read_anthropic_stream_event_text(std::string_
   };
   AnthropicStreamEvent out;
   if (read_event_text_direct(text, out, read)) return out;
-  return read_event_text_through_canonical<AnthropicStreamEvent>(text, read, [](const json::Content& c) {
-    return schema::read_from_content<AnthropicStreamEvent>(c, schema::Road::Value);
-  });
+  return read_event_text_through_canonical<AnthropicStreamEvent>(
+      text, read,
+      [](schema::detail::ContentWalk& w) {
+        return schema::detail::content_read_text<AnthropicStreamEvent, schema::EventDesc>(w, schema::Road::Value);
+      },
+      [](const json::Content& c) { return schema::read_from_content<AnthropicStreamEvent>(c, schema::Road::Value); });
 }
 
 json::Value write_anthropic_stream_event(const AnthropicStreamEvent& event) { return schema::write_value(event); }

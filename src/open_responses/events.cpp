@@ -206,9 +206,13 @@ json::Result<OpenResponsesStreamEvent> read_open_responses_stream_event_text(std
   };
   OpenResponsesStreamEvent out;
   if (read_event_text_direct(text, out, read)) return out;
-  return read_event_text_through_canonical<OpenResponsesStreamEvent>(text, read, [](const json::Content& c) {
-    return schema::read_from_content<OpenResponsesStreamEvent>(c, schema::Road::Value);
-  });
+  using Event = OpenResponsesStreamEvent;
+  return read_event_text_through_canonical<Event>(
+      text, read,
+      [](schema::detail::ContentWalk& w) {
+        return schema::detail::content_read_text<Event, schema::EventDesc>(w, schema::Road::Value);
+      },
+      [](const json::Content& c) { return schema::read_from_content<Event>(c, schema::Road::Value); });
 }
 
 json::Value write_open_responses_stream_event(const OpenResponsesStreamEvent& event) {

@@ -14,7 +14,8 @@
 // content read surely fails on a value, from the value's text (see
 // detail::refutes in union.hpp; a .cpp that defines a codec includes it),
 // with a small stand-in for such a value that the content read fails on
-// alike (detail::reduced there).
+// alike (detail::reduced there), and the outcome of its content read from
+// the value's text (content_walk.hpp, which union.hpp includes).
 #pragma once
 
 #include "schema/codec.hpp"
@@ -24,6 +25,11 @@ template <class T, class D>
 bool refutes_as(json::Scanner& sc, Road road, bool as_value);
 template <class T, class D>
 std::optional<Content> reduced_as(json::Scanner& sc, Road road);
+struct ContentWalk;
+template <class T, class D>
+Status content_read_as(ContentWalk& w, Road road);
+template <class T, class C>
+Status content_read_built(ContentWalk& w, Road road);
 }  // namespace qx::schema::detail
 
 #define QX_DECLARE_CODEC(T)                                                                           \
@@ -38,6 +44,8 @@ std::optional<Content> reduced_as(json::Scanner& sc, Road road);
                                                   const ::qx::schema::VariantText& vt);              \
     static bool refutes(::qx::json::Scanner& sc, ::qx::schema::Road road, bool as_value);            \
     static std::optional<::qx::schema::Content> reduced(::qx::json::Scanner& sc, ::qx::schema::Road road); \
+    static ::qx::schema::Status content_read_text(::qx::schema::detail::ContentWalk& w,              \
+                                                  ::qx::schema::Road road);                          \
   }
 
 #define QX_DEFINE_CODEC(T, D)                                                                            \
@@ -52,6 +60,10 @@ std::optional<Content> reduced_as(json::Scanner& sc, Road road);
   std::optional<::qx::schema::Content> Codec<T>::reduced(::qx::json::Scanner& sc, ::qx::schema::Road road) { \
     return ::qx::schema::detail::reduced_as<T, D>(sc, road);                                             \
   }                                                                                                      \
+  ::qx::schema::Status Codec<T>::content_read_text(::qx::schema::detail::ContentWalk& w,                \
+                                                   ::qx::schema::Road road) {                           \
+    return ::qx::schema::detail::content_read_as<T, D>(w, road);                                        \
+  }                                                                                                      \
   QX_DEFINE_CODEC_WRITERS(T, D)
 
 // The text writers and the variant reader of a declared codec from its
@@ -61,6 +73,10 @@ std::optional<Content> reduced_as(json::Scanner& sc, Road road);
   bool Codec<T>::refutes(::qx::json::Scanner&, ::qx::schema::Road, bool) { return false; }             \
   std::optional<::qx::schema::Content> Codec<T>::reduced(::qx::json::Scanner&, ::qx::schema::Road) {      \
     return std::nullopt;                                                                                 \
+  }                                                                                                      \
+  ::qx::schema::Status Codec<T>::content_read_text(::qx::schema::detail::ContentWalk& w,                \
+                                                   ::qx::schema::Road road) {                           \
+    return ::qx::schema::detail::content_read_built<T, Codec<T>>(w, road);                              \
   }                                                                                                      \
   QX_DEFINE_CODEC_WRITERS(T, D)
 

@@ -1727,3 +1727,7 @@ std::optional<Content> reduced_as(json::Scanner& sc, Road road) {
 }
 
 }  // namespace qx::schema::detail
+
+// The content roads' outcomes from text, for every codec that includes this
+// header (declared codecs define theirs with their descriptions).
+#include "schema/content_walk.hpp"

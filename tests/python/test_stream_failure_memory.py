@@ -1,0 +1,90 @@
+"""Stream events that fail to read because one member holds a long array of
+zeros (10**6): each ends in the error text that reading the event's JSON
+value as a tree gave, and the read holds no tree of the event, staying within
+4 bytes of peak memory per byte of input and output (one call in a fresh
+process, the peak resident set above the one after the earlier events)."""
+
+import json
+import subprocess
+import sys
+
+import pytest
+
+import _quorvintalex as qx
+from conftest import recorded_text
+
+N = 10**6
+FORMATS = {"anthropic": "anthropic_messages", "chat": "openai_chat_completions", "responses": "open_responses"}
+
+# (file, event index, member path, target: "collect" or a format, the whole error text)
+ROWS = [
+    ("anthropic-stream-text-basic.jsonl", 0, ["type"], "collect",
+     "invalid type: sequence, expected variant identifier"),
+    ("anthropic-stream-text-basic.jsonl", 0, ["message"], "open_responses",
+     "invalid type: integer `0`, expected a string"),
+    ("anthropic-stream-text-basic.jsonl", 0, ["message", "usage", "cache_creation"], "collect",
+     "invalid length 1000000, expected 2 elements in sequence"),
+    ("anthropic-stream-text-basic.jsonl", 3, ["delta", "text"], "openai_chat_completions",
+     "invalid type: sequence, expected a string"),
+    ("anthropic-stream-text-basic.jsonl", 3, ["delta"], "collect",
+     "invalid type: integer `0`, expected a string"),
+    ("anthropic-stream-text-basic.jsonl", 10, ["delta", "stop_reason"], "open_responses",
+     "invalid type: sequence, expected string or map"),
+    ("chat-stream-length-max-tokens.jsonl", 0, ["choices"], "anthropic_messages",
+     "invalid type: integer `0`, expected struct ChatCompletionsStreamChoice"),
+    ("chat-stream-length-max-tokens.jsonl", 0, ["choices", 0, "finish_reason"], "collect",
+     "invalid type: sequence, expected string or map"),
+    ("responses-stream-function-call-args-delta.jsonl", 0, ["response", "output"], "collect",
+     "invalid type: integer `0`, expected internally tagged enum OutputItem"),
+    ("responses-stream-function-call-args-delta.jsonl", 0, ["response", "text", "format"], "anthropic_messages",
+     "invalid length 999999, expected 0 elements in sequence"),
+    ("responses-stream-function-call-args-delta.jsonl", 11, ["response", "usage", "output_tokens_details"],
+     "openai_chat_completions", "invalid length 1000000, expected 1 element in sequence"),
+]
+
+PEAK = r"""
+import json, resource, sys
+import _quorvintalex as qx
+source, target, index = sys.argv[1], sys.argv[2], int(sys.argv[3])
+events = json.loads(sys.stdin.read())
+if target == "collect":
+    obj = qx.create_response_collector(source)
+    feed = obj.feed_json_str
+else:
+    obj = qx.create_response_stream_converter(source, target)
+    feed = obj.transform_json_str
+for e in events[:index]:
+    feed(e)
+text = events[index]
+base = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
+try:
+    out = feed(text) or ""
+    error = ""
+except qx.SchemaValidationError as e:
+    out = error = str(e)
+peak = (resource.getrusage(resource.RUSAGE_SELF).ru_maxrss - base) * 1024
+print(json.dumps([peak, len(text) + len(out), error]))
+"""
+
+
+def events_of(name, index, path):
+    events = [line for line in recorded_text(name).splitlines() if line.strip()]
+    value = json.loads(events[index])
+    at = value
+    for step in path[:-1]:
+        at = at[step]
+    at[path[-1]] = [0] * N
+    events[index] = json.dumps(value, separators=(",", ":"))
+    return events
+
+
+@pytest.mark.parametrize("name, index, path, target, error", ROWS,
+                         ids=[f"{r[0]}:{r[1]}:{'.'.join(map(str, r[2]))}:{r[3]}" for r in ROWS])
+def test_failing_event_keeps_its_error_within_four_bytes_a_byte(name, index, path, target, error):
+    source = FORMATS[name.split("-")[0]]
+    events = events_of(name, index, path)
+    run = subprocess.run([sys.executable, "-c", PEAK, source, target, str(index)], input=json.dumps(events),
+                         capture_output=True, text=True, check=True)
+    peak, size, got = json.loads(run.stdout)
+    assert got == error
+    assert peak <= 4 * size, peak / size
