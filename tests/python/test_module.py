@@ -7,7 +7,6 @@ import gc
 import importlib
 import inspect
 import itertools
-import resource
 import sys
 import threading
 
@@ -515,9 +514,17 @@ def test_calls_leak_nothing():
     for _ in range(1000):  # warm up allocators
         calls()
     before = [sys.getrefcount(o) for o in [payload, bad, *types]]
-    rss = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
+    # The kernel's high water mark, reset here: ru_maxrss would keep an
+    # earlier peak of the test run and hide the growth.
+    def status_kib(key):
+        with open("/proc/self/status") as f:
+            return next(int(line.split()[1]) for line in f if line.startswith(key))
+
+    with open("/proc/self/clear_refs", "w") as f:
+        f.write("5")
+    rss = status_kib("VmRSS:")
     for _ in range(100_000):
         calls()
-    grown_kib = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss - rss
+    grown_kib = status_kib("VmHWM:") - rss
     assert [sys.getrefcount(o) for o in [payload, bad, *types]] == before
     assert grown_kib < 8 * 1024

@@ -42,9 +42,20 @@ ROWS = [
      "openai_chat_completions", "invalid length 1000000, expected 1 element in sequence"),
 ]
 
+# The peak resident set of the call above the one before it: the kernel's
+# high water mark, reset just before the call (a child's ru_maxrss starts at
+# its parent's size, which would hide the call's peak).
 PEAK = r"""
-import json, resource, sys
+import json, sys
 import _quorvintalex as qx
+
+
+def status(key):
+    for line in open("/proc/self/status"):
+        if line.startswith(key):
+            return int(line.split()[1]) * 1024
+
+
 source, target, index = sys.argv[1], sys.argv[2], int(sys.argv[3])
 events = json.loads(sys.stdin.read())
 if target == "collect":
@@ -56,13 +67,14 @@ else:
 for e in events[:index]:
     feed(e)
 text = events[index]
-base = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
+open("/proc/self/clear_refs", "w").write("5")
+base = status("VmRSS:")
 try:
     out = feed(text) or ""
     error = ""
 except qx.SchemaValidationError as e:
     out = error = str(e)
-peak = (resource.getrusage(resource.RUSAGE_SELF).ru_maxrss - base) * 1024
+peak = status("VmHWM:") - base
 print(json.dumps([peak, len(text) + len(out), error]))
 """
 

@@ -129,16 +129,28 @@ def test_hostile_union_value_keeps_its_error(name):
     assert str(e.value) == error
 
 
+# The peak resident set of one call above the one before it: the kernel's
+# high water mark, reset just before the call (a child's ru_maxrss starts at
+# its parent's size, which would hide the call's peak).
 PEAK = r"""
-import resource, sys
+import sys
 import _quorvintalex as qx
+
+
+def status(key):
+    for line in open("/proc/self/status"):
+        if line.startswith(key):
+            return int(line.split()[1]) * 1024
+
+
 fmt, text = sys.argv[1], sys.stdin.read()
-base = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
+open("/proc/self/clear_refs", "w").write("5")
+base = status("VmRSS:")
 try:
     qx.convert_request_json_str(text, fmt, fmt)
 except qx.SchemaValidationError:
     pass
-print((resource.getrusage(resource.RUSAGE_SELF).ru_maxrss - base) * 1024)
+print(status("VmHWM:") - base)
 """
 
 
