@@ -32,7 +32,8 @@ public:
     // Capacities are powers of two up to the most a run holds (a string
     // grows to at least twice its capacity, so a full run would otherwise
     // take up to twice its bytes); a single longer element, exactly its size.
-    if (need > joined_.capacity()) joined_.reserve(need > kMaxBytes ? need : std::bit_ceil(std::max<std::size_t>(need, 64)));
+    if (need > joined_.capacity())
+      joined_.reserve(need > kMaxBytes ? need : std::bit_ceil(std::max<std::size_t>(need, 64)));
     if (count_ != 0) joined_ += ',';
     joined_ += canonical;
     ++count_;
