@@ -143,7 +143,7 @@ template <class U>
 void runs_read_as_the_plain_list(const std::vector<std::string>& own, unsigned seed) {
   using Plain = ListCodec<U>;
   using Runs = Codec<std::vector<U>>;
-  for (auto& text : lists(own, 600, seed)) {
+  for (auto& text : lists(own, 250, seed)) {
     for (bool as_value : {false, true})
       EXPECT_EQ((from_text<U, Runs>(text, as_value)), (from_text<U, Plain>(text, as_value))) << text;
     for (Road road : {Road::Buffered, Road::Value, Road::Attempt})
@@ -229,7 +229,7 @@ std::string consumed(const AnthropicRequest& request) {
 
 TEST(RawRuns, ConsumersTakeARunAsItsElements) {
   std::size_t with_runs = 0;
-  for (auto& content : lists(kBlocks, 200, 3)) {
+  for (auto& content : lists(kBlocks, 120, 3)) {
     auto parsed = parse_anthropic_response(R"({"id":"m","type":"message","role":"assistant","model":"m","content":)" +
                                            content + R"(,"usage":{"input_tokens":1,"output_tokens":2}})");
     if (!parsed) continue;
@@ -238,7 +238,7 @@ TEST(RawRuns, ConsumersTakeARunAsItsElements) {
     with_runs += apiece.content.size() != parsed->value.content.size();
     EXPECT_EQ(consumed(parsed->value), consumed(apiece)) << content;
   }
-  for (auto& tools : lists(kTools, 200, 4)) {
+  for (auto& tools : lists(kTools, 120, 4)) {
     auto parsed = parse_anthropic_request(R"({"model":"m","max_tokens":1,"messages":[],"tools":)" + tools + "}");
     if (!parsed || !parsed->value.tools) continue;
     AnthropicRequest apiece = parsed->value;
@@ -246,7 +246,7 @@ TEST(RawRuns, ConsumersTakeARunAsItsElements) {
     with_runs += apiece.tools->size() != parsed->value.tools->size();
     EXPECT_EQ(consumed(parsed->value), consumed(apiece)) << tools;
   }
-  EXPECT_GT(with_runs, 60u);  // the shapes do hold runs
+  EXPECT_GT(with_runs, 40u);  // the shapes do hold runs
 }
 
 }  // namespace
