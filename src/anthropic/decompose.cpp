@@ -78,14 +78,24 @@ void for_each_decomposed_event(AnthropicResponse response, Emit&& emit) {
   header.usage.output_tokens = header.usage.output_tokens != 0 ? 1 : 0;
   emit(AnthropicStreamEvent(AnthropicMessageStartEvent{std::move(header)}));
 
-  for (std::uint64_t i = 0; i < content.size(); ++i) {
+  std::uint64_t i = 0;
+  auto block_events = [&](const AnthropicOutputContentBlock& block) {
     emit(AnthropicStreamEvent(
-        AnthropicContentBlockStartEvent{.index = i, .content_block = empty_anthropic_block_for_start(content[i])}));
-    deltas_for_block(i, content[i],
-                     [&](AnthropicContentBlockDeltaEvent&& e) { emit(AnthropicStreamEvent(std::move(e))); });
+        AnthropicContentBlockStartEvent{.index = i, .content_block = empty_anthropic_block_for_start(block)}));
+    deltas_for_block(i, block, [&](AnthropicContentBlockDeltaEvent&& e) { emit(AnthropicStreamEvent(std::move(e))); });
     emit(AnthropicStreamEvent(AnthropicContentBlockStopEvent{i}));
+    ++i;
+  };
+  for (auto& block : content) {
+    // Each block of a run is a block of its own, at an index of its own.
+    if (auto* run = block.run())
+      run->for_each([&](json::RawValue&& raw) {
+        block_events(AnthropicOutputContentBlock{std::in_place_index<1>, std::move(raw)});
+      });
+    else
+      block_events(block);
     // The block is done with: its text does not wait for the end.
-    content[i] = AnthropicOutputContentBlock{};
+    block = AnthropicOutputContentBlock{};
   }
   emit(AnthropicStreamEvent(AnthropicMessageDeltaEvent{.delta = std::move(delta), .usage = std::move(usage)}));
   emit(AnthropicStreamEvent(AnthropicMessageStopEvent{}));

@@ -1,5 +1,6 @@
 #include "anthropic/output_blocks.hpp"
 
+#include "schema/raw_runs.hpp"
 #include "schema/record.hpp"
 #include "schema/union.hpp"
 #include "schema/declare.hpp"
@@ -56,8 +57,10 @@ using KnownDesc =
            Alt<"tool_search_tool_result", AnthropicOutputToolSearchToolResultBlock>>;
 
 // Known first; on any failure the same buffered value is kept whole as Raw.
+// Runs are made by the list only.
 using BlockForms = Untagged<AnthropicOutputContentBlock, "AnthropicOutputContentBlock",
-                            Form<AnthropicKnownOutputContentBlock>, Form<json::RawValue>>;
+                            Form<AnthropicKnownOutputContentBlock>, Form<json::RawValue>,
+                            Form<json::RawRun, RawRunForm>>;
 
 // From text, an object the known union's direct road reads (string tag,
 // variant members read in place, nothing doubtful) is that known block, as
@@ -119,6 +122,7 @@ struct BlockDesc : BlockForms {
 
 QX_DEFINE_CODEC(AnthropicKnownOutputContentBlock, KnownDesc)
 QX_DEFINE_CODEC(AnthropicOutputContentBlock, BlockDesc)
+QX_DEFINE_CODEC(std::vector<AnthropicOutputContentBlock>, RawRunList<AnthropicOutputContentBlock>)
 
 }  // namespace qx::schema
 

@@ -1,6 +1,7 @@
 #include "anthropic/request.hpp"
 
 #include "core/payload.hpp"
+#include "schema/raw_runs.hpp"
 #include "schema/record.hpp"
 #include "schema/union.hpp"
 #include "schema/declare.hpp"
@@ -81,7 +82,9 @@ using ToolDesc =
            Field<"strict", &AnthropicTool::strict, ArrayRequired>, Field<"type", &AnthropicTool::type, ArrayRequired>,
            Field<"defer_loading", &AnthropicTool::defer_loading, ArrayRequired>>;
 
-using ToolForms = Untagged<AnthropicToolUnion, "AnthropicToolUnion", Form<AnthropicTool>, Form<json::RawValue>>;
+// Runs are made by the list only.
+using ToolForms = Untagged<AnthropicToolUnion, "AnthropicToolUnion", Form<AnthropicTool>, Form<json::RawValue>,
+                           Form<json::RawRun, RawRunForm>>;
 
 // From text, an object that reads as a tool definition in place (quietly,
 // with strict skips, every member checked) is that tool, as the buffered
@@ -138,6 +141,7 @@ QX_DEFINE_CODEC(AnthropicOutputFormat, OutputFormatDesc)
 QX_DEFINE_CODEC(AnthropicOutputConfig, OutputConfigDesc)
 QX_DEFINE_CODEC(AnthropicTool, ToolDesc)
 QX_DEFINE_CODEC(AnthropicToolUnion, ToolUnionDesc)
+QX_DEFINE_CODEC(std::vector<AnthropicToolUnion>, RawRunList<AnthropicToolUnion>)
 QX_DEFINE_CODEC(AnthropicRequest, RequestDesc)
 
 }  // namespace qx::schema

@@ -14,6 +14,7 @@
 #include "anthropic/request_blocks.hpp"
 #include "anthropic/service_tier.hpp"
 #include "core/format.hpp"
+#include "json/raw_run.hpp"
 #include "json/raw_value.hpp"
 #include "json/value.hpp"
 #include "schema/codec.hpp"
@@ -134,8 +135,10 @@ struct AnthropicTool {
 };
 
 // Untagged: a tool definition, else any JSON value held as read (server tools
-// and whatever else a caller puts in the list).
-struct AnthropicToolUnion : std::variant<AnthropicTool, json::RawValue> {
+// and whatever else a caller puts in the list); or, only as an element of
+// the list of tools, a run of consecutive values held as read that are no
+// objects (each stands for a tool of its own).
+struct AnthropicToolUnion : std::variant<AnthropicTool, json::RawValue, json::RawRun> {
   using variant::variant;
 };
 
@@ -190,6 +193,8 @@ QX_DECLARE_CODEC(AnthropicOutputFormat);
 QX_DECLARE_CODEC(AnthropicOutputConfig);
 QX_DECLARE_CODEC(AnthropicTool);
 QX_DECLARE_CODEC(AnthropicToolUnion);
+// The list of tools holds runs (schema/raw_runs.hpp).
+QX_DECLARE_CODEC(std::vector<AnthropicToolUnion>);
 QX_DECLARE_CODEC(AnthropicRequest);
 
 }  // namespace qx::schema

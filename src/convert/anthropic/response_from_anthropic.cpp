@@ -154,14 +154,19 @@ void open_responses_output_from_anthropic_content(OpenResponsesOutputAccumulator
                                                   AnthropicConversionContext& ctx) {
   WarningContext& warnings = ctx.warnings;
   ContentWalk walk(accumulator, warnings);
-  for (std::size_t i = 0; i < content.size(); ++i) {
-    warnings.push_warning_path(indexed_segment("content", i));
-    if (auto* known = content[i].known())
-      std::visit([&](const auto& b) { walk.block(b); },
-                 static_cast<const AnthropicKnownOutputContentBlock::variant&>(*known));
-    else
-      warnings.push_warning("content_block", WarningAction::Dropped, "unknown content block type");
-    warnings.pop_warning_path();
+  // Each block of a run has an index of its own.
+  std::size_t i = 0;
+  for (const auto& block : content) {
+    const std::uint64_t count = block.run() ? block.run()->count() : 1;
+    for (std::uint64_t k = 0; k < count; ++k, ++i) {
+      warnings.push_warning_path(indexed_segment("content", i));
+      if (auto* known = block.known())
+        std::visit([&](const auto& b) { walk.block(b); },
+                   static_cast<const AnthropicKnownOutputContentBlock::variant&>(*known));
+      else
+        warnings.push_warning("content_block", WarningAction::Dropped, "unknown content block type");
+      warnings.pop_warning_path();
+    }
   }
   walk.finish();
 }
