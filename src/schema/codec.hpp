@@ -369,35 +369,43 @@ struct Codec<std::optional<T>> : OptCodec<T> {};
 
 // ---------------------------------------------------------------- lists
 
+// A list's text road: each element read by C at its index and handed to
+// `add`, after `out` is cleared once the value is known to be a list. Every
+// list codec reads through it, so their errors and positions agree.
+template <class T, class C, class Out, class Add>
+Status read_list_text(TextIn in, Out& out, Add&& add) {
+  auto& sc = in.sc;
+  int c = sc.peek_ws();
+  if (c < 0) return sc.fail_peek("EOF while parsing a value");
+  if (c != '[') return fail(sc.peek_invalid_type("a sequence"));
+  if (auto st = sc.enter(); !st) return st;
+  sc.eat();
+  out.clear();
+  bool first = true;
+  Status st;
+  for (std::uint64_t i = 0;; ++i) {
+    auto more = sc.next_element(first);
+    if (!more) {
+      st = fail(std::move(more.error()));
+      break;
+    }
+    if (!*more) break;
+    Path p = Path::index_of(in.path, i);
+    T v{};
+    st = C::read(in.at(p), v);
+    if (!st) break;
+    add(std::move(v));
+  }
+  sc.leave();
+  auto end = sc.end_seq();
+  if (!st) return fail(sc.fix(std::move(st.error())));
+  return end;
+}
+
 template <class T, class C = Codec<T>>
 struct ListCodec {
   static Status read(TextIn in, std::vector<T>& out) {
-    auto& sc = in.sc;
-    int c = sc.peek_ws();
-    if (c < 0) return sc.fail_peek("EOF while parsing a value");
-    if (c != '[') return fail(sc.peek_invalid_type("a sequence"));
-    if (auto st = sc.enter(); !st) return st;
-    sc.eat();
-    out.clear();
-    bool first = true;
-    Status st;
-    for (std::uint64_t i = 0;; ++i) {
-      auto more = sc.next_element(first);
-      if (!more) {
-        st = fail(std::move(more.error()));
-        break;
-      }
-      if (!*more) break;
-      Path p = Path::index_of(in.path, i);
-      T v{};
-      st = C::read(in.at(p), v);
-      if (!st) break;
-      out.push_back(std::move(v));
-    }
-    sc.leave();
-    auto end = sc.end_seq();
-    if (!st) return fail(sc.fix(std::move(st.error())));
-    return end;
+    return read_list_text<T, C>(in, out, [&](T&& v) { out.push_back(std::move(v)); });
   }
   static Status read(const Content& c, std::vector<T>& out, Road road) {
     auto* list = c.if_list();

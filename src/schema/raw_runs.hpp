@@ -85,32 +85,7 @@ struct RawRunList {
 
   // ListCodec's text road, element for element.
   static Status read(TextIn in, List& out) {
-    auto& sc = in.sc;
-    int c = sc.peek_ws();
-    if (c < 0) return sc.fail_peek("EOF while parsing a value");
-    if (c != '[') return fail(sc.peek_invalid_type("a sequence"));
-    if (auto st = sc.enter(); !st) return st;
-    sc.eat();
-    out.clear();
-    bool first = true;
-    Status st;
-    for (std::uint64_t i = 0;; ++i) {
-      auto more = sc.next_element(first);
-      if (!more) {
-        st = fail(std::move(more.error()));
-        break;
-      }
-      if (!*more) break;
-      Path p = Path::index_of(in.path, i);
-      U v{};
-      st = C::read(in.at(p), v);
-      if (!st) break;
-      add(out, std::move(v));
-    }
-    sc.leave();
-    auto end = sc.end_seq();
-    if (!st) return fail(sc.fix(std::move(st.error())));
-    return end;
+    return read_list_text<U, C>(in, out, [&](U&& v) { add(out, std::move(v)); });
   }
   // ListCodec's content road, without reserving an element for each value
   // (runs take fewer).
