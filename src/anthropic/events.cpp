@@ -74,6 +74,20 @@ struct StartBlockCodec : Codec<AnthropicOutputContentBlock> {
     return n == 0 || !tag_may_be || n > kLongerThanAnyForm;
   }
 
+  // Whether the well-formed value at the scanner is surely no known block
+  // as its JSON value reads (a member's last value counting); the scanner is
+  // left anywhere. A value that does not skip cleanly says nothing (false):
+  // its error is the general road's to give.
+  static bool refuted_as_value(json::Scanner& sc) {
+    auto start = sc.mark();
+    {
+      json::Scanner::StrictSkips strict(sc);
+      if (!sc.skip_value()) return false;
+    }
+    sc.reset(start);
+    return Codec<AnthropicKnownOutputContentBlock>::refutes(sc, Road::Attempt, true);
+  }
+
   static Status read(TextIn in, AnthropicOutputContentBlock& out) {
     auto& sc = in.sc;
     int c = sc.peek_ws();
@@ -81,6 +95,23 @@ struct StartBlockCodec : Codec<AnthropicOutputContentBlock> {
       auto mark = sc.mark();
       bool unknown = certainly_unknown(sc);
       sc.reset(mark);
+      if (!unknown) {
+        // A known block read straight from the text, as the general road
+        // reads it first.
+        AnthropicKnownOutputContentBlock known;
+        TextIn quiet = in.quiet();
+        quiet.attempt = true;
+        if (c == '{' && Codec<AnthropicKnownOutputContentBlock>::read(quiet, known)) {
+          out.emplace<0>(std::move(known));
+          return {};
+        }
+        sc.reset(mark);
+        // The general road buffers the value and tries it as a known block
+        // before keeping it raw; where that surely fails, it is kept raw at
+        // once, without the trees.
+        unknown = refuted_as_value(sc);
+        sc.reset(mark);
+      }
       if (unknown) {
         auto raw = json::read_raw_value(sc);
         if (!raw) return fail(std::move(raw.error()));
