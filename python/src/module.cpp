@@ -5,6 +5,7 @@
 
 #include "api/api.hpp"
 #include "binding.hpp"
+#include "convert/open_responses_id.hpp"
 #include "core/collector.hpp"
 #include "core/stream_converter.hpp"
 
@@ -243,6 +244,9 @@ PyObject* init_module() {
     Py_DECREF(module);
     return nullptr;
   }
+  // What the first conversion would otherwise set up, at import instead,
+  // so that no single call carries it.
+  prepare_item_ids();
   // One reference is kept for the life of the process, one handed out.
   g_module = module;
   Py_INCREF(g_module);

@@ -22,6 +22,13 @@ const EVP_MD* sha256() {
 
 }  // namespace
 
+void prepare_item_ids() {
+  // One digest of nothing also sets up what the first digest sets up once.
+  std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
+  unsigned int digest_len = 0;
+  (void)EVP_Digest("", 0, digest.data(), &digest_len, sha256(), nullptr);
+}
+
 std::string_view item_id_kind_name(ItemIdKind kind) {
   switch (kind) {
     case ItemIdKind::Message: return "message";
