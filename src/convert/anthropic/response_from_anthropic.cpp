@@ -49,58 +49,59 @@ class ContentWalk {
  public:
   ContentWalk(OpenResponsesOutputAccumulator& acc, WarningContext& warnings) : acc_(acc), warnings_(warnings) {}
 
-  void block(const AnthropicOutputTextBlock& b) {
+  void block(AnthropicOutputTextBlock& b) {
     OutputTextContent part;
-    part.text = b.text;
     part.annotations = open_responses_annotation_from_citation_in_response(b.citations, b.text, warnings_);
+    part.text = std::move(b.text);
     acc_.push_message_part(std::move(part));
   }
 
-  void block(const AnthropicOutputToolUseBlock& b) {
+  void block(AnthropicOutputToolUseBlock& b) {
     OutputItemFunctionCall call;
     call.id = acc_.generated_item_id_after_flush(ItemIdKind::FunctionCall, b.id);
-    call.call_id = b.id;
-    call.name = b.name;
-    call.arguments = b.input.text();
+    call.call_id = std::move(b.id);
+    call.name = std::move(b.name);
+    call.arguments = b.input.take_text();
     call.status = ItemStatus::Completed;
     (void)acc_.push_flushed_item(std::move(call));  // the ID was derived just before: cannot fail
   }
 
-  void block(const AnthropicOutputThinkingBlock& b) {
+  void block(AnthropicOutputThinkingBlock& b) {
     OutputItemReasoning item;
     item.id = acc_.generated_item_id_after_flush(ItemIdKind::Reasoning);
-    item.summary.push_back(SummaryTextContent{b.thinking});
-    item.encrypted_content = b.signature;
+    item.summary.push_back(SummaryTextContent{std::move(b.thinking)});
+    item.encrypted_content = std::move(b.signature);
     (void)acc_.push_flushed_item(std::move(item));
   }
 
-  void block(const AnthropicOutputRedactedThinkingBlock& b) {
+  void block(AnthropicOutputRedactedThinkingBlock& b) {
     OutputItemReasoning item;
     item.id = acc_.generated_item_id_after_flush(ItemIdKind::Reasoning);
-    item.encrypted_content = b.data;
+    item.encrypted_content = std::move(b.data);
     (void)acc_.push_flushed_item(std::move(item));
   }
 
-  void block(const AnthropicOutputServerToolUseBlock& b) {
+  void block(AnthropicOutputServerToolUseBlock& b) {
     if (b.name == "web_search") {
-      web_search_ = HeldWebSearch{b.id, web_search_query(b.input)};
+      web_search_ = HeldWebSearch{std::move(b.id), web_search_query(b.input)};
     } else if (is_tool_search_tool_name(b.name)) {
-      tool_search_ = HeldToolSearch{b.id, b.input};
+      tool_search_ = HeldToolSearch{std::move(b.id), std::move(b.input)};
     } else {
       warnings_.push_formatted_warning("server_tool_use", WarningAction::Dropped,
                                        "unsupported server tool '" + b.name + "'");
     }
   }
 
-  void block(const AnthropicOutputWebSearchToolResultBlock& b) {
+  void block(AnthropicOutputWebSearchToolResultBlock& b) {
     std::optional<std::string> query;
     if (web_search_ && web_search_->id == b.tool_use_id) query = std::move(web_search_->query);
     web_search_.reset();
     auto [status, sources] = open_responses_sources_from_web_search_result(b.content, warnings_);
-    acc_.push_item_after_flush(web_search_call(b.tool_use_id, status, std::move(query), std::move(sources)));
+    acc_.push_item_after_flush(
+        web_search_call(std::move(b.tool_use_id), status, std::move(query), std::move(sources)));
   }
 
-  void block(const AnthropicOutputToolSearchToolResultBlock& b) {
+  void block(AnthropicOutputToolSearchToolResultBlock& b) {
     std::string id = b.tool_use_id;
     json::RawValue arguments = json::RawValue::from_canonical("{}");
     if (tool_search_) {
@@ -150,19 +151,18 @@ class ContentWalk {
 }  // namespace
 
 void open_responses_output_from_anthropic_content(OpenResponsesOutputAccumulator& accumulator,
-                                                  const std::vector<AnthropicOutputContentBlock>& content,
+                                                  std::vector<AnthropicOutputContentBlock>&& content,
                                                   AnthropicConversionContext& ctx) {
   WarningContext& warnings = ctx.warnings;
   ContentWalk walk(accumulator, warnings);
   // Each block of a run has an index of its own.
   std::size_t i = 0;
-  for (const auto& block : content) {
+  for (auto& block : content) {
     const std::uint64_t count = block.run() ? block.run()->count() : 1;
     for (std::uint64_t k = 0; k < count; ++k, ++i) {
       warnings.push_warning_path(indexed_segment("content", i));
-      if (auto* known = block.known())
-        std::visit([&](const auto& b) { walk.block(b); },
-                   static_cast<const AnthropicKnownOutputContentBlock::variant&>(*known));
+      if (auto* known = std::get_if<AnthropicKnownOutputContentBlock>(&block))
+        std::visit([&](auto& b) { walk.block(b); }, static_cast<AnthropicKnownOutputContentBlock::variant&>(*known));
       else
         warnings.push_warning("content_block", WarningAction::Dropped, "unknown content block type");
       warnings.pop_warning_path();
@@ -175,7 +175,7 @@ ConversionOutput<OpenResponsesResponse> convert_anthropic_response_to_open_respo
   AnthropicConversionContext ctx;
   WarningContext& warnings = ctx.warnings;
   OpenResponsesOutputAccumulator acc(response.id);
-  open_responses_output_from_anthropic_content(acc, response.content, ctx);
+  open_responses_output_from_anthropic_content(acc, std::move(response.content), ctx);
   auto [status, reason] = open_responses_status_from_anthropic_stop_reason(response.stop_reason);
 
   ConversionOutput<OpenResponsesResponse> out;

@@ -18,9 +18,10 @@ namespace qx {
 ConversionOutput<OpenResponsesResponse> convert_anthropic_response_to_open_responses(AnthropicResponse response);
 
 // Appends the items of the content blocks to the accumulator (message parts
-// left pending are flushed at the end); warnings carry "content[i]".
+// left pending are flushed at the end); warnings carry "content[i]". The
+// blocks' texts and values are moved into the items.
 void open_responses_output_from_anthropic_content(OpenResponsesOutputAccumulator& accumulator,
-                                                  const std::vector<AnthropicOutputContentBlock>& content,
+                                                  std::vector<AnthropicOutputContentBlock>&& content,
                                                   AnthropicConversionContext& ctx);
 
 }  // namespace qx
