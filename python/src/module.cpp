@@ -1,6 +1,9 @@
 // The module _quorvintalex: its five functions, its init entry and the
 // filling of its attributes.
 #include <cstdint>
+#include <exception>
+#include <string>
+#include <string_view>
 #include <utility>
 
 #include "api/api.hpp"
@@ -223,6 +226,56 @@ bool populate_module(PyObject* module) {
   return ok;
 }
 
+// Small payloads of each format, valid, reaching the common roads: a text,
+// a tool and reasoning where the format has them.
+constexpr std::string_view kWarmRequests[] = {
+    R"({"model":"m","input":[{"role":"user","content":"x"}],"tools":[{"type":"function","name":"f","parameters":{}}]})",
+    R"({"model":"m","messages":[{"role":"user","content":"x"}],"tools":[{"type":"function","function":{"name":"f"}}]})",
+    R"({"model":"m","max_tokens":1,"messages":[{"role":"user","content":"x"}],"tools":[{"name":"f","input_schema":{}}]})",
+};
+constexpr std::string_view kWarmResponses[] = {
+    R"({"id":"r","object":"response","created_at":0,"status":"completed","model":"m","output":[)"
+    R"({"type":"reasoning","id":"rs","summary":[{"type":"summary_text","text":"t"}]},)"
+    R"({"type":"message","id":"i","status":"completed","role":"assistant",)"
+    R"("content":[{"type":"output_text","text":"x","annotations":[]}]},)"
+    R"({"type":"function_call","id":"fc","call_id":"c","name":"f","arguments":"{}","status":"completed"}]})",
+    R"({"id":"c","object":"chat.completion","created":0,"model":"m","choices":[{"index":0,"message":)"
+    R"({"role":"assistant","content":"x","tool_calls":[{"id":"c","type":"function",)"
+    R"("function":{"name":"f","arguments":"{}"}}]},"finish_reason":"stop"}],)"
+    R"("usage":{"prompt_tokens":1,"completion_tokens":1,"total_tokens":2}})",
+    R"({"id":"m","type":"message","role":"assistant","model":"m","content":[)"
+    R"({"type":"thinking","thinking":"t","signature":"s"},{"type":"text","text":"x"},)"
+    R"({"type":"tool_use","id":"t","name":"f","input":{}}],"stop_reason":"end_turn","stop_sequence":null,)"
+    R"("usage":{"input_tokens":1,"output_tokens":1}})",
+};
+
+// Runs each one-shot operation once on a small payload, for every pair of
+// formats, and drops the results. A process's first call otherwise pays,
+// on top of its own work, for what the library sets up once (SHA-256 for
+// item IDs) and for the pages of the library's code its road runs through
+// (a couple of megabytes); paid here, no call carries it. A failure here
+// changes nothing for later calls, so it is ignored.
+void warm_up() {
+  constexpr WireFormat kFormats[] = {WireFormat::OpenResponses, WireFormat::OpenAiChatCompletions,
+                                     WireFormat::AnthropicMessages};
+  try {
+    prepare_item_ids();
+    std::string out;
+    for (WireFormat source : kFormats) {
+      auto s = static_cast<std::size_t>(source);
+      for (WireFormat target : kFormats) {
+        out.clear();
+        (void)api::convert_request_text(kWarmRequests[s], source, target, ConversionConfig{}, out);
+        out.clear();
+        (void)api::convert_response_text(kWarmResponses[s], source, target, out);
+      }
+      out.clear();
+      (void)api::decompose_response_text(kWarmResponses[s], source, out);
+    }
+  } catch (const std::exception&) {
+  }
+}
+
 PyObject* g_module = nullptr;
 std::int64_t g_interpreter = -1;
 
@@ -244,9 +297,7 @@ PyObject* init_module() {
     Py_DECREF(module);
     return nullptr;
   }
-  // What the first conversion would otherwise set up, at import instead,
-  // so that no single call carries it.
-  prepare_item_ids();
+  warm_up();
   // One reference is kept for the life of the process, one handed out.
   g_module = module;
   Py_INCREF(g_module);
