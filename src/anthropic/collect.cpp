@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "json/scanner.hpp"
+#include "schema/raw_runs.hpp"
 
 namespace qx {
 
@@ -59,7 +60,9 @@ Outcome<void> AnthropicCollector::feed(Event&& event) {
 void AnthropicCollector::start_block(AnthropicOutputContentBlock&& block) {
   auto* known = std::get_if<AnthropicKnownOutputContentBlock>(&block);
   if (!known) {
-    finished_.push_back(std::move(block));
+    // Kept as read: one that is no object joins the run at the end, as in
+    // a list of blocks read from text.
+    schema::RawRunList<AnthropicOutputContentBlock>::add(finished_, std::move(block));
     return;
   }
   std::visit(

@@ -223,6 +223,42 @@ def test_raw_block_with_long_array_within_four_bytes_a_byte(kind, member, target
     assert peak <= 4 * size, peak / size
 
 
+# Many block starts, each a block kept as read that is no object, collected:
+# the collector holds them as runs of their texts, about the bytes of the
+# text, rather than an element apiece.
+MANY = r"""
+import json, sys
+import _quorvintalex as qx
+
+
+def status(key):
+    for line in open("/proc/self/status"):
+        if line.startswith(key):
+            return int(line.split()[1]) * 1024
+
+
+events = json.loads(sys.stdin.read())
+obj = qx.create_response_collector("anthropic_messages")
+obj.feed_json_str(events[0])
+open("/proc/self/clear_refs", "w").write("5")
+base = status("VmRSS:")
+for e in events[1:]:
+    obj.feed_json_str(e)
+out = obj.finalize_json_str()
+print(json.dumps([status("VmHWM:") - base, sum(map(len, events[1:])) + len(out)]))
+"""
+
+
+@pytest.mark.parametrize("block", ["0", "[0]", '"x"'])
+def test_many_raw_block_starts_collected_within_four_bytes_a_byte(block):
+    events = stream_events("text", "{}")[:1] + [
+        '{"type":"content_block_start","index":%d,"content_block":%s}' % (i, block) for i in range(10**5)]
+    run = subprocess.run([sys.executable, "-c", MANY], input=json.dumps(events), capture_output=True, text=True,
+                         check=True)
+    peak, size = json.loads(run.stdout)
+    assert peak <= 4 * size, peak / size
+
+
 if __name__ == "__main__" and sys.argv[1:] == ["--record"]:
     outcomes, index, rows = [], {}, []
     for shape, target, events in ROWS:
