@@ -231,7 +231,8 @@ bool populate_module(PyObject* module) {
 constexpr std::string_view kWarmRequests[] = {
     R"({"model":"m","input":[{"role":"user","content":"x"}],"tools":[{"type":"function","name":"f","parameters":{}}]})",
     R"({"model":"m","messages":[{"role":"user","content":"x"}],"tools":[{"type":"function","function":{"name":"f"}}]})",
-    R"({"model":"m","max_tokens":1,"messages":[{"role":"user","content":"x"}],"tools":[{"name":"f","input_schema":{}}]})",
+    R"({"model":"m","max_tokens":1,"messages":[{"role":"user","content":"x"}],)"
+    R"("tools":[{"name":"f","input_schema":{}}]})",
 };
 constexpr std::string_view kWarmResponses[] = {
     R"({"id":"r","object":"response","created_at":0,"status":"completed","model":"m","output":[)"
