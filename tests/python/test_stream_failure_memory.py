@@ -2,7 +2,9 @@
 zeros (10**6): each ends in the error text that reading the event's JSON
 value as a tree gave, and the read holds no tree of the event, staying within
 4 bytes of peak memory per byte of input and output (one call in a fresh
-process, the peak resident set above the one after the earlier events)."""
+process, the peak resident set above the one after the earlier events).
+Events whose long array sits where a block keeps it raw read, within the
+same bound."""
 
 import json
 import subprocess
@@ -38,6 +40,17 @@ ROWS = [
      "invalid type: integer `0`, expected internally tagged enum OutputItem"),
     ("responses-stream-function-call-args-delta.jsonl", 11, ["response", "usage", "output_tokens_details"],
      "openai_chat_completions", "invalid length 1000000, expected 1 element in sequence"),
+]
+
+# Events that read: a content_block_start whose block holds the long array
+# where its kind has a string, kept as read (raw) from its text.
+KEPT_RAW_ROWS = [
+    (name, 1, ["content_block", member], target)
+    for name, member in [("anthropic-stream-text-basic.jsonl", "text"),
+                         ("anthropic-stream-thinking-signature.jsonl", "thinking"),
+                         ("anthropic-stream-thinking-signature.jsonl", "signature"),
+                         ("anthropic-stream-redacted-thinking.jsonl", "data")]
+    for target in ["collect", "open_responses", "openai_chat_completions"]
 ]
 
 # Failing events whose error is still found by building the failing member
@@ -118,3 +131,10 @@ def test_failing_event_keeps_its_error_within_four_bytes_a_byte(name, index, pat
 @pytest.mark.parametrize("name, index, path, target, error", UNBOUNDED_ROWS, ids=[row_id(r) for r in UNBOUNDED_ROWS])
 def test_failing_event_keeps_its_error(name, index, path, target, error):
     assert run_row(name, index, path, target)[2] == error
+
+
+@pytest.mark.parametrize("name, index, path, target", KEPT_RAW_ROWS, ids=[row_id(r) for r in KEPT_RAW_ROWS])
+def test_block_kept_raw_within_four_bytes_a_byte(name, index, path, target):
+    peak, size, got = run_row(name, index, path, target)
+    assert got == ""
+    assert peak <= 4 * size, peak / size
