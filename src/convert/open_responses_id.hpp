@@ -17,17 +17,17 @@ std::string_view item_id_kind_name(ItemIdKind kind);
 // "msg", "rs", "fc", "ctc".
 std::string_view item_id_prefix(ItemIdKind kind);
 
+// Looks SHA-256 up in libcrypto and digests once now, rather than on the
+// first derive_item_id, which otherwise pays for both (the lookup loads the
+// provider's tables, a few megabytes). Optional: without it the first use
+// pays. Never fails: should the lookup fail, each digest falls back to the
+// implicit lookup, as it would without this call.
+void prepare_item_ids();
+
 // prefix + "_" + the first 50 lowercase hex digits of
 // SHA-256(seed 0 prefix 0 counter(8 bytes, little-endian) 0 kind-name 0 (1 extra | 0)).
 // seed is the source response's ID, counter the item's output index, extra the
 // upstream tool-call ID. A given but empty extra differs from an absent one.
-// Looks SHA-256 up in libcrypto and digests once now, rather than on the
-// first derive_item_id, which otherwise pays for both (the lookup loads the
-// provider's tables, a few megabytes). Optional: without it the first use
-// pays. Never fails: a failed lookup is retried by no one, and each digest
-// then falls back to the implicit lookup.
-void prepare_item_ids();
-
 std::string derive_item_id(std::string_view seed, ItemIdKind kind, std::uint64_t counter,
                            std::optional<std::string_view> extra = std::nullopt);
 
