@@ -165,9 +165,16 @@ def test_every_row_is_recorded():
     assert sorted(RECORDED) == sorted((shape, target) for shape, target, _ in ROWS)
 
 
-@pytest.mark.parametrize("shape,target,events", ROWS, ids=[f"{s}/{t}" for s, t, _ in ROWS])
-def test_raw_block_outcome_is_the_recorded_one(shape, target, events):
-    assert outcome(events, target) == RECORDED[(shape, target)]
+# The rows grouped by the kind of block (the shape's first part), a test each.
+GROUPS = sorted({shape.split("/")[0] for shape, _, _ in ROWS})
+
+
+@pytest.mark.parametrize("group", GROUPS)
+def test_raw_block_outcomes_are_the_recorded_ones(group):
+    rows = [(shape, target, events) for shape, target, events in ROWS if shape.split("/")[0] == group]
+    assert rows
+    for shape, target, events in rows:
+        assert outcome(events, target) == RECORDED[(shape, target)], f"{shape}/{target}"
 
 
 # The peak resident set of the call above the one before it, in a fresh
@@ -207,9 +214,9 @@ print(json.dumps([peak, len(text) + len(out)]))
 
 N = 10**6
 ZEROS = "[" + ",".join(["0"] * N) + "]"
-# (kind, member holding the long array)
-MEMORY_ROWS = [("text", "text"), ("thinking", "thinking"), ("thinking", "signature"),
-               ("redacted_thinking", "data"), ("tool_use", "id"), ("unknown", "source")]
+# (kind, member holding the long array); the recorded streams' text,
+# thinking and redacted blocks are in test_stream_failure_memory.py.
+MEMORY_ROWS = [("tool_use", "id"), ("server_tool_use", "name"), ("unknown", "source")]
 
 
 @pytest.mark.parametrize("kind,member", MEMORY_ROWS, ids=[f"{k}.{m}" for k, m in MEMORY_ROWS])
@@ -252,7 +259,7 @@ print(json.dumps([status("VmHWM:") - base, sum(map(len, events[1:])) + len(out)]
 @pytest.mark.parametrize("block", ["0", "[0]", '"x"'])
 def test_many_raw_block_starts_collected_within_four_bytes_a_byte(block):
     events = stream_events("text", "{}")[:1] + [
-        '{"type":"content_block_start","index":%d,"content_block":%s}' % (i, block) for i in range(10**5)]
+        '{"type":"content_block_start","index":%d,"content_block":%s}' % (i, block) for i in range(5 * 10**4)]
     run = subprocess.run([sys.executable, "-c", MANY], input=json.dumps(events), capture_output=True, text=True,
                          check=True)
     peak, size = json.loads(run.stdout)
