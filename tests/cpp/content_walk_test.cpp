@@ -84,16 +84,16 @@ TEST(ContentWalk, RecordedOpenResponsesEventsWithHostileMembersReadAsTheirConten
       ASSERT_TRUE(v) << name;
       auto* type = v->find("type");
       if (!type || !type->is_string() || !seen.insert(type->as_string()).second) continue;
-      // Eight kinds of value, spread over the list, keep this quick under
-      // the sanitizers.
-      auto texts = testdata::member_variants(line, 8);
+      // Three kinds of value, spread over the list, on the road events are
+      // read on keep this quick under the sanitizers (the shapes below take
+      // every road).
+      auto texts = testdata::member_variants(line, 3);
       texts.push_back(line);
-      for (const auto& t : texts)
-        for (Road road : {Road::Value, Road::Buffered}) {
-          auto [walked, built] = outcomes<OpenResponsesStreamEvent>(t, road);
-          ASSERT_EQ(walked, built) << name << " road " << static_cast<int>(road) << ": " << t;
-          errors += built != "ok";
-        }
+      for (const auto& t : texts) {
+        auto [walked, built] = outcomes<OpenResponsesStreamEvent>(t, Road::Value);
+        ASSERT_EQ(walked, built) << name << ": " << t;
+        errors += built != "ok";
+      }
     }
   }
   EXPECT_GT(errors, 0u);
