@@ -4,9 +4,12 @@
 // content read visits it, without building the content wherever the walk
 // follows the codec: records, lists and optionals read generically, free
 // values (which read any content), tagged unions (the tag member read, then a record variant walked in place),
-// untagged unions (each form walked in turn), plain scalars and
-// enumerations, which name an array's kind only (so an empty one stands in
-// for it), and declared codecs through their descriptions. Any other codec
+// untagged unions (each form walked in turn), unions read on one content
+// road (walked on that road), maps (each value walked), unions whose
+// variants are looked up in their value (through their own walk, which
+// builds no content), plain scalars and enumerations, which name an array's
+// kind only (so an empty one stands in for it), and declared codecs through
+// their descriptions. Any other codec
 // reads the content of its own value, built then; a scalar is small and is
 // always read as content. So the outcome is the content read's, result and
 // error text alike, while what is held is at most the content of one value
