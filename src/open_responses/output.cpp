@@ -88,14 +88,7 @@ using OutputItemUnion =
 
 }  // namespace
 
-Status Codec<OutputItem>::read(TextIn in, OutputItem& out) { return OutputItemUnion::read(in, out); }
-
-Status Codec<OutputItem>::read(const Content& c, OutputItem& out, Road road) {
-  return OutputItemUnion::read(c, out, road);
-}
-
-json::Value Codec<OutputItem>::write(const OutputItem& item) { return OutputItemUnion::write(item); }
-QX_DEFINE_CODEC_TEXT(OutputItem, OutputItemUnion)
+QX_DEFINE_CODEC(OutputItem, OutputItemUnion)
 
 }  // namespace qx::schema
 

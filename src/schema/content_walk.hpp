@@ -4,9 +4,12 @@
 // content read visits it, without building the content wherever the walk
 // follows the codec: records, lists and optionals read generically, free
 // values (which read any content), tagged unions (the tag member read, then a record variant walked in place),
-// untagged unions (each form walked in turn), plain scalars and
-// enumerations, which name an array's kind only (so an empty one stands in
-// for it), and declared codecs through their descriptions. Any other codec
+// untagged unions (each form walked in turn), unions read on one content
+// road (walked on that road), maps (each value walked), unions whose
+// variants are looked up in their value (through their own walk, which
+// builds no content), plain scalars and enumerations, which name an array's
+// kind only (so an empty one stands in for it), and declared codecs through
+// their descriptions. Any other codec
 // reads the content of its own value, built then; a scalar is small and is
 // always read as content. So the outcome is the content read's, result and
 // error text alike, while what is held is at most the content of one value
@@ -72,6 +75,31 @@ Enum<E, Names...> enum_base_of(const Enum<E, Names...>*);
 void enum_base_of(...);
 template <class C>
 using EnumBase = decltype(enum_base_of(static_cast<const C*>(nullptr)));
+
+// Unions read on one content road whichever brought them, and maps with
+// free keys, found by deduction as above.
+template <Road R, class D>
+struct ContentRoadParts {
+  static constexpr Road road = R;
+  using Inner = D;
+  using Base = ContentRoad<R, D>;
+};
+template <Road R, class D>
+ContentRoadParts<R, D> content_road_parts_of(const ContentRoad<R, D>*);
+void content_road_parts_of(...);
+template <class C>
+using ContentRoadPartsOf = decltype(content_road_parts_of(static_cast<const C*>(nullptr)));
+template <class V, class C>
+struct MapParts {
+  using Item = V;
+  using Inner = C;
+  using Base = MapCodec<V, C>;
+};
+template <class V, class C>
+MapParts<V, C> map_parts_of(const MapCodec<V, C>*);
+void map_parts_of(...);
+template <class C>
+using MapPartsOf = decltype(map_parts_of(static_cast<const C*>(nullptr)));
 
 template <class T, Lit P, Lit Name, Reports R, class... Fs>
 std::string record_expecting_of(const RecordCodec<T, P, Name, R, Fs...>*) {
@@ -285,6 +313,12 @@ Status content_read_text(ContentWalk& w, Road road) {
   if (c != '[' && c != '{') return content_read_built<T, C>(w, road);
   if constexpr (plain_scalar_codec<C>) {
     return content_read_kind<T, C>(w, road);
+  } else if constexpr (requires { C::walk_lookup(w); }) {
+    // A union whose variants are looked up in the value's canonical text,
+    // through its own walk where its content read is that union's.
+    if constexpr (comparable_read<C, typename C::LookupBase, T>)
+      if (same_read<C, typename C::LookupBase, T>()) return C::walk_lookup(w);
+    return content_read_built<T, C>(w, road);
   } else if constexpr (std::is_same_v<C, Codec<json::Value>> || std::is_same_v<C, Codec<json::RawValue>>) {
     // A free value reads any content.
     return w.sc.skip_value() ? Status{} : walk_doubt(w);
@@ -299,10 +333,34 @@ Status content_read_text(ContentWalk& w, Road road) {
     using Opt = OptPartsOf<C>;
     using TaggedB = TaggedBase<C>;
     using UntaggedB = UntaggedBase<C>;
-    using EnumB = EnumBase<C>;
-    if constexpr (comparable_read<C, EnumB, T>) {
-      // An enumeration names an array's kind only.
-      if (same_read<C, EnumB, T>() && c == '[') return content_read_kind<T, C>(w, road);
+    using RoadParts = ContentRoadPartsOf<C>;
+    using Map = MapPartsOf<C>;
+    // An enumeration names an array's kind only, and so do the item-level
+    // enumerations; a list names an object's.
+    if (fails_on_kind<T, C>(c)) return content_read_kind<T, C>(w, road);
+    if constexpr (comparable_read<C, typename BaseOfParts<RoadParts>::type, T>) {
+      // A union read on one road whichever brought it.
+      if (same_read<C, typename BaseOfParts<RoadParts>::type, T>())
+        return content_read_text<T, typename RoadParts::Inner>(w, RoadParts::road);
+    }
+    if constexpr (comparable_read<C, typename BaseOfParts<Map>::type, T>) {
+      // A map names an array's kind only; an object's members are read in
+      // text order, each value by the map's codec.
+      if (same_read<C, typename BaseOfParts<Map>::type, T>()) {
+        if (c == '[') return content_read_kind<T, C>(w, road);
+        auto& sc = w.sc;
+        sc.eat();
+        bool first = true;
+        std::string scratch;
+        while (true) {
+          auto more = sc.next_key(first);
+          if (!more) return walk_doubt(w);
+          if (!*more) break;
+          if (!sc.parse_str(scratch) || !sc.parse_colon()) return walk_doubt(w);
+          if (auto st = content_read_text<typename Map::Item, typename Map::Inner>(w, road); !st) return st;
+        }
+        return sc.end_map() ? Status{} : walk_doubt(w);
+      }
     }
     if constexpr (comparable_read<C, typename BaseOfParts<Opt>::type, T>) {
       if (same_read<C, typename BaseOfParts<Opt>::type, T>())

@@ -369,6 +369,27 @@ struct LookupTagged : Tagged<U, Name, TagKey, Catch::None, Alts...> {
     return read_through_value(in, out);
   }
   static Status read(const Content& c, U& out, Road) { return read_raw(json::raw_from_content(c), out); }
+
+  // The content read's outcome from the text of the value at a content
+  // walk's scanner, without the content: only an object has a tag member;
+  // an object is read as canonical text (the text raw_from_content gives of
+  // its content), into a string of the value's size (one copy of a large
+  // value, no doubling), then looked up.
+  using LookupBase = LookupTagged;
+  static Status walk_lookup(detail::ContentWalk& w) {
+    auto& sc = w.sc;
+    int c = sc.peek_ws();
+    auto start = sc.mark();
+    std::size_t from = sc.offset();
+    if (!sc.skip_value()) return detail::walk_doubt(w);
+    if (c != '{') return fail(json::missing_field(TagKey.view()));
+    std::string text;
+    text.reserve(sc.offset() - from);
+    sc.reset(start);
+    if (!json::read_canonical(sc, text)) return detail::walk_doubt(w);
+    U out;
+    return read_raw(json::RawValue::from_canonical(std::move(text)), out);
+  }
 };
 
 }  // namespace qx::schema

@@ -40,6 +40,22 @@ ROWS = [
      "invalid type: integer `0`, expected internally tagged enum OutputItem"),
     ("responses-stream-function-call-args-delta.jsonl", 11, ["response", "usage", "output_tokens_details"],
      "openai_chat_completions", "invalid length 1000000, expected 1 element in sequence"),
+    ("responses-stream-function-call-args-delta.jsonl", 0, ["response", "text", "format"], "anthropic_messages",
+     "invalid length 999999, expected 0 elements in sequence"),
+    ("responses-stream-function-call-args-delta.jsonl", 0, ["response", "metadata"], "collect",
+     "invalid type: sequence, expected a map"),
+    ("responses-stream-function-call-args-delta.jsonl", 0, ["response", "tools", 0, "name"], "collect",
+     "missing field `name`"),
+    ("responses-stream-function-call-args-delta.jsonl", 2, ["item"], "collect",
+     "invalid type: integer `0`, expected a string"),
+    ("responses-stream-function-call-args-delta.jsonl", 2, ["item", "status"], "openai_chat_completions",
+     "invalid type: sequence, expected string or map"),
+    ("responses-stream-function-call-args-delta.jsonl", 11, ["response", "output", 0], "collect",
+     "invalid type: integer `0`, expected a string"),
+    ("responses-stream-reasoning-encrypted-multistep.jsonl", 2, ["item", "summary"], "collect",
+     "invalid type: integer `0`, expected internally tagged enum ContentPart"),
+    ("responses-stream-text-basic.jsonl", 10, ["response", "output", 0, "content", 0, "annotations"], "collect",
+     "invalid type: integer `0`, expected internally tagged enum Annotation"),
 ]
 
 # Events that read: a content_block_start whose block holds the long array
@@ -57,8 +73,6 @@ KEPT_RAW_ROWS = [
 # (a codec the text walk does not follow): the error text only, the memory
 # bound not yet met.
 UNBOUNDED_ROWS = [
-    ("responses-stream-function-call-args-delta.jsonl", 0, ["response", "text", "format"], "anthropic_messages",
-     "invalid length 999999, expected 0 elements in sequence"),
 ]
 
 # The peak resident set of the call above the one before it: the kernel's
