@@ -38,6 +38,15 @@ ROWS = [
      "invalid type: integer `0`, expected internally tagged enum OutputItem"),
     ("responses-stream-function-call-args-delta.jsonl", 11, ["response", "usage", "output_tokens_details"],
      "openai_chat_completions", "invalid length 1000000, expected 1 element in sequence"),
+    # untagged unions that no form of reads the long array
+    ("anthropic-stream-text-basic.jsonl", 0, ["message", "usage", "service_tier"], "collect",
+     "data did not match any variant of untagged enum AnthropicServiceTier"),
+    ("anthropic-stream-redacted-thinking.jsonl", 0, ["message", "usage", "service_tier"], "open_responses",
+     "data did not match any variant of untagged enum AnthropicServiceTier"),
+    ("responses-stream-text-basic.jsonl", 0, ["response", "tool_choice"], "anthropic_messages",
+     "data did not match any variant of untagged enum ToolChoice"),
+    ("responses-stream-function-call-args-delta.jsonl", 0, ["response", "tool_choice"], "collect",
+     "data did not match any variant of untagged enum ToolChoice"),
 ]
 
 # Failing events whose error is still found by building the failing member
