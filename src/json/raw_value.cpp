@@ -390,7 +390,40 @@ Status read_canonical(Scanner& sc, std::string& out) {
 // Past this capacity the reused buffer is released after its value.
 constexpr std::size_t kLargeCanonical = 64 * 1024;
 
+namespace {
+
+// The extent in the text of the value at the scanner, when it is a string,
+// an array or an object longer than kLargeCanonical (the scanner left where
+// it was); else 0. A value the skip refuses counts as short: its read gives
+// the error.
+std::size_t large_extent(Scanner& sc) {
+  if (sc.remaining() <= kLargeCanonical) return 0;
+  int c = sc.peek_ws();
+  if (c != '"' && c != '[' && c != '{') return 0;
+  auto start = sc.mark();
+  const std::size_t from = sc.offset();
+  bool skipped;
+  {
+    Scanner::StrictSkips loose(sc, false);
+    skipped = static_cast<bool>(sc.skip_value());
+  }
+  const std::size_t extent = sc.offset() - from;
+  sc.reset(start);
+  return skipped && extent > kLargeCanonical ? extent : 0;
+}
+
+}  // namespace
+
 Result<RawValue> read_raw_value(Scanner& sc) {
+  // A large value is read into a text of its own sized from its extent in
+  // the source (its canonical text is seldom longer): it is neither grown by
+  // doubling nor copied out, so it is held once, at about its size.
+  if (std::size_t extent = large_extent(sc)) {
+    std::string text;
+    text.reserve(extent);
+    if (auto st = read_canonical(sc, text); !st) return std::unexpected(std::move(st.error()));
+    return RawValue::from_canonical(std::move(text));
+  }
   // Read into the scanner's reused buffer, then copied out at its size: one
   // allocation for the value (none for a short one), where a string of its
   // own would grow by doubling.
