@@ -271,6 +271,52 @@ TEST(RawValue, ValuesAroundTheLargeSizeReadAsTheValueReaderReadsThem) {
   }
 }
 
+// Unsorted objects are put in order in place around their largest member:
+// the largest at every place in text and in order, repeated (the last
+// standing, or dropped), of equal sizes, nested, each as the value reader
+// writes it.
+TEST(RawValue, UnsortedMembersAroundTheLargestReadAsTheValueReaderReadsThem) {
+  std::string big = "\"";
+  big.append(3000, 'x');
+  big += '"';
+  const std::string keys[] = {"d", "b", "a", "c"};
+  auto member = [](std::string& text, const std::string& key, const std::string& value) {
+    text += text.size() > 1 ? "," : "";
+    text += '"';
+    text += key;
+    text += "\":";
+    text += value;
+  };
+  std::vector<std::string> texts;
+  for (std::size_t large = 0; large < 5; ++large) {
+    for (std::size_t rotate = 0; rotate < 4; ++rotate) {
+      std::string text = "{";
+      for (std::size_t i = 0; i < 4; ++i) {
+        std::size_t k = (i + rotate) % 4;
+        member(text, keys[k], k == large ? big : std::to_string(k));
+      }
+      std::string last_standing = text;
+      member(last_standing, "b", "7");  // a repeat standing last
+      std::string large_repeat = text;
+      member(large_repeat, keys[rotate], big);  // a large repeat
+      text += '}';
+      std::string nested = "{";
+      member(nested, "z", text);
+      member(nested, "y", text);
+      texts.push_back(text);
+      texts.push_back(last_standing + '}');
+      texts.push_back(large_repeat + '}');
+      texts.push_back(nested + '}');
+    }
+  }
+  texts.push_back(R"({"b":"12","a":"34"})");  // equal sizes
+  std::string dropped = R"({"b":1,"b":2,"a":)";  // the largest dropped
+  dropped += big;
+  dropped += R"(,"a":3})";
+  texts.push_back(dropped);
+  for (auto& t : texts) EXPECT_EQ(through_raw(t), through_value(t)) << t.substr(0, 80);
+}
+
 // The codec reads what the free value's codec reads, on the text road (same
 // errors, same positions, the scanner left at the same place) and on the
 // content roads, and writes the canonical text.
