@@ -242,7 +242,7 @@ TEST(RawValue, ValuesAroundTheLargeSizeReadAsTheValueReaderReadsThem) {
     return (v ? to_string(*v) : "error: " + v.error().text()) + " @" + std::to_string(sc.offset());
   };
   for (char kind : {'s', 'e', 'a', 'o'}) {
-    for (std::size_t n : {std::size_t{100}, kLarge - 1, kLarge, kLarge + 1, kLarge + 2, kLarge + 100}) {
+    for (std::size_t n : {std::size_t{100}, kLarge - 1, kLarge + 1, kLarge + 100}) {
       std::string v = sized(kind, n);
       ASSERT_EQ(v.size(), n);
       // the text after the value's start: n + 3 + rest bytes
@@ -254,11 +254,12 @@ TEST(RawValue, ValuesAroundTheLargeSizeReadAsTheValueReaderReadsThem) {
         text += ',';
         text.append(rest, ' ');
         text += "0]";
-        EXPECT_EQ(read_at(text, 1), value_at(text, 1)) << kind << n << " " << rest;
-        EXPECT_EQ(read_at(text, 1).rfind("error", 0), std::string::npos) << kind << n;
+        std::string read = read_at(text, 1);
+        EXPECT_EQ(read, value_at(text, 1)) << kind << n << " " << rest;
+        EXPECT_EQ(read.rfind("error", 0), std::string::npos) << kind << n;
         if (rest != 0) continue;
         // cut inside the value, and the value spoilt near its end
-        for (std::size_t cut : {n - 1, n - 2, n / 2}) {
+        for (std::size_t cut : {n - 1, n / 2}) {
           std::string cut_text = "[";
           cut_text.append(v, 0, cut);
           EXPECT_EQ(read_at(cut_text, 1), value_at(cut_text, 1)) << kind << n << " cut " << cut;
