@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "json/scanner.hpp"
@@ -99,7 +100,7 @@ void sort_region(std::string& out, std::size_t begin, const std::size_t* starts,
   // last of a run of one name is the one that stands. A small object's
   // places stay on the stack.
   constexpr std::size_t kInline = 32;
-  Index inline_order[kInline];
+  Index inline_order[kInline]{};
   std::vector<Index> heap_order;
   Index* order = inline_order;
   if (count > kInline) {
@@ -111,15 +112,41 @@ void sort_region(std::string& out, std::size_t begin, const std::size_t* starts,
     int c = compare_keys(s + starts[a], s + starts[b]);
     return c < 0 || (c == 0 && a < b);
   });
-  std::string sorted;
-  sorted.reserve(n);
+  // The members that stand, in order.
+  std::size_t kept = 0;
   for (std::size_t k = 0; k < count; ++k) {
     if (k + 1 < count && compare_keys(s + starts[order[k]], s + starts[order[k + 1]]) == 0) continue;
-    const std::size_t from = starts[order[k]];
-    if (!sorted.empty()) sorted += ',';
-    sorted.append(s + from, end_of(order[k]) - from);
+    order[kept++] = order[k];
   }
-  out.replace(begin, n, sorted);
+  auto size_of = [&](std::size_t k) { return end_of(order[k]) - starts[order[k]]; };
+  // The region is rewritten in place: every member but the largest is set
+  // aside, the largest is moved to its place, the others written around
+  // it. So a large member is never copied whole, and what is set aside is
+  // the rest of the object.
+  std::size_t largest = 0;
+  for (std::size_t k = 1; k < kept; ++k)
+    if (size_of(k) > size_of(largest)) largest = k;
+  std::string aside;
+  aside.reserve(n - size_of(largest));
+  std::size_t largest_at = 0;  // its place in the sorted region
+  for (std::size_t k = 0; k < kept; ++k) {
+    if (k < largest) largest_at += size_of(k) + 1;
+    if (k != largest) aside.append(s + starts[order[k]], size_of(k));
+  }
+  char* region = out.data() + begin;
+  std::memmove(region + largest_at, region + starts[order[largest]], size_of(largest));
+  std::size_t at = 0;
+  std::size_t from = 0;
+  for (std::size_t k = 0; k < kept; ++k) {
+    if (k > 0) region[at++] = ',';
+    const std::size_t size = size_of(k);
+    if (k != largest) {
+      std::memcpy(region + at, aside.data() + from, size);
+      from += size;
+    }
+    at += size;
+  }
+  out.resize(begin + at);
 }
 
 // The stack of member starts of the objects being read (see read_into): the
@@ -390,7 +417,40 @@ Status read_canonical(Scanner& sc, std::string& out) {
 // Past this capacity the reused buffer is released after its value.
 constexpr std::size_t kLargeCanonical = 64 * 1024;
 
+namespace {
+
+// The extent in the text of the value at the scanner, when it is a string,
+// an array or an object longer than kLargeCanonical (the scanner left where
+// it was); else 0. A value the skip refuses counts as short: its read gives
+// the error.
+std::size_t large_extent(Scanner& sc) {
+  if (sc.remaining() <= kLargeCanonical) return 0;
+  int c = sc.peek_ws();
+  if (c != '"' && c != '[' && c != '{') return 0;
+  auto start = sc.mark();
+  const std::size_t from = sc.offset();
+  bool skipped;
+  {
+    Scanner::StrictSkips loose(sc, false);
+    skipped = static_cast<bool>(sc.skip_value());
+  }
+  const std::size_t extent = sc.offset() - from;
+  sc.reset(start);
+  return skipped && extent > kLargeCanonical ? extent : 0;
+}
+
+}  // namespace
+
 Result<RawValue> read_raw_value(Scanner& sc) {
+  // A large value is read into a text of its own sized from its extent in
+  // the source (its canonical text is seldom longer): it is neither grown by
+  // doubling nor copied out, so it is held once, at about its size.
+  if (std::size_t extent = large_extent(sc)) {
+    std::string text;
+    text.reserve(extent);
+    if (auto st = read_canonical(sc, text); !st) return std::unexpected(std::move(st.error()));
+    return RawValue::from_canonical(std::move(text));
+  }
   // Read into the scanner's reused buffer, then copied out at its size: one
   // allocation for the value (none for a short one), where a string of its
   // own would grow by doubling.

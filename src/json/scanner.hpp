@@ -58,6 +58,8 @@ public:
   void eat() { ++p_; }
   bool at_end() const { return p_ >= end_; }
   std::size_t offset() const { return static_cast<std::size_t>(p_ - begin_); }
+  // The bytes not yet read.
+  std::size_t remaining() const { return static_cast<std::size_t>(end_ - p_); }
 
   // A point to come back to: a reader that tries a fast road first returns
   // here to take the general road when the fast one fails.

@@ -934,36 +934,39 @@ struct Untagged {
   // exact form that failed on the text, or one that detail::refutes), the
   // mismatch is reported where buffering would have left the scanner,
   // without buffering. Otherwise the value is buffered and tried as content.
+  // Read for the text's JSON value (as_value), the content judged is that
+  // value's (a repeated member keeping its last value), so the forms are
+  // judged by those rules, and the value is never held to find a mismatch
+  // (a big value at such a member was held once as content and once more
+  // as the value's content).
   static Status read(TextIn in, U& out) {
     unsigned bit = shape_of_byte(in.sc.peek_ws());
     bool tried = bit && direct(bit);
     if (tried && try_text_forms(in, out, bit, std::index_sequence_for<Forms...>{})) return {};
     if (in.attempt) return fall_back();
-    if (!in.as_value) {
-      auto& sc = in.sc;
-      auto start = sc.mark();
-      {
-        json::Scanner::StrictSkips strict(sc);
-        if (auto st = sc.skip_value(); !st) return st;
-      }
-      auto end = sc.mark();
-      std::size_t first = first_unrefuted(sc, start, bit, tried, std::index_sequence_for<Forms...>{});
-      if (first == sizeof...(Forms)) {
-        sc.reset(end);
-        return fail(json::untagged_mismatch(Name.view()));
-      }
-      sc.reset(start);
-      if (first == raw_form && read_raw_text(in, out)) return {};
+    auto& sc = in.sc;
+    auto start = sc.mark();
+    {
+      json::Scanner::StrictSkips strict(sc);
+      if (auto st = sc.skip_value(); !st) return st;
     }
+    auto end = sc.mark();
+    std::size_t first = first_unrefuted(sc, start, bit, tried, in.as_value, std::index_sequence_for<Forms...>{});
+    if (first == sizeof...(Forms)) {
+      sc.reset(end);
+      return fail(json::untagged_mismatch(Name.view()));
+    }
+    sc.reset(start);
+    if (!in.as_value && first == raw_form && read_raw_text(in, out)) return {};
     return read_buffered(in, out);
   }
   // The first form that may read the value's content (every form before it
   // surely fails on it); sizeof...(Forms) when none may.
   template <std::size_t... I>
   static std::size_t first_unrefuted(json::Scanner& sc, json::Scanner::Mark start, unsigned bit, bool tried,
-                                     std::index_sequence<I...>) {
+                                     bool as_value, std::index_sequence<I...>) {
     std::size_t first = sizeof...(I);
-    (void)((refuted<I>(sc, start, bit, tried) ? false : (first = I, true)) || ...);
+    (void)((refuted<I>(sc, start, bit, tried, as_value) ? false : (first = I, true)) || ...);
     return first;
   }
   // A form that holds any JSON value as its canonical text reads the same
@@ -990,13 +993,17 @@ struct Untagged {
     }
     return false;
   }
+  // An exact form that failed on the text fails on the content alike; on a
+  // value's content only where it reads no arrays or objects (a member
+  // repeated in the text is no failure there).
   template <std::size_t I>
-  static bool refuted(json::Scanner& sc, json::Scanner::Mark start, unsigned bit, bool tried) {
+  static bool refuted(json::Scanner& sc, json::Scanner::Mark start, unsigned bit, bool tried, bool as_value) {
     using F = std::tuple_element_t<I, std::tuple<Forms...>>;
     if (!(shapes[I] & bit)) return true;
-    if (tried && exacts[I]) return true;
+    constexpr bool scalar_only = (shapes[I] & (shape::List | shape::Object)) == 0;
+    if (tried && exacts[I] && (!as_value || scalar_only)) return true;
     sc.reset(start);
-    return detail::refutes<typename F::type, typename F::Coder>(sc, detail::Rules{});
+    return detail::refutes<typename F::type, typename F::Coder>(sc, detail::Rules{Road::Attempt, as_value});
   }
   // The general road from text: the value buffered and tried as content.
   static Status read_buffered(TextIn in, U& out) {

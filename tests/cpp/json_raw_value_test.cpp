@@ -203,6 +203,121 @@ TEST(RawValue, ValuesInOneTextAreEachReadAlone) {
   EXPECT_EQ(bad.error().text(), value.error().text());
 }
 
+// Values of every size around the one past which a value is read into a
+// text of its own (64 KiB), in texts whose rest is just shorter or longer
+// than that: each reads as the value reader reads it, the scanner left at
+// the same place, and a value cut short, or bad deep inside, fails with the
+// value reader's error at its position.
+TEST(RawValue, ValuesAroundTheLargeSizeReadAsTheValueReaderReadsThem) {
+  constexpr std::size_t kLarge = 64 * 1024;
+  auto sized = [](char kind, std::size_t n) {
+    std::string v;
+    if (kind == 's') v = "\"" + std::string(n - 2, 'x') + "\"";
+    if (kind == 'e') v = "\"\\u00e9" + std::string(n - 8, 'x') + "\"";  // shorter once decoded
+    if (kind == 'a') {
+      v = "[0";
+      while (v.size() + 5 <= n) v += ",1e2";  // longer once spelt as 100.0
+      v.append(n - 1 - v.size(), ' ');
+      v += ']';
+    }
+    if (kind == 'o') {
+      v = "{";
+      for (int k = 0; v.size() + 14 + 6 <= n; ++k) v += "\"k" + std::to_string(99999 - k) + "\" : 0 ,";
+      v += "\"a\":0";
+      v.append(n - 1 - v.size(), ' ');
+      v += '}';
+    }
+    return v;
+  };
+  auto read_at = [](const std::string& text, std::size_t at) {
+    Scanner sc(text);
+    for (std::size_t i = 0; i < at; ++i) sc.eat();
+    auto v = read_raw_value(sc);
+    return (v ? v->text() : "error: " + v.error().text()) + " @" + std::to_string(sc.offset());
+  };
+  auto value_at = [](const std::string& text, std::size_t at) {
+    Scanner sc(text);
+    for (std::size_t i = 0; i < at; ++i) sc.eat();
+    auto v = sc.read_value();
+    return (v ? to_string(*v) : "error: " + v.error().text()) + " @" + std::to_string(sc.offset());
+  };
+  for (char kind : {'s', 'e', 'a', 'o'}) {
+    for (std::size_t n : {std::size_t{100}, kLarge - 1, kLarge + 1, kLarge + 100}) {
+      std::string v = sized(kind, n);
+      ASSERT_EQ(v.size(), n);
+      // the text after the value's start: n + 3 + rest bytes
+      std::vector<std::size_t> rests = {0, 7};
+      if (n + 3 < kLarge) rests.insert(rests.end(), {kLarge - n - 3, kLarge - n - 2});
+      for (std::size_t rest : rests) {
+        std::string text = "[";
+        text += v;
+        text += ',';
+        text.append(rest, ' ');
+        text += "0]";
+        std::string read = read_at(text, 1);
+        EXPECT_EQ(read, value_at(text, 1)) << kind << n << " " << rest;
+        EXPECT_EQ(read.rfind("error", 0), std::string::npos) << kind << n;
+        if (rest != 0) continue;
+        // cut inside the value, and the value spoilt near its end
+        for (std::size_t cut : {n - 1, n / 2}) {
+          std::string cut_text = "[";
+          cut_text.append(v, 0, cut);
+          EXPECT_EQ(read_at(cut_text, 1), value_at(cut_text, 1)) << kind << n << " cut " << cut;
+        }
+        std::string spoilt = text;
+        spoilt[n - 1] = kind == 'a' ? ',' : kind == 'o' ? ':' : '\\';
+        EXPECT_EQ(read_at(spoilt, 1), value_at(spoilt, 1)) << kind << n << " spoilt";
+      }
+    }
+  }
+}
+
+// Unsorted objects are put in order in place around their largest member:
+// the largest at every place in text and in order, repeated (the last
+// standing, or dropped), of equal sizes, nested, each as the value reader
+// writes it.
+TEST(RawValue, UnsortedMembersAroundTheLargestReadAsTheValueReaderReadsThem) {
+  std::string big = "\"";
+  big.append(3000, 'x');
+  big += '"';
+  const std::string keys[] = {"d", "b", "a", "c"};
+  auto member = [](std::string& text, const std::string& key, const std::string& value) {
+    text += text.size() > 1 ? "," : "";
+    text += '"';
+    text += key;
+    text += "\":";
+    text += value;
+  };
+  std::vector<std::string> texts;
+  for (std::size_t large = 0; large < 5; ++large) {
+    for (std::size_t rotate = 0; rotate < 4; ++rotate) {
+      std::string text = "{";
+      for (std::size_t i = 0; i < 4; ++i) {
+        std::size_t k = (i + rotate) % 4;
+        member(text, keys[k], k == large ? big : std::to_string(k));
+      }
+      std::string last_standing = text;
+      member(last_standing, "b", "7");  // a repeat standing last
+      std::string large_repeat = text;
+      member(large_repeat, keys[rotate], big);  // a large repeat
+      text += '}';
+      std::string nested = "{";
+      member(nested, "z", text);
+      member(nested, "y", text);
+      texts.push_back(text);
+      texts.push_back(last_standing + '}');
+      texts.push_back(large_repeat + '}');
+      texts.push_back(nested + '}');
+    }
+  }
+  texts.push_back(R"({"b":"12","a":"34"})");  // equal sizes
+  std::string dropped = R"({"b":1,"b":2,"a":)";  // the largest dropped
+  dropped += big;
+  dropped += R"(,"a":3})";
+  texts.push_back(dropped);
+  for (auto& t : texts) EXPECT_EQ(through_raw(t), through_value(t)) << t.substr(0, 80);
+}
+
 // The codec reads what the free value's codec reads, on the text road (same
 // errors, same positions, the scanner left at the same place) and on the
 // content roads, and writes the canonical text.

@@ -3,10 +3,13 @@
 // results or whole errors with their positions.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
+#include "anthropic/service_tier.hpp"
 #include "core/payload.hpp"
+#include "open_responses/tool_choice.hpp"
 #include "json/scanner.hpp"
 #include "schema/enum.hpp"
 #include "schema/lookup.hpp"
@@ -85,6 +88,11 @@ struct Outing : std::variant<Walk, Visit> {
 struct OutingOrOther : std::variant<Walk, Visit, Other> {
   using variant::variant;
 };
+// An exact form that reads objects: read from the text, a repeated member
+// fails it where the value (the last member standing) may not.
+struct Labels : std::variant<std::uint64_t, std::map<std::string, std::string>> {
+  using variant::variant;
+};
 // Outings as an untagged union's form: refuted from the text, or read whole.
 struct Trip : std::variant<std::string, std::vector<Outing>> {
   using variant::variant;
@@ -141,6 +149,8 @@ template <>
 struct Codec<OutingOrOther>
     : Tagged<OutingOrOther, "OutingOrOther", "kind", Catch::Last, Alt<"walk", Walk>, Alt<"visit", Visit>,
              Alt<"other", Other>> {};
+template <>
+struct Codec<Labels> : Untagged<Labels, "Labels", Form<std::uint64_t>, Form<std::map<std::string, std::string>>> {};
 template <>
 struct Codec<Trip> : Untagged<Trip, "Trip", Form<std::string>, Form<std::vector<Outing>>> {};
 
@@ -353,6 +363,85 @@ TEST(UnionFailure, UntaggedReadsAsBuffered) {
   expect_same_roads<Shelter>(values);
   expect_same_roads<PetOrAny>(values);
   expect_same_roads<OwnerOrAny>(values);
+}
+
+// Read for the outcome of the text's JSON value (as stream events are read
+// straight from their text): the union's read against the value's content
+// read (the text buffered, made the value's content, read on the buffered
+// road), which is what it reads from the text when in doubt.
+template <class T>
+std::string read_now_as_value(std::string_view text) {
+  return outcome<T>(text, [](TextIn in, T& out) {
+    in.as_value = true;
+    return Codec<T>::read(in, out);
+  });
+}
+template <class T>
+std::string read_old_as_value(std::string_view text) {
+  return outcome<T>(text, [](TextIn in, T& out) -> Status {
+    auto c = in.sc.read_content();
+    if (!c) return fail(std::move(c.error()));
+    return Codec<T>::read(json::content_as_value(*c), out, Road::Buffered);
+  });
+}
+template <class T>
+void expect_same_roads_as_value(const std::vector<std::string>& values) {
+  for (auto& v : values) {
+    EXPECT_EQ(read_now_as_value<T>(v), read_old_as_value<T>(v)) << v;
+    std::string trailing = v + " ,1";
+    EXPECT_EQ(read_now_as_value<T>(trailing), read_old_as_value<T>(trailing)) << trailing;
+  }
+}
+
+TEST(UnionFailure, UntaggedAsValueReadsAsValueContent) {
+  auto values = hostile_values();
+  expect_same_roads_as_value<Zoo>(values);
+  expect_same_roads_as_value<ZooLast>(values);
+  expect_same_roads_as_value<Mixed>(values);
+  expect_same_roads_as_value<Nested>(values);
+  expect_same_roads_as_value<Shelter>(values);
+  expect_same_roads_as_value<PetOrAny>(values);
+  expect_same_roads_as_value<OwnerOrAny>(values);
+  std::vector<std::string> labels = {R"({"a":"x"})", R"({"a":[0],"a":"x"})", R"({"a":"x","a":[0]})",
+                                     R"({"a":"x","b":{}})", R"({"a":"x","b":7,"b":"y"})", "[0,0]"};
+  labels.insert(labels.end(), values.begin(), values.end());
+  expect_same_roads_as_value<Labels>(labels);
+  expect_same_roads<Labels>(labels);
+  std::vector<std::string> trips;
+  for (auto& v : outing_values()) trips.push_back("[" + v + "]");
+  expect_same_roads_as_value<Trip>(trips);
+}
+
+// The unions events carry: a tool choice (a tagged form, a record form that
+// reads arrays too, a mode word) and a service tier (two string forms), over
+// their own shapes, repeated members, wrong kinds at each member, and the
+// hostile values above.
+TEST(UnionFailure, EventUnionsAsValueReadAsValueContent) {
+  std::vector<std::string> choices = {
+      R"("auto")", R"("none")", R"("required")", R"("sometimes")", R"({"type":"function","name":"f"})",
+      R"({"type":"function"})", R"({"type":"function","name":null})", R"({"type":"custom","name":"c"})",
+      R"({"type":"custom"})", R"({"name":"f","type":"function"})", R"({"type":"function","name":[0,0]})",
+      R"({"type":"function","name":{"a":[0]}})", R"({"type":"custom","name":[0],"name":"c"})",
+      R"({"type":"custom","name":"c","name":[0]})", R"({"type":"function","type":"custom","name":"c"})",
+      R"({"type":"custom","name":"c","type":[0]})", R"({"type":[0],"name":"c"})",
+      R"({"type":"allowed_tools","tools":[{"type":"function","name":"f"}],"mode":"auto"})",
+      R"({"type":"allowed_tools","tools":[],"mode":"sometimes"})", R"({"type":"allowed_tools","tools":[0,0,0]})",
+      R"({"type":"allowed_tools","tools":[{"type":"function","name":"f"}],"tools":[0]})",
+      R"({"type":"allowed_tools","tools":[0],"tools":[]})", R"({"type":"allowed_tools","mode":[0]})",
+      R"({"type":"x","tools":[{"type":"custom","name":[0]}]})", R"({"tools":{"a":0},"type":"x"})",
+      R"(["function","f"])", R"(["custom","c"])", R"(["custom",[0]])", R"(["allowed_tools",[],"auto"])",
+      R"(["allowed_tools",[],"auto",0])", R"(["x",[0,0]])", R"(["x",[],null])", R"([0,0,0,0,0,0,0,0])",
+      R"([[0,0],[0]])", R"({"a":[0,0,0]})", R"({"type":"function","name":"f"} )",
+  };
+  std::string cut = R"({"type":"allowed_tools","tools":[{"type":"custom","name":"c"}],"mode":"required"})";
+  for (std::size_t n = 0; n <= cut.size(); ++n) choices.push_back(cut.substr(0, n));
+  auto hostile = hostile_values();
+  choices.insert(choices.end(), hostile.begin(), hostile.end());
+  expect_same_roads_as_value<ToolChoice>(choices);
+  std::vector<std::string> tiers = {R"("auto")", R"("standard")", R"("priority")", R"("batch")", R"("é")",
+                                    R"(["auto"])", R"({"auto":null})", "[0,0,0,0]", "{}", "7", "null"};
+  tiers.insert(tiers.end(), hostile.begin(), hostile.end());
+  expect_same_roads_as_value<AnthropicServiceTier>(tiers);
 }
 
 // A few outcomes spelt out, so that the two roads agreeing is not all.

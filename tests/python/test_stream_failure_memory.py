@@ -56,6 +56,15 @@ ROWS = [
      "invalid type: integer `0`, expected internally tagged enum ContentPart"),
     ("responses-stream-text-basic.jsonl", 10, ["response", "output", 0, "content", 0, "annotations"], "collect",
      "invalid type: integer `0`, expected internally tagged enum Annotation"),
+    # untagged unions that no form of reads the long array
+    ("anthropic-stream-text-basic.jsonl", 0, ["message", "usage", "service_tier"], "collect",
+     "data did not match any variant of untagged enum AnthropicServiceTier"),
+    ("anthropic-stream-redacted-thinking.jsonl", 0, ["message", "usage", "service_tier"], "open_responses",
+     "data did not match any variant of untagged enum AnthropicServiceTier"),
+    ("responses-stream-text-basic.jsonl", 0, ["response", "tool_choice"], "anthropic_messages",
+     "data did not match any variant of untagged enum ToolChoice"),
+    ("responses-stream-function-call-args-delta.jsonl", 0, ["response", "tool_choice"], "collect",
+     "data did not match any variant of untagged enum ToolChoice"),
 ]
 
 # Events that read: a content_block_start whose block holds the long array
@@ -67,12 +76,6 @@ KEPT_RAW_ROWS = [
                          ("anthropic-stream-thinking-signature.jsonl", "signature"),
                          ("anthropic-stream-redacted-thinking.jsonl", "data")]
     for target in ["collect", "open_responses", "openai_chat_completions"]
-]
-
-# Failing events whose error is still found by building the failing member
-# (a codec the text walk does not follow): the error text only, the memory
-# bound not yet met.
-UNBOUNDED_ROWS = [
 ]
 
 # The peak resident set of the call above the one before it: the kernel's
@@ -140,11 +143,6 @@ def test_failing_event_keeps_its_error_within_four_bytes_a_byte(name, index, pat
     peak, size, got = run_row(name, index, path, target)
     assert got == error
     assert peak <= 4 * size, peak / size
-
-
-@pytest.mark.parametrize("name, index, path, target, error", UNBOUNDED_ROWS, ids=[row_id(r) for r in UNBOUNDED_ROWS])
-def test_failing_event_keeps_its_error(name, index, path, target, error):
-    assert run_row(name, index, path, target)[2] == error
 
 
 @pytest.mark.parametrize("name, index, path, target", KEPT_RAW_ROWS, ids=[row_id(r) for r in KEPT_RAW_ROWS])

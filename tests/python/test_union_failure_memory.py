@@ -109,6 +109,13 @@ RESPONSE_CASES = {
     "or_web_search_action": (OR, response_with({"type": "web_search_call", "id": "w", "status": "completed",
                                                 "action": {"type": "search", "query": ARR}}),
                              "invalid type: sequence, expected a string at line 1 column 2000182"),
+    # a tool entry read whole as its value's text, which is held once
+    "or_tool_entry": (OR, {**response_with(MESSAGE), "tools": [ARR]},
+                      "missing field `type` at line 1 column 2000233"),
+    "or_tool_type": (OR, {**response_with(MESSAGE), "tools": [{"type": ARR, "name": "f", "parameters": {}}]},
+                     "missing field `type` at line 1 column 2000269"),
+    "or_tool_name": (OR, {**response_with(MESSAGE), "tools": [{"type": "function", "name": ARR, "parameters": {}}]},
+                     "missing field `name` at line 1 column 2000276"),
     "cc_response_tool_call": (CC, {"id": "c", "object": "chat.completion", "created": 1, "model": "m", "choices": [
         {"index": 0, "finish_reason": "tool_calls", "message": {"role": "assistant", "content": None, "tool_calls": [
             {"id": "t", "type": "function", "function": {"name": "f", "arguments": ARR}}]}}]},
