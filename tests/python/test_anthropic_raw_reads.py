@@ -15,6 +15,7 @@ from pathlib import Path
 import pytest
 
 import _quorvintalex as qx
+from child import PRELUDE, call
 
 OR, CC, AN = "open_responses", "openai_chat_completions", "anthropic_messages"
 
@@ -31,17 +32,6 @@ SEARCH_RESULT = ('{"type":"tool_search_tool_result","tool_use_id":"srv_1","conte
                  '"tool_search_tool_search_result","tool_references":[{"type":"tool_reference","tool_name":"f"}]}}')
 MESSAGES = ('{"model":"m","max_tokens":8,"messages":[{"role":"user","content":"x"},'
             '{"role":"assistant","content":[%s]}]}')
-
-
-def error(e):
-    return "error: " + type(e).__name__ + ": " + str(e)
-
-
-def call(f, *args):
-    try:
-        return f(*args)
-    except Exception as e:  # the error's kind and text are compared
-        return error(e)
 
 
 def stream_events(name, start_input, deltas):
@@ -122,17 +112,7 @@ for place, given in (("input", ARR), ("query", {"query": ARR}), ("other", {"quer
 # call's. The peak is the kernel's high water mark, reset just before (a
 # child's ru_maxrss starts at its parent's size, which would hide the call's
 # peak).
-PEAK = r"""
-import json, sys
-import _quorvintalex as qx
-
-
-def status(key):
-    for line in open("/proc/self/status"):
-        if line.startswith(key):
-            return int(line.split()[1]) * 1024
-
-
+PEAK = PRELUDE + r"""
 op, target, small = sys.argv[1], sys.argv[2], sys.argv[3]
 f = qx.convert_request_json_str if op == "req" else qx.convert_response_json_str
 f(small, "anthropic_messages", target)
@@ -163,17 +143,7 @@ def test_large_value_converts_within_four_bytes_a_byte(name, target):
 # or streamed as input text. The peak from reading the events that carry it
 # and the block's end to their conversion, per byte of those events and their
 # outputs.
-STREAM_PEAK = r"""
-import json, sys
-import _quorvintalex as qx
-
-
-def status(key):
-    for line in open("/proc/self/status"):
-        if line.startswith(key):
-            return int(line.split()[1]) * 1024
-
-
+STREAM_PEAK = PRELUDE + r"""
 target, first = sys.argv[1], sys.argv[2]
 converter = qx.create_response_stream_converter("anthropic_messages", target)
 converter.transform_json_str(first)

@@ -12,22 +12,13 @@ import sys
 import pytest
 
 from conftest import recorded_text
+from child import PRELUDE
 
 OR, CC, AN = "open_responses", "openai_chat_completions", "anthropic_messages"
 FORMATS = {"anthropic": AN, "chat": CC, "responses": OR}
 N = 10**6
 
-PEAK = r"""
-import sys
-import _quorvintalex as qx
-
-
-def status(key):
-    for line in open("/proc/self/status"):
-        if line.startswith(key):
-            return int(line.split()[1]) * 1024
-
-
+PEAK = PRELUDE + r"""
 op, source, target = sys.argv[1:4]
 text = sys.stdin.read()
 convert = qx.convert_request_json_str if op == "request" else qx.convert_response_json_str

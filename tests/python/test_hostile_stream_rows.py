@@ -12,6 +12,7 @@ import pytest
 
 import _quorvintalex as qx
 from conftest import recorded_text
+from child import error_text
 
 FORMATS = {"anthropic": "anthropic_messages", "chat": "openai_chat_completions", "responses": "open_responses"}
 ZEROS = 10**4
@@ -30,10 +31,6 @@ def replaced(text, path, n):
         at = at[step]
     at[path[-1]] = [0] * n
     return json.dumps(value, separators=(",", ":"))
-
-
-def error_text(e):
-    return "error: " + type(e).__name__ + ": " + str(e)
 
 
 def outcome(kind, name, index, path, target, n=ZEROS):

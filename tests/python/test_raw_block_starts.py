@@ -21,6 +21,7 @@ from pathlib import Path
 import pytest
 
 import _quorvintalex as qx
+from child import PRELUDE, call
 
 OR, CC, AN = "open_responses", "openai_chat_completions", "anthropic_messages"
 TARGETS = ("collect", OR, CC)
@@ -121,17 +122,6 @@ def stream_events(kind, block, second=None):
     ])
 
 
-def error(e):
-    return "error: " + type(e).__name__ + ": " + str(e)
-
-
-def call(f, *args):
-    try:
-        return f(*args)
-    except Exception as e:  # the error's kind and text are compared
-        return error(e)
-
-
 def outcome(events, target):
     parts = []
     if target == "collect":
@@ -179,17 +169,7 @@ def test_raw_block_outcomes_are_the_recorded_ones(group):
 
 # The peak resident set of the call above the one before it, in a fresh
 # process: the kernel's high water mark, reset just before the call.
-PEAK = r"""
-import json, sys
-import _quorvintalex as qx
-
-
-def status(key):
-    for line in open("/proc/self/status"):
-        if line.startswith(key):
-            return int(line.split()[1]) * 1024
-
-
+PEAK = PRELUDE + r"""
 target, index = sys.argv[1], int(sys.argv[2])
 events = json.loads(sys.stdin.read())
 if target == "collect":
@@ -233,17 +213,7 @@ def test_raw_block_with_long_array_within_four_bytes_a_byte(kind, member, target
 # Many block starts, each a block kept as read that is no object, collected:
 # the collector holds them as runs of their texts, about the bytes of the
 # text, rather than an element apiece.
-MANY = r"""
-import json, sys
-import _quorvintalex as qx
-
-
-def status(key):
-    for line in open("/proc/self/status"):
-        if line.startswith(key):
-            return int(line.split()[1]) * 1024
-
-
+MANY = PRELUDE + r"""
 events = json.loads(sys.stdin.read())
 obj = qx.create_response_collector("anthropic_messages")
 obj.feed_json_str(events[0])

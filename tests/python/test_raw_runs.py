@@ -16,6 +16,7 @@ from pathlib import Path
 import pytest
 
 import _quorvintalex as qx
+from child import PRELUDE, call
 
 OR, CC, AN = "open_responses", "openai_chat_completions", "anthropic_messages"
 FIXTURE = Path(__file__).parent / "raw_run_rows.json"
@@ -107,17 +108,6 @@ def stream_events(content):
     ]
 
 
-def error_text(e):
-    return "error: " + type(e).__name__ + ": " + str(e)
-
-
-def call(f):
-    try:
-        return f()
-    except Exception as e:  # the error's kind and text are compared
-        return error_text(e)
-
-
 def stream_outcome(content, target):
     events = stream_events(content)
     parts = []
@@ -183,13 +173,7 @@ def test_run_outcome_is_the_elementwise_outcome(name, outcome):
 # costs at most 4 bytes per byte of input and output.
 N = 10**6
 ZEROS = "[" + ",".join(["0"] * N) + "]"
-PEAK = r"""
-import sys
-import _quorvintalex as qx
-def status(key):
-    for line in open("/proc/self/status"):
-        if line.startswith(key):
-            return int(line.split()[1]) * 1024
+PEAK = PRELUDE + r"""
 op, src, tgt = sys.argv[1:4]
 text = sys.stdin.read()
 events = text.split("\n")

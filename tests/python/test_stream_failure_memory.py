@@ -14,6 +14,7 @@ import pytest
 
 import _quorvintalex as qx
 from conftest import recorded_text
+from child import PRELUDE
 
 N = 10**6
 FORMATS = {"anthropic": "anthropic_messages", "chat": "openai_chat_completions", "responses": "open_responses"}
@@ -81,17 +82,7 @@ KEPT_RAW_ROWS = [
 # The peak resident set of the call above the one before it: the kernel's
 # high water mark, reset just before the call (a child's ru_maxrss starts at
 # its parent's size, which would hide the call's peak).
-PEAK = r"""
-import json, sys
-import _quorvintalex as qx
-
-
-def status(key):
-    for line in open("/proc/self/status"):
-        if line.startswith(key):
-            return int(line.split()[1]) * 1024
-
-
+PEAK = PRELUDE + r"""
 source, target, index = sys.argv[1], sys.argv[2], int(sys.argv[3])
 events = json.loads(sys.stdin.read())
 if target == "collect":

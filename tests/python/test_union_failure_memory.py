@@ -11,6 +11,7 @@ import sys
 import pytest
 
 import _quorvintalex as qx
+from child import PRELUDE
 
 OR, CC, AN = "open_responses", "openai_chat_completions", "anthropic_messages"
 ARR = "__ARRAY__"
@@ -139,17 +140,7 @@ def test_hostile_union_value_keeps_its_error(name):
 # The peak resident set of one call above the one before it: the kernel's
 # high water mark, reset just before the call (a child's ru_maxrss starts at
 # its parent's size, which would hide the call's peak).
-PEAK = r"""
-import sys
-import _quorvintalex as qx
-
-
-def status(key):
-    for line in open("/proc/self/status"):
-        if line.startswith(key):
-            return int(line.split()[1]) * 1024
-
-
+PEAK = PRELUDE + r"""
 fmt, text = sys.argv[1], sys.stdin.read()
 open("/proc/self/clear_refs", "w").write("5")
 base = status("VmRSS:")
