@@ -18,9 +18,8 @@ namespace {
 // The block that content_block_start announces. A known block is an object
 // with a "type" member or an array with its tag first, so a value that no
 // known kind can read on any road is kept raw at once, as its canonical text
-// read straight from the text: the text that buffering it, trying the known
-// kinds and keeping it raw would give, without the trees that buffering
-// builds. Certainly not known: an object whose (last) "type" member is
+// read straight from the text: the text that trying the known kinds through
+// a view and keeping it raw would give, without trying them. Certainly not known: an object whose (last) "type" member is
 // missing or neither a string nor an unsigned number (a number may be a tag
 // index where content is read), an array that is empty, whose first element
 // is neither, or that is longer than any kind's array form can be. Anything
@@ -74,20 +73,6 @@ struct StartBlockCodec : Codec<AnthropicOutputContentBlock> {
     return n == 0 || !tag_may_be || n > kLongerThanAnyForm;
   }
 
-  // Whether the well-formed value at the scanner is surely no known block
-  // as its JSON value reads (a member's last value counting); the scanner is
-  // left anywhere. A value that does not skip cleanly says nothing (false):
-  // its error is the general road's to give.
-  static bool refuted_as_value(json::Scanner& sc) {
-    auto start = sc.mark();
-    {
-      json::Scanner::StrictSkips strict(sc);
-      if (!sc.skip_value()) return false;
-    }
-    sc.reset(start);
-    return Codec<AnthropicKnownOutputContentBlock>::refutes(sc, Road::Attempt, true);
-  }
-
   static Status read(TextIn in, AnthropicOutputContentBlock& out) {
     auto& sc = in.sc;
     int c = sc.peek_ws();
@@ -105,11 +90,6 @@ struct StartBlockCodec : Codec<AnthropicOutputContentBlock> {
           out.emplace<0>(std::move(known));
           return {};
         }
-        sc.reset(mark);
-        // The general road buffers the value and tries it as a known block
-        // before keeping it raw; where that surely fails, it is kept raw at
-        // once, without the trees.
-        unknown = refuted_as_value(sc);
         sc.reset(mark);
       }
       if (unknown) {
@@ -234,10 +214,7 @@ json::Result<AnthropicStreamEvent> read_anthropic_stream_event_text(std::string_
   if (read_event_text_direct(text, out, read)) return out;
   return read_event_text_through_canonical<AnthropicStreamEvent>(
       text, read,
-      [](schema::detail::ContentWalk& w) {
-        return schema::detail::content_read_text<AnthropicStreamEvent, schema::EventDesc>(w, schema::Road::Value);
-      },
-      [](const json::Content& c) { return schema::read_from_content<AnthropicStreamEvent>(c, schema::Road::Value); });
+      [](const json::View& c) { return schema::read_from_view<AnthropicStreamEvent>(c, schema::Road::Value); });
 }
 
 json::Value write_anthropic_stream_event(const AnthropicStreamEvent& event) { return schema::write_value(event); }

@@ -78,8 +78,8 @@ struct RawListCodec {
     if (c != '[') return fail(sc.peek_invalid_type("a sequence"));
     return Codec<json::RawValue>::read(in, out);
   }
-  static Status read(const Content& c, json::RawValue& out, Road road) {
-    if (!c.if_list()) return fail(json::invalid_type(c.describe(), "a sequence"));
+  static Status read(const View& c, json::RawValue& out, Road road) {
+    if (!c.is_list()) return fail(json::invalid_type(c.describe(), "a sequence"));
     return Codec<json::RawValue>::read(c, out, road);
   }
   static json::Value write(const json::RawValue& v) { return v.value(); }

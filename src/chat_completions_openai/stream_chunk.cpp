@@ -70,10 +70,7 @@ Outcome<ChatCompletionsStreamChunk> read_chat_completions_stream_chunk_text(std:
   using Chunk = ChatCompletionsStreamChunk;
   auto r = read_event_text_through_canonical<Chunk>(
       text, read,
-      [](schema::detail::ContentWalk& w) {
-        return schema::detail::content_read_text<Chunk, schema::Codec<Chunk>>(w, schema::Road::Value);
-      },
-      [](const json::Content& c) { return schema::read_from_content<Chunk>(c, schema::Road::Value); });
+      [](const json::View& c) { return schema::read_from_view<Chunk>(c, schema::Road::Value); });
   if (!r) return failure(ConversionFailure::schema(r.error()));
   return std::move(*r);
 }

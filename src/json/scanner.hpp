@@ -58,6 +58,7 @@ public:
   void eat() { ++p_; }
   bool at_end() const { return p_ >= end_; }
   std::size_t offset() const { return static_cast<std::size_t>(p_ - begin_); }
+  const char* position() const { return p_; }
   // The bytes not yet read.
   std::size_t remaining() const { return static_cast<std::size_t>(end_ - p_); }
 

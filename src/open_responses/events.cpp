@@ -209,10 +209,7 @@ json::Result<OpenResponsesStreamEvent> read_open_responses_stream_event_text(std
   using Event = OpenResponsesStreamEvent;
   return read_event_text_through_canonical<Event>(
       text, read,
-      [](schema::detail::ContentWalk& w) {
-        return schema::detail::content_read_text<Event, schema::EventDesc>(w, schema::Road::Value);
-      },
-      [](const json::Content& c) { return schema::read_from_content<Event>(c, schema::Road::Value); });
+      [](const json::View& c) { return schema::read_from_view<Event>(c, schema::Road::Value); });
 }
 
 json::Value write_open_responses_stream_event(const OpenResponsesStreamEvent& event) {

@@ -33,28 +33,6 @@ Status record_unknown_field(TextIn in, const Path& member, bool report) {
   return in.sc.skip_value();
 }
 
-namespace detail {
-
-bool content_number(const Content& c, json::Number& n) {
-  switch (c.kind()) {
-    case Content::Kind::Unsigned:
-      n.kind = json::Number::Kind::Unsigned;
-      n.u = std::get<std::uint64_t>(c.v);
-      return true;
-    case Content::Kind::Signed:
-      n.kind = json::Number::Kind::Signed;
-      n.i = std::get<std::int64_t>(c.v);
-      return true;
-    case Content::Kind::Float:
-      n.kind = json::Number::Kind::Float;
-      n.f = std::get<double>(c.v);
-      return true;
-    default: return false;
-  }
-}
-
-}  // namespace detail
-
 namespace {
 double number_as_f64(const json::Number& n) {
   switch (n.kind) {
@@ -75,10 +53,9 @@ Status Codec<double>::read(TextIn in, double& out) {
   });
 }
 
-Status Codec<double>::read(const Content& c, double& out, Road) {
-  json::Number n;
-  if (!detail::content_number(c, n)) return fail(json::invalid_type(c.describe(), "f64"));
-  out = number_as_f64(n);
+Status Codec<double>::read(const View& c, double& out, Road) {
+  if (!c.is_number()) return fail(json::invalid_type(c.describe(), "f64"));
+  out = number_as_f64(c.number());
   return {};
 }
 
@@ -93,9 +70,9 @@ Status Codec<bool>::read(TextIn in, bool& out) {
       });
 }
 
-Status Codec<bool>::read(const Content& c, bool& out, Road) {
-  if (c.kind() != Content::Kind::Boolean) return fail(json::invalid_type(c.describe(), "a boolean"));
-  out = std::get<bool>(c.v);
+Status Codec<bool>::read(const View& c, bool& out, Road) {
+  if (!c.is_bool()) return fail(json::invalid_type(c.describe(), "a boolean"));
+  out = c.boolean();
   return {};
 }
 
@@ -111,10 +88,10 @@ Status Codec<std::string>::read(TextIn in, std::string& out) {
       });
 }
 
-Status Codec<std::string>::read(const Content& c, std::string& out, Road) {
-  auto* t = c.if_text();
-  if (!t) return fail(json::invalid_type(c.describe(), "a string"));
-  out = *t;
+Status Codec<std::string>::read(const View& c, std::string& out, Road) {
+  if (!c.is_text()) return fail(json::invalid_type(c.describe(), "a string"));
+  std::string_view s = c.text(out);
+  if (s.data() != out.data()) out.assign(s);
   return {};
 }
 
@@ -125,8 +102,13 @@ Status Codec<json::Value>::read(TextIn in, json::Value& out) {
   return {};
 }
 
-Status Codec<json::Value>::read(const Content& c, json::Value& out, Road) {
-  out = json::value_from_content(c);
+Status Codec<json::Value>::read(const View& c, json::Value& out, Road) {
+  // The view's text was checked, and is no deeper than the budget it was
+  // checked with.
+  std::string own;
+  auto v = json::parse_value(c.held_text(own));
+  if (!v) return fail(std::move(v.error()));
+  out = std::move(*v);
   return {};
 }
 
@@ -137,8 +119,16 @@ Status Codec<json::RawValue>::read(TextIn in, json::RawValue& out) {
   return {};
 }
 
-Status Codec<json::RawValue>::read(const Content& c, json::RawValue& out, Road) {
-  out = json::raw_from_content(c);
+Status Codec<json::RawValue>::read(const View& c, json::RawValue& out, Road) {
+  std::string own;
+  std::string_view text = c.held_text(own);
+  if (c.canonical()) {
+    out = json::RawValue::from_canonical(std::string(text));
+    return {};
+  }
+  auto v = json::parse_raw_value(text);
+  if (!v) return fail(std::move(v.error()));
+  out = std::move(*v);
   return {};
 }
 

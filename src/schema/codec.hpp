@@ -2,19 +2,20 @@
 // Codec<T>, which reads it on the text road and the three content roads and
 // writes it, as a JSON value or straight to text:
 //
-//   static json::Status read(TextIn in, T& out);                       text road
-//   static json::Status read(const json::Content& c, T& out, Road r);  content roads
+//   static json::Status read(TextIn in, T& out);                    text road
+//   static json::Status read(const json::View& c, T& out, Road r);  view roads
 //   static json::Value write(const T& v);
-//   static void write_text(std::string& out, const T& v);              optional
+//   static void write_text(std::string& out, const T& v);           optional
 //
 // The text road reads payload text under path tracking: plain records that
 // report unknown members append the member's rendered path to the sink. The
-// content roads (see Road) read content that a union buffered, an untagged
-// union's form attempts and JSON values (stream events, collector input,
-// converted to content with their members in key order). Unions read
-// straight from the text where that gives what buffering gives, and buffer
-// otherwise (union.hpp). A codec without write_text is written through its
-// JSON value.
+// view roads (see Road) read a checked value through a view of its text
+// (json/view.hpp): the value a union reads its variant from, an untagged
+// union's form attempts, and JSON values (stream events, collector input,
+// viewed as their canonical text, members in key order). Unions read
+// straight from the text where that gives what the view gives, and read
+// through a view otherwise (union.hpp). A codec without write_text is
+// written through its JSON value.
 //
 // This header holds the paths, the primitives, lists, optionals, maps and free
 // JSON values; records, enumerations and unions have their own headers.
@@ -30,7 +31,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "json/content.hpp"
+#include "json/view.hpp"
 #include "json/error.hpp"
 #include "json/raw_value.hpp"
 #include "json/scanner.hpp"
@@ -39,12 +40,12 @@
 
 namespace qx::schema {
 
-using json::Content;
 using json::Status;
+using json::View;
 
-// Buffered: content a tagged union's first pass copied (a unit value may be
-// an empty object, tags may be integers). Attempt: content an untagged
-// union's form is tried on (a unit value must be null; tags may be
+// Buffered: the value a tagged union reads its variant from (a unit value
+// may be an empty object, tags may be integers). Attempt: the value an
+// untagged union's form is tried on (a unit value must be null; tags may be
 // integers); a tagged union met inside reads its variant on the buffered
 // road again. Value: a JSON value (string tags only, "fewer elements in
 // array" for surplus elements).
@@ -236,8 +237,6 @@ Status integer_from(const json::Number& n, I& out, std::string_view name) {
   }
 }
 
-// Content numbers as the scanner's number type; false for other kinds.
-bool content_number(const Content& c, json::Number& n);
 
 }  // namespace detail
 
@@ -258,10 +257,9 @@ struct Codec<I> {
       return detail::integer_from(*n, out, name());
     });
   }
-  static Status read(const Content& c, I& out, Road) {
-    json::Number n;
-    if (!detail::content_number(c, n)) return fail(json::invalid_type(c.describe(), name()));
-    return detail::integer_from(n, out, name());
+  static Status read(const View& c, I& out, Road) {
+    if (!c.is_number()) return fail(json::invalid_type(c.describe(), name()));
+    return detail::integer_from(c.number(), out, name());
   }
   static json::Value write(I v) {
     if constexpr (std::is_same_v<I, std::int64_t>) return json::Value(v);
@@ -278,7 +276,7 @@ struct Codec<I> {
 template <>
 struct Codec<double> {
   static Status read(TextIn in, double& out);
-  static Status read(const Content& c, double& out, Road);
+  static Status read(const View& c, double& out, Road);
   static json::Value write(double v) { return json::Value(v); }
   static void write_text(std::string& out, double v) { json::write_f64(out, v); }
   static constexpr unsigned shape = shape::Number;
@@ -288,7 +286,7 @@ struct Codec<double> {
 template <>
 struct Codec<bool> {
   static Status read(TextIn in, bool& out);
-  static Status read(const Content& c, bool& out, Road);
+  static Status read(const View& c, bool& out, Road);
   static json::Value write(bool v) { return json::Value(v); }
   static void write_text(std::string& out, bool v) { out += v ? "true" : "false"; }
   static constexpr unsigned shape = shape::Bool;
@@ -298,7 +296,7 @@ struct Codec<bool> {
 template <>
 struct Codec<std::string> {
   static Status read(TextIn in, std::string& out);
-  static Status read(const Content& c, std::string& out, Road);
+  static Status read(const View& c, std::string& out, Road);
   static json::Value write(const std::string& v) { return json::Value(v); }
   static void write_text(std::string& out, const std::string& v) { json::write_string(out, v); }
   static constexpr unsigned shape = shape::Text;
@@ -309,7 +307,7 @@ struct Codec<std::string> {
 template <>
 struct Codec<json::Value> {
   static Status read(TextIn in, json::Value& out);
-  static Status read(const Content& c, json::Value& out, Road);
+  static Status read(const View& c, json::Value& out, Road);
   static json::Value write(const json::Value& v) { return v; }
   static void write_text(std::string& out, const json::Value& v) { json::write_value(out, v); }
   static constexpr unsigned shape = shape::Any;
@@ -321,7 +319,7 @@ struct Codec<json::Value> {
 template <>
 struct Codec<json::RawValue> {
   static Status read(TextIn in, json::RawValue& out);
-  static Status read(const Content& c, json::RawValue& out, Road);
+  static Status read(const View& c, json::RawValue& out, Road);
   static json::Value write(const json::RawValue& v) { return v.value(); }
   static void write_text(std::string& out, const json::RawValue& v) { out += v.text(); }
   static constexpr unsigned shape = shape::Any;
@@ -345,7 +343,7 @@ struct OptCodec {
     out = std::move(v);
     return {};
   }
-  static Status read(const Content& c, std::optional<T>& out, Road road) {
+  static Status read(const View& c, std::optional<T>& out, Road road) {
     if (c.is_null()) {
       out.reset();
       return {};
@@ -407,12 +405,12 @@ struct ListCodec {
   static Status read(TextIn in, std::vector<T>& out) {
     return read_list_text<T, C>(in, out, [&](T&& v) { out.push_back(std::move(v)); });
   }
-  static Status read(const Content& c, std::vector<T>& out, Road road) {
-    auto* list = c.if_list();
-    if (!list) return fail(json::invalid_type(c.describe(), "a sequence"));
+  static Status read(const View& c, std::vector<T>& out, Road road) {
+    if (!c.is_list()) return fail(json::invalid_type(c.describe(), "a sequence"));
     out.clear();
-    out.reserve(list->size());
-    for (auto& e : *list) {
+    out.reserve(c.size());
+    auto elements = c.elements();
+    for (View e; elements.next(e);) {
       T v{};
       if (auto st = C::read(e, v, road); !st) return st;
       out.push_back(std::move(v));
@@ -484,14 +482,15 @@ struct MapCodec {
     if (!st) return fail(sc.fix(std::move(st.error())));
     return end;
   }
-  static Status read(const Content& c, Map& out, Road road) {
-    auto* members = c.if_members();
-    if (!members) return fail(json::invalid_type(c.describe(), "a map"));
+  static Status read(const View& c, Map& out, Road road) {
+    if (!c.is_object()) return fail(json::invalid_type(c.describe(), "a map"));
     out.clear();
-    for (auto& m : *members) {
+    auto members = c.members();
+    std::string_view key;
+    for (View value; members.next(key, value);) {
       V v{};
-      if (auto st = C::read(m.value, v, road); !st) return st;
-      out.insert_or_assign(m.key, std::move(v));
+      if (auto st = C::read(value, v, road); !st) return st;
+      out.insert_or_assign(std::string(key), std::move(v));
     }
     return {};
   }
@@ -523,21 +522,23 @@ struct Codec<std::map<std::string, V>> : MapCodec<V> {};
 
 // ---------------------------------------------------------------- entry points
 
-// Reads a T from a JSON value (stream events, collector input): errors carry
-// no position.
+// Reads a T through a view of a checked value, on `road`: errors carry no
+// position.
 template <class T>
-json::Result<T> read_from_value(const json::Value& v) {
-  Content c = json::content_from_value(v);
-  T out{};
-  if (auto st = Codec<T>::read(c, out, Road::Value); !st) return std::unexpected(std::move(st.error()));
-  return out;
-}
-
-template <class T>
-json::Result<T> read_from_content(const Content& c, Road road = Road::Buffered) {
+json::Result<T> read_from_view(const View& c, Road road = Road::Buffered) {
   T out{};
   if (auto st = Codec<T>::read(c, out, road); !st) return std::unexpected(std::move(st.error()));
   return out;
+}
+
+// Reads a T from a JSON value (stream events, collector input) on the value
+// road, through a view of the value's text (which is its canonical text):
+// errors carry no position.
+template <class T>
+json::Result<T> read_from_value(const json::Value& v) {
+  std::string text;
+  json::write_value(text, v);
+  return read_from_view<T>(View(text, true), Road::Value);
 }
 
 template <class T>

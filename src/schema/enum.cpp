@@ -58,17 +58,21 @@ json::Result<std::size_t> read_enum_text(json::Scanner& sc, std::span<const std:
   return sc.fail_peek("expected value");
 }
 
-json::Result<std::size_t> read_enum_content(const Content& c, std::span<const std::string_view> names,
+json::Result<std::size_t> read_enum_content(const View& c, std::span<const std::string_view> names,
                                             bool empty_object_unit) {
-  if (auto* t = c.if_text()) return match_variant(*t, names);
-  if (auto* members = c.if_members()) {
-    if (members->size() != 1) return std::unexpected(json::invalid_value("map", "map with a single key"));
-    auto& m = (*members)[0];
-    auto r = match_variant(m.key, names);
+  std::string scratch;
+  if (c.is_text()) return match_variant(c.text(scratch), names);
+  if (c.is_object()) {
+    auto members = c.members();
+    std::string_view key;
+    View value;
+    if (c.size() != 1 || !members.next(key, value))
+      return std::unexpected(json::invalid_value("map", "map with a single key"));
+    auto r = match_variant(key, names);
     if (!r) return r;
-    if (m.value.is_null()) return r;
-    if (auto* inner = m.value.if_members(); inner && inner->empty() && empty_object_unit) return r;
-    return std::unexpected(json::invalid_type(m.value.describe(), "unit"));
+    if (value.is_null()) return r;
+    if (value.is_object() && value.size() == 0 && empty_object_unit) return r;
+    return std::unexpected(json::invalid_type(value.describe(), "unit"));
   }
   return std::unexpected(json::invalid_type(c.describe(), "string or map"));
 }

@@ -21,7 +21,7 @@ Status read_unit_text(json::Scanner& sc);
 json::Result<std::size_t> read_enum_text(json::Scanner& sc, std::span<const std::string_view> names);
 // The enum on the content roads. `empty_object_unit` accepts {} as the unit
 // value (the buffered road does, and the item-level enumerations always do).
-json::Result<std::size_t> read_enum_content(const Content& c, std::span<const std::string_view> names,
+json::Result<std::size_t> read_enum_content(const View& c, std::span<const std::string_view> names,
                                             bool empty_object_unit);
 
 }  // namespace detail
@@ -38,7 +38,7 @@ struct Enum {
     out = static_cast<E>(*r);
     return {};
   }
-  static Status read(const Content& c, E& out, Road road) {
+  static Status read(const View& c, E& out, Road road) {
     auto r = detail::read_enum_content(c, names, road == Road::Buffered);
     if (!r) return fail(std::move(r.error()));
     out = static_cast<E>(*r);
@@ -55,7 +55,7 @@ struct Enum {
 template <class E>
 struct ItemEnum {
   static Status read(TextIn in, E& out) { return Codec<E>::read(in, out); }
-  static Status read(const Content& c, E& out, Road) {
+  static Status read(const View& c, E& out, Road) {
     auto r = detail::read_enum_content(c, Codec<E>::names, true);
     if (!r) return fail(std::move(r.error()));
     out = static_cast<E>(*r);

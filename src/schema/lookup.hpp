@@ -52,85 +52,10 @@ inline unsigned shape_of_text(std::string_view v) {
   }
 }
 
-// Reads a member's value with codec C, moving free values and texts out.
-template <class C, class T>
-Status read_member_value(json::Value&& v, T& out, Road road) {
-  if constexpr (std::is_same_v<C, Codec<json::Value>>) {
-    out = std::move(v);
-    return {};
-  } else if constexpr (std::is_same_v<C, Codec<std::optional<json::Value>>>) {
-    if (v.is_null()) out.reset();
-    else out = std::move(v);
-    return {};
-  } else if constexpr (std::is_same_v<C, Codec<std::string>>) {
-    if (v.is_string()) {
-      out = std::move(v.as_string());
-      return {};
-    }
-    return C::read(json::content_from_value(v), out, road);
-  } else if constexpr (std::is_same_v<C, Codec<std::optional<std::string>>>) {
-    if (v.is_string()) {
-      out = std::move(v.as_string());
-      return {};
-    }
-    return C::read(json::content_from_value(v), out, road);
-  } else if constexpr (std::is_same_v<C, Codec<bool>> || std::is_same_v<C, Codec<std::optional<bool>>>) {
-    if (v.is_bool()) {
-      out = v.as_bool();
-      return {};
-    }
-    return C::read(json::content_from_value(v), out, road);
-  } else {
-    return C::read(json::content_from_value(v), out, road);
-  }
-}
-
-// Codecs that take a member's canonical text as a free value, or read the
-// value it holds as a tree.
+// Codecs that take a member's canonical text as a free value.
 template <class C>
 constexpr bool raw_member_coder =
-    std::is_same_v<C, Codec<json::RawValue>> || std::is_same_v<C, Codec<std::optional<json::RawValue>>> ||
-    std::is_same_v<C, Codec<json::Value>> || std::is_same_v<C, Codec<std::optional<json::Value>>> ||
-    std::is_same_v<C, Codec<std::string>> || std::is_same_v<C, Codec<std::optional<std::string>>> ||
-    std::is_same_v<C, Codec<bool>> || std::is_same_v<C, Codec<std::optional<bool>>>;
-
-// Reads a member's canonical text with codec C: a free value kept as text
-// takes the text as it is (null absent where optional, as the codec reads
-// it); any other codec reads the value the text holds.
-template <class C, class T>
-Status read_member_raw(json::RawValue&& v, T& out, Road road) {
-  if constexpr (std::is_same_v<C, Codec<json::RawValue>>) {
-    out = std::move(v);
-    return {};
-  } else if constexpr (std::is_same_v<C, Codec<std::optional<json::RawValue>>>) {
-    if (v.is_null()) out.reset();
-    else out = std::move(v);
-    return {};
-  } else {
-    static_assert(raw_member_coder<C>);
-    return read_member_value<C>(v.value(), out, road);
-  }
-}
-
-// Reads the value a member's canonical text holds with a codec not above:
-// as buffered content straight from the text (what the value's content
-// holds), not through a tree first; where the codec surely fails on it, as
-// a small stand-in it fails on alike.
-template <class C, class T>
-Status read_member_content(std::string_view text, T& out, Road road) {
-  json::Scanner sc(text);
-  if (int first = sc.peek_ws(); first == '[' || first == '{') {
-    auto start = sc.mark();
-    if (refutes<T, C>(sc, Rules{road, false})) {
-      sc.reset(start);
-      if (auto small = reduced<T, C>(sc, road)) return C::read(*small, out, road);
-    }
-    sc.reset(start);
-  }
-  auto c = sc.read_content();
-  if (!c) return fail(std::move(c.error()));
-  return C::read(*c, out, road);
-}
+    std::is_same_v<C, Codec<json::RawValue>> || std::is_same_v<C, Codec<std::optional<json::RawValue>>>;
 
 template <class F, class T>
 Status lookup_member(const json::RawValue& obj, T& out, Road road) {
@@ -145,10 +70,16 @@ Status lookup_member(const json::RawValue& obj, T& out, Road road) {
       if constexpr (F::optional || (F::flags & Default) != 0) return {};
       else return fail(json::missing_field(F::name));
     }
-    if constexpr (raw_member_coder<typename F::Coder>)
-      return read_member_raw<typename F::Coder>(json::RawValue::from_canonical(std::string(*m)), F::get(out), road);
-    else
-      return read_member_content<typename F::Coder>(*m, F::get(out), road);
+    // A free value kept as text takes the member's text as it is (null
+    // absent where optional); any other codec reads the member through a
+    // view of its canonical text.
+    if constexpr (raw_member_coder<typename F::Coder>) {
+      if (shape_of_text(*m) == shape::Null && F::optional) F::get(out) = {};
+      else F::get(out) = json::RawValue::from_canonical(std::string(*m));
+      return {};
+    } else {
+      return F::Coder::read(View(*m, true), F::get(out), road);
+    }
   }
 }
 
@@ -368,28 +299,12 @@ struct LookupTagged : Tagged<U, Name, TagKey, Catch::None, Alts...> {
     if (read_text_fast(in, out)) return {};
     return read_through_value(in, out);
   }
-  static Status read(const Content& c, U& out, Road) { return read_raw(json::raw_from_content(c), out); }
-
-  // The content read's outcome from the text of the value at a content
-  // walk's scanner, without the content: only an object has a tag member;
-  // an object is read as canonical text (the text raw_from_content gives of
-  // its content), into a string of the value's size (one copy of a large
-  // value, no doubling), then looked up.
-  using LookupBase = LookupTagged;
-  static Status walk_lookup(detail::ContentWalk& w) {
-    auto& sc = w.sc;
-    int c = sc.peek_ws();
-    auto start = sc.mark();
-    std::size_t from = sc.offset();
-    if (!sc.skip_value()) return detail::walk_doubt(w);
-    if (c != '{') return fail(json::missing_field(TagKey.view()));
-    std::string text;
-    text.reserve(sc.offset() - from);
-    sc.reset(start);
-    if (!json::read_canonical(sc, text)) return detail::walk_doubt(w);
-    U out;
-    return read_raw(json::RawValue::from_canonical(std::move(text)), out);
+  static Status read(const View& c, U& out, Road) {
+    std::string own;
+    View v = json::value_view(c, own);
+    return read_raw(json::RawValue::from_canonical(std::string(v.source())), out);
   }
+
 };
 
 }  // namespace qx::schema

@@ -46,7 +46,7 @@ struct variant_index<T, std::variant<Ts...>> {
 // commas. A run lives only inside a list, whose codec writes it.
 struct RawRunForm {
   static Status read(TextIn, json::RawRun&) { return fall_back(); }
-  static Status read(const Content&, json::RawRun&, Road) { return fall_back(); }
+  static Status read(const View&, json::RawRun&, Road) { return fall_back(); }
   // As a value, outside a list: the array of its elements.
   static json::Value write(const json::RawRun& r) {
     json::Array a;
@@ -87,13 +87,13 @@ struct RawRunList {
   static Status read(TextIn in, List& out) {
     return read_list_text<U, C>(in, out, [&](U&& v) { add(out, std::move(v)); });
   }
-  // ListCodec's content road, without reserving an element for each value
+  // ListCodec's view road, without reserving an element for each value
   // (runs take fewer).
-  static Status read(const Content& c, List& out, Road road) {
-    auto* list = c.if_list();
-    if (!list) return fail(json::invalid_type(c.describe(), "a sequence"));
+  static Status read(const View& c, List& out, Road road) {
+    if (!c.is_list()) return fail(json::invalid_type(c.describe(), "a sequence"));
     out.clear();
-    for (auto& e : *list) {
+    auto elements = c.elements();
+    for (View e; elements.next(e);) {
       U v{};
       if (auto st = C::read(e, v, road); !st) return st;
       add(out, std::move(v));
@@ -122,11 +122,6 @@ struct RawRunList {
       else write_with<C>(out, e);
     }
     out += ']';
-  }
-
-  // It fails where the plain list fails.
-  static bool refutes(json::Scanner& sc, Road road, bool as_value) {
-    return detail::refutes<std::vector<U>, ListCodec<U, C>>(sc, detail::Rules{road, as_value});
   }
 
   static constexpr unsigned shape = shape::List;

@@ -63,7 +63,7 @@ struct KeptCodec {
     return {};
   }
   template <class V>
-  static Status read(const Content&, V&, Road) {
+  static Status read(const View&, V&, Road) {
     return {};
   }
   static constexpr unsigned shape = shape::Object;
@@ -277,8 +277,8 @@ struct RecordCodec {
     return st;
   }
   template <std::size_t... I>
-  static Status read_content_field([[maybe_unused]] std::size_t idx, [[maybe_unused]] const Content& c,
-                                   [[maybe_unused]] T& out, [[maybe_unused]] Road road, std::index_sequence<I...>) {
+  static Status read_view_field([[maybe_unused]] std::size_t idx, [[maybe_unused]] const View& c,
+                                [[maybe_unused]] T& out, [[maybe_unused]] Road road, std::index_sequence<I...>) {
     Status st;
     (void)((idx == I ? (st = std::tuple_element_t<I, std::tuple<Fs...>>::Coder::read(
                             c, std::tuple_element_t<I, std::tuple<Fs...>>::get(out), road),
@@ -382,36 +382,38 @@ struct RecordCodec {
     return end;
   }
 
-  static Status read(const Content& c, T& out, Road road) { return read_in_place(c, out, road, {}, 0); }
-
-  // Reads the record from content in place: from an object's members less
-  // `skip_key` (a union's tag, when not empty), or from a list's elements
-  // from `first` on (those after a union's tag). Unions use it to read their
-  // variant without copying the rest of the value first.
-  static Status read_in_place(const Content& c, T& out, Road road, std::string_view skip_key, std::size_t first) {
-    if (auto* members = c.if_members()) {
+  // Reads the record through a view: from an object's members (those the
+  // view leaves out, a union's tag, skipped), or from an array's elements.
+  static Status read(const View& c, T& out, Road road) {
+    if (c.is_object()) {
       std::bitset<N == 0 ? 1 : N> seen;
-      for (auto& m : *members) {
-        if (!skip_key.empty() && m.key == skip_key) continue;
-        std::size_t idx = find(m.key);
+      auto members = c.members();
+      std::string_view key;
+      for (View value; members.next(key, value);) {
+        std::size_t idx = find(key);
         if (idx == N) continue;
         if (seen[idx]) return fail(json::duplicate_field(names[idx]));
         seen[idx] = true;
-        if (auto st = read_content_field(idx, m.value, out, road, std::index_sequence_for<Fs...>{}); !st) return st;
+        if (auto st = read_view_field(idx, value, out, road, std::index_sequence_for<Fs...>{}); !st) return st;
       }
       return check_missing(seen);
     }
-    if (auto* list = c.if_list()) {
+    if (c.is_list()) {
       constexpr bool defaulted[N == 0 ? 1 : N] = {Fs::may_end_array...};
-      std::size_t given = list->size() > first ? list->size() - first : 0;
+      auto elements = c.elements();
+      View e;
+      std::size_t given = 0;
       for (std::size_t i = 0; i < N; ++i) {
-        if (i >= given) {
-          if (defaulted[i]) continue;
-          return fail(json::invalid_length(i, detail::record_expecting(Prefix.view(), Name.view(), N)));
+        if (!elements.next(e)) {
+          for (; i < N; ++i)
+            if (!defaulted[i])
+              return fail(json::invalid_length(i, detail::record_expecting(Prefix.view(), Name.view(), N)));
+          return {};
         }
-        if (auto st = read_content_field(i, (*list)[first + i], out, road, std::index_sequence_for<Fs...>{}); !st)
-          return st;
+        ++given;
+        if (auto st = read_view_field(i, e, out, road, std::index_sequence_for<Fs...>{}); !st) return st;
       }
+      while (elements.next(e)) ++given;
       if (given > N) {
         if (road == Road::Value) return fail(json::invalid_length(given, "fewer elements in array"));
         return fail(json::invalid_length(given, detail::elements_in_sequence(N)));

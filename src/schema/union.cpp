@@ -23,10 +23,13 @@ json::Result<std::size_t> tag_from_text(json::Scanner& sc, const TagSpec& spec) 
   return r;
 }
 
-json::Result<std::size_t> tag_from_content(const Content& c, Road road, const TagSpec& spec) {
-  if (auto* t = c.if_text()) return match_tag(*t, spec);
-  if (c.kind() == Content::Kind::Unsigned && road != Road::Value) {
-    auto i = std::get<std::uint64_t>(c.v);
+json::Result<std::size_t> tag_from_view(const View& c, Road road, const TagSpec& spec) {
+  if (c.is_text()) {
+    std::string scratch;
+    return match_tag(c.text(scratch), spec);
+  }
+  if (c.kind() == View::Kind::Unsigned && road != Road::Value) {
+    auto i = c.number().u;
     if (i < spec.tags.size()) return static_cast<std::size_t>(i);
     if (spec.catch_last) return spec.tags.size() - 1;
     return std::unexpected(
@@ -35,38 +38,7 @@ json::Result<std::size_t> tag_from_content(const Content& c, Road road, const Ta
   return std::unexpected(json::invalid_type(c.describe(), "variant identifier"));
 }
 
-// A member's value as the first pass keeps it (see KeepAs): skipped ones as
-// nothing, read or skipped with the errors of reading it whole.
-json::Result<std::optional<Content>> kept_member(json::Scanner& sc, KeepAs as, ReduceMember reduce,
-                                                 std::string_view key) {
-  if (as == KeepAs::Whole && reduce && (sc.peek_ws() == '[' || sc.peek_ws() == '{')) {
-    // The stand-in is taken from the value already skipped strictly by the
-    // first pass; skipping it again gives the errors that reading it would.
-    auto start = sc.mark();
-    std::optional<Content> small = reduce(sc, key);
-    sc.reset(start);
-    if (small) {
-      json::Scanner::StrictSkips strict(sc);
-      if (auto st = sc.skip_value(); !st) return std::unexpected(std::move(st.error()));
-      return std::optional<Content>(std::move(*small));
-    }
-  }
-  if (as == KeepAs::Whole || (as == KeepAs::ScalarOnly && sc.peek_ws() != '[' && sc.peek_ws() != '{')) {
-    auto v = sc.read_content();
-    if (!v) return std::unexpected(std::move(v.error()));
-    return std::optional<Content>(std::move(*v));
-  }
-  int c = sc.peek_ws();
-  json::Scanner::StrictSkips strict(sc);
-  if (auto st = sc.skip_value(); !st) return std::unexpected(std::move(st.error()));
-  if (as == KeepAs::Skip) return std::optional<Content>();
-  if (c == '[') return std::optional<Content>(Content{json::ContentList{}});
-  return std::optional<Content>(Content{json::ContentMembers{}});
-}
-
-json::Result<std::size_t> members_pass_text(json::Scanner& sc, const TagSpec& spec, Content& rest, KeepMember keep,
-                                            ReduceMember reduce) {
-  json::ContentMembers members;
+json::Result<std::size_t> members_pass_text(json::Scanner& sc, const TagSpec& spec) {
   std::optional<std::size_t> tag;
   bool first = true;
   std::string scratch;
@@ -84,35 +56,26 @@ json::Result<std::size_t> members_pass_text(json::Scanner& sc, const TagSpec& sp
       tag = *t;
       continue;
     }
-    KeepAs as = keep ? keep(*k) : KeepAs::Whole;
-    std::string key(as == KeepAs::Skip ? std::string_view{} : *k);
     if (auto st = sc.parse_colon(); !st) return std::unexpected(std::move(st.error()));
-    auto v = kept_member(sc, as, reduce, key);
-    if (!v) return std::unexpected(std::move(v.error()));
-    if (*v) members.push_back(json::ContentMember{std::move(key), std::move(**v)});
+    if (auto st = sc.skip_value(); !st) return std::unexpected(std::move(st.error()));
   }
   if (!tag) return std::unexpected(json::missing_field(spec.tag_key));
-  rest = Content{std::move(members)};
   return *tag;
 }
 
-json::Result<std::size_t> elements_pass_text(json::Scanner& sc, const TagSpec& spec, Content& rest) {
+json::Result<std::size_t> elements_pass_text(json::Scanner& sc, const TagSpec& spec) {
   bool first = true;
   auto more = sc.next_element(first);
   if (!more) return std::unexpected(std::move(more.error()));
   if (!*more) return std::unexpected(json::missing_field(spec.tag_key));
   auto tag = tag_from_text(sc, spec);
   if (!tag) return tag;
-  json::ContentList list;
   while (true) {
     auto m = sc.next_element(first);
     if (!m) return std::unexpected(std::move(m.error()));
     if (!*m) break;
-    auto v = sc.read_content();
-    if (!v) return std::unexpected(std::move(v.error()));
-    list.push_back(std::move(*v));
+    if (auto st = sc.skip_value(); !st) return std::unexpected(std::move(st.error()));
   }
-  rest = Content{std::move(list)};
   return tag;
 }
 
@@ -129,14 +92,13 @@ json::Result<std::size_t> match_tag(std::string_view s, const TagSpec& spec) {
   return std::unexpected(json::unknown_variant(s, spec.tags));
 }
 
-json::Result<std::size_t> tagged_first_pass_text(json::Scanner& sc, const TagSpec& spec, Content& rest,
-                                                 KeepMember keep, ReduceMember reduce) {
+json::Result<std::size_t> tagged_first_pass_text(json::Scanner& sc, const TagSpec& spec) {
   int c = sc.peek_ws();
   if (c < 0) return sc.fail_peek("EOF while parsing a value");
   if (c != '{' && c != '[') return std::unexpected(sc.peek_invalid_type(tagged_expecting(spec)));
   if (auto st = sc.enter(); !st) return std::unexpected(std::move(st.error()));
   sc.eat();
-  auto r = c == '{' ? members_pass_text(sc, spec, rest, keep, reduce) : elements_pass_text(sc, spec, rest);
+  auto r = c == '{' ? members_pass_text(sc, spec) : elements_pass_text(sc, spec);
   sc.leave();
   auto end = c == '{' ? sc.end_map() : sc.end_seq();
   if (!r) return std::unexpected(sc.fix(std::move(r.error())));
@@ -144,24 +106,36 @@ json::Result<std::size_t> tagged_first_pass_text(json::Scanner& sc, const TagSpe
   return r;
 }
 
-json::Result<std::size_t> tagged_tag_of_content(const Content& c, Road road, const TagSpec& spec) {
-  if (auto* members = c.if_members()) {
+json::Result<std::size_t> tagged_tag_of_view(const View& c, Road road, const TagSpec& spec) {
+  if (c.is_object()) {
     std::optional<std::size_t> tag;
-    for (auto& m : *members) {
-      if (m.key != spec.tag_key) continue;
+    auto members = c.members();
+    std::string_view key;
+    for (View value; members.next(key, value);) {
+      if (key != spec.tag_key) continue;
       if (tag) return std::unexpected(json::duplicate_field(spec.tag_key));
-      auto t = tag_from_content(m.value, road, spec);
+      auto t = tag_from_view(value, road, spec);
       if (!t) return t;
       tag = *t;
     }
     if (!tag) return std::unexpected(json::missing_field(spec.tag_key));
     return *tag;
   }
-  if (auto* list = c.if_list()) {
-    if (list->empty()) return std::unexpected(json::missing_field(spec.tag_key));
-    return tag_from_content((*list)[0], road, spec);
+  if (c.is_list()) {
+    auto elements = c.elements();
+    View first;
+    if (!elements.next(first)) return std::unexpected(json::missing_field(spec.tag_key));
+    return tag_from_view(first, road, spec);
   }
   return std::unexpected(json::invalid_type(c.describe(), tagged_expecting(spec)));
+}
+
+bool has_member(const View& c, std::string_view key) {
+  auto members = c.members();
+  std::string_view k;
+  for (View value; members.next(k, value);)
+    if (k == key) return true;
+  return false;
 }
 
 // The tag member's value, after its colon: a string naming a variant. Any
@@ -229,21 +203,6 @@ json::Result<std::optional<std::size_t>> first_tag_text(json::Scanner& sc, const
   if (*k != spec.tag_key) return std::nullopt;
   if (auto st = sc.parse_colon(); !st) return std::unexpected(std::move(st.error()));
   return tag_value_text(sc, spec, scratch);
-}
-
-Content rest_of(const Content& c, std::string_view skip_key, std::size_t first) {
-  if (auto* members = c.if_members()) {
-    json::ContentMembers others;
-    others.reserve(members->size());
-    for (auto& m : *members)
-      if (m.key != skip_key) others.push_back(m);
-    return Content{std::move(others)};
-  }
-  if (auto* list = c.if_list()) {
-    if (first >= list->size()) return Content{json::ContentList{}};
-    return Content{json::ContentList(list->begin() + static_cast<std::ptrdiff_t>(first), list->end())};
-  }
-  return c;
 }
 
 json::Value with_tag(json::Value v, std::string_view key, std::string_view tag) {

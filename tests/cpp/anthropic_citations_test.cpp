@@ -17,7 +17,7 @@ using schema::Road;
 template <class T>
 std::string buffered(std::string_view text, Road road = Road::Buffered) {
   json::Scanner sc(text);
-  auto c = sc.read_content();
+  auto c = json::skip_to_view(sc);
   if (!c) return "bad test text: " + c.error().text();
   T out{};
   auto st = schema::Codec<T>::read(*c, out, road);

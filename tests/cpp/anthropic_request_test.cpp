@@ -339,7 +339,7 @@ TEST(AnthropicRequest, ToolsReadInPlaceOrBuffered) {
 // read them; each case gives the written block or the block reader's error.
 std::string block(std::string_view text) {
   json::Scanner sc(text);
-  auto c = sc.read_content();
+  auto c = json::skip_to_view(sc);
   if (!c) return "bad test text: " + c.error().text();
   AnthropicInputContentBlock b;
   auto st = schema::Codec<AnthropicInputContentBlock>::read(*c, b, schema::Road::Buffered);
@@ -477,7 +477,7 @@ TEST(AnthropicInputContentBlock, BufferedRoad) {
 template <class T>
 std::string buffered(std::string_view text) {
   json::Scanner sc(text);
-  auto c = sc.read_content();
+  auto c = json::skip_to_view(sc);
   if (!c) return "bad test text: " + c.error().text();
   T out{};
   auto st = schema::Codec<T>::read(*c, out, schema::Road::Buffered);

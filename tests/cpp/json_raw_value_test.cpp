@@ -345,10 +345,10 @@ TEST(RawValue, CodecReadsAsTheFreeValueCodec) {
     EXPECT_EQ(written, to_string(value)) << text;
     EXPECT_EQ(schema::write_value(raw), value) << text;
     Scanner content_sc(text);
-    auto content = content_sc.read_content();
+    auto content = skip_to_view(content_sc);
     ASSERT_TRUE(content) << text;
     for (auto road : {schema::Road::Buffered, schema::Road::Attempt}) {
-      auto from_content = schema::read_from_content<RawValue>(*content, road);
+      auto from_content = schema::read_from_view<RawValue>(*content, road);
       ASSERT_TRUE(from_content) << text;
       EXPECT_EQ(from_content->text(), raw.text()) << text;
     }

@@ -24,7 +24,7 @@ struct Case {
 template <class T>
 std::string round_trip(std::string_view text) {
   return testdata::content_round_trip(
-      text, [](const json::Content& c) { return schema::read_from_content<T>(c); },
+      text, [](const json::View& c) { return schema::read_from_view<T>(c); },
       [](const T& r) { return schema::write_value(r); });
 }
 
@@ -204,7 +204,7 @@ TEST(WebSearch, StatusAtItemLevel) {
   using S = schema::ItemEnum<WebSearchStatus>;
   auto read = [](std::string_view text) {
     json::Scanner sc(text);
-    auto c = sc.read_content();
+    auto c = json::skip_to_view(sc);
     WebSearchStatus s{};
     auto st = S::read(*c, s, schema::Road::Value);
     return st ? json::to_string(schema::write_value(s)) : st.error().text();

@@ -45,9 +45,9 @@ std::string content_round_trip(std::string_view text, schema::Road road = schema
   json::Result<T> r;
   if (road == schema::Road::Buffered) {
     json::Scanner sc(text);
-    auto c = sc.read_content();
+    auto c = json::skip_to_view(sc);
     EXPECT_TRUE(c.has_value()) << text;
-    r = schema::read_from_content<T>(*c);
+    r = schema::read_from_view<T>(*c);
   } else {
     auto v = json::parse_value(text);
     EXPECT_TRUE(v.has_value()) << text;

@@ -44,7 +44,8 @@ std::string read_buffered(std::string_view text) {
   auto v = json::parse_value(text);
   EXPECT_TRUE(v.has_value()) << text;
   if (!v) return "";
-  auto r = schema::read_from_content<T>(json::content_from_value(*v), schema::Road::Buffered);
+  std::string t = json::to_string(*v);
+  auto r = schema::read_from_view<T>(json::View(t, true), schema::Road::Buffered);
   return r ? json::to_string(schema::write_value(*r)) : r.error().text();
 }
 

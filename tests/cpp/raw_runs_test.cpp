@@ -123,16 +123,18 @@ std::string from_text(std::string_view text, bool as_value) {
 
 template <class U, class L>
 std::string from_content(std::string_view text, Road road) {
-  json::Content c;
+  json::View c;
+  std::string value_text;
   if (road == Road::Value) {
     auto v = json::parse_value(text);
     if (!v) return "error: " + v.error().text();
-    c = json::content_from_value(*v);
+    value_text = json::to_string(*v);
+    c = json::View(value_text, true);
   } else {
     json::Scanner sc(text);
-    auto r = sc.read_content();
+    auto r = json::skip_to_view(sc);
     if (!r || sc.peek_ws() >= 0) return "unread";
-    c = std::move(*r);
+    c = *r;
   }
   std::vector<U> out;
   if (auto st = L::read(c, out, road); !st) return "error: " + st.error().text();

@@ -10,6 +10,7 @@
 #include "core/format.hpp"
 #include "json/error.hpp"
 #include "json/scanner.hpp"
+#include "json/view.hpp"
 #include "json/value.hpp"
 #include "json/write.hpp"
 
@@ -36,7 +37,7 @@ std::string value_round_trip(std::string_view text, Read read, Write write) {
 template <class Read, class Write>
 std::string content_round_trip(std::string_view text, Read read, Write write) {
   json::Scanner sc(text);
-  auto c = sc.read_content();
+  auto c = json::skip_to_view(sc);
   EXPECT_TRUE(c.has_value()) << "test input is not JSON: " << text;
   if (!c) return "not JSON";
   auto r = read(*c);

@@ -195,7 +195,8 @@ TEST(ContentRoads, IntegerTagsSurplusAndEmptyUnit) {
   auto shape = [](std::string_view text, Road road) {
     auto v = json::parse_value(text);
     EXPECT_TRUE(v.has_value());
-    auto c = json::content_from_value(*v);
+    std::string t = json::to_string(*v);
+    json::View c(t, true);
     Shape s;
     auto st = Codec<Shape>::read(c, s, road);
     return st ? json::to_string(write_value(s)) : st.error().text();
@@ -220,7 +221,8 @@ TEST(ContentRoads, IntegerTagsSurplusAndEmptyUnit) {
   auto either = [](std::string_view text) {
     auto v = json::parse_value(text);
     MoodOrShape m;
-    auto st = Codec<MoodOrShape>::read(json::content_from_value(*v), m, Road::Buffered);
+    std::string t = json::to_string(*v);
+    auto st = Codec<MoodOrShape>::read(json::View(t, true), m, Road::Buffered);
     return st ? json::to_string(write_value(m)) : st.error().text();
   };
   EXPECT_EQ(either(R"({"high":null})"), R"("high")");
@@ -951,7 +953,7 @@ TEST(UnionRules, LeadMemberReadOnceAsBuffered) {
 template <class T>
 std::string read_content_form(std::string_view text) {
   json::Scanner sc(text);
-  auto c = sc.read_content();
+  auto c = json::skip_to_view(sc);
   if (!c) return c.error().text();
   T out{};
   auto st = Codec<T>::read(*c, out, Road::Buffered);

@@ -1,6 +1,8 @@
-// Unions that fail without buffering: the road read() takes against the
-// buffered road (read_buffered) over hostile values of every kind, whole
-// results or whole errors with their positions.
+// Unions read from text: the road read() takes (straight from the text
+// where it can) against the road that checks the value and reads it through
+// a view (a tagged union's read_buffered; else a strict skip and the view),
+// over hostile values of every kind, whole results or whole errors with
+// their positions.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -11,6 +13,7 @@
 #include "core/payload.hpp"
 #include "open_responses/tool_choice.hpp"
 #include "json/scanner.hpp"
+#include "json/view.hpp"
 #include "schema/enum.hpp"
 #include "schema/lookup.hpp"
 #include "schema/record.hpp"
@@ -175,7 +178,15 @@ std::string read_now(std::string_view text) {
 }
 template <class T>
 std::string read_old(std::string_view text) {
-  return outcome<T>(text, [](TextIn in, T& out) { return Codec<T>::read_buffered(in, out); });
+  return outcome<T>(text, [](TextIn in, T& out) -> Status {
+    if constexpr (requires { Codec<T>::read_buffered(in, out); }) {
+      return Codec<T>::read_buffered(in, out);
+    } else {
+      auto c = json::skip_to_view(in.sc);
+      if (!c) return fail(std::move(c.error()));
+      return Codec<T>::read(*c, out, Road::Buffered);
+    }
+  });
 }
 std::string deep(std::size_t n, std::string_view inner) {
   return std::string(n, '[') + std::string(inner) + std::string(n, ']');
@@ -292,66 +303,15 @@ TEST(UnionFailure, TaggedReadsAsBuffered) {
   expect_same_roads<PetOrOther>(values);
 }
 
-// A member the variant surely fails on is held as a small stand-in: every
-// outcome is the buffered road's.
-TEST(UnionFailure, TaggedStandInsReadAsBuffered) { expect_same_roads<Outing>(outing_values()); }
+// Members that fail the variant at every depth.
+TEST(UnionFailure, TaggedDeepMembersReadAsBuffered) { expect_same_roads<Outing>(outing_values()); }
 
-TEST(UnionFailure, TaggedStandInsWithCatchAllReadAsBuffered) { expect_same_roads<OutingOrOther>(outing_values()); }
+TEST(UnionFailure, TaggedDeepMembersWithCatchAllReadAsBuffered) { expect_same_roads<OutingOrOther>(outing_values()); }
 
-TEST(UnionFailure, UntaggedOverStandInsReadsAsBuffered) {
+TEST(UnionFailure, UntaggedOverDeepMembersReadsAsBuffered) {
   std::vector<std::string> trips;
   for (auto& v : outing_values()) trips.push_back("[" + v + "]");
   expect_same_roads<Trip>(trips);
-}
-
-// A value a codec surely fails on, read as its stand-in, fails as the
-// value's whole content does, on both content roads (lookups read members
-// so from their text).
-template <class T>
-std::string read_content_whole(std::string_view text, Road road) {
-  json::Scanner sc(text);
-  auto c = sc.read_content();
-  if (!c) return "unread";
-  T v{};
-  auto st = Codec<T>::read(*c, v, road);
-  if (!st) return st.error().text();
-  std::string written;
-  write_text(written, v);
-  return written;
-}
-template <class T>
-std::string read_content_member(std::string_view text, Road road) {
-  T v{};
-  auto st = detail::read_member_content<Codec<T>>(text, v, road);
-  if (!st) return st.error().text();
-  std::string written;
-  write_text(written, v);
-  return written;
-}
-template <class T>
-void expect_same_content(const std::vector<std::string>& values) {
-  for (auto& v : values) {
-    json::Scanner sc(v);
-    if (!sc.read_content() || sc.peek_ws() >= 0) continue;  // well-formed values only, as lookups hold
-    for (Road road : {Road::Buffered, Road::Value})
-      EXPECT_EQ(read_content_member<T>(v, road), read_content_whole<T>(v, road)) << v;
-  }
-}
-
-TEST(UnionFailure, OutingStandInsReadAsWholeContent) {
-  auto outings = outing_values();
-  expect_same_content<Outing>(outings);
-  expect_same_content<OutingOrOther>(outings);
-}
-
-TEST(UnionFailure, StandInsReadAsWholeContent) {
-  auto values = hostile_values();
-  expect_same_content<Pet>(values);
-  expect_same_content<Owner>(values);
-  expect_same_content<Zoo>(values);
-  expect_same_content<Nested>(values);
-  expect_same_content<std::vector<Pet>>(values);
-  expect_same_content<std::vector<Size>>(values);
 }
 
 TEST(UnionFailure, UntaggedReadsAsBuffered) {
@@ -379,9 +339,10 @@ std::string read_now_as_value(std::string_view text) {
 template <class T>
 std::string read_old_as_value(std::string_view text) {
   return outcome<T>(text, [](TextIn in, T& out) -> Status {
-    auto c = in.sc.read_content();
+    auto c = json::skip_to_view(in.sc);
     if (!c) return fail(std::move(c.error()));
-    return Codec<T>::read(json::content_as_value(*c), out, Road::Buffered);
+    std::string own;
+    return Codec<T>::read(json::value_view(*c, own), out, Road::Buffered);
   });
 }
 template <class T>
