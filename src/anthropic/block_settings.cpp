@@ -1,7 +1,7 @@
 #include "anthropic/block_settings.hpp"
 
 #include "schema/record.hpp"
-#include "schema/union.hpp"
+#include "schema/tagged.hpp"
 
 namespace qx::schema {
 

@@ -1,7 +1,7 @@
 #include "anthropic/citations.hpp"
 
 #include "schema/record.hpp"
-#include "schema/union.hpp"
+#include "schema/tagged.hpp"
 
 namespace qx::schema {
 

@@ -1,7 +1,7 @@
 #include "anthropic/deltas.hpp"
 
 #include "schema/record.hpp"
-#include "schema/union.hpp"
+#include "schema/tagged.hpp"
 #include "schema/declare.hpp"
 
 namespace qx::schema {

@@ -4,7 +4,7 @@
 #include "json/raw_value.hpp"
 #include "json/scanner.hpp"
 #include "schema/record.hpp"
-#include "schema/union.hpp"
+#include "schema/tagged.hpp"
 #include "schema/declare.hpp"
 
 namespace qx::schema {

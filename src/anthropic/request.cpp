@@ -3,7 +3,8 @@
 #include "core/payload.hpp"
 #include "schema/raw_runs.hpp"
 #include "schema/record.hpp"
-#include "schema/union.hpp"
+#include "schema/tagged.hpp"
+#include "schema/untagged.hpp"
 #include "schema/declare.hpp"
 
 namespace qx::schema {

@@ -1,7 +1,8 @@
 #include "anthropic/request_blocks.hpp"
 
 #include "schema/record.hpp"
-#include "schema/union.hpp"
+#include "schema/tagged.hpp"
+#include "schema/untagged.hpp"
 #include "schema/declare.hpp"
 
 namespace qx {

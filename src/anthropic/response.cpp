@@ -2,7 +2,6 @@
 
 #include "core/payload.hpp"
 #include "schema/record.hpp"
-#include "schema/union.hpp"
 #include "schema/declare.hpp"
 
 namespace qx::schema {

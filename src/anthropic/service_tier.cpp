@@ -1,6 +1,6 @@
 #include "anthropic/service_tier.hpp"
 
-#include "schema/union.hpp"
+#include "schema/untagged.hpp"
 
 namespace qx::schema {
 

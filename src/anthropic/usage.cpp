@@ -1,7 +1,6 @@
 #include "anthropic/usage.hpp"
 
 #include "schema/record.hpp"
-#include "schema/union.hpp"
 #include "schema/declare.hpp"
 
 namespace qx::schema {

@@ -3,7 +3,8 @@
 #include "open_responses/enums.hpp"
 #include "schema/enum.hpp"
 #include "schema/record.hpp"
-#include "schema/union.hpp"
+#include "schema/tagged.hpp"
+#include "schema/untagged.hpp"
 #include "schema/declare.hpp"
 
 namespace qx::schema {

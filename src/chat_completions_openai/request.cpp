@@ -6,7 +6,8 @@
 #include "schema/enum.hpp"
 #include "schema/lookup.hpp"
 #include "schema/record.hpp"
-#include "schema/union.hpp"
+#include "schema/tagged.hpp"
+#include "schema/untagged.hpp"
 
 namespace qx::schema {
 

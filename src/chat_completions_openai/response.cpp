@@ -3,7 +3,7 @@
 #include "core/payload.hpp"
 #include "schema/enum.hpp"
 #include "schema/record.hpp"
-#include "schema/union.hpp"
+#include "schema/tagged.hpp"
 #include "schema/declare.hpp"
 
 namespace qx::schema {

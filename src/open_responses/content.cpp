@@ -2,7 +2,8 @@
 
 #include "schema/enum.hpp"
 #include "schema/record.hpp"
-#include "schema/union.hpp"
+#include "schema/tagged.hpp"
+#include "schema/untagged.hpp"
 #include "schema/declare.hpp"
 
 namespace qx::schema {

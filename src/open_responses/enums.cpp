@@ -1,6 +1,6 @@
 #include "open_responses/enums.hpp"
 
-#include "schema/union.hpp"
+#include "schema/untagged.hpp"
 
 namespace qx::schema {
 

@@ -7,7 +7,7 @@
 #include "json/scanner.hpp"
 #include "schema/declare.hpp"
 #include "schema/record.hpp"
-#include "schema/union.hpp"
+#include "schema/tagged.hpp"
 
 namespace qx::schema {
 

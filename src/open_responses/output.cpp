@@ -2,7 +2,7 @@
 
 #include "schema/enum.hpp"
 #include "schema/record.hpp"
-#include "schema/union.hpp"
+#include "schema/tagged.hpp"
 #include "schema/declare.hpp"
 
 namespace qx::schema {

@@ -2,7 +2,7 @@
 
 #include "core/payload.hpp"
 #include "schema/record.hpp"
-#include "schema/union.hpp"
+#include "schema/untagged.hpp"
 #include "schema/declare.hpp"
 
 namespace qx::schema {

@@ -1,7 +1,7 @@
 #include "open_responses/web_search.hpp"
 
 #include "schema/record.hpp"
-#include "schema/union.hpp"
+#include "schema/tagged.hpp"
 #include "schema/declare.hpp"
 
 namespace qx::schema {

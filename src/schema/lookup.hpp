@@ -27,7 +27,7 @@
 #include <utility>
 
 #include "schema/record.hpp"
-#include "schema/union.hpp"
+#include "schema/tagged.hpp"
 
 namespace qx::schema {
 

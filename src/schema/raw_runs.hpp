@@ -23,7 +23,6 @@
 #include "json/raw_run.hpp"
 #include "json/raw_value.hpp"
 #include "schema/codec.hpp"
-#include "schema/union.hpp"
 
 namespace qx::schema {
 

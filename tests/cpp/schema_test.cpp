@@ -11,7 +11,8 @@
 #include "schema/enum.hpp"
 #include "schema/lookup.hpp"
 #include "schema/record.hpp"
-#include "schema/union.hpp"
+#include "schema/tagged.hpp"
+#include "schema/untagged.hpp"
 #include "chat_completions_openai/messages.hpp"
 #include "fixtures.hpp"
 

@@ -1,0 +1,123 @@
+// Untagged unions:
+//
+//   template <> struct Codec<InputContent>
+//       : Untagged<InputContent, "InputContent", Form<std::string>, Form<std::vector<InputContentPart>>> {};
+//
+// An untagged union tries its forms in order on a view of its value; the
+// first that reads wins, and when none does the errors are replaced by
+// "data did not match any variant of untagged enum " + its name. From text,
+// the one form the value's first byte leaves (or several exact ones) is
+// read straight from the text first.
+#pragma once
+
+#include <string>
+
+#include "schema/union.hpp"
+
+namespace qx::schema {
+
+template <class U, Lit Name, class... Forms>
+struct Untagged {
+  using FormList = std::tuple<Forms...>;
+  static_assert(detail::in_variant_order<U, std::tuple<Forms...>>(std::index_sequence_for<Forms...>{}),
+                "an untagged union lists every form of its variant, in order");
+  template <std::size_t... I>
+  static bool try_forms(const View& c, U& out, std::index_sequence<I...>) {
+    return (try_one<I>(c, out) || ...);
+  }
+  template <std::size_t I>
+  static bool try_one(const View& c, U& out) {
+    using F = std::tuple_element_t<I, std::tuple<Forms...>>;
+    typename F::type v{};
+    if (!F::Coder::read(c, v, Road::Attempt)) return false;
+    out.template emplace<I>(std::move(v));
+    return true;
+  }
+
+  static Status read(const View& c, U& out, Road) {
+    if (try_forms(c, out, std::index_sequence_for<Forms...>{})) return {};
+    return fail(json::untagged_mismatch(Name.view()));
+  }
+  static constexpr unsigned shapes[sizeof...(Forms)] = {shape_of<typename Forms::Coder>()...};
+  static constexpr bool exacts[sizeof...(Forms)] = {exact_of<typename Forms::Coder>()...};
+
+  // Whether the forms that can read a value of shape `bit` may be tried on
+  // the text road: one form only, or exact forms only.
+  static constexpr bool direct(unsigned bit) {
+    std::size_t n = 0;
+    bool all_exact = true;
+    for (std::size_t i = 0; i < sizeof...(Forms); ++i)
+      if (shapes[i] & bit) {
+        ++n;
+        all_exact = all_exact && exacts[i];
+      }
+    return n == 1 || (n > 1 && all_exact);
+  }
+  template <std::size_t I>
+  static bool try_text(TextIn in, U& out, unsigned bit, json::Scanner::Mark mark) {
+    using F = std::tuple_element_t<I, std::tuple<Forms...>>;
+    if (!(shapes[I] & bit)) return false;
+    typename F::type v{};
+    // A failure of a form that is not exact is not trusted (the value is
+    // then read as content), so unions inside it may fail at once.
+    TextIn q = in.quiet();
+    q.attempt = in.attempt || !exacts[I];
+    if (F::Coder::read(q, v)) {
+      out.template emplace<I>(std::move(v));
+      return true;
+    }
+    in.sc.reset(mark);
+    return false;
+  }
+  template <std::size_t... I>
+  static bool try_text_forms(TextIn in, U& out, unsigned bit, std::index_sequence<I...>) {
+    json::Scanner::StrictSkips strict(in.sc);
+    auto mark = in.sc.mark();
+    return (try_text<I>(in, out, bit, mark) || ...);
+  }
+
+  // The forms the first byte leaves are read straight from the text when
+  // that gives what the view gives (one form, or exact forms only). Else the
+  // value is checked by a strict skip (the errors and positions of reading
+  // it) and its forms are tried through a view of it; read for the text's
+  // JSON value (as_value), through a view of that value's canonical text (a
+  // repeated member keeping its last value). A value that no form's kind
+  // admits is a mismatch at once.
+  static Status read(TextIn in, U& out) {
+    unsigned bit = shape_of_byte(in.sc.peek_ws());
+    bool tried = bit && direct(bit);
+    if (tried && try_text_forms(in, out, bit, std::index_sequence_for<Forms...>{})) return {};
+    if (in.attempt) return fall_back();
+    auto c = json::skip_to_view(in.sc);
+    if (!c) return fail(std::move(c.error()));
+    if (!(shape & bit)) return fail(json::untagged_mismatch(Name.view()));
+    if (!in.as_value) return read(*c, out, Road::Buffered);
+    std::string own;
+    return read(json::value_view(*c, own), out, Road::Buffered);
+  }
+
+  template <std::size_t... I>
+  static json::Value write_forms(const U& u, std::index_sequence<I...>) {
+    json::Value out;
+    (void)((u.index() == I ? (out = std::tuple_element_t<I, std::tuple<Forms...>>::Coder::write(std::get<I>(u)), true)
+                           : false) ||
+           ...);
+    return out;
+  }
+  static json::Value write(const U& u) { return write_forms(u, std::index_sequence_for<Forms...>{}); }
+
+  template <std::size_t... I>
+  static void write_forms_text(std::string& out, const U& u, std::index_sequence<I...>) {
+    (void)((u.index() == I
+                ? (write_with<typename std::tuple_element_t<I, std::tuple<Forms...>>::Coder>(out, std::get<I>(u)), true)
+                : false) ||
+           ...);
+  }
+  static void write_text(std::string& out, const U& u) {
+    write_forms_text(out, u, std::index_sequence_for<Forms...>{});
+  }
+
+  static constexpr unsigned shape = (shape_of<typename Forms::Coder>() | ...);
+};
+
+}  // namespace qx::schema
