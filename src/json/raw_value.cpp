@@ -291,24 +291,6 @@ Status read_into(Scanner& sc, std::string& out, std::string& scratch, MemberStar
   }
 }
 
-// Members of buffered content in the value's order: by name, of a repeated
-// name the last (the positions into `members`).
-std::vector<std::uint32_t> value_order(const ContentMembers& members) {
-  std::vector<std::uint32_t> order(members.size());
-  for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<std::uint32_t>(i);
-  std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-    int c = members[a].key.compare(members[b].key);
-    return c < 0 || (c == 0 && a < b);
-  });
-  std::vector<std::uint32_t> kept;
-  kept.reserve(order.size());
-  for (std::size_t k = 0; k < order.size(); ++k) {
-    if (k + 1 < order.size() && members[order[k]].key == members[order[k + 1]].key) continue;
-    kept.push_back(order[k]);
-  }
-  return kept;
-}
-
 }  // namespace
 
 RawValue::RawValue(const Value& v) : text_(to_string(v)) {}
@@ -469,54 +451,6 @@ Result<RawValue> parse_raw_value(std::string_view text) {
   if (!v) return v;
   if (sc.peek_ws() >= 0) return sc.fail_peek("trailing characters");
   return v;
-}
-
-void write_canonical(std::string& out, const Content& c) {
-  switch (c.kind()) {
-    case Content::Kind::Boolean: out += std::get<bool>(c.v) ? "true" : "false"; return;
-    case Content::Kind::Unsigned: write_u64(out, std::get<std::uint64_t>(c.v)); return;
-    case Content::Kind::Signed: write_i64(out, std::get<std::int64_t>(c.v)); return;
-    case Content::Kind::Float: write_f64(out, std::get<double>(c.v)); return;
-    case Content::Kind::Text: write_string(out, std::get<std::string>(c.v)); return;
-    case Content::Kind::Null: out += "null"; return;
-    case Content::Kind::List: {
-      out += '[';
-      bool first = true;
-      for (auto& e : std::get<ContentList>(c.v)) {
-        if (!first) out += ',';
-        first = false;
-        write_canonical(out, e);
-      }
-      out += ']';
-      return;
-    }
-    case Content::Kind::Members: {
-      auto& members = std::get<ContentMembers>(c.v);
-      auto write_member = [&](const ContentMember& m, bool first) {
-        if (!first) out += ',';
-        write_string(out, m.key);
-        out += ':';
-        write_canonical(out, m.value);
-      };
-      out += '{';
-      bool ascending = true;
-      for (std::size_t i = 1; i < members.size() && ascending; ++i) ascending = members[i - 1].key < members[i].key;
-      if (ascending) {
-        for (std::size_t i = 0; i < members.size(); ++i) write_member(members[i], i == 0);
-      } else {
-        auto order = value_order(members);
-        for (std::size_t i = 0; i < order.size(); ++i) write_member(members[order[i]], i == 0);
-      }
-      out += '}';
-      return;
-    }
-  }
-}
-
-RawValue raw_from_content(const Content& c) {
-  std::string text;
-  write_canonical(text, c);
-  return RawValue::from_canonical(std::move(text));
 }
 
 }  // namespace qx::json

@@ -14,7 +14,6 @@
 #include <type_traits>
 #include <utility>
 
-#include "json/content.hpp"
 #include "json/error.hpp"
 #include "json/value.hpp"
 
@@ -133,8 +132,5 @@ Result<RawValue> read_raw_value(Scanner& sc);
 // Reads a whole text as one value (whitespace only after it), as
 // parse_value does.
 Result<RawValue> parse_raw_value(std::string_view text);
-// Buffered content as canonical text (the text of value_from_content(c)).
-void write_canonical(std::string& out, const Content& c);
-RawValue raw_from_content(const Content& c);
 
 }  // namespace qx::json

@@ -296,8 +296,7 @@ Error Scanner::peek_invalid_type(std::string_view expected) {
 namespace {
 
 // How read_any builds each kind of value, in place: a JSON value (objects
-// keyed, a later member replacing an earlier one) or buffered content
-// (members in text order, repeats kept). An entry of a list or object is
+// keyed, a later member replacing an earlier one). An entry of a list or object is
 // added first and then read into, so that no value is moved up a level.
 struct ValueBuild {
   using Out = Value;
@@ -314,27 +313,6 @@ struct ValueBuild {
   static Out& add(Map& m, std::string_view key) { return m.emplace_back(Member{std::string(key), Value()}).value; }
   static void finish_list(Out& o, List&& l) { o.storage().emplace<Array>(std::move(l)); }
   static void finish(Out& o, Map&& m) { o.storage().emplace<Object>(Object::from_members(std::move(m))); }
-};
-
-struct ContentBuild {
-  using Out = Content;
-  using List = ContentList;
-  using Map = ContentMembers;
-  static void null(Out& o) { o.v.emplace<Null>(); }
-  static void boolean(Out& o, bool b) { o.v.emplace<bool>(b); }
-  static void text(Out& o, std::string_view s) { o.v.emplace<std::string>(s); }
-  static void number(Out& o, const Number& n) {
-    switch (n.kind) {
-      case Number::Kind::Unsigned: o.v.emplace<std::uint64_t>(n.u); return;
-      case Number::Kind::Signed: o.v.emplace<std::int64_t>(n.i); return;
-      case Number::Kind::Float: break;
-    }
-    o.v.emplace<double>(n.f);
-  }
-  static Out& push(List& l) { return l.emplace_back(); }
-  static Out& add(Map& m, std::string_view key) { return m.emplace_back(ContentMember{std::string(key), Content{}}).value; }
-  static void finish_list(Out& o, List&& l) { o.v.emplace<ContentList>(std::move(l)); }
-  static void finish(Out& o, Map&& m) { o.v.emplace<ContentMembers>(std::move(m)); }
 };
 
 }  // namespace
@@ -456,12 +434,6 @@ Result<Value> Scanner::read_value() {
   if (auto st = read_any<ValueBuild>(v); !st) return std::unexpected(std::move(st.error()));
   return v;
 }
-Result<Content> Scanner::read_content() {
-  Content c;
-  if (auto st = read_any<ContentBuild>(c); !st) return std::unexpected(std::move(st.error()));
-  return c;
-}
-
 Result<Value> parse_value(std::string_view text) {
   Scanner sc(text);
   auto v = sc.read_value();

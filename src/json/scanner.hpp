@@ -18,7 +18,6 @@
 #include <string>
 #include <string_view>
 
-#include "json/content.hpp"
 #include "json/error.hpp"
 #include "json/plain_run.hpp"
 #include "json/value.hpp"
@@ -201,7 +200,7 @@ public:
 
   // Skips one whole value of any kind, validating its syntax, with its own
   // stack and outside the nesting budget. While skips are strict, it accepts
-  // and refuses exactly what read_content does (string escapes and UTF-8,
+  // and refuses exactly what read_value does (string escapes and UTF-8,
   // numbers, the nesting budget), so that a reader that skips what it does
   // not need matches one that buffers the value first.
   Status skip_value();
@@ -239,11 +238,9 @@ public:
   // Reads any value into a JSON value (objects: later members replace
   // earlier ones of the same name).
   Result<Value> read_value();
-  // Reads any value into buffered content (members in text order, repeats kept).
-  Result<Content> read_content();
 
 private:
-  // Reads any value into `out` (see ValueBuild and ContentBuild).
+  // Reads any value into `out` (see ValueBuild and SkipBuild).
   template <class Build>
   Status read_any(typename Build::Out& out);
   // Sizes a list or member list that has just reached kCountFrom entries

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "fixtures.hpp"
+#include "content_oracle.hpp"
 #include "json/raw_value.hpp"
 #include "json/scanner.hpp"
 #include "json/write.hpp"
@@ -31,7 +32,7 @@ std::string through_raw(std::string_view text) {
 // The canonical text of buffered content read from the text.
 std::string through_content(std::string_view text) {
   Scanner sc(text);
-  auto c = sc.read_content();
+  auto c = read_content(sc);
   if (c && sc.peek_ws() >= 0) c = sc.fail_peek("trailing characters");
   return c ? raw_from_content(*c).text() : "error: " + c.error().text();
 }

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <random>
 
-#include "json/content.hpp"
+#include "content_oracle.hpp"
 #include "json/scanner.hpp"
 #include "json/write.hpp"
 
@@ -106,7 +106,7 @@ TEST(Reader, ObjectMembersInAnyOrderLastRepeatStands) {
     const std::string text = text_of(members), expected = inserted(members);
     EXPECT_EQ(read(text), expected) << text;
     Scanner sc(text);
-    auto content = sc.read_content();
+    auto content = read_content(sc);
     ASSERT_TRUE(content) << text;
     EXPECT_EQ(to_string(value_from_content(*content)), expected) << text;
     EXPECT_EQ(to_string(value_from_content(content_as_value(*content))), expected) << text;

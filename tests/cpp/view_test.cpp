@@ -21,7 +21,7 @@
 #include "anthropic/events.hpp"
 #include "chat_completions_openai/stream_chunk.hpp"
 #include "fixtures.hpp"
-#include "json/content.hpp"
+#include "content_oracle.hpp"
 #include "json/raw_value.hpp"
 #include "json/scanner.hpp"
 #include "json/view.hpp"
@@ -110,7 +110,7 @@ Content rest_of(const Content& c, std::string_view key, std::size_t first) {
 // answer agrees.
 void expect_view_as_tree(const std::string& text) {
   json::Scanner by_tree(text);
-  auto c = by_tree.read_content();
+  auto c = json::read_content(by_tree);
   json::Scanner by_view(text);
   auto v = json::skip_to_view(by_view);
   ASSERT_EQ(c.has_value(), v.has_value()) << text;

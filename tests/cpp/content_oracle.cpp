@@ -1,8 +1,9 @@
-#include "json/content.hpp"
+#include "content_oracle.hpp"
 
 #include <algorithm>
 
 #include "json/error.hpp"
+#include "json/write.hpp"
 
 namespace qx::json {
 
@@ -97,6 +98,82 @@ Content content_as_value(const Content& c) {
     return Content{std::move(unique)};
   }
   return c;
+}
+
+RawValue raw_from_content(const Content& c) { return RawValue::from_canonical(to_string(value_from_content(c))); }
+
+Result<Content> read_content(Scanner& sc) {
+  int c = sc.peek_ws();
+  if (c < 0) return sc.fail_peek("EOF while parsing a value");
+  switch (c) {
+    case 'n': sc.eat(); if (auto s = sc.parse_ident("ull"); !s) return std::unexpected(s.error()); return Content{Null{}};
+    case 't': sc.eat(); if (auto s = sc.parse_ident("rue"); !s) return std::unexpected(s.error()); return Content{true};
+    case 'f': sc.eat(); if (auto s = sc.parse_ident("alse"); !s) return std::unexpected(s.error()); return Content{false};
+    case '"': {
+      sc.eat();
+      std::string scratch;
+      auto s = sc.parse_str(scratch);
+      if (!s) return std::unexpected(s.error());
+      return Content{std::string(*s)};
+    }
+    case '[': {
+      if (auto s = sc.enter(); !s) return std::unexpected(s.error());
+      sc.eat();
+      ContentList list;
+      bool first = true;
+      Status st;
+      while (true) {
+        auto more = sc.next_element(first);
+        if (!more) { st = std::unexpected(more.error()); break; }
+        if (!*more) break;
+        auto e = read_content(sc);
+        if (!e) { st = std::unexpected(e.error()); break; }
+        list.push_back(std::move(*e));
+      }
+      sc.leave();
+      auto end = sc.end_seq();
+      if (!st) return std::unexpected(sc.fix(st.error()));
+      if (!end) return std::unexpected(end.error());
+      return Content{std::move(list)};
+    }
+    case '{': {
+      if (auto s = sc.enter(); !s) return std::unexpected(s.error());
+      sc.eat();
+      ContentMembers members;
+      bool first = true;
+      Status st;
+      std::string scratch;
+      while (true) {
+        auto more = sc.next_key(first);
+        if (!more) { st = std::unexpected(more.error()); break; }
+        if (!*more) break;
+        auto k = sc.parse_str(scratch);
+        if (!k) { st = std::unexpected(k.error()); break; }
+        std::string key(*k);
+        if (st = sc.parse_colon(); !st) break;
+        auto v = read_content(sc);
+        if (!v) { st = std::unexpected(v.error()); break; }
+        members.push_back(ContentMember{std::move(key), std::move(*v)});
+      }
+      sc.leave();
+      auto end = sc.end_map();
+      if (!st) return std::unexpected(sc.fix(st.error()));
+      if (!end) return std::unexpected(end.error());
+      return Content{std::move(members)};
+    }
+    default:
+      if (c == '-' || (c >= '0' && c <= '9')) {
+        auto n = sc.parse_number();
+        if (!n) return std::unexpected(n.error());
+        switch (n->kind) {
+          case Number::Kind::Unsigned: return Content{n->u};
+          case Number::Kind::Signed: return Content{n->i};
+          case Number::Kind::Float: break;
+        }
+        return Content{n->f};
+      }
+      return sc.fail_peek("expected value");
+  }
 }
 
 }  // namespace qx::json

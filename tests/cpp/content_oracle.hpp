@@ -1,6 +1,8 @@
-// Buffered content: an untyped copy of one JSON value that keeps the members
-// of an object in text order, repeats included. Unions read their variant
-// from it after a first pass has copied the value.
+// The tests' oracle for views of checked text (json/view.hpp): content, an
+// untyped copy of one JSON value that keeps the members of an object in text
+// order, repeats included, as union readers once copied values before
+// reading their variant. A view must answer every question as the content
+// read from the same text does.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +11,9 @@
 #include <variant>
 #include <vector>
 
+#include "json/error.hpp"
+#include "json/raw_value.hpp"
+#include "json/scanner.hpp"
 #include "json/value.hpp"
 
 namespace qx::json {
@@ -47,5 +52,11 @@ Value value_from_content(const Content& c);
 // members sorted by name, a later member replacing an earlier one of the same
 // name. The same as content_from_value(value_from_content(c)), in one copy.
 Content content_as_value(const Content& c);
+// The canonical text of the content's JSON value.
+RawValue raw_from_content(const Content& c);
+// Reads one value of any kind at the scanner into content, with the
+// reader's errors and positions (a copy of what the scanner's value reader
+// does, kept apart from it so that the oracle is no view).
+Result<Content> read_content(Scanner& sc);
 
 }  // namespace qx::json
