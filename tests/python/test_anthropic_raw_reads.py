@@ -10,17 +10,17 @@ fresh process."""
 import json
 import subprocess
 import sys
-from pathlib import Path
 
 import pytest
 
 import _quorvintalex as qx
 from child import PRELUDE, call
+from tables import indexed, load
 
 OR, CC, AN = "open_responses", "openai_chat_completions", "anthropic_messages"
 
 # {"outcomes": [text, ...], "rows": [[kind, shape, target, outcome index], ...]}
-TABLE = json.loads((Path(__file__).parent / "anthropic_raw_read_shapes.json").read_text())
+TABLE = load("anthropic_raw_read_shapes.json")
 
 REQUEST = '{"model":"m","max_tokens":8,"messages":[{"role":"user","content":"x"}],"tools":[%s]}'
 RESPONSE = ('{"id":"msg_1","type":"message","role":"assistant","model":"m","content":[%s],'
@@ -68,6 +68,12 @@ def outcome(kind, shape, target):
         return call(qx.convert_request_json_str, MESSAGES % (STU % (name, given) + "," + RESULT), AN, target)
     name, given, deltas = json.loads(shape)  # stream
     return stream(stream_events(name, given, deltas), target)
+
+
+def table():
+    """The table written again: its rows with the outcomes of the module in
+    use."""
+    return indexed(((kind, shape, target), outcome(kind, shape, target)) for kind, shape, target, _ in TABLE["rows"])
 
 
 @pytest.mark.parametrize("kind, shape, target, expected", TABLE["rows"],

@@ -6,13 +6,13 @@ fixture holds each outcome's length and SHA-256."""
 
 import hashlib
 import json
-from pathlib import Path
 
 import pytest
 
 import _quorvintalex as qx
 from conftest import recorded_text
 from child import error_text
+from tables import load
 
 FORMATS = {"anthropic": "anthropic_messages", "chat": "openai_chat_completions", "responses": "open_responses"}
 ZEROS = 10**4
@@ -71,7 +71,19 @@ def outcome(kind, name, index, path, target, n=ZEROS):
     return "\n".join(parts)
 
 
-ROWS = json.loads((Path(__file__).parent / "hostile_stream_rows.json").read_text())
+def fingerprint(text):
+    """What a row records of its outcome: the length and the SHA-256."""
+    return len(text), hashlib.sha256(text.encode()).hexdigest()
+
+
+# [kind, name, index, path, target, length, digest]
+ROWS = load("hostile_stream_rows.json")
+
+
+def table():
+    """The table written again: its rows with the outcomes of the module in
+    use."""
+    return [[*row[:5], *fingerprint(outcome(*row[:5]))] for row in ROWS]
 
 
 @pytest.mark.parametrize(
@@ -81,4 +93,4 @@ ROWS = json.loads((Path(__file__).parent / "hostile_stream_rows.json").read_text
 )
 def test_hostile_member_outcome_is_the_trees(kind, name, index, path, target, length, digest):
     got = outcome(kind, name, index, path, target)
-    assert (len(got), hashlib.sha256(got.encode()).hexdigest()) == (length, digest), got[:300]
+    assert fingerprint(got) == (length, digest), got[:300]

@@ -4,12 +4,10 @@ only as deep as they need. Each output is compared whole; the expectations
 are those the members gave when they were read as trees. No timing or memory
 is asserted (bench/ shows the growth)."""
 
-import json
-from pathlib import Path
-
 import pytest
 
 import _quorvintalex as qx
+from tables import load
 
 CC, OR, AN = "openai_chat_completions", "open_responses", "anthropic_messages"
 ZEROS = "[" + ",".join(["0"] * 1_000_000) + "]"
@@ -128,7 +126,7 @@ def test_million_zeros_in_free_member(case, target):
 # Members of every kind at each depth the conversions look at (and below):
 # each row's whole output (or error) is the one the members gave when they
 # were read as trees.
-SHAPES = json.loads((Path(__file__).parent / "free_member_shapes.json").read_text())
+SHAPES = load("free_member_shapes.json")
 
 
 def outcome(payload, target):
@@ -136,6 +134,16 @@ def outcome(payload, target):
         return qx.convert_request_json_str(payload, CC, target)
     except Exception as e:  # the error's kind and text are compared
         return "error: " + type(e).__name__ + ": " + str(e)
+
+
+def shape_table(rows, request):
+    """A table of [given, target, outcome] rows written again: each row's
+    given text put in `request`, with the outcome of the module in use."""
+    return [[given, target, outcome(request % given, target)] for given, target, _ in rows]
+
+
+def free_member_table():
+    return shape_table(SHAPES, BASE)
 
 
 @pytest.mark.parametrize("member, target, expected", SHAPES, ids=[f"{t}:{m}" for m, t, _ in SHAPES])
@@ -146,13 +154,17 @@ def test_small_shapes_convert_as_trees_did(member, target, expected):
 # Tool choices of every form, read straight from the text where a form
 # matches: each row's whole output (or error) is the one the buffered road
 # gave.
-TOOL_CHOICES = json.loads((Path(__file__).parent / "tool_choice_shapes.json").read_text())
+TOOL_CHOICES = load("tool_choice_shapes.json")
+TOOL_CHOICE_REQUEST = '{"model":"m","messages":[{"role":"user","content":"x"}],"tool_choice":%s}'
+
+
+def tool_choice_table():
+    return shape_table(TOOL_CHOICES, TOOL_CHOICE_REQUEST)
 
 
 @pytest.mark.parametrize("choice, target, expected", TOOL_CHOICES, ids=[f"{t}:{c}" for c, t, _ in TOOL_CHOICES])
 def test_tool_choice_shapes_convert_as_buffered(choice, target, expected):
-    payload = '{"model":"m","messages":[{"role":"user","content":"x"}],"tool_choice":%s}' % choice
-    assert outcome(payload, target) == expected
+    assert outcome(TOOL_CHOICE_REQUEST % choice, target) == expected
 
 
 # A million entries in allowed_tools: carried as one text; each entry that
@@ -286,7 +298,11 @@ def test_hundred_thousand_unknown_web_search_tool_members():
 # members of every kind at each depth, unknown members around the type and
 # the settings, repeated members and tags, and malformed tools: each row's
 # whole output (or error) is the one the tool gave when it was read as a tree.
-WEB_SEARCH_TOOLS = json.loads((Path(__file__).parent / "web_search_tool_shapes.json").read_text())
+WEB_SEARCH_TOOLS = load("web_search_tool_shapes.json")
+
+
+def web_search_tool_table():
+    return shape_table(WEB_SEARCH_TOOLS, BASE)
 
 
 @pytest.mark.parametrize("member, target, expected", WEB_SEARCH_TOOLS, ids=[f"{t}:{m}" for m, t, _ in WEB_SEARCH_TOOLS])

@@ -10,22 +10,21 @@ compared with the one recorded when the raw block was read through a tree.
 Then the peak memory of one call whose raw block holds a long array, in a
 fresh process.
 
-The fixture raw_block_start_rows.json is written again from the module
-installed by `python test_raw_block_starts.py --record`."""
+The fixture raw_block_start_rows.json is written again from the rows below by
+regenerate_tables.py (tests/TABLES.md says how)."""
 
 import json
 import subprocess
 import sys
-from pathlib import Path
 
 import pytest
 
 import _quorvintalex as qx
 from child import PRELUDE, call
+from tables import indexed, load
 
 OR, CC, AN = "open_responses", "openai_chat_completions", "anthropic_messages"
 TARGETS = ("collect", OR, CC)
-FIXTURE = Path(__file__).parent / "raw_block_start_rows.json"
 
 # Each kind of block as a list of members (repeats are made by listing a name
 # twice), the member text spelled as it goes on the wire.
@@ -141,11 +140,15 @@ def outcome(events, target):
 ROWS = [(shape, target, stream_events(kind, block)) for shape, kind, block in blocks() for target in TARGETS]
 
 
+def table():
+    """The table written again: every row with the outcome of the module in
+    use."""
+    return indexed(((shape, target), outcome(events, target)) for shape, target, events in ROWS)
+
+
 def load_table():
-    if not FIXTURE.exists():
-        return {}
-    table = json.loads(FIXTURE.read_text())
-    return {(shape, target): table["outcomes"][i] for shape, target, i in table["rows"]}
+    recorded = load("raw_block_start_rows.json", {"outcomes": [], "rows": []})
+    return {(shape, target): recorded["outcomes"][i] for shape, target, i in recorded["rows"]}
 
 
 RECORDED = load_table()
@@ -234,14 +237,3 @@ def test_many_raw_block_starts_collected_within_four_bytes_a_byte(block):
                          check=True)
     peak, size = json.loads(run.stdout)
     assert peak <= 4 * size, peak / size
-
-
-if __name__ == "__main__" and sys.argv[1:] == ["--record"]:
-    outcomes, index, rows = [], {}, []
-    for shape, target, events in ROWS:
-        text = outcome(events, target)
-        if text not in index:
-            index[text] = len(outcomes)
-            outcomes.append(text)
-        rows.append([shape, target, index[text]])
-    FIXTURE.write_text(json.dumps({"outcomes": outcomes, "rows": rows}, indent=0) + "\n")

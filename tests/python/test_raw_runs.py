@@ -5,21 +5,20 @@ held together as one run; a run must give every output byte, warning (with its
 element index) and error (with its position) that one element each gave.
 
 The fixture raw_run_rows.json holds the whole outcome of every row as the
-element-by-element lists gave it; `python test_raw_runs.py --record` writes it
-again from the module installed."""
+element-by-element lists gave it; regenerate_tables.py writes it again from
+the rows below (tests/TABLES.md says how)."""
 
 import json
 import subprocess
 import sys
-from pathlib import Path
 
 import pytest
 
 import _quorvintalex as qx
 from child import PRELUDE, call
+from tables import load
 
 OR, CC, AN = "open_responses", "openai_chat_completions", "anthropic_messages"
-FIXTURE = Path(__file__).parent / "raw_run_rows.json"
 
 DEEP = "[" * 130 + "]" * 130
 
@@ -156,7 +155,13 @@ def rows():
 
 
 ROWS = rows()
-RECORDED = json.loads(FIXTURE.read_text()) if FIXTURE.exists() else {}
+RECORDED = load("raw_run_rows.json", {})
+
+
+def table():
+    """The table written again: every row's outcome from the module in use,
+    by row name."""
+    return {name: call(outcome) for name, outcome in ROWS}
 
 
 def test_every_row_is_recorded():
@@ -221,7 +226,3 @@ def test_run_of_zeros_within_four_bytes_a_byte(name):
                          check=True)
     peak, out_len = map(int, run.stdout.split())
     assert peak <= 4 * (len(text) + out_len)
-
-
-if __name__ == "__main__" and sys.argv[1:] == ["--record"]:
-    FIXTURE.write_text(json.dumps({name: call(outcome) for name, outcome in ROWS}, indent=0, sort_keys=True) + "\n")
