@@ -39,6 +39,10 @@ public:
   static constexpr int kDepthBudget = 128;
 
   explicit Scanner(std::string_view text) : begin_(text.data()), p_(text.data()), end_(text.data() + text.size()) {}
+  // With another nesting budget: for text this library wrote itself, whose
+  // depth is that of values it read within the budget plus the records
+  // around them.
+  Scanner(std::string_view text, int depth_budget) : Scanner(text) { depth_ = depth_budget; }
 
   // Skips spaces, tabs, line feeds and carriage returns; returns the next
   // byte without consuming it, or -1 at the end of the text.

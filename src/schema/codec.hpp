@@ -150,6 +150,17 @@ void write_with(std::string& out, const T& v) {
 }
 
 namespace detail {
+// The JSON value of the text `write` appends. The text holds values read
+// within the nesting budget inside the records around them, so it is read
+// back with room for those records.
+template <class Write>
+json::Value value_of_text(Write&& write) {
+  std::string text;
+  write(text);
+  json::Scanner sc(text, 4 * json::Scanner::kDepthBudget);
+  auto v = sc.read_value();
+  return v ? std::move(*v) : json::Value();
+}
 // Adds the tag member to a written variant (replacing a member of that name).
 json::Value with_tag(json::Value v, std::string_view key, std::string_view tag);
 // Writes `"key":`, given whole with its comma (`,"key":`), after a comma
@@ -173,6 +184,7 @@ inline void write_key(std::string& out, std::string_view key, bool& first) {
 template <class C, class T>
 void write_tagged_with(std::string& out, const T& v, std::string_view key, std::string_view tag) {
   if constexpr (requires { C::write_tagged_text(out, v, key, tag); }) C::write_tagged_text(out, v, key, tag);
+  else if constexpr (requires { C::write_text(out, v, key, tag); }) C::write_text(out, v, key, tag);
   else json::write_value(out, detail::with_tag(C::write(v), key, tag));
 }
 
