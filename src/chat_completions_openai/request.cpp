@@ -94,18 +94,14 @@ struct Codec<ChatCompletionsAllowedTools>
     : Record<ChatCompletionsAllowedTools, "ChatCompletionsAllowedTools", Reports::No,
              Field<"mode", &ChatCompletionsAllowedTools::mode>,
              Field<"tools", &ChatCompletionsAllowedTools::tools, None, RawListCodec>> {};
-// The three object forms of a tool choice read from text what they read from
-// buffered content (texts, records of texts and a list kept as text, unknown
-// members ignored on both roads), so the union tries them on the text and
-// buffers the value only when none matches: a long allowed tools list is
-// never held as content.
+// The three object forms of a tool choice read from text what they read
+// through a view (texts, records of texts and a list kept as text, unknown
+// members ignored on both roads), so the union tries them on the text first.
 template <>
 struct Codec<ChatCompletionsAllowedToolChoice>
     : Record<ChatCompletionsAllowedToolChoice, "ChatCompletionsAllowedToolChoice", Reports::No,
              Field<"type", &ChatCompletionsAllowedToolChoice::type>,
-             Field<"allowed_tools", &ChatCompletionsAllowedToolChoice::allowed_tools>> {
-  static constexpr bool exact = true;
-};
+             Field<"allowed_tools", &ChatCompletionsAllowedToolChoice::allowed_tools>> {};
 template <>
 struct Codec<ChatCompletionsNamedToolChoiceFunction>
     : Record<ChatCompletionsNamedToolChoiceFunction, "ChatCompletionsNamedToolChoiceFunction", Reports::No,
@@ -114,9 +110,7 @@ template <>
 struct Codec<ChatCompletionsNamedToolChoice>
     : Record<ChatCompletionsNamedToolChoice, "ChatCompletionsNamedToolChoice", Reports::No,
              Field<"type", &ChatCompletionsNamedToolChoice::type>,
-             Field<"function", &ChatCompletionsNamedToolChoice::function>> {
-  static constexpr bool exact = true;
-};
+             Field<"function", &ChatCompletionsNamedToolChoice::function>> {};
 template <>
 struct Codec<ChatCompletionsNamedToolChoiceCustomData>
     : Record<ChatCompletionsNamedToolChoiceCustomData, "ChatCompletionsNamedToolChoiceCustomData", Reports::No,
@@ -125,9 +119,7 @@ template <>
 struct Codec<ChatCompletionsNamedToolChoiceCustom>
     : Record<ChatCompletionsNamedToolChoiceCustom, "ChatCompletionsNamedToolChoiceCustom", Reports::No,
              Field<"type", &ChatCompletionsNamedToolChoiceCustom::type>,
-             Field<"custom", &ChatCompletionsNamedToolChoiceCustom::custom>> {
-  static constexpr bool exact = true;
-};
+             Field<"custom", &ChatCompletionsNamedToolChoiceCustom::custom>> {};
 template <>
 struct Codec<ChatCompletionsToolChoice>
     : Untagged<ChatCompletionsToolChoice, "ChatCompletionsToolChoice", Form<std::string>,

@@ -133,9 +133,11 @@ constexpr unsigned shape_of() {
   else return shape::Any;
 }
 
-// Exact codecs read from text exactly what they read from content on an
+// Exact codecs read from text exactly what they read through a view on an
 // untagged union's road, with the same result: a failure on the text road
-// means the form does not match.
+// means the form does not match. The scalars, enumerations and free values
+// say so; lists, optionals and maps are as exact as their elements, records
+// as their members (record.hpp); unions and declared codecs are not.
 template <class C>
 constexpr bool exact_of() {
   if constexpr (requires { C::exact; }) return C::exact;

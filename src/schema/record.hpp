@@ -594,6 +594,10 @@ struct RecordCodec {
   }
 
   static constexpr unsigned shape = shape::Object | shape::List;
+  // A record reads from text what it reads through a view when every member
+  // does (unknown members are skipped on the one road and passed over on the
+  // other; a repeated member fails both).
+  static constexpr bool exact = (exact_of<typename Fs::Coder>() && ... && true);
 
   static json::Value write(const T& v) {
     json::Object o;
