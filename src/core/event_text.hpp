@@ -21,8 +21,9 @@ namespace qx {
 
 // The direct road: `read` (a text-road reader of T) over the whole text,
 // with skips as strict as reading a JSON value, what an untagged union
-// buffers read as the value holds it, and nothing after the value. False for
-// any failure or doubt; the caller then takes the value road.
+// reads through a view read as the value holds it, and nothing after the
+// value. False for any failure or doubt; the caller then takes the value
+// road.
 template <class T, class Read>
 bool read_event_text_direct(std::string_view text, T& out, Read&& read) {
   json::Scanner sc(text);

@@ -206,7 +206,7 @@ public:
   // stack and outside the nesting budget. While skips are strict, it accepts
   // and refuses exactly what read_value does (string escapes and UTF-8,
   // numbers, the nesting budget), so that a reader that skips what it does
-  // not need matches one that buffers the value first.
+  // not need matches one that reads the value whole.
   Status skip_value();
   bool strict_skips() const { return strict_skips_; }
   // Makes skips strict (or not) for its lifetime.

@@ -1,7 +1,7 @@
 // The content parts of Open Responses messages and reasoning items, the
 // annotations and log-probabilities of output text, and reasoning summary
-// entries. All of them are read from buffered content (an item's copy or a
-// stream event's value); members they do not know are skipped silently.
+// entries. All of them are read through views (of an item, or of a stream
+// event's value); members they do not know are skipped silently.
 #pragma once
 
 #include <cstdint>
@@ -115,7 +115,7 @@ std::optional<OutputTextPartField> identify_output_text_part_field(std::string_v
 std::optional<ImagePartField> identify_image_part_field(std::string_view name);
 std::optional<FilePartField> identify_file_part_field(std::string_view name);
 
-// Readers from buffered content and writers, as plain functions.
+// Writers, as plain functions.
 json::Value write_log_prob(const LogProb& l);
 
 }  // namespace qx

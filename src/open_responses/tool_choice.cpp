@@ -22,7 +22,7 @@ using AllowedDesc =
            Field<"tools", &AllowedToolChoice::tools>, Field<"mode", &AllowedToolChoice::mode, ArrayRequired>>;
 // The forms are read through their descriptions, whose shapes are known
 // here, so that a mode word is read straight from the text rather than
-// buffered and tried against both object forms first.
+// tried against both object forms through a view first.
 using ToolChoiceDesc = Untagged<ToolChoice, "ToolChoice", Form<SpecificToolChoice, SpecificDesc>,
                                 Form<AllowedToolChoice, AllowedDesc>, Form<ToolChoiceMode>>;
 

@@ -84,12 +84,13 @@ struct TextIn {
   const Path& path;
   UnknownFieldSink* sink;
   // Reading for the outcome of the text's JSON value (TextThroughValue's
-  // fast road): what an untagged union buffers is read as that value holds
-  // it, a repeated member keeping its last value.
+  // fast road): what an untagged union reads through a view is read as that
+  // value holds it, a repeated member keeping its last value.
   bool as_value = false;
   // A failure here only sends the caller to another road (an untagged
   // union trying a form whose failure on text it does not trust): a union
-  // reader may then fail at once where it would buffer to find its error.
+  // reader may then fail at once where it would read through a view to
+  // find its error.
   bool attempt = false;
 
   TextIn at(const Path& p) const { return TextIn{sc, p, sink, as_value, attempt}; }

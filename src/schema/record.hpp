@@ -13,7 +13,11 @@
 // Any other member is required unless flagged Default, which keeps the
 // member's initial value when it is missing (or when a short array ends
 // before it). So a new optional member added at the end of a description
-// leaves every input that was accepted before accepted, in both forms.
+// leaves every input that was accepted before accepted, in both forms,
+// unless it is flagged ArrayRequired: that changes the array form's arity,
+// and an array of the old length then fails ("invalid length"). Either way
+// the texts that name the array form's length ("struct X with N elements")
+// count the new member.
 #pragma once
 
 #include <algorithm>

@@ -314,8 +314,8 @@ struct Tagged {
   }
 
   // The fast road: reads the variant straight from the text, the members
-  // of a variant record that the buffered road would read, with nothing
-  // reported and skips as strict as buffering.
+  // of a variant record that the view would give, with nothing reported and
+  // skips as strict as checking the value.
   template <std::size_t I>
   static Status read_text_one(TextIn in, U& out, VariantText vt) {
     using A = std::tuple_element_t<I, std::tuple<Alts...>>;
@@ -414,13 +414,13 @@ struct Tagged {
   static Status read(TextIn in, U& out) {
     if (read_text_fast(in, out, std::nullopt, false)) return {};
     if (in.attempt) return fall_back();
-    return read_buffered(in, out);
+    return read_through_view(in, out);
   }
 
   // The road from text that gives the results, errors and positions: the
   // tag found by a first pass that skips every other member strictly, then
   // the variant read through a view of the value less its tag.
-  static Status read_buffered(TextIn in, U& out) {
+  static Status read_through_view(TextIn in, U& out) {
     auto& sc = in.sc;
     sc.peek_ws();
     const char* start = sc.position();
@@ -580,11 +580,11 @@ struct LastWins : D {
   static Status read(TextIn in, typename D::Union& out) {
     if (D::read_text_fast(in, out, default_index, true)) return {};
     if (in.attempt) return fall_back();
-    return read_buffered(in, out);
+    return read_through_view(in, out);
   }
   // The road from text that gives the results and errors: the value
   // checked whole, then read as its JSON value.
-  static Status read_buffered(TextIn in, typename D::Union& out) {
+  static Status read_through_view(TextIn in, typename D::Union& out) {
     auto c = json::skip_to_view(in.sc);
     if (!c) return fail(std::move(c.error()));
     return read(*c, out, Road::Buffered);

@@ -139,7 +139,7 @@ bool has_member(const View& c, std::string_view key) {
 }
 
 // The tag member's value, after its colon: a string naming a variant. Any
-// other kind falls back to the buffered road, which reports it.
+// other kind falls back to the road through a view, which reports it.
 static json::Result<std::size_t> tag_value_text(json::Scanner& sc, const TagSpec& spec, std::string& scratch) {
   if (sc.peek_ws() != '"') return fall_back();
   sc.eat();

@@ -1,6 +1,6 @@
 // Unions read from text: the road read() takes (straight from the text
 // where it can) against the road that checks the value and reads it through
-// a view (a tagged union's read_buffered; else a strict skip and the view),
+// a view (a tagged union's read_through_view; else a strict skip and the view),
 // over hostile values of every kind, whole results or whole errors with
 // their positions.
 #include <gtest/gtest.h>
@@ -180,8 +180,8 @@ std::string read_now(std::string_view text) {
 template <class T>
 std::string read_old(std::string_view text) {
   return outcome<T>(text, [](TextIn in, T& out) -> Status {
-    if constexpr (requires { Codec<T>::read_buffered(in, out); }) {
-      return Codec<T>::read_buffered(in, out);
+    if constexpr (requires { Codec<T>::read_through_view(in, out); }) {
+      return Codec<T>::read_through_view(in, out);
     } else {
       auto c = json::skip_to_view(in.sc);
       if (!c) return fail(std::move(c.error()));
