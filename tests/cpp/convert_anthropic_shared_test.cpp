@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "convert/anthropic/shared.hpp"
+#include "convert/free_value.hpp"
 #include "json/raw_value.hpp"
 #include "json/scanner.hpp"
 #include "json/write.hpp"
@@ -122,15 +123,18 @@ TEST(AnthropicShared, UsageToAnthropicSubtractsDownToZero) {
   EXPECT_FALSE(a.cache_creation_input_tokens);
 }
 
-// Each value is read (canonical text, as the payload reader keeps it), then
-// every member named below looked up in place and in the tree, the member's
-// string decoded both ways, and its string elements taken both ways.
-TEST(AnthropicShared, CanonicalTextReadsAsTheTree) {
+// Each value is viewed twice: as canonical text (as the payload reader keeps
+// it) and as the text it was written in (as a streamed input arrives, with
+// its blanks, escapes and repeated names). Every member named below is looked
+// up in both views and in the tree, its string decoded and its string
+// elements taken; the canonical view's member is the tree member's text.
+TEST(AnthropicShared, FreeValueViewsReadAsTheTree) {
   const char* values[] = {
       R"({"query":"q"})",
       R"({"query":"","other":1})",
       R"({"z":[1,{"query":"nested"}],"query":7,"a":{"query":"x"}})",
       R"({"query":"a","query":"b"})",
+      R"({"query":"a","other":1,"query":["b"]})",
       R"({"query":["a.com",1,null,["c"],{"d":"e"},"\u00e9.fr","q\"x\\",""]})",
       R"({"qu\u0065ry":"escaped name","q\"uery":"quote in a name","\u0001":"control"})",
       R"({"query":"\ud83d\ude00 \n\t\u0000"})",
@@ -147,22 +151,29 @@ TEST(AnthropicShared, CanonicalTextReadsAsTheTree) {
   for (const char* text : values) {
     auto raw = json::parse_raw_value(text);
     ASSERT_TRUE(raw) << text;
+    auto written = view_of_text(text);
+    ASSERT_TRUE(written) << text;
     const json::Value tree = raw->value();
     for (const char* name : names) {
       const std::string key = name;
       const json::Value* member = tree.is_object() ? tree.find(key) : nullptr;
-      auto text_member = canonical_member(raw->text(), key);
-      ASSERT_EQ(text_member.has_value(), member != nullptr) << text << " " << key;
-      if (!member) continue;
-      EXPECT_EQ(*text_member, json::to_string(*member)) << text << " " << key;
-      EXPECT_EQ(canonical_string(*text_member), tree_string(member)) << text << " " << key;
       std::optional<std::vector<std::string>> strings;
-      if (member->is_array()) {
+      if (member && member->is_array()) {
         strings.emplace();
         for (const auto& e : member->as_array())
           if (e.is_string()) strings->push_back(e.as_string());
       }
-      EXPECT_EQ(canonical_string_elements(*text_member), strings) << text << " " << key;
+      for (const json::View& view : {view_of(*raw), *written}) {
+        auto found = member_of(view, key);
+        ASSERT_EQ(found.has_value(), member != nullptr) << text << " " << key;
+        EXPECT_EQ(present_member_of(view, key).has_value(), member && !member->is_null()) << text << " " << key;
+        if (!member) continue;
+        if (view.canonical()) {
+          EXPECT_EQ(found->source(), json::to_string(*member)) << text << " " << key;
+        }
+        EXPECT_EQ(string_of(found), tree_string(member)) << text << " " << key;
+        EXPECT_EQ(string_elements_of(found), strings) << text << " " << key;
+      }
     }
     EXPECT_EQ(web_search_query(*raw), tree_string(tree.is_object() ? tree.find("query") : nullptr)) << text;
   }

@@ -3,21 +3,19 @@
 #include <utility>
 
 #include "convert/anthropic/shared.hpp"
+#include "convert/free_value.hpp"
 
 namespace qx {
 namespace {
 
 constexpr auto Dropped = WarningAction::Dropped;
 
-// The hub's web search tool from Anthropic's raw server tool, read from its
-// text in place (a large setting is never copied or built into a tree).
-WebSearchTool web_search_tool(const json::RawValue& raw, AnthropicConversionContext& ctx) {
+// The hub's web search tool from Anthropic's raw server tool, read through a
+// view of its text (a large setting is never copied or built into a tree).
+WebSearchTool web_search_tool(const json::View& raw, AnthropicConversionContext& ctx) {
   WebSearchTool tool;
-  if (auto loc = raw.find_text("user_location"); loc && loc->front() == '{') {
-    auto member = [&](std::string_view key) -> std::optional<std::string> {
-      auto text = canonical_member(*loc, key);
-      return text ? canonical_string(*text) : std::nullopt;
-    };
+  if (auto loc = member_of(raw, "user_location"); loc && loc->is_object()) {
+    auto member = [&](std::string_view key) { return string_of(member_of(*loc, key)); };
     UserLocation l;
     l.type = member("type").value_or("approximate");
     l.city = member("city");
@@ -26,15 +24,13 @@ WebSearchTool web_search_tool(const json::RawValue& raw, AnthropicConversionCont
     l.timezone = member("timezone");
     tool.user_location = std::move(l);
   }
-  if (auto domains = raw.find_text("allowed_domains")) {
-    if (auto allowed = canonical_string_elements(*domains); allowed && !allowed->empty())
-      tool.filters = WebSearchFilters{std::move(*allowed)};
-  }
+  if (auto allowed = string_elements_of(member_of(raw, "allowed_domains")); allowed && !allowed->empty())
+    tool.filters = WebSearchFilters{std::move(*allowed)};
   // Canonical text spells an empty array "[]".
-  if (auto blocked = raw.find_text("blocked_domains"); blocked && blocked->front() == '[' && *blocked != "[]")
+  if (auto blocked = member_of(raw, "blocked_domains"); blocked && blocked->is_list() && blocked->source() != "[]")
     ctx.warnings.push_warning("blocked_domains", Dropped, "not supported in Open Responses");
   for (std::string_view member : {"allowed_callers", "cache_control", "max_uses"})
-    if (raw.find_text(member)) ctx.warnings.push_warning(member, Dropped, "not supported in Open Responses");
+    if (member_of(raw, member)) ctx.warnings.push_warning(member, Dropped, "not supported in Open Responses");
   return tool;
 }
 
@@ -121,10 +117,8 @@ std::optional<Tool> open_responses_tool_from_anthropic_tool(AnthropicToolUnion t
     f.defer_loading = t->defer_loading;
     return Tool{std::move(f)};
   }
-  const json::RawValue& raw = std::get<json::RawValue>(tool);
-  auto type_text = raw.find_text("type");
-  if (!type_text) return std::nullopt;
-  auto type = canonical_string(*type_text);
+  const json::View raw = view_of(std::get<json::RawValue>(tool));
+  auto type = string_of(member_of(raw, "type"));
   if (!type || type->size() < 10) return std::nullopt;
   std::string_view name = *type;
   if (name.starts_with("web_search")) return Tool{web_search_tool(raw, ctx)};

@@ -3,7 +3,6 @@
 #include <type_traits>
 #include <utility>
 
-#include "json/scanner.hpp"
 
 namespace qx {
 namespace {

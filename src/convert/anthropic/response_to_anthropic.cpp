@@ -6,7 +6,6 @@
 
 #include "convert/anthropic/options.hpp"
 #include "convert/anthropic/shared.hpp"
-#include "json/scanner.hpp"
 
 namespace qx {
 

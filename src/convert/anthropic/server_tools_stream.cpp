@@ -9,7 +9,6 @@
 
 #include "convert/anthropic/shared.hpp"
 #include "convert/anthropic/stream_from_anthropic.hpp"
-#include "json/scanner.hpp"
 #include "json/write.hpp"
 
 namespace qx {

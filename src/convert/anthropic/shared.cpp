@@ -3,100 +3,19 @@
 #include <algorithm>
 #include <utility>
 
-#include "json/scanner.hpp"
+#include "convert/free_value.hpp"
 
 namespace qx {
 
-// The texts are canonical (read and checked once, when the payload was), so
-// the walks below never meet an error; on one they stop with what they have.
-
-std::optional<std::string_view> canonical_member(std::string_view object, std::string_view key) {
-  if (object.empty() || object.front() != '{') return std::nullopt;
-  json::Scanner sc(object);
-  sc.eat();
-  std::string scratch;
-  for (bool first = true;;) {
-    auto more = sc.next_key(first);
-    if (!more || !*more) return std::nullopt;
-    auto name = sc.parse_str(scratch);
-    if (!name || !sc.parse_colon()) return std::nullopt;
-    const bool found = *name == key;
-    const std::size_t start = sc.offset();
-    if (!sc.skip_value()) return std::nullopt;
-    if (found) return object.substr(start, sc.offset() - start);
-  }
-}
-
-std::optional<std::string> canonical_string(std::string_view text) {
-  if (text.empty() || text.front() != '"') return std::nullopt;
-  json::Scanner sc(text);
-  sc.eat();
-  std::string scratch;
-  auto s = sc.parse_str(scratch);
-  if (!s) return std::nullopt;
-  return std::string(*s);
-}
-
-std::optional<std::vector<std::string>> canonical_string_elements(std::string_view array) {
-  if (array.empty() || array.front() != '[') return std::nullopt;
-  std::vector<std::string> out;
-  json::Scanner sc(array);
-  sc.eat();
-  std::string scratch;
-  for (bool first = true;;) {
-    auto more = sc.next_element(first);
-    if (!more || !*more) break;
-    if (sc.peek() == '"') {
-      sc.eat();
-      auto s = sc.parse_str(scratch);
-      if (!s) break;
-      out.emplace_back(*s);
-    } else if (!sc.skip_value()) {
-      break;
-    }
-  }
-  return out;
-}
-
 std::optional<std::string> web_search_query(const json::RawValue& input) {
-  auto query = input.find_text("query");
-  return query ? canonical_string(*query) : std::nullopt;
+  return string_of(member_of(view_of(input), "query"));
 }
 
 std::optional<std::string> web_search_query_of_text(std::string_view text) {
-  json::Scanner sc(text);
-  // Strict skips accept and refuse what the value reader does.
-  json::Scanner::StrictSkips strict(sc);
-  std::optional<std::string> query;
-  if (sc.peek_ws() == '{') {
-    if (!sc.enter()) return std::nullopt;
-    sc.eat();
-    std::string scratch;
-    for (bool first = true;;) {
-      auto more = sc.next_key(first);
-      if (!more) return std::nullopt;
-      if (!*more) break;
-      auto name = sc.parse_str(scratch);
-      if (!name) return std::nullopt;
-      const bool is_query = *name == "query";
-      if (!sc.parse_colon()) return std::nullopt;
-      if (is_query && sc.peek_ws() == '"') {
-        sc.eat();
-        auto s = sc.parse_str(scratch);
-        if (!s) return std::nullopt;
-        query = std::string(*s);
-        continue;
-      }
-      if (is_query) query.reset();
-      if (!sc.skip_value()) return std::nullopt;
-    }
-    sc.leave();
-    if (!sc.end_map()) return std::nullopt;
-  } else if (!sc.skip_value()) {
-    return std::nullopt;
-  }
-  if (sc.peek_ws() >= 0) return std::nullopt;
-  return query;
+  // Of repeated "query" members the last is the one the value reader keeps,
+  // and member_of takes it from text that is not canonical.
+  auto value = view_of_text(text);
+  return value ? string_of(member_of(*value, "query")) : std::nullopt;
 }
 
 std::uint64_t count_chars(std::string_view text) {

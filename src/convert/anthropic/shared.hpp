@@ -37,20 +37,11 @@ constexpr std::uint64_t saturating_sub(std::uint64_t a, std::uint64_t b) { retur
 // offsets).
 std::uint64_t count_chars(std::string_view text);
 
-// ---- Free-form values read in place ----
-// Raw tools and tool inputs are held as canonical text (json::RawValue). What
-// a conversion looks at in them is read straight from that text, as views of
-// it: a large value is neither copied nor built into a tree. Each reads what
-// the same value parsed into a tree would give.
+// ---- Free-form values ----
+// Raw tool inputs are held as canonical text (json::RawValue) and looked into
+// through views of it (convert/free_value.hpp): a large value is neither
+// copied nor built into a tree.
 
-// Of an object's text, the text of its member `key` (canonical text names
-// each member once); none for a missing member or text that is no object.
-std::optional<std::string_view> canonical_member(std::string_view object, std::string_view key);
-// The string a value's text holds, decoded; none for a value of another kind.
-std::optional<std::string> canonical_string(std::string_view text);
-// Of an array's text, its elements that are strings, decoded, in order; none
-// for text that is no array.
-std::optional<std::vector<std::string>> canonical_string_elements(std::string_view array);
 // A web search's query: the member "query" of its input when that is a string.
 std::optional<std::string> web_search_query(const json::RawValue& input);
 // The same of input given as JSON text (streamed), read as parse_value reads

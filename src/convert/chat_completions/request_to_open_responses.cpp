@@ -6,6 +6,7 @@
 #include "convert/chat_completions/request_messages_to_input.hpp"
 #include "convert/chat_completions/request_tool_choice_to_open_responses.hpp"
 #include "convert/chat_completions/request_tools_to_open_responses.hpp"
+#include "convert/free_value.hpp"
 
 namespace qx {
 
@@ -119,13 +120,15 @@ std::optional<std::map<std::string, std::string>> chat_completions_metadata_to_o
   std::map<std::string, std::string> out;
   if (metadata) {
     // An object's members are taken when strings and otherwise only told
-    // apart by kind (one level read); any other value counts by its kind.
-    json::Value top = metadata->shallow(metadata->is_object() ? 1 : 0);
-    if (json::Object* object = top.if_object()) {
-      // The object's members are already in ascending byte order of keys.
-      for (auto& m : *object) {
-        if (m.value.is_string())
-          out.emplace_hint(out.end(), std::move(m.key), std::move(m.value.as_string()));
+    // apart by kind; any other value counts by its kind.
+    const json::View top = view_of(*metadata);
+    if (top.is_object()) {
+      // Canonical text holds the members in ascending byte order of keys.
+      auto members = top.members();
+      std::string_view key;
+      for (json::View value; members.next(key, value);) {
+        if (value.is_text())
+          out.emplace_hint(out.end(), std::string(key), value.string());
         else
           warnings.push_warning("metadata", WarningAction::Dropped,
                                 "non-string metadata value dropped (Open Responses metadata values must be strings)");

@@ -5,6 +5,8 @@
 #include <utility>
 #include <variant>
 
+#include "convert/free_value.hpp"
+
 namespace qx {
 
 namespace {
@@ -29,17 +31,11 @@ ToolChoiceMode allowed_mode(const std::string& mode, WarningContext& warnings) {
   return ToolChoiceMode::Auto;
 }
 
-// The text of `value` when it is a string.
-std::optional<std::string> string_of(const std::optional<json::RawValue>& value) {
-  if (!value || !value->is_string()) return std::nullopt;
-  return value->value().as_string();
-}
-
 // The string name of entry.<member>.name, when every step is there. Only
 // the members on that path are read.
-std::optional<std::string> nested_name(const json::RawValue& entry, std::string_view member) {
-  auto inner = entry.find(member);
-  return inner ? string_of(inner->find("name")) : std::nullopt;
+std::optional<std::string> nested_name(const json::View& entry, std::string_view member) {
+  auto inner = member_of(entry, member);
+  return inner ? string_of(member_of(*inner, "name")) : std::nullopt;
 }
 
 void drop_entry(std::size_t index, std::string_view what, WarningContext& warnings) {
@@ -49,10 +45,10 @@ void drop_entry(std::size_t index, std::string_view what, WarningContext& warnin
 
 }  // namespace
 
-std::optional<SpecificToolChoice> allowed_tools_entry_to_specific_tool_choice(const json::RawValue& entry,
+std::optional<SpecificToolChoice> allowed_tools_entry_to_specific_tool_choice(const json::View& entry,
                                                                               std::size_t index,
                                                                               WarningContext& warnings) {
-  auto kind = string_of(entry.find("type"));
+  auto kind = string_of(member_of(entry, "type"));
   if (kind && *kind == "function") {
     if (auto name = nested_name(entry, "function")) return SpecificToolChoice(FunctionToolChoice{std::move(*name)});
     drop_entry(index, "is missing function name", warnings);
@@ -78,11 +74,13 @@ std::optional<ToolChoice> chat_completions_tool_choice_to_open_responses(ChatCom
   auto& allowed = std::get<ChatCompletionsAllowedToolChoice>(choice).allowed_tools;
   AllowedToolChoice out;
   out.type = "allowed_tools";
-  std::size_t i = 0;
-  allowed.tools.for_each_element([&](json::RawValue&& e) {
-    if (auto entry = allowed_tools_entry_to_specific_tool_choice(e, i, warnings)) out.tools.push_back(std::move(*entry));
-    ++i;
-  });
+  if (const json::View tools = view_of(allowed.tools); tools.is_list()) {
+    auto elements = tools.elements();
+    std::size_t i = 0;
+    for (json::View e; elements.next(e); ++i)
+      if (auto entry = allowed_tools_entry_to_specific_tool_choice(e, i, warnings))
+        out.tools.push_back(std::move(*entry));
+  }
   out.mode = allowed_mode(allowed.mode, warnings);
   return ToolChoice(std::move(out));
 }

@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "chat_completions_openai/request.hpp"
-#include "json/raw_value.hpp"
+#include "json/view.hpp"
 #include "open_responses/tool_choice.hpp"
 #include "core/warning.hpp"
 
@@ -16,9 +16,9 @@ namespace qx {
 std::optional<ToolChoice> chat_completions_tool_choice_to_open_responses(ChatCompletionsToolChoice&& choice,
                                                                          WarningContext& warnings);
 
-// One entry of allowed_tools.tools at position `index`; nothing when it is
-// dropped.
-std::optional<SpecificToolChoice> allowed_tools_entry_to_specific_tool_choice(const json::RawValue& entry,
+// One entry of allowed_tools.tools at position `index` (a view of its
+// canonical text); nothing when it is dropped.
+std::optional<SpecificToolChoice> allowed_tools_entry_to_specific_tool_choice(const json::View& entry,
                                                                               std::size_t index,
                                                                               WarningContext& warnings);
 

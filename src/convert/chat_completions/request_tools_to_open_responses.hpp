@@ -12,7 +12,7 @@
 
 #include "chat_completions_openai/request.hpp"
 #include "json/raw_value.hpp"
-#include "json/value.hpp"
+#include "json/view.hpp"
 #include "open_responses/tools.hpp"
 #include "core/warning.hpp"
 
@@ -28,20 +28,18 @@ std::optional<std::vector<Tool>> chat_completions_tools_to_open_responses(
 Tool chat_completions_web_search_tool_to_open_responses(WebSearchInner&& tool, WarningContext& warnings);
 Tool web_search_options_to_open_responses_tool(const json::RawValue& value, WarningContext& warnings);
 
-// The readers of raw web search settings; each warns on its field and yields
-// nothing for a value it cannot use. Each looks only a level or two into its
-// value (the depth is given with each reader), so it reads only those levels
-// as a tree: a huge value nested deeper costs no memory beyond its text.
-std::optional<WebSearchFilters> web_search_filters_from_json(const json::RawValue& value, WarningContext& warnings);
-std::optional<std::vector<std::string>> string_list_from_json(const json::RawValue& value, std::string_view field,
+// The readers of raw web search settings, each over a view of its value's
+// canonical text; each warns on its field and yields nothing for a value it
+// cannot use. A huge value costs no memory beyond its text.
+std::optional<WebSearchFilters> web_search_filters_from_json(const json::View& object, WarningContext& warnings);
+std::optional<std::vector<std::string>> string_list_from_json(const json::View& array, std::string_view field,
                                                               WarningContext& warnings);
-std::optional<UserLocation> user_location_from_json(const json::RawValue& value, std::string_view field,
+std::optional<UserLocation> user_location_from_json(const json::View& object, std::string_view field,
                                                     WarningContext& warnings);
-std::optional<std::string> string_member_from_json(const json::Object& object, std::string_view field,
+std::optional<std::string> string_member_from_json(const json::View& object, std::string_view field,
                                                    std::string_view key, WarningContext& warnings);
 // Read as the enumeration is read from any JSON value; a failure warns with
 // the reader's own error text.
-std::optional<SearchContextSize> search_context_size_from_json(const json::RawValue& value, WarningContext& warnings);
-std::optional<SearchContextSize> search_context_size_from_json(const json::Value& value, WarningContext& warnings);
+std::optional<SearchContextSize> search_context_size_from_json(const json::View& value, WarningContext& warnings);
 
 }  // namespace qx
