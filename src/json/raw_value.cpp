@@ -309,21 +309,6 @@ std::size_t string_end(const std::string& s, std::size_t i) {
   return i + 1;
 }
 
-// Past the end of the container whose opening bracket is at i.
-std::size_t container_end(const std::string& s, std::size_t i) {
-  int depth = 0;
-  while (true) {
-    char c = s[i];
-    if (c == '"') {
-      i = string_end(s, i);
-      continue;
-    }
-    if (c == '[' || c == '{') ++depth;
-    else if ((c == ']' || c == '}') && --depth == 0) return i + 1;
-    ++i;
-  }
-}
-
 // Whether the key whose opening quote is at p names `key`.
 bool key_is(const char* p, std::string_view key) {
   ++p;
@@ -333,35 +318,6 @@ bool key_is(const char* p, std::string_view key) {
 }
 
 }  // namespace
-
-Value RawValue::shallow(unsigned levels) const {
-  std::string cut;
-  cut.reserve(text_.size());
-  unsigned depth = 0;
-  std::size_t run = 0;  // start of the bytes not yet copied
-  for (std::size_t i = 0; i < text_.size();) {
-    char c = text_[i];
-    if (c == '"') {
-      i = string_end(text_, i);
-    } else if (c == '[' || c == '{') {
-      if (depth == levels) {
-        cut.append(text_, run, i - run);
-        cut += c;
-        cut += c == '[' ? ']' : '}';
-        i = run = container_end(text_, i);
-      } else {
-        ++depth;
-        ++i;
-      }
-    } else {
-      if (c == ']' || c == '}') --depth;
-      ++i;
-    }
-  }
-  cut.append(text_, run, std::string::npos);
-  auto v = parse_value(cut);
-  return v ? std::move(*v) : Value();
-}
 
 std::size_t RawValue::element_end(std::size_t i) const { return member_end(text_.data(), i, text_.size() - 1); }
 

@@ -60,12 +60,6 @@ public:
   }
   // The value as a tree (parsed from the text).
   Value value() const;
-  // The top `levels` levels of the value as a tree: every container nested
-  // `levels` deep is replaced by an empty container of the same kind (so
-  // shallow(0) of an array is [], shallow(1) of {"a":[1],"b":2} is
-  // {"a":[],"b":2}). For callers that look only at the kinds below that
-  // depth: the tree stays as small as what they look at.
-  Value shallow(unsigned levels) const;
   // Of an object, the member named `key` (canonical text holds each name
   // once); nothing for a missing member or a value that is no object.
   std::optional<RawValue> find(std::string_view key) const;

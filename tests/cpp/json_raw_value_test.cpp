@@ -382,19 +382,6 @@ TEST(RawValue, KindsEqualityAndConversions) {
   EXPECT_EQ(object.text(), "null");
 }
 
-// The tree road of shallow(): the whole value read, then every container
-// nested `levels` deep emptied.
-Value cut_tree(Value v, unsigned levels) {
-  if (auto* a = v.if_array()) {
-    if (levels == 0) return Value(Array{});
-    for (auto& e : *a) e = cut_tree(std::move(e), levels - 1);
-  } else if (auto* o = v.if_object()) {
-    if (levels == 0) return Value(Object{});
-    for (auto& m : *o) m.value = cut_tree(std::move(m.value), levels - 1);
-  }
-  return v;
-}
-
 // Shapes with members of every kind at each depth, names that escape and
 // sort apart from their text, strings holding brackets and quotes.
 const char* const kShapes[] = {
@@ -408,17 +395,6 @@ const char* const kShapes[] = {
     "{\"\\u0001\":[{}],\"z\":{\"\":null},\"a\\\"b\":\"}\",\"user\":{\"city\":[\"c\"]}}",
     "{\"k\":{\"k\":{\"k\":{\"k\":[0]}}},\"l\":[[],[[]],{\"m\":{}}]}",
 };
-
-TEST(RawValue, ShallowIsTheTreeCutAtEachDepth) {
-  for (const char* shape : kShapes) {
-    auto raw = parse_raw_value(shape);
-    ASSERT_TRUE(raw) << shape;
-    auto tree = parse_value(shape);
-    ASSERT_TRUE(tree) << shape;
-    for (unsigned levels = 0; levels < 5; ++levels)
-      EXPECT_EQ(to_string(raw->shallow(levels)), to_string(cut_tree(*tree, levels))) << shape << " at " << levels;
-  }
-}
 
 TEST(RawValue, MembersAndElementsAreTheTreesOwn) {
   for (const char* shape : kShapes) {
