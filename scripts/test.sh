@@ -29,9 +29,9 @@ case "${1:-}" in
 esac
 [ $# -le 1 ] || { usage; exit 2; }
 
-QX_APT_PACKAGES="libgtest-dev"
-# The fuzz targets and the clang build need clang and its runtime libraries.
-[ $full -eq 1 ] && QX_APT_PACKAGES="$QX_APT_PACKAGES clang-19 libclang-rt-19-dev"
+# Both set up the whole machine, clang (which --full and fuzz/run.sh use)
+# included, so that one run of either leaves every tool in place.
+QX_APT_PACKAGES="libgtest-dev clang-19 libclang-rt-19-dev"
 # The test packages (pytest, orjson, the pinned SDKs whose types validate the
 # outputs) come from tests/requirements.txt.
 QX_PIP_PACKAGES="-r tests/requirements.txt"
