@@ -40,10 +40,10 @@ QX_PIP_PACKAGES="-r tests/requirements.txt"
 jobs=${QX_JOBS:-$(nproc 2>/dev/null || echo 2)}
 # Read by cmake --build and by the build scikit-build-core runs under pip.
 export CMAKE_BUILD_PARALLEL_LEVEL=$jobs
-start=$SECONDS
-elapsed() { local s=$((SECONDS - start)); printf '%dm%02ds' $((s / 60)) $((s % 60)); }
+# The time since the command started, set-up included.
+elapsed() { local s=$SECONDS; printf '%dm%02ds' $((s / 60)) $((s % 60)); }
 
-# Runs one build's C++ tests (a line each, a few thousand) into a log beside
+# Runs one build's C++ tests (a line per test, some hundreds) into a log beside
 # the build and prints the summary; on a failure it prints every line but the
 # passing ones, with the failing tests' output.
 run_ctest() {
