@@ -26,6 +26,7 @@ text is printed), 2 for --help and for wrong arguments or an unreadable file.
 """
 
 import json
+import os
 import pathlib
 import sys
 
@@ -142,4 +143,12 @@ def main(args):
 
 
 if __name__ == "__main__":
-    sys.exit(main(sys.argv[1:]))
+    try:
+        status = main(sys.argv[1:])
+        sys.stdout.flush()
+    except BrokenPipeError:
+        # The reader of the output went away (say `| head`): stop quietly, and
+        # keep the interpreter's own flush at exit from failing again.
+        os.dup2(os.open(os.devnull, os.O_WRONLY), sys.stdout.fileno())
+        status = 1
+    sys.exit(status)
