@@ -10,6 +10,7 @@
 # build/fuzz-corpus/<target>/ (or under QX_FUZZ_CORPUS) and seed the next
 # run; a crash leaves its input in build/fuzz-artifacts/ and fails the run. Expects clang++-19 (or
 # $QX_FUZZ_CXX), cmake and ninja on PATH; scripts/test.sh sets those up.
+# QX_JOBS caps the compile jobs (default: every core).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -29,7 +30,8 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
   CXX=${QX_FUZZ_CXX:-clang++-19} cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DQX_BUILD_FUZZ=ON -DQX_BUILD_TESTS=OFF >/dev/null
 fi
-cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)" >/dev/null
+# The build prints a [n/N] line per file, so a first build is never silent.
+cmake --build "$build" -j "${QX_JOBS:-$(nproc 2>/dev/null || echo 2)}"
 
 # Seeds: whole payloads; every recorded stream whole and one event per file.
 rm -rf "$seeds"

@@ -8,6 +8,23 @@
 
 stage() { printf '==> %s\n' "$*"; }
 
+# Builds the module with pip (scikit-build-core) and installs it into .venv/;
+# the arguments go to pip. pip passes the build's output on only when verbose:
+# the whole of it goes to the log named by $1, and the build tool's stage
+# lines ("*** ...") and [n/N] lines are shown as they come, so a build of
+# minutes is never silent. On a failure the log's end is shown.
+qx_install_module() {
+  local log=$1
+  shift
+  mkdir -p "$(dirname "$log")"
+  if ! .venv/bin/python -m pip install -v --disable-pip-version-check --no-build-isolation "$@" . 2>&1 |
+      tee "$log" | { grep --line-buffered -E '^ *(\*\*\* |\[[0-9]+/[0-9]+\] )|^Successfully installed' || true; }; then
+    tail -n 40 "$log"
+    echo "building the module failed (log: $log)" >&2
+    return 1
+  fi
+}
+
 qx_apt_install() {
   local need=() p
   for p in "$@"; do dpkg -s "$p" >/dev/null 2>&1 || need+=("$p"); done

@@ -1,32 +1,84 @@
 #!/usr/bin/env bash
-# Runs every test from a fresh machine: sets up the project's virtual
-# environment .venv/ (system libraries with apt-get, build tools and pytest
-# with pip), builds the library and its C++ tests three times (g++ plain, g++
-# under AddressSanitizer + UBSan, clang instrumented for fuzzing with warnings
-# as errors) and runs them, runs each fuzz target for a few seconds, then
-# installs the Python module into .venv/ and runs pytest.
+# Runs the tests from a fresh machine.
+#
+#   bash scripts/test.sh          the quick check: sets up the project's virtual
+#                                 environment .venv/ (system libraries with
+#                                 apt-get, build tools and the test packages
+#                                 with pip), builds the library, its C++ tests
+#                                 and the module once (g++, release), runs the
+#                                 C++ tests, installs the module into .venv/
+#                                 and runs the Python tests.
+#   bash scripts/test.sh --full   the quick check, then the rest of what CI
+#                                 runs: the library and its C++ tests under
+#                                 AddressSanitizer + UBSan (g++), the clang
+#                                 build with warnings as errors, instrumented
+#                                 for libFuzzer, with its C++ tests, and a
+#                                 short fixed run of each fuzz target.
+#
+# QX_JOBS caps the parallel compile and test jobs (default: every core).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+usage() { echo "usage: bash scripts/test.sh [--full]" >&2; }
+full=0
+case "${1:-}" in
+  "") ;;
+  --full) full=1 ;;
+  -h | --help) usage; exit 0 ;;
+  *) usage; exit 2 ;;
+esac
+[ $# -le 1 ] || { usage; exit 2; }
+
+# Both set up the whole machine, clang (which --full and fuzz/run.sh use)
+# included, so that one run of either leaves every tool in place.
 QX_APT_PACKAGES="libgtest-dev clang-19 libclang-rt-19-dev"
 # The test packages (pytest, orjson, the pinned SDKs whose types validate the
 # outputs) come from tests/requirements.txt.
 QX_PIP_PACKAGES="-r tests/requirements.txt"
 . scripts/setup_env.sh
 
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${QX_JOBS:-$(nproc 2>/dev/null || echo 2)}
+# Read by cmake --build and by the build scikit-build-core runs under pip.
+export CMAKE_BUILD_PARALLEL_LEVEL=$jobs
+# The time since the command started, set-up included.
+elapsed() { local s=$SECONDS; printf '%dm%02ds' $((s / 60)) $((s % 60)); }
 
-stage "release build: library and C++ tests"
+# Runs one build's C++ tests (a line per test, some hundreds) into a log beside
+# the build and prints the summary; on a failure it prints every line but the
+# passing ones, with the failing tests' output.
+run_ctest() {
+  local dir=$1 log=$1/ctest.log
+  if ! ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+      ctest --test-dir "$dir" --output-on-failure -j "$jobs" >"$log" 2>&1; then
+    grep -Ev '^ *[0-9]+/[0-9]+ Test +#[0-9]+: .* Passed' "$log"
+    echo "C++ tests failed in $dir (log: $log)" >&2
+    exit 1
+  fi
+  grep -E 'tests passed|Total Test time' "$log"
+}
+
+stage "release build: library and C++ tests ($jobs jobs)"
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQX_BUILD_TESTS=ON >/dev/null
 cmake --build build/release -j "$jobs"
 stage "release build: running the C++ tests"
-ctest --test-dir build/release --output-on-failure -j "$jobs"
+run_ctest build/release
+
+# The module is built in the release build's own tree, so the library's
+# objects compiled above are used again and only the module's files compile.
+# The tests stay configured there, as ctest above needs them.
+stage "building and installing the module into .venv/"
+qx_install_module build/release/module-install.log -Cbuild-dir=build/release -Ccmake.define.QX_BUILD_TESTS=ON
+stage "running the Python tests"
+.venv/bin/python -m pytest -q tests/python
+stage "quick check passed in $(elapsed)"
+
+[ $full -eq 1 ] || exit 0
 
 stage "sanitizer build (ASan + UBSan): library and C++ tests"
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQX_SANITIZE=ON >/dev/null
 cmake --build build/asan -j "$jobs"
 stage "sanitizer build: running the C++ tests"
-ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir build/asan --output-on-failure -j "$jobs"
+run_ctest build/asan
 
 # One clang build serves both the C++ tests and the fuzz targets: instrumented
 # for libFuzzer under ASan + UBSan, warnings as errors, and at -O0, where the
@@ -37,16 +89,8 @@ CXX=clang++-19 cmake -S . -B build/clang -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_CXX_FLAGS_DEBUG="-O0 -gline-tables-only" -DCMAKE_CXX_FLAGS=-Werror -DQX_BUILD_FUZZ=ON >/dev/null
 cmake --build build/clang -j "$jobs"
 stage "clang build: running the C++ tests"
-ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir build/clang --output-on-failure -j "$jobs"
+run_ctest build/clang
 stage "fuzz targets: a short fixed run of each (fuzz/run.sh; the README has the long run)"
 rm -rf build/clang/fuzz-corpus
 QX_FUZZ_BUILD=build/clang QX_FUZZ_CORPUS=build/clang/fuzz-corpus QX_FUZZ_ARGS="-seed=1" bash fuzz/run.sh 15
-
-# The module is built in the release build's own tree, so the library's
-# objects compiled above are used again and only the module's files compile.
-# The tests stay configured there, as ctest above needs them.
-stage "building and installing the module into .venv/"
-.venv/bin/python -m pip install -q --disable-pip-version-check --no-build-isolation \
-  -Cbuild-dir=build/release -Ccmake.define.QX_BUILD_TESTS=ON .
-stage "running the Python tests"
-.venv/bin/python -m pytest -q tests/python
+stage "full run passed in $(elapsed)"
