@@ -107,8 +107,8 @@ Content rest_of(const Content& c, std::string_view key, std::size_t first) {
 }
 
 // The view against the tree for one text: both refuse it alike, or every
-// answer agrees.
-void expect_view_as_tree(const std::string& text) {
+// answer agrees; with `parts`, also for the parts a union leaves out.
+void expect_view_as_tree(const std::string& text, bool parts = true) {
   json::Scanner by_tree(text);
   auto c = json::read_content(by_tree);
   json::Scanner by_view(text);
@@ -122,6 +122,7 @@ void expect_view_as_tree(const std::string& text) {
   EXPECT_EQ(difference(*v, *c), "") << text;
   std::string own;
   EXPECT_EQ(difference(json::value_view(*v, own), json::content_as_value(*c)), "") << text;
+  if (!parts) return;
   for (std::string_view key : {"type", "a", "name"}) {
     EXPECT_EQ(difference(v->without(key), rest_of(*c, key, 0)), "") << text;
     std::string held;
@@ -138,9 +139,10 @@ void expect_view_as_tree(const std::string& text) {
 TEST(View, RecordedPayloadsWithHostileMembersReadAsTheTree) {
   for (const auto& name : testdata::fixture_names(".json", "")) {
     auto text = testdata::fixture(name);
-    auto texts = testdata::member_variants(text, 2);
-    texts.push_back(text);
-    for (const auto& t : texts) expect_view_as_tree(t);
+    // One kind of value, spread over the list, keeps this quick under the
+    // sanitizers; the shapes below take the rest.
+    for (const auto& t : testdata::member_variants(text, 1)) expect_view_as_tree(t, false);
+    expect_view_as_tree(text);
   }
 }
 
