@@ -45,9 +45,9 @@ OutputItem tool_search_call(std::string id, json::RawValue arguments, ItemStatus
   return call;
 }
 
-class ContentWalk {
+class BlockWalk {
  public:
-  ContentWalk(OpenResponsesOutputAccumulator& acc, WarningContext& warnings) : acc_(acc), warnings_(warnings) {}
+  BlockWalk(OpenResponsesOutputAccumulator& acc, WarningContext& warnings) : acc_(acc), warnings_(warnings) {}
 
   void block(AnthropicOutputTextBlock& b) {
     OutputTextContent part;
@@ -154,7 +154,7 @@ void open_responses_output_from_anthropic_content(OpenResponsesOutputAccumulator
                                                   std::vector<AnthropicOutputContentBlock>&& content,
                                                   AnthropicConversionContext& ctx) {
   WarningContext& warnings = ctx.warnings;
-  ContentWalk walk(accumulator, warnings);
+  BlockWalk walk(accumulator, warnings);
   // Each block of a run has an index of its own.
   std::size_t i = 0;
   for (auto& block : content) {
