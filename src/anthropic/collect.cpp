@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "json/scanner.hpp"
-#include "schema/raw_runs.hpp"
 
 namespace qx {
 
@@ -60,9 +59,9 @@ Outcome<void> AnthropicCollector::feed(Event&& event) {
 void AnthropicCollector::start_block(AnthropicOutputContentBlock&& block) {
   auto* known = std::get_if<AnthropicKnownOutputContentBlock>(&block);
   if (!known) {
-    // Kept as read: one that is no object joins the run at the end, as in
-    // a list of blocks read from text.
-    schema::RawRunList<AnthropicOutputContentBlock>::add(finished_, std::move(block));
+    // Kept as read (the list packs one that is no object, as a list of
+    // blocks read from text does).
+    finished_.push_back(std::move(block));
     return;
   }
   std::visit(

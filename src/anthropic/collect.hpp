@@ -62,7 +62,7 @@ class AnthropicCollector {
   std::optional<AnthropicUsage> delta_usage_;
   std::optional<AnthropicStopReason> delta_stop_reason_;
   std::optional<std::string> delta_stop_sequence_;
-  std::vector<AnthropicOutputContentBlock> finished_;
+  AnthropicOutputContentBlockList finished_;
   std::optional<ActiveBlock> active_;
   std::vector<ConversionWarning> warnings_;
   bool message_stop_received_ = false;

@@ -86,17 +86,9 @@ void for_each_decomposed_event(AnthropicResponse response, Emit&& emit) {
     emit(AnthropicStreamEvent(AnthropicContentBlockStopEvent{i}));
     ++i;
   };
-  for (auto& block : content) {
-    // Each block of a run is a block of its own, at an index of its own.
-    if (auto* run = block.run())
-      run->for_each([&](json::RawValue&& raw) {
-        block_events(AnthropicOutputContentBlock{std::in_place_index<1>, std::move(raw)});
-      });
-    else
-      block_events(block);
-    // The block is done with: its text does not wait for the end.
-    block = AnthropicOutputContentBlock{};
-  }
+  // Each block is freed once its events are out: its text does not wait
+  // for the end.
+  std::move(content).for_each([&](AnthropicOutputContentBlock&& block) { block_events(block); });
   emit(AnthropicStreamEvent(AnthropicMessageDeltaEvent{.delta = std::move(delta), .usage = std::move(usage)}));
   emit(AnthropicStreamEvent(AnthropicMessageStopEvent{}));
 }

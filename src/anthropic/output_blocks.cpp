@@ -58,10 +58,8 @@ using KnownDesc =
            Alt<"tool_search_tool_result", AnthropicOutputToolSearchToolResultBlock>>;
 
 // Known first; on any failure the same buffered value is kept whole as Raw.
-// Runs are made by the list only.
 using BlockForms = Untagged<AnthropicOutputContentBlock, "AnthropicOutputContentBlock",
-                            Form<AnthropicKnownOutputContentBlock>, Form<json::RawValue>,
-                            Form<json::RawRun, RawRunForm>>;
+                            Form<AnthropicKnownOutputContentBlock>, Form<json::RawValue>>;
 
 // From text, an object the known union's direct road reads (string tag,
 // variant members read in place, nothing doubtful) is that known block, as
@@ -123,7 +121,7 @@ struct BlockDesc : BlockForms {
 
 QX_DEFINE_CODEC(AnthropicKnownOutputContentBlock, KnownDesc)
 QX_DEFINE_CODEC(AnthropicOutputContentBlock, BlockDesc)
-QX_DEFINE_CODEC(std::vector<AnthropicOutputContentBlock>, RawRunList<AnthropicOutputContentBlock>)
+QX_DEFINE_CODEC(AnthropicOutputContentBlockList, RawRunListCodec<AnthropicOutputContentBlock>)
 
 }  // namespace qx::schema
 

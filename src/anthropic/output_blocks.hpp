@@ -1,8 +1,8 @@
 // The content blocks of an Anthropic Messages response. A block is one of the
 // seven known types, or any other JSON value held as it was read: a block of
 // an unrecognised type, or one that does not read as its type for any
-// reason, passes through reading and writing unchanged. In a list of blocks,
-// consecutive blocks held as read that are no objects are one run.
+// reason, passes through reading and writing unchanged. A list of blocks
+// packs consecutive blocks held as read that are no objects (json/raw_run.hpp).
 #pragma once
 
 #include <optional>
@@ -60,16 +60,15 @@ struct AnthropicKnownOutputContentBlock
   using variant::variant;
 };
 
-// Known, or Raw: any JSON value, written back unchanged; or, only as an
-// element of a list of blocks, a run of consecutive Raw blocks that are no
-// objects (each stands for a block of its own, with an index of its own).
-struct AnthropicOutputContentBlock : std::variant<AnthropicKnownOutputContentBlock, json::RawValue, json::RawRun> {
+// Known, or Raw: any JSON value, written back unchanged.
+struct AnthropicOutputContentBlock : std::variant<AnthropicKnownOutputContentBlock, json::RawValue> {
   using variant::variant;
 
   const AnthropicKnownOutputContentBlock* known() const { return std::get_if<0>(this); }
   const json::RawValue* raw() const { return std::get_if<1>(this); }
-  const json::RawRun* run() const { return std::get_if<2>(this); }
 };
+
+using AnthropicOutputContentBlockList = json::RawRunList<AnthropicOutputContentBlock>;
 
 }  // namespace qx
 
@@ -77,7 +76,6 @@ namespace qx::schema {
 
 QX_DECLARE_CODEC(AnthropicKnownOutputContentBlock);
 QX_DECLARE_CODEC(AnthropicOutputContentBlock);
-// A list of blocks holds runs (schema/raw_runs.hpp).
-QX_DECLARE_CODEC(std::vector<AnthropicOutputContentBlock>);
+QX_DECLARE_CODEC(AnthropicOutputContentBlockList);
 
 }  // namespace qx::schema

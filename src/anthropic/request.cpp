@@ -83,9 +83,7 @@ using ToolDesc =
            Field<"strict", &AnthropicTool::strict, ArrayRequired>, Field<"type", &AnthropicTool::type, ArrayRequired>,
            Field<"defer_loading", &AnthropicTool::defer_loading, ArrayRequired>>;
 
-// Runs are made by the list only.
-using ToolForms = Untagged<AnthropicToolUnion, "AnthropicToolUnion", Form<AnthropicTool>, Form<json::RawValue>,
-                           Form<json::RawRun, RawRunForm>>;
+using ToolForms = Untagged<AnthropicToolUnion, "AnthropicToolUnion", Form<AnthropicTool>, Form<json::RawValue>>;
 
 // From text, an object that reads as a tool definition in place (quietly,
 // with strict skips, every member checked) is that tool, as the buffered
@@ -142,7 +140,7 @@ QX_DEFINE_CODEC(AnthropicOutputFormat, OutputFormatDesc)
 QX_DEFINE_CODEC(AnthropicOutputConfig, OutputConfigDesc)
 QX_DEFINE_CODEC(AnthropicTool, ToolDesc)
 QX_DEFINE_CODEC(AnthropicToolUnion, ToolUnionDesc)
-QX_DEFINE_CODEC(std::vector<AnthropicToolUnion>, RawRunList<AnthropicToolUnion>)
+QX_DEFINE_CODEC(AnthropicToolUnionList, RawRunListCodec<AnthropicToolUnion>)
 QX_DEFINE_CODEC(AnthropicRequest, RequestDesc)
 
 }  // namespace qx::schema

@@ -135,12 +135,14 @@ struct AnthropicTool {
 };
 
 // Untagged: a tool definition, else any JSON value held as read (server tools
-// and whatever else a caller puts in the list); or, only as an element of
-// the list of tools, a run of consecutive values held as read that are no
-// objects (each stands for a tool of its own).
-struct AnthropicToolUnion : std::variant<AnthropicTool, json::RawValue, json::RawRun> {
+// and whatever else a caller puts in the list).
+struct AnthropicToolUnion : std::variant<AnthropicTool, json::RawValue> {
   using variant::variant;
 };
+
+// Packs consecutive values held as read that are no objects
+// (json/raw_run.hpp).
+using AnthropicToolUnionList = json::RawRunList<AnthropicToolUnion>;
 
 struct AnthropicRequest {
   std::string model;
@@ -153,7 +155,7 @@ struct AnthropicRequest {
   std::optional<std::vector<std::string>> stop_sequences;
   std::optional<bool> stream;
   std::optional<AnthropicMetadata> metadata;
-  std::optional<std::vector<AnthropicToolUnion>> tools;
+  std::optional<AnthropicToolUnionList> tools;
   std::optional<AnthropicToolChoice> tool_choice;
   std::optional<AnthropicThinkingConfig> thinking;
   std::optional<AnthropicServiceTier> service_tier;
@@ -193,8 +195,7 @@ QX_DECLARE_CODEC(AnthropicOutputFormat);
 QX_DECLARE_CODEC(AnthropicOutputConfig);
 QX_DECLARE_CODEC(AnthropicTool);
 QX_DECLARE_CODEC(AnthropicToolUnion);
-// The list of tools holds runs (schema/raw_runs.hpp).
-QX_DECLARE_CODEC(std::vector<AnthropicToolUnion>);
+QX_DECLARE_CODEC(AnthropicToolUnionList);
 QX_DECLARE_CODEC(AnthropicRequest);
 
 }  // namespace qx::schema

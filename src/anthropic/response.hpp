@@ -28,7 +28,7 @@ struct AnthropicResponse {
   std::string type;
   AnthropicRole role{};
   std::string model;
-  std::vector<AnthropicOutputContentBlock> content;
+  AnthropicOutputContentBlockList content;
   std::optional<AnthropicStopReason> stop_reason;
   std::optional<std::string> stop_sequence;
   AnthropicUsage usage;

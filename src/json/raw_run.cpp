@@ -5,7 +5,7 @@ namespace qx::json {
 // Canonical text has no whitespace, and a quote inside a string is always
 // escaped, so an element ends at the first comma outside strings at its own
 // level.
-std::size_t RawRun::element_end(std::size_t i) const {
+std::size_t detail::RawRun::element_end(std::size_t i) const {
   int depth = 0;
   const std::size_t n = joined_.size();
   for (; i < n; ++i) {

@@ -1,20 +1,29 @@
-// Consecutive elements of a list, each a JSON value kept whole, held as one:
-// their canonical texts joined by commas, and how many there are. A list of
-// values kept whole would hold each as an element of its own, a few hundred
-// bytes for what may be two bytes of text; a run holds them in about the
-// bytes of their text, and a list writes it with one append.
+// A list whose elements may be JSON values kept whole (json::RawValue), held
+// so that a long stretch of kept values that are no objects takes about the
+// bytes of its text instead of an element apiece: consecutive such elements
+// are packed into runs, their canonical texts joined by commas. The list hands
+// out its elements one by one, a run's each as an element of its own that
+// holds a RawValue; only a list's writer sees a run, as its joined text.
 #pragma once
 
 #include <algorithm>
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
 
 #include "json/raw_value.hpp"
 
 namespace qx::json {
 
+namespace detail {
+
+// Consecutive elements of a list, each a JSON value kept whole, held as one:
+// their canonical texts joined by commas, and how many there are.
 class RawRun {
 public:
   // A run holds about this many bytes of text at most (one element longer
@@ -40,7 +49,6 @@ public:
   }
 
   std::uint64_t count() const { return count_; }
-  // The elements' texts joined by commas: the text a list holds for them.
   const std::string& joined() const { return joined_; }
 
   // Calls f(RawValue&&) with each element in order, one at a time.
@@ -62,6 +70,111 @@ private:
 
   std::string joined_;
   std::uint64_t count_ = 0;
+};
+
+}  // namespace detail
+
+// T is a variant (or derives from one) with a RawValue alternative. Objects
+// kept whole stay elements of their own, as consumers look inside them (a
+// server tool, a block of another type); every consumer treats a kept value
+// that is no object alike whatever it holds, so it takes a run's elements in
+// order like any other.
+//
+// The other elements sit in a vector of their own, each at its own size (a
+// run alternative beside them would add a tag to every one), and each run
+// records where among them it sits.
+template <class T>
+class RawRunList {
+public:
+  using value_type = T;
+
+  // Elements, each of a run counted.
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  // Room for n elements that are not packed.
+  void reserve(std::size_t n) { items_.reserve(n); }
+  void clear() { *this = RawRunList(); }
+
+  // Appends an element; a value kept whole that is no object joins the run
+  // at the end (a new one when the list ends otherwise or that run is full).
+  void push_back(T&& e) {
+    ++size_;
+    if (auto* raw = std::get_if<RawValue>(&e); raw && !raw->is_object()) {
+      const std::string& text = raw->text();
+      if (runs_.empty() || runs_.back().before != items_.size() || !runs_.back().run.has_room(text.size()))
+        runs_.push_back(Placed{items_.size(), {}});
+      runs_.back().run.push(text);
+      return;
+    }
+    items_.push_back(std::move(e));
+  }
+  void push_back(const T& e) { push_back(T(e)); }
+  template <class... A>
+  void emplace_back(A&&... a) {
+    push_back(T(std::forward<A>(a)...));
+  }
+
+  // Calls f(const T&) with each element in order.
+  template <class F>
+  void for_each(F&& f) const& {
+    walk(*this, f, [&](const detail::RawRun& run) {
+      run.for_each([&](RawValue&& raw) {
+        const T e(std::in_place_type<RawValue>, std::move(raw));
+        f(e);
+      });
+    });
+  }
+  // Calls f(T&&) with each element in order, freeing each once f is done
+  // with it, so that a caller taking the list apart holds one element at a
+  // time beside what is left.
+  template <class F>
+  void for_each(F&& f) && {
+    walk(
+        *this,
+        [&](T& e) {
+          f(std::move(e));
+          e = T{};
+        },
+        [&](detail::RawRun& run) {
+          run.for_each([&](RawValue&& raw) { f(T(std::in_place_type<RawValue>, std::move(raw))); });
+          run = detail::RawRun{};
+        });
+    *this = RawRunList();
+  }
+
+  // For writers: calls element(const T&) with each element not in a run and
+  // run(joined, count) with each run, in order; `joined` is the run's
+  // elements' canonical texts joined by commas.
+  template <class E, class R>
+  void for_each_part(E&& element, R&& run) const {
+    walk(*this, element, [&](const detail::RawRun& r) { run(std::string_view(r.joined()), r.count()); });
+  }
+
+  bool operator==(const RawRunList&) const = default;
+
+private:
+  // A run, before the element items_[before] (or at the end).
+  struct Placed {
+    std::size_t before;
+    detail::RawRun run;
+    bool operator==(const Placed&) const = default;
+  };
+
+  // Calls element(items_[i]) with each element not in a run and run(run)
+  // with each run, in order; Self is this list, const or not.
+  template <class Self, class E, class R>
+  static void walk(Self& self, E&& element, R&& run) {
+    std::size_t r = 0;
+    for (std::size_t i = 0;; ++i) {
+      for (; r < self.runs_.size() && self.runs_[r].before == i; ++r) run(self.runs_[r].run);
+      if (i == self.items_.size()) return;
+      element(self.items_[i]);
+    }
+  }
+
+  std::vector<T> items_;
+  std::vector<Placed> runs_;
+  std::size_t size_ = 0;
 };
 
 }  // namespace qx::json

@@ -1,24 +1,19 @@
-// Lists that hold runs of elements kept whole (Anthropic tools and response
+// Lists that pack runs of elements kept whole (Anthropic tools and response
 // content): the run list against the plain list over the same element codec
 // (one element apiece) on many mixed lists, on every road, whole outputs or
-// whole errors with their positions; and the consumers given runs against
-// the same consumers given one element apiece.
+// whole errors with their positions, and the elements the run list hands out
+// one by one against the plain list's.
 #include <gtest/gtest.h>
 
 #include <random>
 #include <string>
 #include <vector>
 
-#include "anthropic/decompose.hpp"
 #include "anthropic/output_blocks.hpp"
 #include "anthropic/request.hpp"
 #include "anthropic/response.hpp"
-#include "convert/anthropic/request_from_anthropic.hpp"
-#include "convert/anthropic/response_from_anthropic.hpp"
 #include "core/payload.hpp"
 #include "json/scanner.hpp"
-#include "open_responses/request.hpp"
-#include "open_responses/response.hpp"
 #include "schema/raw_runs.hpp"
 
 namespace qx::schema {
@@ -81,47 +76,56 @@ std::vector<std::string> lists(const std::vector<std::string>& own, std::size_t 
   return out;
 }
 
-// The whole outcome of reading a list with codec L: the text written (and the
-// value written, then the elements one by one), or the error with its
+// The whole outcome of reading a list with codec L: the text written, the
+// value written, the size and the elements one by one; or the error with its
 // position.
+template <class U>
+std::string text_of(const U& e) {
+  std::string t;
+  write_text(t, e);
+  return t;
+}
 template <class U>
 std::vector<std::string> elements_of(const std::vector<U>& list) {
   std::vector<std::string> out;
-  for (auto& e : list) {
-    if (auto* run = std::get_if<json::RawRun>(&e)) {
-      run->for_each([&](json::RawValue&& v) { out.push_back(v.text()); });
-    } else {
-      std::string t;
-      write_text(t, e);
-      out.push_back(std::move(t));
-    }
-  }
+  for (auto& e : list) out.push_back(text_of(e));
+  return out;
+}
+// Handed out by the list, read-only and taken apart: the same.
+template <class U>
+std::vector<std::string> elements_of(const json::RawRunList<U>& list) {
+  std::vector<std::string> out, taken;
+  list.for_each([&](const U& e) { out.push_back(text_of(e)); });
+  json::RawRunList<U> copy = list;
+  std::move(copy).for_each([&](U&& e) { taken.push_back(text_of(e)); });
+  EXPECT_EQ(out, taken);
+  EXPECT_TRUE(copy.empty());
   return out;
 }
 
-template <class U, class L>
-std::string written(const std::vector<U>& list) {
+template <class L, class List>
+std::string written(const List& list) {
   std::string out;
   L::write_text(out, list);
-  out += " | " + json::to_string(L::write(list)) + " |";
+  out += " | " + json::to_string(L::write(list)) + " | " + std::to_string(list.size()) + ":";
   for (auto& e : elements_of(list)) out += " " + e;
   return out;
 }
 
-template <class U, class L>
+template <class List, class L>
 std::string from_text(std::string_view text, bool as_value) {
   json::Scanner sc(text);
   UnknownFieldSink sink;
   Path root;
-  std::vector<U> out;
+  List out;
   auto st = finish_payload(sc, L::read(TextIn{sc, root, &sink, as_value}, out));
   if (!st) return "error: " + st.error().text();
-  std::string result = written<U, L>(out);
+  std::string result = written<L>(out);
   for (auto& f : sink) result += " unknown " + f;
   return result;
 }
 
-template <class U, class L>
+template <class List, class L>
 std::string from_content(std::string_view text, Road road) {
   json::View c;
   std::string value_text;
@@ -136,20 +140,22 @@ std::string from_content(std::string_view text, Road road) {
     if (!r || sc.peek_ws() >= 0) return "unread";
     c = *r;
   }
-  std::vector<U> out;
+  List out;
   if (auto st = L::read(c, out, road); !st) return "error: " + st.error().text();
-  return written<U, L>(out);
+  return written<L>(out);
 }
 
 template <class U>
 void runs_read_as_the_plain_list(const std::vector<std::string>& own, unsigned seed) {
   using Plain = ListCodec<U>;
-  using Runs = Codec<std::vector<U>>;
+  using Runs = json::RawRunList<U>;
   for (auto& text : lists(own, 250, seed)) {
     for (bool as_value : {false, true})
-      EXPECT_EQ((from_text<U, Runs>(text, as_value)), (from_text<U, Plain>(text, as_value))) << text;
+      EXPECT_EQ((from_text<Runs, Codec<Runs>>(text, as_value)), (from_text<std::vector<U>, Plain>(text, as_value)))
+          << text;
     for (Road road : {Road::Buffered, Road::Value, Road::Attempt})
-      EXPECT_EQ((from_content<U, Runs>(text, road)), (from_content<U, Plain>(text, road))) << text;
+      EXPECT_EQ((from_content<Runs, Codec<Runs>>(text, road)), (from_content<std::vector<U>, Plain>(text, road)))
+          << text;
   }
 }
 
@@ -162,14 +168,14 @@ TEST(RawRuns, BlocksReadAndWriteAsThePlainList) {
 // Consecutive values kept whole that are no objects are one run; objects
 // kept whole, known elements and full runs end a run.
 TEST(RawRuns, StretchesOfValuesKeptWholeAreOneRun) {
-  using Runs = Codec<std::vector<AnthropicOutputContentBlock>>;
   auto kinds = [](std::string_view text) {
     json::Scanner sc(text);
     Path root;
-    std::vector<AnthropicOutputContentBlock> out;
-    EXPECT_TRUE(Runs::read(TextIn{sc, root, nullptr}, out)) << text;
+    AnthropicOutputContentBlockList out;
+    EXPECT_TRUE(Codec<AnthropicOutputContentBlockList>::read(TextIn{sc, root, nullptr}, out)) << text;
     std::string k;
-    for (auto& e : out) k += e.known() ? "K" : e.raw() ? "R" : "[" + std::to_string(e.run()->count()) + "]";
+    out.for_each_part([&](const AnthropicOutputContentBlock& e) { k += e.known() ? "K" : "R"; },
+                      [&](std::string_view, std::uint64_t n) { k += "[" + std::to_string(n) + "]"; });
     return k;
   };
   EXPECT_EQ(kinds("[]"), "");
@@ -184,71 +190,33 @@ TEST(RawRuns, StretchesOfValuesKeptWholeAreOneRun) {
   EXPECT_EQ(kinds(big), "[1][1][1]");
 }
 
-// The response and request consumers given runs, against the same consumers
-// given one element apiece: the same outputs and warnings.
-template <class U>
-std::vector<U> one_apiece(std::vector<U> list) {
-  std::vector<U> out;
-  for (auto& e : list) {
-    if (auto* run = std::get_if<json::RawRun>(&e))
-      run->for_each([&](json::RawValue&& v) { out.emplace_back(std::in_place_index<1>, std::move(v)); });
-    else
-      out.push_back(std::move(e));
+// A list built element by element (as the collector builds one) equals the
+// list read from the same elements, and differs from it once one element
+// differs or is added.
+TEST(RawRuns, ListsOfTheSameElementsAreEqual) {
+  using U = AnthropicToolUnion;
+  for (auto& text : lists(kTools, 120, 3)) {
+    json::Scanner sc(text);
+    Path root;
+    std::vector<U> plain;
+    if (!ListCodec<U>::read(TextIn{sc, root, nullptr}, plain)) continue;
+    json::Scanner sc2(text);
+    AnthropicToolUnionList read;
+    ASSERT_TRUE(Codec<AnthropicToolUnionList>::read(TextIn{sc2, root, nullptr}, read)) << text;
+    AnthropicToolUnionList built;
+    for (auto& e : plain) built.push_back(e);
+    EXPECT_EQ(built, read) << text;
+    for (auto extra : {"0", "{}", R"({"name":"f","input_schema":{}})"}) {
+      AnthropicToolUnionList longer = built;
+      longer.emplace_back(std::in_place_type<json::RawValue>, json::RawValue(*json::parse_value(extra)));
+      EXPECT_NE(longer, read) << text << " + " << extra;
+    }
+    if (plain.empty()) continue;
+    plain.back() = U(std::in_place_type<json::RawValue>, json::RawValue::from_canonical("\"other\""));
+    AnthropicToolUnionList changed;
+    for (auto& e : plain) changed.push_back(e);
+    EXPECT_NE(changed, read) << text;
   }
-  return out;
-}
-
-std::string warnings_text(const std::vector<ConversionWarning>& warnings) {
-  std::string out;
-  for (auto& w : warnings) out += " [" + w.field + " " + w.message + "]";
-  return out;
-}
-
-std::string consumed(const AnthropicResponse& response) {
-  std::string out;
-  append_anthropic_response(out, response);
-  auto hub = convert_anthropic_response_to_open_responses(response);
-  out += "\n";
-  append_open_responses_response(out, hub.value);
-  out += warnings_text(hub.warnings) + "\n";
-  for (auto& e : decompose_anthropic_response_to_stream(response).value) {
-    append_anthropic_stream_event(out, e);
-    out += json::to_string(write_anthropic_stream_event(e));
-  }
-  out += json::to_string(decompose_anthropic_response_to_json(response).value);
-  return out;
-}
-
-std::string consumed(const AnthropicRequest& request) {
-  std::string out;
-  append_anthropic_request(out, request);
-  out += json::to_string(write_anthropic_request(request));
-  auto hub = convert_anthropic_request_to_open_responses(request, ConversionConfig{});
-  out += "\n";
-  append_open_responses_request(out, hub.value);
-  return out + warnings_text(hub.warnings);
-}
-
-TEST(RawRuns, ConsumersTakeARunAsItsElements) {
-  std::size_t with_runs = 0;
-  for (auto& content : lists(kBlocks, 120, 3)) {
-    auto parsed = parse_anthropic_response(R"({"id":"m","type":"message","role":"assistant","model":"m","content":)" +
-                                           content + R"(,"usage":{"input_tokens":1,"output_tokens":2}})");
-    if (!parsed) continue;
-    AnthropicResponse apiece = parsed->value;
-    apiece.content = one_apiece(std::move(apiece.content));
-    with_runs += apiece.content.size() != parsed->value.content.size();
-    EXPECT_EQ(consumed(parsed->value), consumed(apiece)) << content;
-  }
-  for (auto& tools : lists(kTools, 120, 4)) {
-    auto parsed = parse_anthropic_request(R"({"model":"m","max_tokens":1,"messages":[],"tools":)" + tools + "}");
-    if (!parsed || !parsed->value.tools) continue;
-    AnthropicRequest apiece = parsed->value;
-    apiece.tools = one_apiece(std::move(*apiece.tools));
-    with_runs += apiece.tools->size() != parsed->value.tools->size();
-    EXPECT_EQ(consumed(parsed->value), consumed(apiece)) << tools;
-  }
-  EXPECT_GT(with_runs, 40u);  // the shapes do hold runs
 }
 
 }  // namespace

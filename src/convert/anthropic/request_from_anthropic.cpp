@@ -163,13 +163,9 @@ ConversionOutput<OpenResponsesRequest> convert_anthropic_request_to_open_respons
   out.reasoning = reasoning_config(request, ctx);
   if (request.tools) {
     std::vector<Tool> tools;
-    tools.reserve(request.tools->size());
-    for (auto& t : *request.tools) {
-      // A run's tools are values that are no objects: the hub has no tool
-      // for any of them.
-      if (std::holds_alternative<json::RawRun>(t)) continue;
+    std::move(*request.tools).for_each([&](AnthropicToolUnion&& t) {
       if (auto converted = open_responses_tool_from_anthropic_tool(std::move(t), ctx)) tools.push_back(std::move(*converted));
-    }
+    });
     out.tools = std::move(tools);
   }
   if (request.tool_choice) out.tool_choice = tool_choice(*request.tool_choice);

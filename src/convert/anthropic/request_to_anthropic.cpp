@@ -183,7 +183,7 @@ Outcome<ConversionOutput<AnthropicRequest>> convert_open_responses_request_to_an
 
   AnthropicRequest out;
   if (request.tools) {
-    std::vector<AnthropicToolUnion> tools;
+    AnthropicToolUnionList tools;
     tools.reserve(request.tools->size());
     for (auto& t : *request.tools)
       if (auto converted = anthropic_tool_from_open_responses_tool(std::move(t), ctx)) tools.push_back(std::move(*converted));

@@ -151,23 +151,19 @@ class BlockWalk {
 }  // namespace
 
 void open_responses_output_from_anthropic_content(OpenResponsesOutputAccumulator& accumulator,
-                                                  std::vector<AnthropicOutputContentBlock>&& content,
+                                                  AnthropicOutputContentBlockList&& content,
                                                   AnthropicConversionContext& ctx) {
   WarningContext& warnings = ctx.warnings;
   BlockWalk walk(accumulator, warnings);
-  // Each block of a run has an index of its own.
   std::size_t i = 0;
-  for (auto& block : content) {
-    const std::uint64_t count = block.run() ? block.run()->count() : 1;
-    for (std::uint64_t k = 0; k < count; ++k, ++i) {
-      warnings.push_warning_path(indexed_segment("content", i));
-      if (auto* known = std::get_if<AnthropicKnownOutputContentBlock>(&block))
-        std::visit([&](auto& b) { walk.block(b); }, static_cast<AnthropicKnownOutputContentBlock::variant&>(*known));
-      else
-        warnings.push_warning("content_block", WarningAction::Dropped, "unknown content block type");
-      warnings.pop_warning_path();
-    }
-  }
+  std::move(content).for_each([&](AnthropicOutputContentBlock&& block) {
+    warnings.push_warning_path(indexed_segment("content", i++));
+    if (auto* known = std::get_if<AnthropicKnownOutputContentBlock>(&block))
+      std::visit([&](auto& b) { walk.block(b); }, static_cast<AnthropicKnownOutputContentBlock::variant&>(*known));
+    else
+      warnings.push_warning("content_block", WarningAction::Dropped, "unknown content block type");
+    warnings.pop_warning_path();
+  });
   walk.finish();
 }
 

@@ -21,7 +21,7 @@ ConversionOutput<OpenResponsesResponse> convert_anthropic_response_to_open_respo
 // left pending are flushed at the end); warnings carry "content[i]". The
 // blocks' texts and values are moved into the items.
 void open_responses_output_from_anthropic_content(OpenResponsesOutputAccumulator& accumulator,
-                                                  std::vector<AnthropicOutputContentBlock>&& content,
+                                                  AnthropicOutputContentBlockList&& content,
                                                   AnthropicConversionContext& ctx);
 
 }  // namespace qx

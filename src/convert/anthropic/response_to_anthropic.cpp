@@ -45,7 +45,7 @@ AnthropicOutputContentBlock text_block(std::string text, std::vector<AnthropicCi
 
 class ItemConversion {
  public:
-  ItemConversion(std::vector<AnthropicOutputContentBlock>& content, AnthropicConversionContext& ctx)
+  ItemConversion(AnthropicOutputContentBlockList& content, AnthropicConversionContext& ctx)
       : content_(content), warnings_(ctx.warnings), options_(ctx.options) {}
 
   void item(OutputItemMessage& m) {
@@ -161,7 +161,7 @@ class ItemConversion {
         static_cast<ContentPart::variant&>(p));
   }
 
-  std::vector<AnthropicOutputContentBlock>& content_;
+  AnthropicOutputContentBlockList& content_;
   WarningContext& warnings_;
   const AnthropicConversionOptions& options_;
 };
