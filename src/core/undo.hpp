@@ -96,24 +96,42 @@ private:
 };
 
 // A text or list that events append to: its length at the start of the call
-// is enough to undo appends; a call that empties or replaces it keeps a copy
-// first.
+// is enough to undo appends. A call that empties or replaces it keeps a copy
+// first; that copy holds what the call appended before, which the length
+// cuts off again.
 template <class T>
 class Grown {
 public:
   void begin(const T& value) noexcept { size_ = value.size(); }
   // The length at the start of the call.
   std::size_t begun_size() const noexcept { return size_; }
-  void keep(const T& value) { saved_.keep(value); }
-  void restore(T& value) noexcept {
-    if (saved_.restore(value)) return;
-    if (value.size() > size_) value.erase(value.begin() + static_cast<std::ptrdiff_t>(size_), value.end());
+  void keep(const T& value) {
+    if (!saved_) saved_.emplace(value);
   }
-  void drop() noexcept { saved_.drop(); }
+  // Empties the member for a call that reads its content and drops it,
+  // without a copy: the content moves to the keep (or, when the call kept it
+  // before, to a scratch place) and the caller reads it there until the call
+  // ends.
+  const T& take(T& value) noexcept {
+    std::optional<T>& to = saved_ ? scratch_ : saved_;
+    to.emplace(std::move(value));
+    value.clear();
+    return *to;
+  }
+  void restore(T& value) noexcept {
+    if (saved_) value = std::move(*saved_);
+    if (value.size() > size_) value.erase(value.begin() + static_cast<std::ptrdiff_t>(size_), value.end());
+    drop();
+  }
+  void drop() noexcept {
+    saved_.reset();
+    scratch_.reset();
+  }
 
 private:
   std::size_t size_ = 0;
-  Saved<T> saved_;
+  std::optional<T> saved_;
+  std::optional<T> scratch_;
 };
 
 }  // namespace qx
