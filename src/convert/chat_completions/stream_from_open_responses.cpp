@@ -82,7 +82,8 @@ void OpenResponsesToChatCompletionsStreamConverter::record_emitted_tool_argument
   // One event grows at most one argument text.
   if (!undo_.grown_arguments) {
     auto found = emitted_arguments_.find(item_id);
-    undo_.grown_arguments.emplace(item_id, found == emitted_arguments_.end() ? std::string::npos : found->second.size());
+    const std::size_t size = found == emitted_arguments_.end() ? std::string::npos : found->second.size();
+    undo_.grown_arguments.emplace(item_id, size);
   }
   emitted_arguments_[item_id] += text;
 }

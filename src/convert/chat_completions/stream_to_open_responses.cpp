@@ -50,8 +50,7 @@ OpenResponsesResponse ChatCompletionsToOpenResponsesStreamConverter::header() co
 }
 
 ChatCompletionsToolCallContext ChatCompletionsToOpenResponsesStreamConverter::tool_call_context() {
-  return {tool_call_accumulators_, next_sequence_number_, next_output_index_, response_id_, completed_items_,
-          warnings_,
+  return {tool_call_accumulators_, next_sequence_number_, next_output_index_, response_id_, completed_items_, warnings_,
           &undo_.tool_calls};
 }
 
