@@ -149,6 +149,7 @@ public:
       }
       if (receiver && !receiver->receive(out, collected->warnings)) {
         impl_ = std::move(before);
+        if (out.size() > size) out.resize(size);
         return failure(output_not_taken_failure());
       }
       return std::move(collected->warnings);

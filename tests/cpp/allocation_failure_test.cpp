@@ -204,6 +204,7 @@ const Case kCases[] = {
     {"recorded/responses-stream-text-basic.jsonl", WireFormat::OpenResponses},
     {"recorded/responses-stream-function-call-args-delta.jsonl", WireFormat::OpenResponses},
     {"recorded/responses-stream-reasoning-summary-trimmed.jsonl", WireFormat::OpenResponses},
+    {"streams/responses-every-item.jsonl", WireFormat::OpenResponses},
     {"recorded/anthropic-stream-thinking-signature.jsonl", WireFormat::AnthropicMessages},
     {"recorded/anthropic-stream-tool-use-input-json-delta.jsonl", WireFormat::AnthropicMessages},
     {"streams/anthropic-every-block.jsonl", WireFormat::AnthropicMessages},
