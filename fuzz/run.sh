@@ -34,7 +34,7 @@ cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)" >/dev/null
 # Seeds: whole payloads; for the stream target, which reads one format per
 # input chosen by its first byte ("0" Open Responses, "1" Chat Completions,
 # "2" Anthropic Messages; "3" to "5" the same with an allocation failure chosen
-# by the next two bytes) and cuts inputs at 4096 bytes, every recorded event
+# by the next two bytes) and cuts inputs at 1024 bytes, every recorded event
 # alone and the events of each stream in runs of consecutive lines below that
 # size, each run once more with a failing allocation.
 rm -rf "$seeds"
@@ -68,7 +68,7 @@ for f in "$recorded"/*.jsonl; do
     n=$((n + 1))
     printf '%s%s' "$fmt" "$line" > "$seeds/stream/$base-$n.json"
     printf '%s' "$line" > "$seeds/json/$base-$n.json"
-    if [ $(( ${#run} + ${#line} + 1 )) -ge 4095 ]; then flush_run; fi
+    if [ $(( ${#run} + ${#line} + 1 )) -ge 1023 ]; then flush_run; fi
     run="$run$line"$'\n'
   done < "$f"
   flush_run
@@ -79,10 +79,14 @@ for t in "${targets[@]}"; do
   corpus=${QX_FUZZ_CORPUS:-build/fuzz-corpus}/$t
   log=build/fuzz-artifacts/$t.log
   mkdir -p "$corpus"
+  # The stream target reads at most 1024 bytes after its one to three
+  # leading bytes; longer inputs would only be cut.
+  own=()
+  [ "$t" = stream ] && own=(-max_len=1027)
   echo "==> fuzzing $t for ${seconds}s"
   if ! ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 "$build/fuzz/fuzz_$t" \
       -max_total_time="$seconds" -timeout=20 -print_final_stats=1 \
-      -artifact_prefix="build/fuzz-artifacts/$t-" "${extra[@]}" "$corpus" "$seeds/$t" >"$log" 2>&1; then
+      -artifact_prefix="build/fuzz-artifacts/$t-" "${own[@]}" "${extra[@]}" "$corpus" "$seeds/$t" >"$log" 2>&1; then
     tail -n 60 "$log" | cut -c 1-600
     echo "fuzz target $t failed: its input is in build/fuzz-artifacts/ (log: $log)" >&2
     exit 1

@@ -8,12 +8,13 @@
 // through the format's collector and both of its stream converters, as a
 // caller feeding that format's stream would.
 //
-// With an odd first byte / 3, the two bytes after it choose a call of the
-// stream (each event, then the end) of one of the three objects and an
-// allocation of that call, which fails with std::bad_alloc (the operator new
-// below counts while armed, so only this target's binary changes); the
-// object must then be as it was before the call: sent again, the call and
-// the rest of the stream give what a run without the failure gives.
+// With an odd first byte / 3, the input checks only this: the two bytes
+// after the first choose a call of the stream (each event, then the end) of
+// one of the three objects and an allocation of that call, which fails with
+// std::bad_alloc (the operator new below counts while armed, so only this
+// target's binary changes); the object must then be as it was before the
+// call: sent again, the call and the rest of the stream give what a run
+// without the failure gives.
 #include <cstdlib>
 #include <memory>
 #include <new>
@@ -23,9 +24,10 @@
 
 namespace {
 
-// Inputs past this size are cut: the events of a stream are small, and
-// seeds of a few consecutive events each (fuzz/run.sh) stay below it.
-constexpr std::size_t kMaxInput = 4096;
+// Inputs past this size are cut, so that each costs little: the events of a
+// stream are small (nine in ten of the recorded ones below 500 bytes), and
+// the seeds of a few consecutive events each (fuzz/run.sh) stay below it.
+constexpr std::size_t kMaxInput = 1024;
 
 struct AllocationHook {
   bool pending = false;
@@ -147,8 +149,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto text = fuzz::as_text(data + skip, std::min(size - skip, kMaxInput));
 
   std::vector<std::string> texts;
-  for (auto line : fuzz::lines(text)) {
-    texts.emplace_back(line);
+  for (auto line : fuzz::lines(text)) texts.emplace_back(line);
+
+  if (inject) {
+    // The stream through one object twice, and nothing else: the checks of
+    // the events and outputs below are the other inputs' work.
+    const int object = call_byte % 3;
+    const std::size_t call = (call_byte / 3) % (texts.size() + 1);
+    const std::size_t allocation = 1 + allocation_byte;
+    fuzz::check_same(transcript(format, object, texts, std::nullopt),
+                     transcript(format, object, texts, std::pair{call, allocation}),
+                     "a call that ran out of memory changed the object");
+    return 0;
+  }
+
+  for (const auto& line : texts) {
     auto written = fuzz::check_event_text_reads_as_value(format, line);
     if (!written) continue;
     auto again = fuzz::read_write_event_text(format, *written);
@@ -156,14 +171,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::check_same(*written, *again, "written event changes when read back");
   }
   fuzz::drive_streams(format, texts);
-
-  if (inject) {
-    const int object = call_byte % 3;
-    const std::size_t call = (call_byte / 3) % (texts.size() + 1);
-    const std::size_t allocation = 1 + allocation_byte;
-    fuzz::check_same(transcript(format, object, texts, std::nullopt),
-                     transcript(format, object, texts, std::pair{call, allocation}),
-                     "a call that ran out of memory changed the object");
-  }
   return 0;
 }
