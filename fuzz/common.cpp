@@ -1,6 +1,7 @@
 #include "common.hpp"
 
 #include <memory>
+#include <optional>
 
 #include "anthropic/events.hpp"
 #include "chat_completions_openai/stream_chunk.hpp"
@@ -65,7 +66,22 @@ std::string an_text(const AnthropicStreamEvent& e) {
 
 }  // namespace
 
-void check_event_text_reads_as_value(WireFormat format, std::string_view text) {
+std::optional<std::string> read_write_event_text(WireFormat format, std::string_view text) {
+  switch (format) {
+    case WireFormat::OpenResponses:
+      if (auto e = read_open_responses_stream_event_text(text)) return or_text(*e);
+      return std::nullopt;
+    case WireFormat::OpenAiChatCompletions:
+      if (auto e = read_chat_completions_stream_chunk_text(text)) return cc_text(*e);
+      return std::nullopt;
+    case WireFormat::AnthropicMessages:
+      if (auto e = read_anthropic_stream_event_text(text)) return an_text(*e);
+      return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> check_event_text_reads_as_value(WireFormat format, std::string_view text) {
   auto value = json::parse_value(text);
   std::string direct, through;
   switch (format) {
@@ -84,6 +100,8 @@ void check_event_text_reads_as_value(WireFormat format, std::string_view text) {
   }
   if (!value) through = "error: " + value.error().text();
   check_same(through, direct, "event read from its text differs from the event read from its value");
+  if (direct.starts_with("error: ")) return std::nullopt;
+  return direct;
 }
 
 namespace {
@@ -107,15 +125,43 @@ void check_reads_back(Kind kind, WireFormat format, const std::string& written, 
 
 namespace {
 
-// The array text a converter appended: each element reads as an event of
-// the target.
-void check_events_of(WireFormat target, const std::string& text, std::string_view what) {
-  auto events = json::parse_value(text);
-  check(events && events->is_array(), what, "output is not a JSON array: " + text);
-  for (const auto& e : events->as_array()) {
-    json::Value again;
-    check(read_write_event(target, e, again), what, json::to_string(e));
+// The element texts of an array the library wrote (compact): split at the
+// commas of its top level; empty when the text is no array.
+std::optional<std::vector<std::string_view>> array_elements(std::string_view text) {
+  if (text.size() < 2 || text.front() != '[' || text.back() != ']') return std::nullopt;
+  std::vector<std::string_view> out;
+  if (text.size() == 2) return out;
+  int depth = 0;
+  bool in_string = false;
+  std::size_t start = 1;
+  for (std::size_t i = 1; i + 1 < text.size(); ++i) {
+    char c = text[i];
+    if (in_string) {
+      if (c == '\\')
+        ++i;
+      else if (c == '"')
+        in_string = false;
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '[' || c == '{') {
+      ++depth;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    } else if (c == ',' && depth == 0) {
+      out.push_back(text.substr(start, i - start));
+      start = i + 1;
+    }
   }
+  out.push_back(text.substr(start, text.size() - 1 - start));
+  return out;
+}
+
+// The array text a converter appended: each element, read from its text,
+// is an event of the target.
+void check_events_of(WireFormat target, const std::string& text, std::string_view what) {
+  auto events = array_elements(text);
+  check(events.has_value(), what, "output is not a JSON array: " + text);
+  for (auto e : *events) check(read_write_event_text(target, e).has_value(), what, e);
 }
 
 void drive_collector(WireFormat format, const std::vector<std::string>& events) {

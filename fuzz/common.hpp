@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -103,8 +104,13 @@ bool read_write_event(WireFormat format, const json::Value& value, json::Value& 
 // response reads back as a response of its format.
 void drive_streams(WireFormat format, const std::vector<std::string>& events);
 
+// Reads one event text as an event of the format (the text road) and writes
+// it back; nothing when the text is not such an event.
+std::optional<std::string> read_write_event_text(WireFormat format, std::string_view text);
+
 // An event read from its text reads as the event read from the JSON value
 // the text holds: the same event written back, or the same error text.
-void check_event_text_reads_as_value(WireFormat format, std::string_view text);
+// Returns the event written back, nothing when it did not read.
+std::optional<std::string> check_event_text_reads_as_value(WireFormat format, std::string_view text);
 
 }  // namespace qx::fuzz

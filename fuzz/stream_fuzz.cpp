@@ -1,31 +1,175 @@
-// Stream events: each line of the text is one event text. Every line is read
-// as an event of each format from its text, which must give what reading the
-// JSON value it holds gives; every line that is JSON is read as an event of
-// each format (an event read and written back reads back as the same value),
-// and the lines go through the collector and every stream converter of each
-// format, as a caller feeding that format's stream would.
+// Stream events of one format per input: the first byte chooses the source
+// format (its value modulo 3: 0 Open Responses, 1 Chat Completions, 2
+// Anthropic Messages) and whether an allocation fails (below); each line of
+// the rest is one event text, the whole cut at kMaxInput bytes so that every
+// input stays cheap. Every line is read as an event of the format from its
+// text, which must give what reading the JSON value it holds gives; an event
+// that reads, written back, reads back as the same event; and the lines go
+// through the format's collector and both of its stream converters, as a
+// caller feeding that format's stream would.
+//
+// With an odd first byte / 3, the input checks only this: the two bytes
+// after the first choose a call of the stream (each event, then the end) of
+// one of the three objects and an allocation of that call, which fails with
+// std::bad_alloc (the operator new below counts while armed, so only this
+// target's binary changes); the object must then be as it was before the
+// call: sent again, the call and the rest of the stream give what a run
+// without the failure gives.
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <optional>
+
 #include "common.hpp"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  using namespace qx;
-  std::vector<std::string> texts;
-  std::vector<json::Value> events;
-  for (auto line : fuzz::lines(fuzz::as_text(data, size))) {
-    texts.emplace_back(line);
-    auto value = json::parse_value(line);
-    if (value) events.push_back(std::move(*value));
+namespace {
+
+// Inputs past this size are cut, so that each costs little: the events of a
+// stream are small (nine in ten of the recorded ones below 500 bytes), and
+// the seeds of a few consecutive events each (fuzz/run.sh) stay below it.
+constexpr std::size_t kMaxInput = 1024;
+
+struct AllocationHook {
+  bool pending = false;
+  bool armed = false;
+  std::size_t count = 0;
+  std::size_t fail_at = 0;
+};
+AllocationHook hook;
+
+void* allocate(std::size_t size) {
+  if (hook.armed && ++hook.count == hook.fail_at) throw std::bad_alloc();
+  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  throw std::bad_alloc();
+}
+
+}  // namespace
+
+void* operator new(std::size_t size) { return allocate(size); }
+void* operator new[](std::size_t size) { return allocate(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  try {
+    return allocate(size);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
   }
-  for (auto format : fuzz::kFormats) {
-    for (const auto& t : texts) fuzz::check_event_text_reads_as_value(format, t);
-    for (const auto& e : events) {
-      json::Value written;
-      if (!fuzz::read_write_event(format, e, written)) continue;
-      json::Value again;
-      fuzz::check(fuzz::read_write_event(format, written, again), "written event does not read back",
-                  json::to_string(written));
-      fuzz::check_same(json::to_string(written), json::to_string(again), "written event changes when read back");
+}
+void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+
+namespace {
+
+using namespace qx;
+
+// One library call, under the hook when a failure is pending.
+template <class F>
+auto library_call(F&& f) {
+  struct Disarm {
+    ~Disarm() { hook.armed = false; }
+  } disarm;
+  hook.armed = std::exchange(hook.pending, false);
+  hook.count = 0;
+  return f();
+}
+
+std::string failure_text(const ConversionFailure& f) {
+  return "error " + std::to_string(static_cast<int>(f.kind)) + ": " + f.message;
+}
+
+// Every call's output, the final output and the warnings of one object over
+// the stream; with `fail` = {call, N}, the Nth allocation of that call fails
+// and the call is sent again. `object` 0 is the collector, 1 and 2 the
+// converters to the other two formats.
+std::string transcript(WireFormat source, int object, const std::vector<std::string>& events,
+                       std::optional<std::pair<std::size_t, std::size_t>> fail) {
+  std::unique_ptr<ResponseCollector> collector;
+  std::unique_ptr<StreamConverter> converter;
+  if (object == 0) {
+    collector = std::move(*api::make_collector(source));
+  } else {
+    WireFormat target = fuzz::kFormats[(static_cast<int>(source) + object) % 3];
+    converter = std::move(*api::make_stream_converter(source, target));
+  }
+  auto one = [&](std::size_t i) -> std::string {
+    std::string out;
+    if (i < events.size()) {
+      if (collector) {
+        auto st = library_call([&] { return collector->feed(events[i]); });
+        return st ? "fed" : failure_text(st.error());
+      }
+      auto st = library_call([&] { return converter->transform(events[i], out); });
+      return st ? out : failure_text(st.error());
     }
-    fuzz::drive_streams(format, texts);
+    if (collector) {
+      auto warnings = library_call([&] { return collector->finalize(out); });
+      if (!warnings) return failure_text(warnings.error());
+      std::string text = out + "\n";
+      append_warnings(text, std::move(*warnings));
+      return text;
+    }
+    auto st = library_call([&] { return converter->flush(out); });
+    std::string text = (st ? out : failure_text(st.error())) + "\n";
+    append_warnings(text, converter->take_warnings());
+    return text;
+  };
+  std::string all;
+  for (std::size_t i = 0; i <= events.size(); ++i) {
+    if (fail && fail->first == i) {
+      hook = {.pending = true, .armed = false, .count = 0, .fail_at = fail->second};
+      try {
+        all += one(i) + "\n";
+        continue;
+      } catch (const std::bad_alloc&) {
+      }
+    }
+    all += one(i) + "\n";
   }
+  return all;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  const WireFormat format = fuzz::kFormats[data[0] % 3];
+  const bool inject = (data[0] / 3) % 2 == 1;
+  std::size_t skip = 1;
+  std::uint8_t call_byte = 0, allocation_byte = 0;
+  if (inject) {
+    if (size < 3) return 0;
+    call_byte = data[1];
+    allocation_byte = data[2];
+    skip = 3;
+  }
+  auto text = fuzz::as_text(data + skip, std::min(size - skip, kMaxInput));
+
+  std::vector<std::string> texts;
+  for (auto line : fuzz::lines(text)) texts.emplace_back(line);
+
+  if (inject) {
+    // The stream through one object twice, and nothing else: the checks of
+    // the events and outputs below are the other inputs' work.
+    const int object = call_byte % 3;
+    const std::size_t call = (call_byte / 3) % (texts.size() + 1);
+    const std::size_t allocation = 1 + allocation_byte;
+    fuzz::check_same(transcript(format, object, texts, std::nullopt),
+                     transcript(format, object, texts, std::pair{call, allocation}),
+                     "a call that ran out of memory changed the object");
+    return 0;
+  }
+
+  for (const auto& line : texts) {
+    auto written = fuzz::check_event_text_reads_as_value(format, line);
+    if (!written) continue;
+    auto again = fuzz::read_write_event_text(format, *written);
+    fuzz::check(again.has_value(), "written event does not read back", *written);
+    fuzz::check_same(*written, *again, "written event changes when read back");
+  }
+  fuzz::drive_streams(format, texts);
   return 0;
 }

@@ -184,6 +184,40 @@ bool bind_event_argument(PyObject* const* args, Py_ssize_t nargs, PyObject* kwna
 
 constexpr const char* kConverterName = "PyStreamConverter";
 
+// Makes the str of a call's output before the call takes effect, so that a
+// str that cannot be made (no memory, text that is not UTF-8) leaves the
+// converter or collector as it was. `result` holds the str, or nullptr with
+// the error set.
+struct StrReceiver final : OutputReceiver {
+  explicit StrReceiver(std::string_view prefix) : failure_prefix(prefix) {}
+  bool receive(std::string& out) override {
+    result = str_from_text(out, failure_prefix);
+    return result != nullptr;
+  }
+  std::string_view failure_prefix;
+  PyObject* result = nullptr;
+};
+
+struct EnvelopeReceiver final : ResponseReceiver {
+  explicit EnvelopeReceiver(std::string_view prefix) : failure_prefix(prefix) {}
+  bool receive(std::string& out, std::vector<ConversionWarning>& warnings) override {
+    result = finish_envelope(out, std::move(warnings), failure_prefix);
+    return result != nullptr;
+  }
+  std::string_view failure_prefix;
+  PyObject* result = nullptr;
+};
+
+// The result of a call given a receiver: its str, or nullptr with the
+// error set (the receiver's own, or the library's failure).
+template <class R, class T>
+PyObject* received(R& receiver, Outcome<T>&& outcome) {
+  if (receiver.result) return receiver.result;
+  if (PyErr_Occurred()) return nullptr;
+  if (!outcome) return raise_conversion_error(std::move(outcome.error()));
+  return raise_internal_fault("the output was not taken");
+}
+
 PyObject* transform_json_str(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
   return guarded([&]() -> PyObject* {
     PyObject* event_arg = nullptr;
@@ -194,8 +228,8 @@ PyObject* transform_json_str(PyObject* self, PyObject* const* args, Py_ssize_t n
     if (!take_text(event_arg, "event_json", event)) return nullptr;
     std::string out;
     reserve_events(out, event.size());
-    if (auto st = borrow.state().transform(event, out); !st) return raise_conversion_error(std::move(st.error()));
-    return str_from_text(out, "failed to encode stream output: ");
+    StrReceiver receiver("failed to encode stream output: ");
+    return received(receiver, borrow.state().transform(event, out, &receiver));
   });
 }
 
@@ -205,8 +239,8 @@ PyObject* flush_json_str(PyObject* self, PyObject*) {
     if (!borrow) return nullptr;
     std::string out;
     reserve_events(out, 0);
-    if (auto st = borrow.state().flush(out); !st) return raise_conversion_error(std::move(st.error()));
-    return str_from_text(out, "failed to encode stream flush output: ");
+    StrReceiver receiver("failed to encode stream flush output: ");
+    return received(receiver, borrow.state().flush(out, &receiver));
   });
 }
 
@@ -262,9 +296,8 @@ PyObject* finalize_json_str(PyObject* self, PyObject*) {
     if (!borrow) return nullptr;
     std::string out;
     begin_envelope(out, 0);
-    auto warnings = borrow.state().finalize(out);
-    if (!warnings) return raise_conversion_error(std::move(warnings.error()));
-    return finish_envelope(out, std::move(*warnings), "failed to encode collector result: ");
+    EnvelopeReceiver receiver("failed to encode collector result: ");
+    return received(receiver, borrow.state().finalize(out, &receiver));
   });
 }
 

@@ -1,5 +1,7 @@
 #include "anthropic/collect.hpp"
 
+#include <cstddef>
+#include <tuple>
 #include <type_traits>
 #include <utility>
 
@@ -30,6 +32,7 @@ Outcome<void> AnthropicCollector::feed(Event&& event) {
       [&](auto& e) {
         using E = std::decay_t<decltype(e)>;
         if constexpr (std::is_same_v<E, AnthropicMessageStartEvent>) {
+          undo_.message.keep(message_);
           message_ = std::move(e.message);
         } else if constexpr (std::is_same_v<E, AnthropicContentBlockStartEvent>) {
           finish_active_block();
@@ -39,6 +42,8 @@ Outcome<void> AnthropicCollector::feed(Event&& event) {
         } else if constexpr (std::is_same_v<E, AnthropicContentBlockStopEvent>) {
           finish_active_block();
         } else if constexpr (std::is_same_v<E, AnthropicMessageDeltaEvent>) {
+          undo_.delta_stop_sequence.keep(delta_stop_sequence_);
+          if (e.usage) undo_.delta_usage.keep(delta_usage_);
           delta_stop_reason_ = e.delta.stop_reason;
           delta_stop_sequence_ = std::move(e.delta.stop_sequence);
           if (e.usage) delta_usage_ = std::move(e.usage);
@@ -59,11 +64,12 @@ Outcome<void> AnthropicCollector::feed(Event&& event) {
 void AnthropicCollector::start_block(AnthropicOutputContentBlock&& block) {
   auto* known = std::get_if<AnthropicKnownOutputContentBlock>(&block);
   if (!known) {
-    // Kept as read (the list packs one that is no object, as a list of
-    // blocks read from text does).
+    // Kept as read: one that is no object joins the run at the end, as in
+    // a list of blocks read from text.
     finished_.push_back(std::move(block));
     return;
   }
+  undo_.active.keep(active_);
   std::visit(
       [&](auto& b) {
         using B = std::decay_t<decltype(b)>;
@@ -145,6 +151,7 @@ json::RawValue AnthropicCollector::parse_input(std::string&& input_json, std::st
 
 void AnthropicCollector::finish_active_block() {
   if (!active_) return;
+  undo_.active.keep(active_);
   ActiveBlock block = std::move(*active_);
   active_.reset();
   AnthropicKnownOutputContentBlock done = std::visit(
@@ -168,6 +175,76 @@ void AnthropicCollector::finish_active_block() {
       },
       block);
   finished_.push_back(std::move(done));
+}
+
+namespace {
+
+// The lengths of the two parts of an active block that deltas append to.
+std::pair<std::size_t, std::size_t> growing_sizes(const AnthropicCollector::ActiveBlock& block) {
+  return std::visit(
+      [](const auto& b) -> std::pair<std::size_t, std::size_t> {
+        using B = std::decay_t<decltype(b)>;
+        if constexpr (std::is_same_v<B, AnthropicCollector::TextBlock>)
+          return {b.text.size(), b.citations.size()};
+        else if constexpr (std::is_same_v<B, AnthropicCollector::ThinkingBlock>)
+          return {b.thinking.size(), b.signature.size()};
+        else
+          return {b.input_json.size(), 0};
+      },
+      block);
+}
+
+void cut_back(std::string& s, std::size_t size) noexcept {
+  if (s.size() > size) s.resize(size);
+}
+
+}  // namespace
+
+void AnthropicCollector::begin_call() noexcept {
+  undo_.lifecycle = lifecycle_;
+  undo_.delta_stop_reason = delta_stop_reason_;
+  undo_.message_stop_received = message_stop_received_;
+  undo_.finished = finished_.mark();
+  undo_.warnings.begin(warnings_);
+  if (active_) std::tie(undo_.active_sizes[0], undo_.active_sizes[1]) = growing_sizes(*active_);
+}
+
+void AnthropicCollector::commit_call() noexcept {
+  undo_.message.drop();
+  undo_.delta_usage.drop();
+  undo_.delta_stop_sequence.drop();
+  undo_.active.drop();
+}
+
+void AnthropicCollector::roll_back_call() noexcept {
+  lifecycle_ = undo_.lifecycle;
+  delta_stop_reason_ = undo_.delta_stop_reason;
+  message_stop_received_ = undo_.message_stop_received;
+  undo_.message.restore(message_);
+  undo_.delta_usage.restore(delta_usage_);
+  undo_.delta_stop_sequence.restore(delta_stop_sequence_);
+  finished_.cut_back(undo_.finished);
+  undo_.warnings.restore(warnings_);
+  // An active block that the call replaced or finished comes back whole;
+  // else only deltas grew it.
+  if (!undo_.active.restore(active_) && active_) {
+    std::visit(
+        [&](auto& b) {
+          using B = std::decay_t<decltype(b)>;
+          if constexpr (std::is_same_v<B, TextBlock>) {
+            cut_back(b.text, undo_.active_sizes[0]);
+            if (b.citations.size() > undo_.active_sizes[1])
+              b.citations.erase(b.citations.begin() + static_cast<std::ptrdiff_t>(undo_.active_sizes[1]),
+                                b.citations.end());
+          } else if constexpr (std::is_same_v<B, ThinkingBlock>) {
+            cut_back(b.thinking, undo_.active_sizes[0]);
+            cut_back(b.signature, undo_.active_sizes[1]);
+          } else {
+            cut_back(b.input_json, undo_.active_sizes[0]);
+          }
+        },
+        *active_);
+  }
 }
 
 Outcome<ConversionOutput<AnthropicResponse>> AnthropicCollector::finalize() {

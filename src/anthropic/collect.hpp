@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/collector.hpp"
+#include "core/undo.hpp"
 #include "anthropic/events.hpp"
 #include "anthropic/response.hpp"
 #include "core/warning.hpp"
@@ -47,6 +48,11 @@ class AnthropicCollector {
   };
   using ActiveBlock = std::variant<TextBlock, ToolUseBlock, ThinkingBlock, ServerToolUseBlock>;
 
+  // A feed takes effect whole or not at all (core/undo.hpp).
+  void begin_call() noexcept;
+  void commit_call() noexcept;
+  void roll_back_call() noexcept;
+
  private:
   void start_block(AnthropicOutputContentBlock&& block);
   void apply_delta(AnthropicStreamDelta&& delta);
@@ -66,6 +72,24 @@ class AnthropicCollector {
   std::optional<ActiveBlock> active_;
   std::vector<ConversionWarning> warnings_;
   bool message_stop_received_ = false;
+
+  // What a feed changed, for its undoing: the small members whole, the
+  // others copied before a change, where the finished blocks ended (their
+  // last run included, which an unknown block may join), and the lengths of
+  // the active block's two growing parts (text and citations, input,
+  // thinking and signature).
+  struct Undo {
+    CollectorLifecycle lifecycle;
+    std::optional<AnthropicStopReason> delta_stop_reason;
+    bool message_stop_received = false;
+    Saved<std::optional<AnthropicResponse>> message;
+    Saved<std::optional<AnthropicUsage>> delta_usage;
+    Saved<std::optional<std::string>> delta_stop_sequence;
+    AnthropicOutputContentBlockList::Mark finished;
+    Saved<std::optional<ActiveBlock>> active;
+    std::size_t active_sizes[2] = {0, 0};
+    Grown<std::vector<ConversionWarning>> warnings;
+  } undo_;
 };
 
 // The collector behind the text interface, empty.

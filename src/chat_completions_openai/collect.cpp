@@ -68,6 +68,7 @@ void ChatCompletionsCollector::add_tool_call_delta(ChatCompletionsStreamToolCall
   using Kind = ChatCompletionsCollectedToolCall::Kind;
   if (auto found = tool_calls_.find(delta.index); found != tool_calls_.end()) {
     auto& entry = found->second;
+    undo_.tool_calls.emplace_back(delta.index, entry.text.size());
     if (entry.kind == Kind::Function) {
       if (delta.function) append_if(entry.text, delta.function->arguments);
     } else if (delta.custom) {
@@ -104,7 +105,48 @@ void ChatCompletionsCollector::add_tool_call_delta(ChatCompletionsStreamToolCall
         .message = "unknown tool_call type '" + type + "' at index " + std::to_string(delta.index) + ", dropped"});
     return;
   }
+  undo_.tool_calls.emplace_back(delta.index, std::string::npos);
   tool_calls_.emplace(delta.index, std::move(entry));
+}
+
+void ChatCompletionsCollector::begin_call() noexcept {
+  undo_.small = small_state();
+  undo_.had_header = id_.has_value();
+  undo_.had_role = role_.has_value();
+  undo_.content.begin(content_);
+  undo_.reasoning.begin(reasoning_);
+  undo_.refusal.begin(refusal_);
+  undo_.warnings.begin(warnings_);
+  undo_.tool_calls.clear();
+}
+
+void ChatCompletionsCollector::commit_call() noexcept {}
+
+void ChatCompletionsCollector::roll_back_call() noexcept {
+  small_state() = undo_.small;
+  if (!undo_.had_header) {
+    id_.reset();
+    object_.reset();
+    model_.reset();
+    system_fingerprint_.reset();
+    service_tier_.reset();
+  }
+  if (!undo_.had_role) role_.reset();
+  undo_.content.restore(content_);
+  undo_.reasoning.restore(reasoning_);
+  undo_.refusal.restore(refusal_);
+  undo_.warnings.restore(warnings_);
+  // Latest first, so a call that added a tool call and then appended to it
+  // ends by removing it.
+  for (auto it = undo_.tool_calls.rbegin(); it != undo_.tool_calls.rend(); ++it) {
+    auto found = tool_calls_.find(it->first);
+    if (found == tool_calls_.end()) continue;
+    if (it->second == std::string::npos)
+      tool_calls_.erase(found);
+    else
+      found->second.text.resize(it->second);
+  }
+  undo_.tool_calls.clear();
 }
 
 Outcome<ConversionOutput<ChatCompletionsOpenAiResponse>> ChatCompletionsCollector::finalize() {

@@ -12,9 +12,12 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "core/collector.hpp"
+#include "core/undo.hpp"
 #include "chat_completions_openai/response.hpp"
 #include "chat_completions_openai/stream_chunk.hpp"
 #include "core/warning.hpp"
@@ -47,8 +50,16 @@ public:
   // The first call finishes the collector, whether it succeeds or fails.
   Outcome<ConversionOutput<Response>> finalize();
 
+  // A feed takes effect whole or not at all (core/undo.hpp).
+  void begin_call() noexcept;
+  void commit_call() noexcept;
+  void roll_back_call() noexcept;
+
 private:
   void add_tool_call_delta(ChatCompletionsStreamToolCall&& delta);
+  auto small_state() noexcept {
+    return std::tie(lifecycle_, created_, usage_, finish_seen_, choices_warned_, logprobs_warned_, finish_reason_);
+  }
 
   CollectorLifecycle lifecycle_;
   std::optional<std::uint64_t> created_;
@@ -68,6 +79,21 @@ private:
   bool choices_warned_ = false;
   bool logprobs_warned_ = false;
   std::optional<ChatCompletionsFinishReason> finish_reason_;
+
+  // What a feed changed, for its undoing: the small members whole, the
+  // header and role (set once, so set by this call when absent at its
+  // start), the lengths of the texts, and each tool call it touched with the
+  // length of its text (npos: added by this call).
+  struct Undo {
+    std::tuple<CollectorLifecycle, std::optional<std::uint64_t>, std::optional<ChatCompletionsUsage>, bool, bool,
+               bool, std::optional<ChatCompletionsFinishReason>>
+        small;
+    bool had_header = false;
+    bool had_role = false;
+    Grown<std::string> content, reasoning, refusal;
+    Grown<std::vector<ConversionWarning>> warnings;
+    std::vector<std::pair<std::uint32_t, std::size_t>> tool_calls;
+  } undo_;
 };
 
 // The collector behind the text interface, empty.

@@ -7,15 +7,30 @@
 #include <concepts>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
 #include "core/format.hpp"
 #include "json/value.hpp"
 #include "core/stream_converter.hpp"
+#include "core/undo.hpp"
 #include "core/warning.hpp"
 
 namespace qx {
+
+// What the caller does with a finalized response before the collector is
+// finished: the binding writes the warnings after the response and turns the
+// whole into its own object here.
+class ResponseReceiver {
+public:
+  // Takes the response text and the warnings; false when it cannot, which
+  // fails the call (the receiver keeps its own account of why).
+  virtual bool receive(std::string& out, std::vector<ConversionWarning>& warnings) = 0;
+
+protected:
+  ~ResponseReceiver() = default;
+};
 
 class ResponseCollector {
 public:
@@ -23,13 +38,20 @@ public:
 
   // Adds one event, as JSON text. Text that is not one JSON value, or a
   // value that is not an event of the format, fails with SchemaValidation
-  // (before the collector's state is consulted) and changes nothing.
+  // (before the collector's state is consulted) and changes nothing. A feed
+  // that runs out of memory (std::bad_alloc) leaves the collector as it was.
   virtual Outcome<void> feed(std::string_view event) = 0;
   // Builds the response from everything fed, appends its JSON text to `out`
   // and returns every warning of the collection, those recorded while
-  // feeding first. The first call finishes the collector, whether it
-  // succeeds or fails; on failure `out` is left as it was.
-  virtual Outcome<std::vector<ConversionWarning>> finalize(std::string& out) = 0;
+  // feeding first; `receiver` (when given) takes both before the collector is
+  // finished. The first call that fails for a reason of the stream (nothing
+  // fed, a response that cannot be written) or succeeds finishes the
+  // collector; one that runs out of memory (std::bad_alloc) or whose output
+  // the receiver does not take leaves it as it was, able to finalize again.
+  // On failure `out` is left as it was.
+  virtual Outcome<std::vector<ConversionWarning>> finalize(std::string& out, ResponseReceiver* receiver) = 0;
+
+  Outcome<std::vector<ConversionWarning>> finalize(std::string& out) { return finalize(out, nullptr); }
 };
 
 // The failures every collector shares once finished or when never fed.
@@ -93,24 +115,49 @@ public:
   template <class... Args>
   explicit TypedResponseCollector(Args&&... args) : impl_(std::forward<Args>(args)...) {}
 
+  using ResponseCollector::finalize;
+
+  // A failure that the collector returns is its own rule and stands (an
+  // Anthropic error event counts as received); running out of memory leaves
+  // the collector as it was (core/undo.hpp).
   Outcome<void> feed(std::string_view event) override {
     auto typed = stream_detail::as_outcome(Impl::read_event(event));
     if (!typed) return failure(std::move(typed.error()));
-    return impl_.feed(std::move(*typed));
+    CallScope call(impl_);
+    auto fed = impl_.feed(std::move(*typed));
+    call.commit();
+    return fed;
   }
 
   // A response that cannot be written fails with SchemaValidation and its
-  // warnings are discarded.
-  Outcome<std::vector<ConversionWarning>> finalize(std::string& out) override {
-    auto collected = impl_.finalize();
-    if (!collected) return failure(std::move(collected.error()));
+  // warnings are discarded. Finalizing hands nearly all the collected
+  // content over to the response, so a copy of the collector is taken first
+  // and put back when the call runs out of memory or its output is not
+  // taken: one copy per stream, as much as noting each piece as it moves
+  // would copy.
+  Outcome<std::vector<ConversionWarning>> finalize(std::string& out, ResponseReceiver* receiver) override {
+    static_assert(std::is_nothrow_move_assignable_v<Impl>);
     const std::size_t size = out.size();
-    auto written = stream_detail::run_writer([&] { return Impl::write_response(out, collected->value); });
-    if (!written) {
+    Impl before = impl_;
+    try {
+      auto collected = impl_.finalize();
+      if (!collected) return failure(std::move(collected.error()));
+      auto written = stream_detail::run_writer([&] { return Impl::write_response(out, collected->value); });
+      if (!written) {
+        out.resize(size);
+        return failure(std::move(written.error()));
+      }
+      if (receiver && !receiver->receive(out, collected->warnings)) {
+        impl_ = std::move(before);
+        if (out.size() > size) out.resize(size);
+        return failure(output_not_taken_failure());
+      }
+      return std::move(collected->warnings);
+    } catch (...) {
+      impl_ = std::move(before);
       out.resize(size);
-      return failure(std::move(written.error()));
+      throw;
     }
-    return std::move(collected->warnings);
   }
 
   Impl& impl() { return impl_; }

@@ -16,26 +16,53 @@
 #include <vector>
 
 #include "core/format.hpp"
+#include "core/undo.hpp"
 #include "json/value.hpp"
 #include "core/warning.hpp"
 
 namespace qx {
+
+// What the caller does with a call's output before the call takes effect:
+// the binding turns the text into its own object here, so that a failure to
+// do so (no memory, text it refuses) fails the call with the converter or
+// collector as it was.
+class OutputReceiver {
+public:
+  // Takes the output text; false when it cannot, which fails the call (the
+  // receiver keeps its own account of why).
+  virtual bool receive(std::string& out) = 0;
+
+protected:
+  ~OutputReceiver() = default;
+};
+
+// The failure a call returns when its receiver did not take the output.
+inline ConversionFailure output_not_taken_failure() {
+  return ConversionFailure::internal("the caller did not take the output");
+}
 
 class StreamConverter {
 public:
   virtual ~StreamConverter();
 
   // One input event, as JSON text, to the output events it produces now
-  // (possibly none), appended to `out` as one JSON array. Text that is not
-  // one JSON value, or a value that is not an event of the source format,
-  // fails with SchemaValidation and leaves the state unchanged. On failure
-  // `out` may hold a part of the array; the caller discards it.
-  virtual Outcome<void> transform(std::string_view event, std::string& out) = 0;
-  // End of input: the output events still owed, appended as for transform.
-  virtual Outcome<void> flush(std::string& out) = 0;
+  // (possibly none), appended to `out` as one JSON array and then handed to
+  // `receiver` (when given). Text that is not one JSON value, or a value that
+  // is not an event of the source format, fails with SchemaValidation. A call
+  // takes effect whole or not at all: when it fails, returning a failure or
+  // throwing std::bad_alloc, the converter is as it was before the call (see
+  // core/undo.hpp). On failure `out` may hold a part of the array; the caller
+  // discards it.
+  virtual Outcome<void> transform(std::string_view event, std::string& out, OutputReceiver* receiver) = 0;
+  // End of input: the output events still owed, appended as for transform,
+  // whole or not at all as well.
+  virtual Outcome<void> flush(std::string& out, OutputReceiver* receiver) = 0;
   // Every warning recorded since the last call, in recorded order; the
   // converter's list is left empty.
   virtual std::vector<ConversionWarning> take_warnings() = 0;
+
+  Outcome<void> transform(std::string_view event, std::string& out) { return transform(event, out, nullptr); }
+  Outcome<void> flush(std::string& out) { return flush(out, nullptr); }
 };
 
 namespace stream_detail {
@@ -104,7 +131,9 @@ Outcome<void> append_events(std::string& out, std::vector<Event>&& events) {
 //   static write_event(std::string&, OutputEvent&&) -> void, json::Status or Outcome<void>
 //   take_warnings()                                 -> std::vector<ConversionWarning>
 // read_event reads the event's JSON text with the outcome of reading the JSON
-// value it holds; write_event appends the event's JSON text.
+// value it holds; write_event appends the event's JSON text. A stage that
+// undoes its calls (core/undo.hpp) has each transform and flush taken whole
+// or not at all.
 template <class S>
 concept StreamStage = requires(S s, std::string_view text, std::string& buffer, typename S::InputEvent in,
                                typename S::OutputEvent out) {
@@ -122,19 +151,24 @@ public:
   template <class... Args>
   explicit SingleStageStreamConverter(Args&&... args) : stage_(std::forward<Args>(args)...) {}
 
-  Outcome<void> transform(std::string_view event, std::string& out) override {
+  using StreamConverter::flush;
+  using StreamConverter::transform;
+
+  Outcome<void> transform(std::string_view event, std::string& out, OutputReceiver* receiver) override {
     // Reading comes first, so a bad event never reaches the state.
     auto typed = stream_detail::as_outcome(Stage::read_event(event));
     if (!typed) return failure(std::move(typed.error()));
+    CallScope call(stage_);
     auto produced = stage_.transform(std::move(*typed));
     if (!produced) return failure(std::move(produced.error()));
-    return stream_detail::append_events<Stage>(out, std::move(*produced));
+    return finish_call(call, out, receiver, std::move(*produced));
   }
 
-  Outcome<void> flush(std::string& out) override {
+  Outcome<void> flush(std::string& out, OutputReceiver* receiver) override {
+    CallScope call(stage_);
     auto produced = stage_.flush();
     if (!produced) return failure(std::move(produced.error()));
-    return stream_detail::append_events<Stage>(out, std::move(*produced));
+    return finish_call(call, out, receiver, std::move(*produced));
   }
 
   std::vector<ConversionWarning> take_warnings() override { return stage_.take_warnings(); }
@@ -142,6 +176,16 @@ public:
   Stage& stage() { return stage_; }
 
 private:
+  // Writes the events and hands them over; only then does the call take
+  // effect.
+  Outcome<void> finish_call(CallScope<Stage>& call, std::string& out, OutputReceiver* receiver,
+                            std::vector<typename Stage::OutputEvent>&& events) {
+    if (auto st = stream_detail::append_events<Stage>(out, std::move(events)); !st) return st;
+    if (receiver && !receiver->receive(out)) return failure(output_not_taken_failure());
+    call.commit();
+    return {};
+  }
+
   Stage stage_;
 };
 
@@ -154,22 +198,29 @@ public:
   ChainedStreamConverter() = default;
   ChainedStreamConverter(Stage1 first, Stage2 second) : first_(std::move(first)), second_(std::move(second)) {}
 
-  // The first failure of either stage ends the call: stage 1 keeps the advance
-  // it made, stage 2 keeps what the hub events before the failing one did, and
-  // everything produced in this call is discarded.
-  Outcome<void> transform(std::string_view event, std::string& text) override {
+  using StreamConverter::flush;
+  using StreamConverter::transform;
+
+  // The first failure of either stage ends the call, and everything produced
+  // in it is discarded. Stages that undo their calls (core/undo.hpp) are then
+  // both as they were before it; a stage that does not keeps the advance it
+  // made (stage 1 its own, stage 2 what the hub events before the failing
+  // one did).
+  Outcome<void> transform(std::string_view event, std::string& text, OutputReceiver* receiver) override {
     auto typed = stream_detail::as_outcome(Stage1::read_event(event));
     if (!typed) return failure(std::move(typed.error()));
+    CallScope call(first_, second_);
     auto hub = first_.transform(std::move(*typed));
     if (!hub) return failure(std::move(hub.error()));
     std::vector<typename Stage2::OutputEvent> out;
     if (auto st = pass_through(std::move(*hub), out); !st) return failure(std::move(st.error()));
-    return stream_detail::append_events<Stage2>(text, std::move(out));
+    return finish_call(call, text, receiver, std::move(out));
   }
 
   // Stage 1's end of stream goes through stage 2 in order, then stage 2's own
   // end of stream follows.
-  Outcome<void> flush(std::string& text) override {
+  Outcome<void> flush(std::string& text, OutputReceiver* receiver) override {
+    CallScope call(first_, second_);
     auto hub = first_.flush();
     if (!hub) return failure(std::move(hub.error()));
     std::vector<typename Stage2::OutputEvent> out;
@@ -177,7 +228,7 @@ public:
     auto tail = second_.flush();
     if (!tail) return failure(std::move(tail.error()));
     for (auto& e : *tail) out.push_back(std::move(e));
-    return stream_detail::append_events<Stage2>(text, std::move(out));
+    return finish_call(call, text, receiver, std::move(out));
   }
 
   // Stage 1's warnings, then stage 2's, each in recorded order.
@@ -193,6 +244,14 @@ public:
   Stage2& second() { return second_; }
 
 private:
+  Outcome<void> finish_call(CallScope<Stage1, Stage2>& call, std::string& text, OutputReceiver* receiver,
+                            std::vector<typename Stage2::OutputEvent>&& events) {
+    if (auto st = stream_detail::append_events<Stage2>(text, std::move(events)); !st) return st;
+    if (receiver && !receiver->receive(text)) return failure(output_not_taken_failure());
+    call.commit();
+    return {};
+  }
+
   Outcome<void> pass_through(std::vector<typename Stage1::OutputEvent>&& hub,
                              std::vector<typename Stage2::OutputEvent>& out) {
     for (auto& e : hub) {

@@ -1,6 +1,7 @@
 // Warnings: what a conversion dropped, changed or added, with where.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -47,6 +48,20 @@ public:
 
   const std::vector<ConversionWarning>& warnings() const { return warnings_; }
   std::vector<ConversionWarning> take_warnings() { return std::exchange(warnings_, {}); }
+
+  // The lengths of the warning list and of the path stack. A call that fails
+  // goes back to the mark taken at its start: within a call both only grow
+  // (a segment pushed is popped before the call returns), so cutting them
+  // back drops exactly what the call added.
+  struct Mark {
+    std::size_t warnings = 0;
+    std::size_t path = 0;
+  };
+  Mark mark() const noexcept { return {warnings_.size(), path_.size()}; }
+  void roll_back(Mark m) noexcept {
+    if (warnings_.size() > m.warnings) warnings_.erase(warnings_.begin() + m.warnings, warnings_.end());
+    if (path_.size() > m.path) path_.erase(path_.begin() + m.path, path_.end());
+  }
 
 private:
   std::vector<ConversionWarning> warnings_;

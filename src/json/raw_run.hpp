@@ -50,6 +50,11 @@ public:
 
   std::uint64_t count() const { return count_; }
   const std::string& joined() const { return joined_; }
+  // Cuts the run back to its first `count` elements, `bytes` of text.
+  void cut_back(std::size_t bytes, std::uint64_t count) noexcept {
+    joined_.erase(bytes);
+    count_ = count;
+  }
 
   // Calls f(RawValue&&) with each element in order, one at a time.
   template <class F>
@@ -148,6 +153,27 @@ public:
   template <class E, class R>
   void for_each_part(E&& element, R&& run) const {
     walk(*this, element, [&](const detail::RawRun& r) { run(std::string_view(r.joined()), r.count()); });
+  }
+
+  // A point to cut the list back to: what was appended since is dropped
+  // again (the run at the end keeps its length then), without allocating.
+  struct Mark {
+    std::size_t items = 0, runs = 0, size = 0, run_bytes = 0;
+    std::uint64_t run_count = 0;
+  };
+  Mark mark() const noexcept {
+    Mark m{items_.size(), runs_.size(), size_, 0, 0};
+    if (!runs_.empty()) {
+      m.run_bytes = runs_.back().run.joined().size();
+      m.run_count = runs_.back().run.count();
+    }
+    return m;
+  }
+  void cut_back(const Mark& m) noexcept {
+    while (items_.size() > m.items) items_.pop_back();
+    while (runs_.size() > m.runs) runs_.pop_back();
+    if (m.runs > 0) runs_.back().run.cut_back(m.run_bytes, m.run_count);
+    size_ = m.size;
   }
 
   bool operator==(const RawRunList&) const = default;

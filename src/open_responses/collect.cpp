@@ -28,7 +28,9 @@ constexpr bool is_terminal_event =
 
 Outcome<void> OpenResponsesCollector::feed(Event&& event) {
   if (auto st = lifecycle_.check_feed(); !st) return st;
-  lifecycle_.mark_received();
+  // Only the warning can fail (for want of memory), and it comes before any
+  // change: the responses move in without allocating, and the event counts
+  // as received last. So a feed takes effect whole or not at all.
   std::visit(
       [&](auto& v) {
         using V = std::decay_t<decltype(v)>;
@@ -44,6 +46,7 @@ Outcome<void> OpenResponsesCollector::feed(Event&& event) {
         // Every other event, an error event included, plays no part.
       },
       static_cast<OpenResponsesStreamEvent::variant&>(event));
+  lifecycle_.mark_received();
   return {};
 }
 

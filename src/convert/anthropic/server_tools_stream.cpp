@@ -26,6 +26,7 @@ void AnthropicToOpenResponsesStreamConverter::server_tool_use_start(AnthropicOut
   if (block.name == kWebSearchName) {
     close_pending_message_item(out);
     std::uint64_t o = new_output_index();
+    undo_.tool_input_buffer.keep(tool_input_buffer_);
     tool_input_buffer_.clear();
     if (auto query = web_search_query(block.input); query && !query->empty()) {
       json::Object input;
@@ -40,6 +41,8 @@ void AnthropicToOpenResponsesStreamConverter::server_tool_use_start(AnthropicOut
     active_block_ = active_block::WebSearchToolUse{.id = std::move(block.id), .output_index = o};
   } else if (block.name.starts_with(kToolSearchPrefix)) {
     // Held silently until its result; the open message item stays open.
+    undo_.tool_input_buffer.keep(tool_input_buffer_);
+    undo_.held_tool_search_call.keep(held_tool_search_call_);
     tool_input_buffer_.clear();
     active_block_ = active_block::ToolSearchToolUse{};
     held_tool_search_call_ = HeldToolSearchCall{.id = std::move(block.id), .input = std::move(block.input)};
@@ -52,7 +55,8 @@ void AnthropicToOpenResponsesStreamConverter::server_tool_use_start(AnthropicOut
 
 void AnthropicToOpenResponsesStreamConverter::web_search_tool_use_stop(active_block::WebSearchToolUse&& block,
                                                                        Events& out) {
-  std::string text = std::exchange(tool_input_buffer_, {});
+  undo_.held_web_search_call.keep(held_web_search_call_);
+  const std::string& text = undo_.tool_input_buffer.take(tool_input_buffer_);
   // Read with the project's reader under the payload nesting limit, in
   // place (no tree or copy of a large input); text that is not one JSON
   // value (too deep included) gives no query.
@@ -64,7 +68,8 @@ void AnthropicToOpenResponsesStreamConverter::web_search_tool_use_stop(active_bl
 }
 
 void AnthropicToOpenResponsesStreamConverter::tool_search_tool_use_stop() {
-  std::string text = std::exchange(tool_input_buffer_, {});
+  undo_.held_tool_search_call.keep(held_tool_search_call_);
+  const std::string& text = undo_.tool_input_buffer.take(tool_input_buffer_);
   if (!held_tool_search_call_) return;
   if (auto input = json::parse_raw_value(text)) held_tool_search_call_->input = std::move(*input);
 }
@@ -76,6 +81,7 @@ void AnthropicToOpenResponsesStreamConverter::web_search_result_start(AnthropicO
   std::string id;
   std::optional<std::string> query;
   std::uint64_t o = 0;
+  undo_.held_web_search_call.keep(held_web_search_call_);
   if (auto held = std::exchange(held_web_search_call_, std::nullopt)) {
     id = std::move(held->id);
     query = std::move(held->query);
@@ -109,6 +115,7 @@ void AnthropicToOpenResponsesStreamConverter::tool_search_result_start(Anthropic
   // The open message item is not closed. A held call is taken whatever its id.
   std::string id;
   json::RawValue arguments;
+  undo_.held_tool_search_call.keep(held_tool_search_call_);
   if (auto held = std::exchange(held_tool_search_call_, std::nullopt)) {
     id = std::move(held->id);
     arguments = std::move(held->input);

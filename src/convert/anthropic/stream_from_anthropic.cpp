@@ -53,6 +53,7 @@ Outcome<Events> AnthropicToOpenResponsesStreamConverter::transform(InputEvent&& 
           // active block.
           block_stop(out);
         } else if constexpr (std::is_same_v<E, AnthropicMessageDeltaEvent>) {
+          if (e.usage) undo_.last_usage.keep(last_usage_);
           stop_reason_ = e.delta.stop_reason;
           if (e.usage) last_usage_ = std::move(e.usage);
         } else if constexpr (std::is_same_v<E, AnthropicMessageStopEvent>) {
@@ -89,6 +90,8 @@ OpenResponsesResponse AnthropicToOpenResponsesStreamConverter::response_header(
 
 void AnthropicToOpenResponsesStreamConverter::message_start(AnthropicResponse&& message, Events& out) {
   // Counters and buffers go on: a second message continues them.
+  undo_.response_id.keep(response_id_);
+  undo_.model.keep(model_);
   response_id_ = std::move(message.id);
   model_ = std::move(message.model);
   service_tier_.reset();
@@ -115,6 +118,7 @@ void AnthropicToOpenResponsesStreamConverter::message_stop(Events& out) {
     emit(out, ore::ResponseFailed{.sequence_number = 0, .response = std::move(response)});
   else
     emit(out, ore::ResponseCompleted{.sequence_number = 0, .response = std::move(response)});
+  undo_.last_usage.keep(last_usage_);
   stop_reason_.reset();
   last_usage_.reset();
 }
@@ -129,12 +133,14 @@ Outcome<void> AnthropicToOpenResponsesStreamConverter::error_event(AnthropicStre
   auto response = response_header(ResponseStatus::Failed, take_output_items(), std::move(usage), std::nullopt);
   response.error = OpenResponsesError{.code = std::move(error.type), .message = std::move(error.message)};
   emit(out, ore::ResponseFailed{.sequence_number = 0, .response = std::move(response)});
+  undo_.last_usage.keep(last_usage_);
   last_usage_.reset();
   return {};
 }
 
 void AnthropicToOpenResponsesStreamConverter::close_pending_message_item(Events& out) {
   if (!message_open_) return;
+  undo_.message_parts.keep(message_parts_);
   message_open_ = false;
   bool cut = stop_reason_ == AnthropicStopReason::MaxTokens || stop_reason_ == AnthropicStopReason::StopSequence;
   OutputItem item = OutputItemMessage{.id = message_item_id_,
@@ -153,6 +159,7 @@ void AnthropicToOpenResponsesStreamConverter::emit_finished_output_item(OutputIt
 }
 
 void AnthropicToOpenResponsesStreamConverter::store_output_item(std::uint64_t output_index, OutputItem item) {
+  undo_.output_items.keep(output_items_);
   for (auto& finished : output_items_) {
     if (finished.output_index == output_index) {
       finished.item = std::move(item);
@@ -163,6 +170,7 @@ void AnthropicToOpenResponsesStreamConverter::store_output_item(std::uint64_t ou
 }
 
 std::vector<OutputItem> AnthropicToOpenResponsesStreamConverter::take_output_items() {
+  undo_.output_items.keep(output_items_);
   std::vector<OutputItem> items;
   items.reserve(output_items_.size());
   for (auto& finished : output_items_) items.push_back(std::move(finished.item));
@@ -173,6 +181,7 @@ std::vector<OutputItem> AnthropicToOpenResponsesStreamConverter::take_output_ite
 // ---- content_block_start ----
 
 void AnthropicToOpenResponsesStreamConverter::block_start(AnthropicOutputContentBlock&& block, Events& out) {
+  undo_.active_block.keep(active_block_);
   auto* known = std::get_if<AnthropicKnownOutputContentBlock>(&block);
   if (!known) {
     // The active block stays as it was.
@@ -202,12 +211,16 @@ void AnthropicToOpenResponsesStreamConverter::block_start(AnthropicOutputContent
 
 void AnthropicToOpenResponsesStreamConverter::text_start(AnthropicOutputTextBlock&& block, Events& out) {
   // The block's initial text is not used; its citations wait for the stop.
+  undo_.text_buffer.keep(text_buffer_);
+  undo_.pending_citations.keep(pending_citations_);
   active_block_ = active_block::Text{};
   text_buffer_.clear();
   pending_citations_.clear();
   pending_citations_.reserve(block.citations.size());
   for (auto& c : block.citations) pending_citations_.push_back({std::nullopt, std::move(c)});
   if (!message_open_) {
+    undo_.message_item_id.keep(message_item_id_);
+    undo_.message_parts.keep(message_parts_);
     std::uint64_t o = new_output_index();
     message_item_id_ = derive_item_id(response_id_, ItemIdKind::Message, o);
     message_output_index_ = o;
@@ -234,6 +247,7 @@ void AnthropicToOpenResponsesStreamConverter::tool_use_start(AnthropicOutputTool
   close_pending_message_item(out);
   std::uint64_t o = new_output_index();
   std::string id = derive_item_id(response_id_, ItemIdKind::FunctionCall, o, block.id);
+  undo_.tool_input_buffer.keep(tool_input_buffer_);
   tool_input_buffer_.clear();
   emit(out,
        ore::OutputItemAdded{
@@ -248,6 +262,8 @@ void AnthropicToOpenResponsesStreamConverter::tool_use_start(AnthropicOutputTool
 void AnthropicToOpenResponsesStreamConverter::thinking_start(Events& out) {
   // The block's initial thinking and signature are not used.
   close_pending_message_item(out);
+  undo_.thinking_buffer.keep(thinking_buffer_);
+  undo_.signature_buffer.keep(signature_buffer_);
   thinking_buffer_.clear();
   signature_buffer_.clear();
   std::uint64_t o = new_output_index();
@@ -339,6 +355,7 @@ void AnthropicToOpenResponsesStreamConverter::block_delta(AnthropicStreamDelta&&
 // ---- content_block_stop ----
 
 void AnthropicToOpenResponsesStreamConverter::block_stop(Events& out) {
+  undo_.active_block.keep(active_block_);
   auto block = std::exchange(active_block_, active_block::None{});
   std::visit(
       [&](auto&& b) {
@@ -359,6 +376,8 @@ void AnthropicToOpenResponsesStreamConverter::block_stop(Events& out) {
 }
 
 void AnthropicToOpenResponsesStreamConverter::text_stop(Events& out) {
+  undo_.text_buffer.keep(text_buffer_);
+  undo_.pending_citations.keep(pending_citations_);
   std::string text = std::exchange(text_buffer_, {});
   auto pending = std::exchange(pending_citations_, {});
   std::uint64_t chars = count_chars(text);
@@ -398,6 +417,7 @@ void AnthropicToOpenResponsesStreamConverter::text_stop(Events& out) {
 }
 
 void AnthropicToOpenResponsesStreamConverter::tool_use_stop(active_block::ToolUse&& block, Events& out) {
+  undo_.tool_input_buffer.keep(tool_input_buffer_);
   std::string arguments = std::exchange(tool_input_buffer_, {});
   OutputItem item = OutputItemFunctionCall{.id = block.item_id,
                                            .call_id = std::move(block.call_id),
@@ -413,6 +433,8 @@ void AnthropicToOpenResponsesStreamConverter::tool_use_stop(active_block::ToolUs
 }
 
 void AnthropicToOpenResponsesStreamConverter::thinking_stop(active_block::Thinking&& block, Events& out) {
+  undo_.thinking_buffer.keep(thinking_buffer_);
+  undo_.signature_buffer.keep(signature_buffer_);
   std::string thinking = std::exchange(thinking_buffer_, {});
   std::string signature = std::exchange(signature_buffer_, {});
   OutputItem item = OutputItemReasoning{.id = block.item_id,
@@ -431,6 +453,54 @@ void AnthropicToOpenResponsesStreamConverter::thinking_stop(active_block::Thinki
                                           .summary_index = 0,
                                           .part = SummaryTextContent{std::move(thinking)}});
   emit(out, ore::OutputItemDone{.sequence_number = 0, .output_index = block.output_index, .item = std::move(item)});
+}
+
+void AnthropicToOpenResponsesStreamConverter::begin_call() noexcept {
+  undo_.small = small_state();
+  undo_.warnings = context_.warnings.mark();
+  undo_.text_buffer.begin(text_buffer_);
+  undo_.tool_input_buffer.begin(tool_input_buffer_);
+  undo_.thinking_buffer.begin(thinking_buffer_);
+  undo_.signature_buffer.begin(signature_buffer_);
+  undo_.pending_citations.begin(pending_citations_);
+  undo_.message_parts.begin(message_parts_);
+  undo_.output_items.begin(output_items_);
+}
+
+void AnthropicToOpenResponsesStreamConverter::commit_call() noexcept {
+  undo_.last_usage.drop();
+  undo_.response_id.drop();
+  undo_.model.drop();
+  undo_.message_item_id.drop();
+  undo_.text_buffer.drop();
+  undo_.tool_input_buffer.drop();
+  undo_.thinking_buffer.drop();
+  undo_.signature_buffer.drop();
+  undo_.pending_citations.drop();
+  undo_.message_parts.drop();
+  undo_.output_items.drop();
+  undo_.held_web_search_call.drop();
+  undo_.held_tool_search_call.drop();
+  undo_.active_block.drop();
+}
+
+void AnthropicToOpenResponsesStreamConverter::roll_back_call() noexcept {
+  small_state() = undo_.small;
+  context_.warnings.roll_back(undo_.warnings);
+  undo_.last_usage.restore(last_usage_);
+  undo_.response_id.restore(response_id_);
+  undo_.model.restore(model_);
+  undo_.message_item_id.restore(message_item_id_);
+  undo_.text_buffer.restore(text_buffer_);
+  undo_.tool_input_buffer.restore(tool_input_buffer_);
+  undo_.thinking_buffer.restore(thinking_buffer_);
+  undo_.signature_buffer.restore(signature_buffer_);
+  undo_.pending_citations.restore(pending_citations_);
+  undo_.message_parts.restore(message_parts_);
+  undo_.output_items.restore(output_items_);
+  undo_.held_web_search_call.restore(held_web_search_call_);
+  undo_.held_tool_search_call.restore(held_tool_search_call_);
+  undo_.active_block.restore(active_block_);
 }
 
 }  // namespace qx

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "anthropic/events.hpp"
 #include "convert/anthropic/options.hpp"
 #include "core/format.hpp"
+#include "core/undo.hpp"
 #include "json/value.hpp"
 #include "open_responses/events.hpp"
 #include "open_responses/response.hpp"
@@ -91,6 +93,11 @@ class AnthropicToOpenResponsesStreamConverter {
   // ends without a terminal event.
   Outcome<Events> flush() { return Events{}; }
   std::vector<ConversionWarning> take_warnings() { return context_.warnings.take_warnings(); }
+
+  // A call takes effect whole or not at all (core/undo.hpp).
+  void begin_call() noexcept;
+  void commit_call() noexcept;
+  void roll_back_call() noexcept;
 
  private:
   // Gives the event the next sequence number and appends it.
@@ -170,6 +177,29 @@ class AnthropicToOpenResponsesStreamConverter {
   bool message_open_ = false;
   std::optional<ServiceTier> service_tier_;
   std::optional<AnthropicStopReason> stop_reason_;
+
+  auto small_state() noexcept {
+    return std::tie(next_sequence_number_, next_output_index_, message_part_count_, message_output_index_,
+                    message_open_, service_tier_, stop_reason_);
+  }
+  // What a call changed, for its undoing: the small members whole, the
+  // other members copied before a change, and the texts and lists by their
+  // length while they only grow.
+  struct Undo {
+    std::tuple<std::uint64_t, std::uint64_t, std::uint64_t, std::uint64_t, bool, std::optional<ServiceTier>,
+               std::optional<AnthropicStopReason>>
+        small;
+    WarningContext::Mark warnings;
+    Saved<std::optional<AnthropicUsage>> last_usage;
+    Saved<std::string> response_id, model, message_item_id;
+    Grown<std::string> text_buffer, tool_input_buffer, thinking_buffer, signature_buffer;
+    Grown<std::vector<PendingCitation>> pending_citations;
+    Grown<std::vector<ContentPart>> message_parts;
+    Grown<std::vector<FinishedOutputItem>> output_items;
+    Saved<std::optional<HeldWebSearchCall>> held_web_search_call;
+    Saved<std::optional<HeldToolSearchCall>> held_tool_search_call;
+    Saved<AnthropicActiveBlock> active_block;
+  } undo_;
 };
 
 }  // namespace qx

@@ -250,4 +250,14 @@ Events OpenResponsesToAnthropicStreamConverter::emit_thinking_delta(std::string 
   return out;
 }
 
+void OpenResponsesToAnthropicStreamConverter::begin_call() noexcept {
+  undo_.state = state();
+  undo_.warnings = context_.warnings.mark();
+}
+
+void OpenResponsesToAnthropicStreamConverter::roll_back_call() noexcept {
+  state() = undo_.state;
+  context_.warnings.roll_back(undo_.warnings);
+}
+
 }  // namespace qx

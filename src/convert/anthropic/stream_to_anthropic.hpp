@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "anthropic/events.hpp"
@@ -39,6 +40,12 @@ class OpenResponsesToAnthropicStreamConverter {
   Outcome<Events> flush() { return Events{}; }
   std::vector<ConversionWarning> take_warnings() { return context_.warnings.take_warnings(); }
 
+  // A call takes effect whole or not at all (core/undo.hpp): the state is a
+  // few counters and flags, copied at the start of every call.
+  void begin_call() noexcept;
+  void commit_call() noexcept {}
+  void roll_back_call() noexcept;
+
   // The events for one piece of reasoning text (none, a delta, or the start
   // of the item's thinking block followed by the delta).
   Events emit_thinking_delta(std::string text);
@@ -61,6 +68,15 @@ class OpenResponsesToAnthropicStreamConverter {
   bool reasoning_item_open_ = false;
   bool thinking_block_open_ = false;
   bool thinking_block_started_ = false;
+
+  auto state() noexcept {
+    return std::tie(thinking_block_index_, web_search_block_index_, next_block_index_, reasoning_item_open_,
+                    thinking_block_open_, thinking_block_started_);
+  }
+  struct Undo {
+    std::tuple<std::optional<std::uint64_t>, std::optional<std::uint64_t>, std::uint64_t, bool, bool, bool> state;
+    WarningContext::Mark warnings;
+  } undo_;
 };
 
 }  // namespace qx

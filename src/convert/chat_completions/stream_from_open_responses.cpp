@@ -63,10 +63,13 @@ void OpenResponsesToChatCompletionsStreamConverter::record_response_header(const
     created_ = response.created_at;
     header_observed_ = true;
   }
+  if (response.service_tier) undo_.service_tier.keep(service_tier_);
   if (response.service_tier) service_tier_ = std::string(open_responses_service_tier_name(*response.service_tier));
 }
 
 std::uint32_t OpenResponsesToChatCompletionsStreamConverter::tool_call_index_for_item(const std::string& item_id) {
+  // One event adds at most one index.
+  if (!undo_.added_index && !tool_call_indexes_.contains(item_id)) undo_.added_index = item_id;
   auto [it, inserted] = tool_call_indexes_.try_emplace(item_id, next_tool_call_index_);
   // The count saturates; items past the last index share it.
   if (inserted && next_tool_call_index_ != std::numeric_limits<std::uint32_t>::max()) ++next_tool_call_index_;
@@ -76,6 +79,12 @@ std::uint32_t OpenResponsesToChatCompletionsStreamConverter::tool_call_index_for
 void OpenResponsesToChatCompletionsStreamConverter::record_emitted_tool_arguments(const std::string& item_id,
                                                                                   std::string_view text) {
   if (text.empty()) return;
+  // One event grows at most one argument text.
+  if (!undo_.grown_arguments) {
+    auto found = emitted_arguments_.find(item_id);
+    const std::size_t size = found == emitted_arguments_.end() ? std::string::npos : found->second.size();
+    undo_.grown_arguments.emplace(item_id, size);
+  }
   emitted_arguments_[item_id] += text;
 }
 
@@ -291,6 +300,40 @@ auto OpenResponsesToChatCompletionsStreamConverter::flush_events() -> Chunks {
         "response", WarningAction::Dropped,
         "stream ended without terminal Open Responses event; final Chat Completions finish_reason was not emitted");
   return {};
+}
+
+void OpenResponsesToChatCompletionsStreamConverter::begin_call() noexcept {
+  undo_.small = small_state();
+  undo_.had_header = header_observed_;
+  undo_.warnings = warnings_.mark();
+}
+
+void OpenResponsesToChatCompletionsStreamConverter::commit_call() noexcept {
+  undo_.service_tier.drop();
+  undo_.added_index.reset();
+  undo_.grown_arguments.reset();
+}
+
+void OpenResponsesToChatCompletionsStreamConverter::roll_back_call() noexcept {
+  if (!undo_.had_header) {
+    // The header, had this call observed it first.
+    response_id_.clear();
+    model_.clear();
+  }
+  small_state() = undo_.small;
+  warnings_.roll_back(undo_.warnings);
+  undo_.service_tier.restore(service_tier_);
+  if (undo_.added_index) tool_call_indexes_.erase(*undo_.added_index);
+  if (undo_.grown_arguments) {
+    auto& [item_id, size] = *undo_.grown_arguments;
+    if (auto found = emitted_arguments_.find(item_id); found != emitted_arguments_.end()) {
+      if (size == std::string::npos)
+        emitted_arguments_.erase(found);
+      else if (found->second.size() > size)
+        found->second.resize(size);
+    }
+  }
+  commit_call();
 }
 
 }  // namespace qx

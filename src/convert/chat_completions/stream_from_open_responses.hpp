@@ -9,11 +9,14 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "chat_completions_openai/stream_chunk.hpp"
 #include "core/format.hpp"
+#include "core/undo.hpp"
 #include "json/value.hpp"
 #include "open_responses/events.hpp"
 #include "open_responses/response.hpp"
@@ -44,6 +47,11 @@ public:
   Outcome<Chunks> transform(OpenResponsesStreamEvent&& event) { return transform_event(std::move(event)); }
   Outcome<Chunks> flush() { return flush_events(); }
   std::vector<ConversionWarning> take_warnings() { return warnings_.take_warnings(); }
+
+  // A call takes effect whole or not at all (core/undo.hpp).
+  void begin_call() noexcept;
+  void commit_call() noexcept;
+  void roll_back_call() noexcept;
 
 private:
   ChatCompletionsStreamChunk chunk_shell() const;
@@ -77,6 +85,24 @@ private:
   bool event_received_ = false;
   bool terminal_seen_ = false;
   bool missing_header_warned_ = false;
+
+  auto small_state() noexcept {
+    return std::tie(created_, next_tool_call_index_, header_observed_, role_sent_, tool_call_emitted_,
+                    event_received_, terminal_seen_, missing_header_warned_);
+  }
+  // What a call changed, for its undoing: the small members whole, the
+  // header (set once, so set by this call when it was not observed at its
+  // start), the service tier copied before a change, the one tool-call index
+  // an event can add, and the one argument text it can add or grow (its
+  // length, npos when added).
+  struct Undo {
+    std::tuple<std::uint64_t, std::uint32_t, bool, bool, bool, bool, bool, bool> small;
+    bool had_header = false;
+    WarningContext::Mark warnings;
+    Saved<std::optional<std::string>> service_tier;
+    std::optional<std::string> added_index;
+    std::optional<std::pair<std::string, std::size_t>> grown_arguments;
+  } undo_;
 };
 
 }  // namespace qx

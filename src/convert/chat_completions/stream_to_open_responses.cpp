@@ -50,8 +50,8 @@ OpenResponsesResponse ChatCompletionsToOpenResponsesStreamConverter::header() co
 }
 
 ChatCompletionsToolCallContext ChatCompletionsToOpenResponsesStreamConverter::tool_call_context() {
-  return {
-      tool_call_accumulators_, next_sequence_number_, next_output_index_, response_id_, completed_items_, warnings_};
+  return {tool_call_accumulators_, next_sequence_number_, next_output_index_, response_id_, completed_items_, warnings_,
+          &undo_.tool_calls};
 }
 
 void ChatCompletionsToOpenResponsesStreamConverter::once_per_stream_warnings(const ChatCompletionsStreamChunk& chunk) {
@@ -110,6 +110,7 @@ auto ChatCompletionsToOpenResponsesStreamConverter::transform_chunk(ChatCompleti
   if (delta.tool_calls) on_tool_calls(*delta.tool_calls, out);
 
   if (!choice.finish_reason) return out;
+  undo_.pending_outcome.keep(pending_outcome_);
   pending_outcome_ = chat_completions_stream_outcome(*choice.finish_reason);
   phase_ = ChatCompletionsStreamPhase::FinishSeen;
   if (latest_usage_) finish(out);
@@ -161,6 +162,7 @@ void ChatCompletionsToOpenResponsesStreamConverter::on_refusal(std::string&& tex
 void ChatCompletionsToOpenResponsesStreamConverter::on_reasoning(std::string&& text, Events& out) {
   close_message_item(ResponseStatus::InProgress, out);
   if (!reasoning_open_) {
+    undo_.reasoning_item_id.keep(reasoning_item_id_);
     reasoning_open_ = true;
     reasoning_output_index_ = next_output_index_++;
     reasoning_item_id_ = derive_item_id(response_id_, ItemIdKind::Reasoning, reasoning_output_index_);
@@ -198,6 +200,9 @@ void ChatCompletionsToOpenResponsesStreamConverter::on_tool_calls(
 
 void ChatCompletionsToOpenResponsesStreamConverter::open_message_item(Events& out) {
   if (message_open_) return;
+  undo_.message_item_id.keep(message_item_id_);
+  undo_.text_buffer.keep(text_buffer_);
+  undo_.refusal_buffer.keep(refusal_buffer_);
   message_open_ = true;
   message_output_index_ = next_output_index_++;
   message_item_id_ = derive_item_id(response_id_, ItemIdKind::Message, message_output_index_);
@@ -216,6 +221,8 @@ void ChatCompletionsToOpenResponsesStreamConverter::open_message_item(Events& ou
 
 void ChatCompletionsToOpenResponsesStreamConverter::close_message_item(ResponseStatus status, Events& out) {
   if (!message_open_) return;
+  undo_.text_buffer.keep(text_buffer_);
+  undo_.refusal_buffer.keep(refusal_buffer_);
   OutputItemMessage item{message_item_id_, item_status_for(status), MessageRole::Assistant, {}};
   if (text_part_open_) {
     emit(out, ore::OutputTextDone{.sequence_number = 0,
@@ -257,6 +264,7 @@ void ChatCompletionsToOpenResponsesStreamConverter::close_message_item(ResponseS
 
 void ChatCompletionsToOpenResponsesStreamConverter::close_reasoning_item(Events& out) {
   if (!reasoning_open_) return;
+  undo_.reasoning_buffer.keep(reasoning_buffer_);
   std::string text = std::exchange(reasoning_buffer_, {});
   emit(out, ore::ReasoningSummaryTextDone{.sequence_number = 0,
                                           .item_id = reasoning_item_id_,
@@ -278,6 +286,8 @@ void ChatCompletionsToOpenResponsesStreamConverter::close_reasoning_item(Events&
 }
 
 void ChatCompletionsToOpenResponsesStreamConverter::finish(Events& out) {
+  undo_.pending_outcome.keep(pending_outcome_);
+  undo_.completed_items.keep(completed_items_);
   ChatCompletionsStreamOutcome outcome;
   if (pending_outcome_) {
     outcome = std::move(*pending_outcome_);
@@ -321,6 +331,44 @@ auto ChatCompletionsToOpenResponsesStreamConverter::flush_events() -> Events {
       phase_ == ChatCompletionsStreamPhase::FinishSeen)
     finish(out);
   return out;
+}
+
+void ChatCompletionsToOpenResponsesStreamConverter::begin_call() noexcept {
+  undo_.small = small_state();
+  undo_.text_buffer.begin(text_buffer_);
+  undo_.refusal_buffer.begin(refusal_buffer_);
+  undo_.reasoning_buffer.begin(reasoning_buffer_);
+  undo_.completed_items.begin(completed_items_);
+  undo_.warnings = warnings_.mark();
+}
+
+void ChatCompletionsToOpenResponsesStreamConverter::commit_call() noexcept {
+  undo_.pending_outcome.drop();
+  undo_.message_item_id.drop();
+  undo_.reasoning_item_id.drop();
+  undo_.text_buffer.drop();
+  undo_.refusal_buffer.drop();
+  undo_.reasoning_buffer.drop();
+  undo_.completed_items.drop();
+  undo_.tool_calls.drop();
+}
+
+void ChatCompletionsToOpenResponsesStreamConverter::roll_back_call() noexcept {
+  small_state() = undo_.small;
+  if (phase_ == ChatCompletionsStreamPhase::New) {
+    // The first chunk set the id and model.
+    response_id_.clear();
+    response_model_.clear();
+  }
+  undo_.pending_outcome.restore(pending_outcome_);
+  undo_.message_item_id.restore(message_item_id_);
+  undo_.reasoning_item_id.restore(reasoning_item_id_);
+  undo_.text_buffer.restore(text_buffer_);
+  undo_.refusal_buffer.restore(refusal_buffer_);
+  undo_.reasoning_buffer.restore(reasoning_buffer_);
+  undo_.completed_items.restore(completed_items_);
+  undo_.tool_calls.roll_back(tool_call_accumulators_);
+  warnings_.roll_back(undo_.warnings);
 }
 
 }  // namespace qx

@@ -10,11 +10,13 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "chat_completions_openai/stream_chunk.hpp"
 #include "convert/chat_completions/tool_call_accum.hpp"
 #include "core/format.hpp"
+#include "core/undo.hpp"
 #include "json/value.hpp"
 #include "open_responses/events.hpp"
 #include "open_responses/response.hpp"
@@ -58,6 +60,11 @@ public:
   std::vector<ConversionWarning> take_warnings() { return warnings_.take_warnings(); }
 
   ChatCompletionsStreamPhase phase() const { return phase_; }
+
+  // A call takes effect whole or not at all (core/undo.hpp).
+  void begin_call() noexcept;
+  void commit_call() noexcept;
+  void roll_back_call() noexcept;
 
 private:
   template <class E>
@@ -106,6 +113,29 @@ private:
   bool service_tier_warned_ = false;
   bool obfuscation_warned_ = false;
   WarningContext warnings_;
+
+  auto small_state() noexcept {
+    return std::tie(phase_, response_created_at_, next_sequence_number_, next_output_index_, latest_usage_,
+                    message_open_, message_output_index_, next_content_index_, text_part_open_, text_content_index_,
+                    refusal_part_open_, refusal_content_index_, reasoning_open_, reasoning_output_index_,
+                    system_fingerprint_warned_, service_tier_warned_, obfuscation_warned_);
+  }
+  // What a call changed, for its undoing: the small members whole, the
+  // response id and model (set by the first chunk), the other members copied
+  // before a change, and the texts and lists by their length while they only
+  // grow.
+  struct Undo {
+    std::tuple<ChatCompletionsStreamPhase, std::uint64_t, std::uint64_t, std::uint64_t,
+               std::optional<ChatCompletionsUsage>, bool, std::uint64_t, std::uint64_t, bool, std::uint64_t, bool,
+               std::uint64_t, bool, std::uint64_t, bool, bool, bool>
+        small;
+    Saved<std::optional<ChatCompletionsStreamOutcome>> pending_outcome;
+    Saved<std::string> message_item_id, reasoning_item_id;
+    Grown<std::string> text_buffer, refusal_buffer, reasoning_buffer;
+    Grown<std::vector<OutputItem>> completed_items;
+    ChatCompletionsToolCallUndo tool_calls;
+    WarningContext::Mark warnings;
+  } undo_;
 };
 
 }  // namespace qx

@@ -95,8 +95,46 @@ OutputItem tool_call_accumulator_to_item(const ChatCompletionsToolCallAccumulato
       .id = acc.item_id, .call_id = acc.call_id, .name = acc.name, .arguments = acc.arguments, .status = status};
 }
 
+void ChatCompletionsToolCallUndo::keep_entry(const ChatCompletionsToolCallAccumulators& accumulators,
+                                            std::uint32_t index) {
+  for (const auto& e : entries)
+    if (e.index == index) return;
+  Entry entry{.index = index, .before = std::nullopt, .arguments_size = 0};
+  if (auto found = accumulators.find(index); found != accumulators.end()) {
+    const auto& acc = found->second;
+    entry.before = ChatCompletionsToolCallAccumulator{.output_index = acc.output_index,
+                                                      .item_id = acc.item_id,
+                                                      .call_id = acc.call_id,
+                                                      .name = acc.name,
+                                                      .arguments = {},
+                                                      .emitted = acc.emitted,
+                                                      .kind = acc.kind};
+    entry.arguments_size = acc.arguments.size();
+  }
+  entries.push_back(std::move(entry));
+}
+
+void ChatCompletionsToolCallUndo::roll_back(ChatCompletionsToolCallAccumulators& accumulators) noexcept {
+  // The map as finishing found it, then each touched entry as it was.
+  whole.restore(accumulators);
+  for (auto& e : entries) {
+    auto found = accumulators.find(e.index);
+    if (found == accumulators.end()) continue;
+    if (!e.before) {
+      accumulators.erase(found);
+      continue;
+    }
+    std::string arguments = std::move(found->second.arguments);
+    if (arguments.size() > e.arguments_size) arguments.resize(e.arguments_size);
+    found->second = std::move(*e.before);
+    found->second.arguments = std::move(arguments);
+  }
+  drop();
+}
+
 void accumulate_tool_call_delta(ChatCompletionsToolCallContext ctx, const ChatCompletionsStreamToolCall& delta,
                                 std::vector<OpenResponsesStreamEvent>& out) {
+  if (ctx.undo) ctx.undo->keep_entry(ctx.accumulators, delta.index);
   ChatCompletionsToolCallAccumulator& acc = ctx.accumulators[delta.index];
 
   std::optional<Kind> declared;
@@ -153,6 +191,7 @@ std::vector<std::pair<std::uint32_t, ChatCompletionsToolCallAccumulator>> collec
 
 void finish_tool_call_accumulators(ChatCompletionsToolCallContext ctx, ItemStatus item_status,
                                    std::vector<OpenResponsesStreamEvent>& out) {
+  if (ctx.undo) ctx.undo->whole.keep(ctx.accumulators);
   auto list = collect_tool_call_accumulators(ctx.accumulators);
 
   // Named calls that were never announced take their output indexes now, in

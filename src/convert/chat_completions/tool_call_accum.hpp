@@ -8,6 +8,7 @@
 // it never got a name.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -18,6 +19,7 @@
 #include "chat_completions_openai/stream_chunk.hpp"
 #include "open_responses/events.hpp"
 #include "open_responses/output.hpp"
+#include "core/undo.hpp"
 #include "core/warning.hpp"
 
 namespace qx {
@@ -38,6 +40,28 @@ struct ChatCompletionsToolCallAccumulator {
 // Ordered by tool-call index, so finishing visits the indexes in ascending order.
 using ChatCompletionsToolCallAccumulators = std::map<std::uint32_t, ChatCompletionsToolCallAccumulator>;
 
+// What one call changed in the accumulators, for its undoing (see
+// core/undo.hpp): each entry it touched as it was before (its arguments by
+// their length) or its absence, and the whole map before finishing empties
+// it.
+struct ChatCompletionsToolCallUndo {
+  struct Entry {
+    std::uint32_t index = 0;
+    std::optional<ChatCompletionsToolCallAccumulator> before;  // without its arguments; none when added
+    std::size_t arguments_size = 0;
+  };
+  std::vector<Entry> entries;
+  Saved<ChatCompletionsToolCallAccumulators> whole;
+
+  // Notes the entry at `index` the first time a call touches it.
+  void keep_entry(const ChatCompletionsToolCallAccumulators& accumulators, std::uint32_t index);
+  void roll_back(ChatCompletionsToolCallAccumulators& accumulators) noexcept;
+  void drop() noexcept {
+    entries.clear();
+    whole.drop();
+  }
+};
+
 // The parts of the stream converter's state that tool calls use. Every event
 // built takes `next_sequence_number` and advances it.
 struct ChatCompletionsToolCallContext {
@@ -47,6 +71,7 @@ struct ChatCompletionsToolCallContext {
   const std::string& response_id;  // the seed of the derived item IDs
   std::vector<OutputItem>& completed_items;
   WarningContext& warnings;
+  ChatCompletionsToolCallUndo* undo = nullptr;  // notes the changes of the call, when given
 };
 
 // Applies one tool-call delta and appends its events (none or one). The

@@ -1,0 +1,241 @@
+// Running out of memory inside a call. The allocation hook below makes the
+// Nth allocation of one call throw std::bad_alloc, for every N up to the
+// call's last allocation, at every call of a stream (each event, then the
+// flush or finalize) of every collector and stream converter. The library
+// lets std::bad_alloc pass through to its caller (the binding turns it into
+// MemoryError); the object must then be as it was before the call. So after
+// each injected failure the stream goes on, the failed call sent again, and
+// the whole transcript (every call's output, the warnings, the final output)
+// must equal that of a run that never saw the failure.
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <new>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "api/api.hpp"
+#include "core/collector.hpp"
+#include "core/stream_converter.hpp"
+#include "core/warning.hpp"
+#include "fixtures.hpp"
+
+namespace {
+
+// The hook: while armed, allocations are counted and the one numbered
+// `fail_at` throws. Only this test binary replaces operator new. A run sets
+// `fail_at` and `pending`; the subject arms the hook around the library's
+// call alone, so that the test's own allocations never fail.
+struct AllocationHook {
+  bool pending = false;
+  bool armed = false;
+  std::size_t count = 0;
+  std::size_t fail_at = 0;
+};
+AllocationHook hook;
+
+// Runs one call of the library, under the hook when a failure is pending.
+template <class F>
+auto library_call(F&& f) {
+  struct Disarm {
+    ~Disarm() { hook.armed = false; }
+  } disarm;
+  hook.armed = std::exchange(hook.pending, false);
+  hook.count = 0;
+  return f();
+}
+
+void* allocate(std::size_t size) {
+  if (hook.armed && ++hook.count == hook.fail_at) throw std::bad_alloc();
+  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  throw std::bad_alloc();
+}
+
+}  // namespace
+
+void* operator new(std::size_t size) { return allocate(size); }
+void* operator new[](std::size_t size) { return allocate(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  try {
+    return allocate(size);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+
+namespace {
+
+using qx::WireFormat;
+
+std::string failure_text(const qx::ConversionFailure& f) {
+  return "error " + std::to_string(static_cast<int>(f.kind)) + ": " + f.message;
+}
+
+std::string warnings_text(std::vector<qx::ConversionWarning>&& warnings) {
+  std::string out;
+  qx::append_warnings(out, std::move(warnings));
+  return out;
+}
+
+// One collector or converter behind the calls of a stream: call i < events
+// sends event i, call i == events ends the stream (flush or finalize).
+class Subject {
+public:
+  virtual ~Subject() = default;
+  virtual std::string call(std::string_view event) = 0;
+  virtual std::string end() = 0;
+};
+
+class ConverterSubject final : public Subject {
+public:
+  explicit ConverterSubject(std::unique_ptr<qx::StreamConverter> c) : c_(std::move(c)) {}
+  std::string call(std::string_view event) override {
+    std::string out;
+    auto st = library_call([&] { return c_->transform(event, out); });
+    return st ? out : failure_text(st.error());
+  }
+  // The flush, then every warning of the stream.
+  std::string end() override {
+    std::string out;
+    auto st = library_call([&] { return c_->flush(out); });
+    return (st ? out : failure_text(st.error())) + "\n" + warnings_text(c_->take_warnings());
+  }
+
+private:
+  std::unique_ptr<qx::StreamConverter> c_;
+};
+
+class CollectorSubject final : public Subject {
+public:
+  explicit CollectorSubject(std::unique_ptr<qx::ResponseCollector> c) : c_(std::move(c)) {}
+  std::string call(std::string_view event) override {
+    auto st = library_call([&] { return c_->feed(event); });
+    return st ? "fed" : failure_text(st.error());
+  }
+  // The response and its warnings.
+  std::string end() override {
+    std::string out;
+    auto warnings = library_call([&] { return c_->finalize(out); });
+    return warnings ? out + "\n" + warnings_text(std::move(*warnings)) : failure_text(warnings.error());
+  }
+
+private:
+  std::unique_ptr<qx::ResponseCollector> c_;
+};
+
+using Maker = std::unique_ptr<Subject> (*)(WireFormat source, WireFormat target);
+
+std::unique_ptr<Subject> make_converter(WireFormat source, WireFormat target) {
+  auto c = qx::api::make_stream_converter(source, target);
+  EXPECT_TRUE(c.has_value());
+  return std::make_unique<ConverterSubject>(std::move(*c));
+}
+std::unique_ptr<Subject> make_collector(WireFormat source, WireFormat) {
+  auto c = qx::api::make_collector(source);
+  EXPECT_TRUE(c.has_value());
+  return std::make_unique<CollectorSubject>(std::move(*c));
+}
+
+// The transcript of a whole stream; with `fail` = {call, N}, the Nth
+// allocation of that call fails and the call is sent again. `failed` tells
+// whether the call reached its Nth allocation.
+struct Run {
+  std::string transcript;
+  bool failed = false;
+};
+
+Run run(Maker make, WireFormat source, WireFormat target, const std::vector<std::string>& events,
+        std::optional<std::pair<std::size_t, std::size_t>> fail) {
+  Run r;
+  auto subject = make(source, target);
+  for (std::size_t i = 0; i <= events.size(); ++i) {
+    auto one = [&] { return i < events.size() ? subject->call(events[i]) : subject->end(); };
+    if (fail && fail->first == i) {
+      hook = {.pending = true, .armed = false, .count = 0, .fail_at = fail->second};
+      try {
+        r.transcript += one() + "\n";
+        continue;
+      } catch (const std::bad_alloc&) {
+        r.failed = true;
+      }
+    }
+    r.transcript += one() + "\n";
+  }
+  return r;
+}
+
+struct Case {
+  const char* stream;  // under tests/data
+  WireFormat source;
+};
+
+std::vector<std::string> stream_lines(const char* name) {
+  return qx::testdata::read_lines(std::filesystem::path(QX_TEST_DATA_DIR) / name);
+}
+
+// Every call of the stream, every allocation of each call.
+void fail_every_allocation(Maker make, WireFormat source, WireFormat target, const std::vector<std::string>& events) {
+  const Run reference = run(make, source, target, events, std::nullopt);
+  for (std::size_t i = 0; i <= events.size(); ++i) {
+    for (std::size_t n = 1;; ++n) {
+      const Run r = run(make, source, target, events, std::pair{i, n});
+      ASSERT_EQ(r.transcript, reference.transcript) << "call " << i << ", allocation " << n;
+      if (!r.failed) break;
+    }
+  }
+}
+
+const Case kCases[] = {
+    {"recorded/chat-stream-parallel-tool-calls.jsonl", WireFormat::OpenAiChatCompletions},
+    {"recorded/chat-stream-refusal.jsonl", WireFormat::OpenAiChatCompletions},
+    {"streams/chat-reasoning-refusal-custom-tool.jsonl", WireFormat::OpenAiChatCompletions},
+    {"recorded/responses-stream-text-basic.jsonl", WireFormat::OpenResponses},
+    {"recorded/responses-stream-function-call-args-delta.jsonl", WireFormat::OpenResponses},
+    {"recorded/responses-stream-reasoning-summary-trimmed.jsonl", WireFormat::OpenResponses},
+    {"streams/responses-every-item.jsonl", WireFormat::OpenResponses},
+    {"recorded/anthropic-stream-thinking-signature.jsonl", WireFormat::AnthropicMessages},
+    {"recorded/anthropic-stream-tool-use-input-json-delta.jsonl", WireFormat::AnthropicMessages},
+    {"streams/anthropic-every-block.jsonl", WireFormat::AnthropicMessages},
+    // Blocks kept whole that are no objects, packed into runs of the list.
+    {"streams/anthropic-raw-blocks.jsonl", WireFormat::AnthropicMessages},
+};
+
+class AllocationFailure : public testing::TestWithParam<Case> {};
+
+TEST_P(AllocationFailure, CollectorIsAsBefore) {
+  const Case& c = GetParam();
+  fail_every_allocation(make_collector, c.source, c.source, stream_lines(c.stream));
+}
+
+TEST_P(AllocationFailure, EveryConverterIsAsBefore) {
+  const Case& c = GetParam();
+  const auto events = stream_lines(c.stream);
+  for (WireFormat target :
+       {WireFormat::OpenResponses, WireFormat::OpenAiChatCompletions, WireFormat::AnthropicMessages}) {
+    if (target == c.source) continue;
+    SCOPED_TRACE(std::string(qx::format_name(target)));
+    fail_every_allocation(make_converter, c.source, target, events);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Streams, AllocationFailure, testing::ValuesIn(kCases),
+                         [](const testing::TestParamInfo<Case>& info) {
+                           std::string name = std::filesystem::path(info.param.stream).stem().string();
+                           for (char& ch : name)
+                             if (ch == '-') ch = '_';
+                           return name;
+                         });
+
+}  // namespace

@@ -1,0 +1,91 @@
+"""A call that raises MemoryError leaves the collector or converter as it was.
+
+In a child process that holds a 100 MiB Chat Completions chunk, the address
+space is capped a little above what the process holds, at a range of
+margins, and the chunk is fed to a fresh collector or converter; each margin
+runs out of memory at another point of the call, up to the first margin at
+which the call succeeds. The cap is lifted before
+anything else is done, and then the object must behave as a fresh one: the
+collector, fed nothing else, fails to finalize with "no events received";
+the converter, given a small chunk and flushed, gives what a fresh converter
+gives, beginning with response.created."""
+
+import json
+import subprocess
+import sys
+
+from child import PRELUDE
+
+SCRIPT = PRELUDE + r"""
+import gc, resource
+
+kind = sys.argv[1]
+CC, OR = "openai_chat_completions", "open_responses"
+
+
+def chunk(content):
+    return json.dumps({"id": "c", "object": "chat.completion.chunk", "created": 1, "model": "m",
+                       "choices": [{"index": 0, "delta": {"content": content}, "finish_reason": None}]})
+
+
+def outcome(f, *args):
+    try:
+        return f(*args)
+    except Exception as e:
+        return type(e).__name__ + ": " + str(e)
+
+
+def after(obj):
+    if kind == "collect":
+        return outcome(obj.finalize_json_str)
+    return outcome(obj.transform_json_str, chunk("hi")) + outcome(obj.flush_json_str)
+
+
+def fresh():
+    if kind == "collect":
+        return qx.create_response_collector(CC)
+    return qx.create_response_stream_converter(CC, OR)
+
+
+big = chunk("x" * (100 << 20))
+expected = after(fresh())
+unlimited = resource.getrlimit(resource.RLIMIT_AS)
+rows = []
+for margin in range(0, 1024, 24):
+    obj = fresh()
+    call = obj.feed_json_str if kind == "collect" else obj.transform_json_str
+    gc.collect()
+    resource.setrlimit(resource.RLIMIT_AS, (status("VmSize:") + (margin << 20), unlimited[1]))
+    try:
+        call(big)
+        raised = False
+    except MemoryError:
+        raised = True
+    finally:
+        resource.setrlimit(resource.RLIMIT_AS, unlimited)
+    if not raised:
+        break
+    rows.append([margin, after(obj)])
+    del obj
+print(json.dumps({"expected": expected, "rows": rows}))
+"""
+
+
+def run(kind):
+    done = subprocess.run([sys.executable, "-c", SCRIPT, kind], capture_output=True, text=True, check=True)
+    return json.loads(done.stdout)
+
+
+def test_collector_that_ran_out_of_memory_has_received_nothing():
+    out = run("collect")
+    assert out["expected"] == "InvalidInputError: cannot collect stream: no events received"
+    assert out["rows"], "no cap made the feed run out of memory"
+    assert [[m, out["expected"]] for m, _ in out["rows"]] == out["rows"]
+
+
+def test_converter_that_ran_out_of_memory_starts_the_response_again():
+    out = run("convert")
+    first, _ = json.JSONDecoder().raw_decode(out["expected"])
+    assert first[0]["type"] == "response.created"
+    assert out["rows"], "no cap made the transform run out of memory"
+    assert [[m, out["expected"]] for m, _ in out["rows"]] == out["rows"]
