@@ -20,6 +20,7 @@
 #include <new>
 #include <optional>
 
+#include "../tests/failing_allocation.hpp"
 #include "common.hpp"
 
 namespace {
@@ -29,53 +30,9 @@ namespace {
 // the seeds of a few consecutive events each (fuzz/run.sh) stay below it.
 constexpr std::size_t kMaxInput = 1024;
 
-struct AllocationHook {
-  bool pending = false;
-  bool armed = false;
-  std::size_t count = 0;
-  std::size_t fail_at = 0;
-};
-AllocationHook hook;
-
-void* allocate(std::size_t size) {
-  if (hook.armed && ++hook.count == hook.fail_at) throw std::bad_alloc();
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) { return allocate(size); }
-void* operator new[](std::size_t size) { return allocate(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  try {
-    return allocate(size);
-  } catch (const std::bad_alloc&) {
-    return nullptr;
-  }
-}
-void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
-
-namespace {
-
 using namespace qx;
-
-// One library call, under the hook when a failure is pending.
-template <class F>
-auto library_call(F&& f) {
-  struct Disarm {
-    ~Disarm() { hook.armed = false; }
-  } disarm;
-  hook.armed = std::exchange(hook.pending, false);
-  hook.count = 0;
-  return f();
-}
+using qx::testing::library_call;
+auto& hook = qx::testing::allocation_hook;
 
 std::string failure_text(const ConversionFailure& f) {
   return "error " + std::to_string(static_cast<int>(f.kind)) + ": " + f.message;

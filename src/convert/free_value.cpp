@@ -2,18 +2,7 @@
 
 namespace qx {
 
-std::optional<json::View> member_of(const json::View& object, std::string_view key) {
-  if (!object.is_object()) return std::nullopt;
-  std::optional<json::View> found;
-  auto members = object.members();
-  std::string_view name;
-  for (json::View value; members.next(name, value);) {
-    if (name != key) continue;
-    found = value;
-    if (object.canonical()) break;
-  }
-  return found;
-}
+std::optional<json::View> member_of(const json::View& object, std::string_view key) { return object.find(key); }
 
 std::optional<json::View> present_member_of(const json::View& object, std::string_view key) {
   auto v = member_of(object, key);

@@ -19,10 +19,7 @@ namespace qx {
 // A view of the kept value's canonical text (valid while the value is).
 inline json::View view_of(const json::RawValue& value) { return json::View(value.text(), true); }
 
-// Of an object, its member named `key`; none for a missing member or a value
-// that is no object. Canonical text names each member once; of any other
-// checked text the last member of that name stands, as the value reader
-// keeps it.
+// Of an object, its member named `key` (json::View::find).
 std::optional<json::View> member_of(const json::View& object, std::string_view key);
 // The same, none also for a member that is null.
 std::optional<json::View> present_member_of(const json::View& object, std::string_view key);

@@ -66,6 +66,19 @@ std::size_t View::size() const {
   return n;
 }
 
+std::optional<View> View::find(std::string_view key) const {
+  if (!is_object()) return std::nullopt;
+  std::optional<View> found;
+  Members m(*this);
+  std::string_view name;
+  for (View value; m.next(name, value);) {
+    if (name != key) continue;
+    found = value;
+    if (canonical_) break;
+  }
+  return found;
+}
+
 std::string_view View::held_text(std::string& own) const {
   if (whole() || !(is_list() || is_object())) return text_;
   own.clear();

@@ -17,6 +17,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -91,6 +92,11 @@ public:
   Members members() const;
   // The number of elements or members in the view.
   std::size_t size() const;
+  // Of an object, its member named `key`: none for a missing member or a
+  // value that is no object. Canonical text names each member once; of any
+  // other text the last member of that name stands, as the value reader
+  // keeps it.
+  std::optional<View> find(std::string_view key) const;
 
 private:
   std::string_view text_;

@@ -572,7 +572,7 @@ struct LastWins : D {
     std::string own;
     View item = json::value_view(c, own);
     if constexpr (default_index.has_value()) {
-      if (item.is_object() && !detail::has_member(item, D::spec().tag_key))
+      if (item.is_object() && !item.find(D::spec().tag_key))
         return D::read_variant(item, out, *default_index);
     }
     return D::read(item, out, Road::Value);

@@ -130,14 +130,6 @@ json::Result<std::size_t> tagged_tag_of_view(const View& c, Road road, const Tag
   return std::unexpected(json::invalid_type(c.describe(), tagged_expecting(spec)));
 }
 
-bool has_member(const View& c, std::string_view key) {
-  auto members = c.members();
-  std::string_view k;
-  for (View value; members.next(k, value);)
-    if (k == key) return true;
-  return false;
-}
-
 // The tag member's value, after its colon: a string naming a variant. Any
 // other kind falls back to the road through a view, which reports it.
 static json::Result<std::size_t> tag_value_text(json::Scanner& sc, const TagSpec& spec, std::string& scratch) {

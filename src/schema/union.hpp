@@ -79,8 +79,6 @@ json::Result<std::size_t> match_tag(std::string_view s, const TagSpec& spec);
 json::Result<std::size_t> tagged_first_pass_text(json::Scanner& sc, const TagSpec& spec);
 // The tag of a viewed value (the tag member, or element 0), on `road`.
 json::Result<std::size_t> tagged_tag_of_view(const View& c, Road road, const TagSpec& spec);
-// Whether a viewed object has a member named `key`.
-bool has_member(const View& c, std::string_view key);
 
 // The fast road's search for the tag inside an object whose opening brace
 // has been consumed: the alternative's position (a string tag only; with

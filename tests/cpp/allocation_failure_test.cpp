@@ -23,59 +23,15 @@
 #include "core/collector.hpp"
 #include "core/stream_converter.hpp"
 #include "core/warning.hpp"
+#include "../failing_allocation.hpp"
 #include "fixtures.hpp"
 
 namespace {
 
-// The hook: while armed, allocations are counted and the one numbered
-// `fail_at` throws. Only this test binary replaces operator new. A run sets
-// `fail_at` and `pending`; the subject arms the hook around the library's
-// call alone, so that the test's own allocations never fail.
-struct AllocationHook {
-  bool pending = false;
-  bool armed = false;
-  std::size_t count = 0;
-  std::size_t fail_at = 0;
-};
-AllocationHook hook;
-
-// Runs one call of the library, under the hook when a failure is pending.
-template <class F>
-auto library_call(F&& f) {
-  struct Disarm {
-    ~Disarm() { hook.armed = false; }
-  } disarm;
-  hook.armed = std::exchange(hook.pending, false);
-  hook.count = 0;
-  return f();
-}
-
-void* allocate(std::size_t size) {
-  if (hook.armed && ++hook.count == hook.fail_at) throw std::bad_alloc();
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) { return allocate(size); }
-void* operator new[](std::size_t size) { return allocate(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  try {
-    return allocate(size);
-  } catch (const std::bad_alloc&) {
-    return nullptr;
-  }
-}
-void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
-
-namespace {
+// The hook of failing_allocation.hpp: only this test binary replaces
+// operator new; the subject arms it around the library's call alone.
+using qx::testing::library_call;
+auto& hook = qx::testing::allocation_hook;
 
 using qx::WireFormat;
 
