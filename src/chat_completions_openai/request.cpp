@@ -79,10 +79,6 @@ struct RawListCodec {
     if (c != '[') return fail(sc.peek_invalid_type("a sequence"));
     return Codec<json::RawValue>::read(in, out);
   }
-  static Status read(const View& c, json::RawValue& out, Road road) {
-    if (!c.is_list()) return fail(json::invalid_type(c.describe(), "a sequence"));
-    return Codec<json::RawValue>::read(c, out, road);
-  }
   static json::Value write(const json::RawValue& v) { return v.value(); }
   static void write_text(std::string& out, const json::RawValue& v) { out += v.text(); }
   static constexpr unsigned shape = shape::List;

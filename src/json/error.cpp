@@ -4,9 +4,29 @@
 
 namespace qx::json {
 
+Error::Error(std::string msg) : d_(new Data{std::move(msg)}) {}
+Error::Error(const Error& o) : d_(o.d_ ? new Data(*o.d_) : nullptr) {}
+Error& Error::operator=(const Error& o) {
+  if (this != &o) *this = Error(o);
+  return *this;
+}
+void Error::release() { delete d_; }
+
+const std::string& Error::msg() const {
+  static const std::string none;
+  return d_ ? d_->msg : none;
+}
+std::string Error::take_msg() { return d_ ? std::move(d_->msg) : std::string(); }
+void Error::set_position(std::size_t line, std::size_t column) {
+  if (!d_) d_ = new Data;
+  d_->positioned = true;
+  d_->line = line;
+  d_->column = column;
+}
+
 std::string Error::text() const {
-  if (!positioned) return msg;
-  return msg + " at line " + std::to_string(line) + " column " + std::to_string(column);
+  if (!positioned()) return msg();
+  return msg() + " at line " + std::to_string(line()) + " column " + std::to_string(column());
 }
 
 std::string describe_null() { return "null"; }

@@ -10,17 +10,47 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace qx::json {
 
-struct Error {
-  std::string msg;
-  bool positioned = false;
-  std::size_t line = 0;
-  std::size_t column = 0;
+// One pointer wide: readers pass errors up through every level, so moving
+// one (and a Status holding one) costs a pointer's copy, and what an error
+// holds lives out of line. An empty error (no message) holds nothing.
+class Error {
+public:
+  Error() = default;
+  Error(std::string msg);
+  Error(const Error& o);
+  Error& operator=(const Error& o);
+  Error(Error&& o) noexcept : d_(o.d_) { o.d_ = nullptr; }
+  Error& operator=(Error&& o) noexcept {
+    std::swap(d_, o.d_);
+    return *this;
+  }
+  ~Error() {
+    if (d_) release();
+  }
+
+  const std::string& msg() const;
+  std::string take_msg();
+  bool positioned() const { return d_ && d_->positioned; }
+  std::size_t line() const { return d_ ? d_->line : 0; }
+  std::size_t column() const { return d_ ? d_->column : 0; }
+  void set_position(std::size_t line, std::size_t column);
 
   // The message, followed by " at line L column C" when positioned.
   std::string text() const;
+
+private:
+  struct Data {
+    std::string msg;
+    bool positioned = false;
+    std::size_t line = 0;
+    std::size_t column = 0;
+  };
+  void release();
+  Data* d_ = nullptr;
 };
 
 template <class T>

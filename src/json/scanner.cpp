@@ -21,9 +21,7 @@ Error positioned_at(std::string msg, const char* begin, std::size_t i) {
     }
   }
   Error e{std::move(msg)};
-  e.positioned = true;
-  e.line = line;
-  e.column = i - start_of_line;
+  e.set_position(line, i - start_of_line);
   return e;
 }
 
@@ -31,12 +29,25 @@ bool is_digit(int c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
-Error Scanner::error(std::string msg) const { return positioned_at(std::move(msg), begin_, offset()); }
+Error Scanner::error(std::string msg) const {
+  if (!positions_) return Error{std::move(msg)};
+  return positioned_at(std::move(msg), begin_, offset());
+}
 
 Error Scanner::peek_error(std::string msg) const {
+  if (!positions_) return Error{std::move(msg)};
   std::size_t i = offset() + 1;
   std::size_t len = static_cast<std::size_t>(end_ - begin_);
   return positioned_at(std::move(msg), begin_, i < len ? i : len);
+}
+
+void Scanner::skip_left_out_elements(bool& first) {
+  // The text was checked: the steps cannot fail.
+  for (std::size_t n = left_out_elements_; n > 0; --n) {
+    auto more = next_element(first);
+    if (!more || !*more) return;
+    (void)skip_value();
+  }
 }
 
 int Scanner::peek_past_blanks() {
@@ -290,7 +301,7 @@ Error Scanner::peek_invalid_type(std::string_view expected) {
       }
       return peek_error("expected value");
   }
-  return error(invalid_type(found, expected).msg);
+  return error(invalid_type(found, expected).take_msg());
 }
 
 namespace {

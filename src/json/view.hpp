@@ -82,6 +82,10 @@ public:
     return v;
   }
   bool whole() const { return skip_key_.empty() && first_ == 0; }
+  // The names of the members it leaves out (empty where none), and the
+  // number of elements.
+  std::string_view left_out(int i) const { return i == 0 ? skip_key_ : skip_key2_; }
+  std::size_t elements_left_out() const { return first_; }
 
   // Walks an array's elements (those the view leaves out skipped).
   class Elements;

@@ -33,7 +33,50 @@ Status record_unknown_field(TextIn in, const Path& member, bool report) {
   return in.sc.skip_value();
 }
 
+View view_at(TextIn in) {
+  auto& sc = in.sc;
+  sc.peek_ws();
+  bool root = sc.at_root();
+  const char* start = sc.position();
+  // The text was checked: the skip cannot fail.
+  (void)sc.skip_value();
+  View c(std::string_view(start, static_cast<std::size_t>(sc.position() - start)), in.canonical);
+  if (root) {
+    for (int i = 0; i < 2; ++i)
+      if (auto k = sc.left_out_name(i); !k.empty()) c = c.without(k);
+    if (std::size_t n = sc.root_elements_left_out()) c = c.from(n);
+  }
+  return c;
+}
+
+namespace detail {
+// The view's own text, the scanner leaving out what the view leaves out. The
+// text was checked with a budget; the records around what it holds may add
+// to its depth (text this library wrote).
+ViewReading::ViewReading(const View& c, Road road)
+    : sc(c.source(), 4 * json::Scanner::kDepthBudget), in{sc, root, nullptr, false, false, road, c.canonical()} {
+  sc.read_checked(c.left_out(0), c.left_out(1), c.elements_left_out());
+}
+}  // namespace detail
+
 namespace {
+// The text of the value at the scanner as a view holds it.
+std::string_view held_text_at(TextIn in, std::string& own) { return view_at(in).held_text(own); }
+
+// A free value through a view: canonical text is taken as it is.
+Status read_raw_view(const View& c, json::RawValue& out) {
+  std::string own;
+  std::string_view text = c.held_text(own);
+  if (c.canonical()) {
+    out = json::RawValue::from_canonical(std::string(text));
+    return {};
+  }
+  auto v = json::parse_raw_value(text);
+  if (!v) return fail(std::move(v.error()));
+  out = std::move(*v);
+  return {};
+}
+
 double number_as_f64(const json::Number& n) {
   switch (n.kind) {
     case json::Number::Kind::Unsigned: return static_cast<double>(n.u);
@@ -53,12 +96,6 @@ Status Codec<double>::read(TextIn in, double& out) {
   });
 }
 
-Status Codec<double>::read(const View& c, double& out, Road) {
-  if (!c.is_number()) return fail(json::invalid_type(c.describe(), "f64"));
-  out = number_as_f64(c.number());
-  return {};
-}
-
 Status Codec<bool>::read(TextIn in, bool& out) {
   return detail::read_scalar(
       in, "a boolean", [](int c) { return c == 't' || c == 'f'; },
@@ -68,12 +105,6 @@ Status Codec<bool>::read(TextIn in, bool& out) {
         out = t;
         return in.sc.parse_ident(t ? "rue" : "alse");
       });
-}
-
-Status Codec<bool>::read(const View& c, bool& out, Road) {
-  if (!c.is_bool()) return fail(json::invalid_type(c.describe(), "a boolean"));
-  out = c.boolean();
-  return {};
 }
 
 Status Codec<std::string>::read(TextIn in, std::string& out) {
@@ -88,48 +119,21 @@ Status Codec<std::string>::read(TextIn in, std::string& out) {
       });
 }
 
-Status Codec<std::string>::read(const View& c, std::string& out, Road) {
-  if (!c.is_text()) return fail(json::invalid_type(c.describe(), "a string"));
-  std::string_view s = c.text(out);
-  if (s.data() != out.data()) out.assign(s);
-  return {};
-}
-
 Status Codec<json::Value>::read(TextIn in, json::Value& out) {
-  auto v = in.sc.read_value();
-  if (!v) return fail(std::move(v.error()));
-  out = std::move(*v);
-  return {};
-}
-
-Status Codec<json::Value>::read(const View& c, json::Value& out, Road) {
-  // The view's text was checked, and is no deeper than the budget it was
-  // checked with.
   std::string own;
-  auto v = json::parse_value(c.held_text(own));
+  auto v = in.viewing() ? json::parse_value(held_text_at(in, own)) : in.sc.read_value();
   if (!v) return fail(std::move(v.error()));
   out = std::move(*v);
   return {};
 }
 
 Status Codec<json::RawValue>::read(TextIn in, json::RawValue& out) {
+  if (in.viewing()) return read_raw_view(view_at(in), out);
   auto v = json::read_raw_value(in.sc);
   if (!v) return fail(std::move(v.error()));
   out = std::move(*v);
   return {};
 }
 
-Status Codec<json::RawValue>::read(const View& c, json::RawValue& out, Road) {
-  std::string own;
-  std::string_view text = c.held_text(own);
-  if (c.canonical()) {
-    out = json::RawValue::from_canonical(std::string(text));
-    return {};
-  }
-  auto v = json::parse_raw_value(text);
-  if (!v) return fail(std::move(v.error()));
-  out = std::move(*v);
-  return {};
-}
 
 }  // namespace qx::schema

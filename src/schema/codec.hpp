@@ -1,20 +1,23 @@
 // The record-reading framework: every type that travels in a payload has a
-// Codec<T>, which reads it on the text road and the three content roads and
-// writes it, as a JSON value or straight to text:
+// Codec<T>, which reads it with one reader, on every road, and writes it
+// straight to text:
 //
-//   static json::Status read(TextIn in, T& out);                    text road
-//   static json::Status read(const json::View& c, T& out, Road r);  view roads
-//   static json::Value write(const T& v);
-//   static void write_text(std::string& out, const T& v);           optional
+//   static json::Status read(TextIn in, T& out);
+//   static void write_text(std::string& out, const T& v);
+//   static json::Value write(const T& v);  scalars; any other codec's JSON
+//                                          value is its text read back
 //
-// The text road reads payload text under path tracking: plain records that
-// report unknown members append the member's rendered path to the sink. The
-// view roads (see Road) read a checked value through a view of its text
-// (json/view.hpp): the value a union reads its variant from, an untagged
-// union's form attempts, and JSON values (stream events, collector input,
-// viewed as their canonical text, members in key order). Unions read
-// straight from the text where that gives what the view gives, and read
-// through a view otherwise (union.hpp). A codec without write_text is
+// The reader walks text with a scanner. On the text road that is the
+// payload's text, read under path tracking: plain records that report
+// unknown members append the member's rendered path to the sink. On the
+// view roads (see Road) it is the text of a checked value seen through a
+// view (json/view.hpp): the value a union reads its variant from, an
+// untagged union's form attempts, and JSON values (stream events, collector
+// input, viewed as their canonical text, members in key order); errors
+// there carry no position, and the few rules that differ by road (surplus
+// elements, the forms of a unit value, integer tags) are asked of the road.
+// Unions read straight from the text where that gives what the view gives,
+// and through a view otherwise (union.hpp). A codec without write_text is
 // written through its JSON value.
 //
 // This header holds the paths, the primitives, lists, optionals, maps and free
@@ -43,13 +46,14 @@ namespace qx::schema {
 using json::Status;
 using json::View;
 
+// Text: the payload's text. The others read a checked value through a view.
 // Buffered: the value a tagged union reads its variant from (a unit value
 // may be an empty object, tags may be integers). Attempt: the value an
 // untagged union's form is tried on (a unit value must be null; tags may be
 // integers); a tagged union met inside reads its variant on the buffered
 // road again. Value: a JSON value (string tags only, "fewer elements in
 // array" for surplus elements).
-enum class Road : std::uint8_t { Buffered, Value, Attempt };
+enum class Road : std::uint8_t { Text, Buffered, Value, Attempt };
 
 // A compile-time string, for names in descriptions.
 template <std::size_t N>
@@ -92,11 +96,42 @@ struct TextIn {
   // reader may then fail at once where it would read through a view to
   // find its error.
   bool attempt = false;
+  Road road = Road::Text;
+  // On a view road, whether the text is canonical (members sorted, each
+  // name once), as are its parts.
+  bool canonical = false;
 
-  TextIn at(const Path& p) const { return TextIn{sc, p, sink, as_value, attempt}; }
+  bool viewing() const { return road != Road::Text; }
+  TextIn at(const Path& p) const { return TextIn{sc, p, sink, as_value, attempt, road, canonical}; }
   // The same place with nothing reported.
-  TextIn quiet() const { return TextIn{sc, path, nullptr, as_value, attempt}; }
+  TextIn quiet() const { return TextIn{sc, path, nullptr, as_value, attempt, road, canonical}; }
 };
+
+// On a view road: the value at the scanner as a view (the members the view
+// being read leaves out left out of it), the scanner moved past it. Readers
+// whose rules on a view road are not the text's (unions, enumerations, free
+// values) read through it.
+View view_at(TextIn in);
+
+namespace detail {
+// The scanner and the place that read a view's text on `road`.
+struct ViewReading {
+  Path root;
+  json::Scanner sc;
+  TextIn in;
+  ViewReading(const View& c, Road road);
+  ViewReading(const ViewReading&) = delete;
+  ViewReading& operator=(const ViewReading&) = delete;
+};
+}  // namespace detail
+
+// Reads through a view of a checked value with codec C's reader, on `road`:
+// errors carry no position.
+template <class C, class T>
+Status read_view(const View& c, T& out, Road road) {
+  detail::ViewReading r(c, road);
+  return C::read(r.in, out);
+}
 
 using json::fail;
 
@@ -188,7 +223,7 @@ template <class C, class T>
 void write_tagged_with(std::string& out, const T& v, std::string_view key, std::string_view tag) {
   if constexpr (requires { C::write_tagged_text(out, v, key, tag); }) C::write_tagged_text(out, v, key, tag);
   else if constexpr (requires { C::write_text(out, v, key, tag); }) C::write_text(out, v, key, tag);
-  else json::write_value(out, detail::with_tag(C::write(v), key, tag));
+  else json::write_value(out, detail::with_tag(detail::value_of_text([&](std::string& s) { write_with<C>(s, v); }), key, tag));
 }
 
 // A failure that only sends a reader from its fast road to the general one.
@@ -272,10 +307,6 @@ struct Codec<I> {
       return detail::integer_from(*n, out, name());
     });
   }
-  static Status read(const View& c, I& out, Road) {
-    if (!c.is_number()) return fail(json::invalid_type(c.describe(), name()));
-    return detail::integer_from(c.number(), out, name());
-  }
   static json::Value write(I v) {
     if constexpr (std::is_same_v<I, std::int64_t>) return json::Value(v);
     else return json::Value(static_cast<std::uint64_t>(v));
@@ -291,7 +322,6 @@ struct Codec<I> {
 template <>
 struct Codec<double> {
   static Status read(TextIn in, double& out);
-  static Status read(const View& c, double& out, Road);
   static json::Value write(double v) { return json::Value(v); }
   static void write_text(std::string& out, double v) { json::write_f64(out, v); }
   static constexpr unsigned shape = shape::Number;
@@ -301,7 +331,6 @@ struct Codec<double> {
 template <>
 struct Codec<bool> {
   static Status read(TextIn in, bool& out);
-  static Status read(const View& c, bool& out, Road);
   static json::Value write(bool v) { return json::Value(v); }
   static void write_text(std::string& out, bool v) { out += v ? "true" : "false"; }
   static constexpr unsigned shape = shape::Bool;
@@ -311,7 +340,6 @@ struct Codec<bool> {
 template <>
 struct Codec<std::string> {
   static Status read(TextIn in, std::string& out);
-  static Status read(const View& c, std::string& out, Road);
   static json::Value write(const std::string& v) { return json::Value(v); }
   static void write_text(std::string& out, const std::string& v) { json::write_string(out, v); }
   static constexpr unsigned shape = shape::Text;
@@ -322,7 +350,6 @@ struct Codec<std::string> {
 template <>
 struct Codec<json::Value> {
   static Status read(TextIn in, json::Value& out);
-  static Status read(const View& c, json::Value& out, Road);
   static json::Value write(const json::Value& v) { return v; }
   static void write_text(std::string& out, const json::Value& v) { json::write_value(out, v); }
   static constexpr unsigned shape = shape::Any;
@@ -334,7 +361,6 @@ struct Codec<json::Value> {
 template <>
 struct Codec<json::RawValue> {
   static Status read(TextIn in, json::RawValue& out);
-  static Status read(const View& c, json::RawValue& out, Road);
   static json::Value write(const json::RawValue& v) { return v.value(); }
   static void write_text(std::string& out, const json::RawValue& v) { out += v.text(); }
   static constexpr unsigned shape = shape::Any;
@@ -358,17 +384,6 @@ struct OptCodec {
     out = std::move(v);
     return {};
   }
-  static Status read(const View& c, std::optional<T>& out, Road road) {
-    if (c.is_null()) {
-      out.reset();
-      return {};
-    }
-    T v{};
-    if (auto st = C::read(c, v, road); !st) return st;
-    out = std::move(v);
-    return {};
-  }
-  static json::Value write(const std::optional<T>& v) { return v ? C::write(*v) : json::Value(); }
   static void write_text(std::string& out, const std::optional<T>& v) {
     if (v) write_with<C>(out, *v);
     else out += "null";
@@ -395,6 +410,7 @@ Status read_list_text(TextIn in, Out& out, Add&& add) {
   sc.eat();
   out.clear();
   bool first = true;
+  if (sc.leaves_out_elements()) sc.skip_left_out_elements(first);
   Status st;
   for (std::uint64_t i = 0;; ++i) {
     auto more = sc.next_element(first);
@@ -419,24 +435,6 @@ template <class T, class C = Codec<T>>
 struct ListCodec {
   static Status read(TextIn in, std::vector<T>& out) {
     return read_list_text<T, C>(in, out, [&](T&& v) { out.push_back(std::move(v)); });
-  }
-  static Status read(const View& c, std::vector<T>& out, Road road) {
-    if (!c.is_list()) return fail(json::invalid_type(c.describe(), "a sequence"));
-    out.clear();
-    out.reserve(c.size());
-    auto elements = c.elements();
-    for (View e; elements.next(e);) {
-      T v{};
-      if (auto st = C::read(e, v, road); !st) return st;
-      out.push_back(std::move(v));
-    }
-    return {};
-  }
-  static json::Value write(const std::vector<T>& v) {
-    json::Array a;
-    a.reserve(v.size());
-    for (auto& e : v) a.push_back(C::write(e));
-    return json::Value(std::move(a));
   }
   static void write_text(std::string& out, const std::vector<T>& v) {
     out += '[';
@@ -471,6 +469,7 @@ struct MapCodec {
     sc.eat();
     out.clear();
     bool first = true;
+    bool leaving = sc.leaves_out_members();
     Status st;
     std::string scratch;
     while (true) {
@@ -487,6 +486,10 @@ struct MapCodec {
       }
       std::string key(*k);
       if (st = sc.parse_colon(); !st) break;
+      if (leaving && sc.left_out(key)) {
+        if (st = sc.skip_value(); !st) break;
+        continue;
+      }
       Path p = Path::key_of(in.path, key);
       V v{};
       if (st = C::read(in.at(p), v); !st) break;
@@ -496,24 +499,6 @@ struct MapCodec {
     auto end = sc.end_map();
     if (!st) return fail(sc.fix(std::move(st.error())));
     return end;
-  }
-  static Status read(const View& c, Map& out, Road road) {
-    if (!c.is_object()) return fail(json::invalid_type(c.describe(), "a map"));
-    out.clear();
-    auto members = c.members();
-    std::string_view key;
-    for (View value; members.next(key, value);) {
-      V v{};
-      if (auto st = C::read(value, v, road); !st) return st;
-      out.insert_or_assign(std::string(key), std::move(v));
-    }
-    return {};
-  }
-  static json::Value write(const Map& m) {
-    json::Object o;
-    o.reserve(m.size());
-    for (auto& [k, v] : m) o.push_sorted(k, C::write(v));
-    return json::Value(std::move(o));
   }
   // The map's order is the written order: keys in ascending byte order.
   static void write_text(std::string& out, const Map& m) {
@@ -542,7 +527,7 @@ struct Codec<std::map<std::string, V>> : MapCodec<V> {};
 template <class T>
 json::Result<T> read_from_view(const View& c, Road road = Road::Buffered) {
   T out{};
-  if (auto st = Codec<T>::read(c, out, road); !st) return std::unexpected(std::move(st.error()));
+  if (auto st = read_view<Codec<T>>(c, out, road); !st) return std::unexpected(std::move(st.error()));
   return out;
 }
 
@@ -556,9 +541,13 @@ json::Result<T> read_from_value(const json::Value& v) {
   return read_from_view<T>(View(text, true), Road::Value);
 }
 
+// T's JSON value: its text read back, for a codec that writes text.
 template <class T>
 json::Value write_value(const T& v) {
-  return Codec<T>::write(v);
+  if constexpr (requires(std::string& s) { Codec<T>::write_text(s, v); })
+    return detail::value_of_text([&](std::string& s) { Codec<T>::write_text(s, v); });
+  else
+    return Codec<T>::write(v);
 }
 
 // Appends T's JSON text to `out`: the same text as json::write_value of

@@ -8,10 +8,10 @@
 // A description given a name of its own (a declared codec's, or one that
 // several codecs share) is named `…Desc`.
 //
-// A declared codec exports four functions: the text road's and the view
-// roads' readers, the text writer (with a union's tag member merged in when
-// a key is given) and the reader of a union variant's members straight from
-// text. Its JSON value, which few callers need, is its text read back.
+// A declared codec exports three functions: its reader (every road), the
+// text writer (with a union's tag member merged in when a key is given) and
+// the reader of a union variant's members straight from text. Its JSON
+// value, which few callers need, is its text read back.
 #pragma once
 
 #include "schema/codec.hpp"
@@ -20,7 +20,6 @@
   template <>                                                                                         \
   struct Codec<T> {                                                                                   \
     static ::qx::schema::Status read(::qx::schema::TextIn in, T& out);                                \
-    static ::qx::schema::Status read(const ::qx::json::View& c, T& out, ::qx::schema::Road road);     \
     static void write_text(std::string& out, const T& v, std::string_view key = {},                  \
                            std::string_view tag = {});                                                \
     static ::qx::schema::Status read_variant_text(::qx::schema::TextIn in, T& out,                    \
@@ -32,9 +31,6 @@
 
 #define QX_DEFINE_CODEC(T, D)                                                                            \
   ::qx::schema::Status Codec<T>::read(::qx::schema::TextIn in, T& out) { return D::read(in, out); }      \
-  ::qx::schema::Status Codec<T>::read(const ::qx::json::View& c, T& out, ::qx::schema::Road road) {     \
-    return D::read(c, out, road);                                                                        \
-  }                                                                                                      \
   QX_DEFINE_CODEC_TEXT(T, D)
 
 // The text writer and the variant reader of a declared codec from its

@@ -31,6 +31,7 @@ json::Result<std::size_t> read_identifier_text(json::Scanner& sc, std::span<cons
 }
 }  // namespace
 
+namespace {
 json::Result<std::size_t> read_enum_text(json::Scanner& sc, std::span<const std::string_view> names) {
   int c = sc.peek_ws();
   if (c == '"') return read_identifier_text(sc, names);
@@ -58,8 +59,8 @@ json::Result<std::size_t> read_enum_text(json::Scanner& sc, std::span<const std:
   return sc.fail_peek("expected value");
 }
 
-json::Result<std::size_t> read_enum_content(const View& c, std::span<const std::string_view> names,
-                                            bool empty_object_unit) {
+json::Result<std::size_t> read_enum_view(const View& c, std::span<const std::string_view> names,
+                                         bool empty_object_unit) {
   std::string scratch;
   if (c.is_text()) return match_variant(c.text(scratch), names);
   if (c.is_object()) {
@@ -75,6 +76,12 @@ json::Result<std::size_t> read_enum_content(const View& c, std::span<const std::
     return std::unexpected(json::invalid_type(value.describe(), "unit"));
   }
   return std::unexpected(json::invalid_type(c.describe(), "string or map"));
+}
+}  // namespace
+
+json::Result<std::size_t> read_enum(TextIn in, std::span<const std::string_view> names, bool empty_object_unit) {
+  if (!in.viewing()) return read_enum_text(in.sc, names);
+  return read_enum_view(view_at(in), names, empty_object_unit || in.road == Road::Buffered);
 }
 
 }  // namespace qx::schema::detail

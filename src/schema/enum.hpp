@@ -17,12 +17,10 @@ namespace detail {
 json::Result<std::size_t> match_variant(std::string_view s, std::span<const std::string_view> names);
 // The unit value of the one-member object form, on the text road.
 Status read_unit_text(json::Scanner& sc);
-// The enum on the text road: string or one-member object form.
-json::Result<std::size_t> read_enum_text(json::Scanner& sc, std::span<const std::string_view> names);
-// The enum on the content roads. `empty_object_unit` accepts {} as the unit
-// value (the buffered road does, and the item-level enumerations always do).
-json::Result<std::size_t> read_enum_content(const View& c, std::span<const std::string_view> names,
-                                            bool empty_object_unit);
+// The enum: string or one-member object form. On a view road, `{}` is a
+// unit value where `empty_object_unit` (the item-level enumerations) or the
+// road (the buffered one) says so.
+json::Result<std::size_t> read_enum(TextIn in, std::span<const std::string_view> names, bool empty_object_unit);
 
 }  // namespace detail
 
@@ -33,13 +31,7 @@ struct Enum {
   static std::string_view name_of(E e) { return names[static_cast<std::size_t>(e)]; }
 
   static Status read(TextIn in, E& out) {
-    auto r = detail::read_enum_text(in.sc, names);
-    if (!r) return fail(std::move(r.error()));
-    out = static_cast<E>(*r);
-    return {};
-  }
-  static Status read(const View& c, E& out, Road road) {
-    auto r = detail::read_enum_content(c, names, road == Road::Buffered);
+    auto r = detail::read_enum(in, names, false);
     if (!r) return fail(std::move(r.error()));
     out = static_cast<E>(*r);
     return {};
@@ -54,9 +46,8 @@ struct Enum {
 // member's value on every road.
 template <class E>
 struct ItemEnum {
-  static Status read(TextIn in, E& out) { return Codec<E>::read(in, out); }
-  static Status read(const View& c, E& out, Road) {
-    auto r = detail::read_enum_content(c, Codec<E>::names, true);
+  static Status read(TextIn in, E& out) {
+    auto r = detail::read_enum(in, Codec<E>::names, true);
     if (!r) return fail(std::move(r.error()));
     out = static_cast<E>(*r);
     return {};

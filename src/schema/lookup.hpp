@@ -78,7 +78,7 @@ Status lookup_member(const json::RawValue& obj, T& out, Road road) {
       else F::get(out) = json::RawValue::from_canonical(std::string(*m));
       return {};
     } else {
-      return F::Coder::read(View(*m, true), F::get(out), road);
+      return read_view<typename F::Coder>(View(*m, true), F::get(out), road);
     }
   }
 }
@@ -296,10 +296,11 @@ struct LookupTagged : Tagged<U, Name, TagKey, Catch::None, Alts...> {
     return read_raw(*v, out);
   }
   static Status read(TextIn in, U& out) {
+    if (in.viewing()) return read_view_road(view_at(in), out, in.road);
     if (read_text_fast(in, out)) return {};
     return read_through_value(in, out);
   }
-  static Status read(const View& c, U& out, Road) {
+  static Status read_view_road(const View& c, U& out, Road) {
     std::string own;
     View v = json::value_view(c, own);
     return read_raw(json::RawValue::from_canonical(std::string(v.source())), out);

@@ -20,29 +20,9 @@ template <class U, class C = Codec<U>>
 struct RawRunListCodec {
   using List = json::RawRunList<U>;
 
-  // ListCodec's text road, element for element.
+  // ListCodec's reader, element for element.
   static Status read(TextIn in, List& out) {
     return read_list_text<U, C>(in, out, [&](U&& v) { out.push_back(std::move(v)); });
-  }
-  // ListCodec's view road, without reserving an element for each value
-  // (runs take fewer).
-  static Status read(const View& c, List& out, Road road) {
-    if (!c.is_list()) return fail(json::invalid_type(c.describe(), "a sequence"));
-    out.clear();
-    auto elements = c.elements();
-    for (View e; elements.next(e);) {
-      U v{};
-      if (auto st = C::read(e, v, road); !st) return st;
-      out.push_back(std::move(v));
-    }
-    return {};
-  }
-
-  static json::Value write(const List& v) {
-    json::Array a;
-    a.reserve(v.size());
-    v.for_each([&](const U& e) { a.push_back(C::write(e)); });
-    return json::Value(std::move(a));
   }
   static void write_text(std::string& out, const List& v) {
     out += '[';

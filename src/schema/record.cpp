@@ -15,4 +15,30 @@ std::string elements_in_sequence(std::size_t n) {
   return std::to_string(n) + (n == 1 ? " element in sequence" : " elements in sequence");
 }
 
+void write_merged(std::string& out, json::Object kept, std::string_view named, std::string_view tag_key,
+                  std::string_view tag) {
+  // The named members' text was written by this library from values read
+  // within the nesting budget, inside the records around them.
+  json::Scanner sc(named, 4 * json::Scanner::kDepthBudget);
+  auto v = sc.read_value();
+  if (auto* o = v ? v->if_object() : nullptr)
+    for (auto& m : *o) kept.insert(m.key, std::move(m.value));
+  json::Value all(std::move(kept));
+  json::write_value(out, tag_key.empty() ? all : with_tag(std::move(all), tag_key, tag));
+}
+
+Status no_surplus_elements(TextIn in, bool& first, std::size_t n) {
+  std::size_t given = n;
+  while (true) {
+    auto more = in.sc.next_element(first);
+    if (!more || !*more) break;
+    // The text was checked: the skip cannot fail.
+    (void)in.sc.skip_value();
+    ++given;
+  }
+  if (given == n) return {};
+  if (in.road == Road::Value) return fail(json::invalid_length(given, "fewer elements in array"));
+  return fail(json::invalid_length(given, elements_in_sequence(n)));
+}
+
 }  // namespace qx::schema::detail

@@ -66,10 +66,6 @@ struct KeptCodec {
   static Status read(TextIn, V&) {
     return {};
   }
-  template <class V>
-  static Status read(const View&, V&, Road) {
-    return {};
-  }
   static constexpr unsigned shape = shape::Object;
 };
 
@@ -101,23 +97,7 @@ struct Field {
   static Value& get(Owner& o) { return o.*Member; }
   static const Value& get(const Owner& o) { return o.*Member; }
 
-  static void write(const Owner& o, json::Object& out) {
-    const Value& v = o.*Member;
-    if constexpr ((F & (NoWrite | Kept)) != 0) {
-      return;
-    } else {
-      if constexpr (optional) {
-        if (!v) {
-          if constexpr ((F & NullIfAbsent) != 0) out.push_sorted(std::string(name), json::Value());
-          return;
-        }
-      }
-      if (skipped_empty(v)) return;
-      out.push_sorted(std::string(name), Coder::write(v));
-    }
-  }
-
-  // A SkipEmpty member with an empty value is left out by both writers.
+  // A SkipEmpty member with an empty value is not written.
   static bool skipped_empty(const Value& v) {
     if constexpr ((F & SkipEmpty) == 0) {
       return false;
@@ -128,7 +108,7 @@ struct Field {
     }
   }
 
-  // The member as `"name":value` text, as write() would add it.
+  // The member as `"name":value` text (nothing where it is not written).
   static void write_text(const Owner& o, std::string& out, bool& first) {
     const Value& v = o.*Member;
     if constexpr ((F & (NoWrite | Kept)) != 0) {
@@ -192,6 +172,9 @@ namespace detail {
 
 std::string record_expecting(std::string_view prefix, std::string_view name, std::size_t n);
 std::string elements_in_sequence(std::size_t n);
+// On a view road, after an array form's `n` elements: the error for any
+// more, as the road words it.
+Status no_surplus_elements(TextIn in, bool& first, std::size_t n);
 
 // Calls f(name, value) with each kept member, names ascending: the members
 // of an object text (each value its text), or the pairs of a map by name.
@@ -205,6 +188,12 @@ void for_each_kept(const K& kept, F&& f) {
 // A kept member's value, as a tree and as text.
 inline json::Value kept_value(std::string_view text) { return json::RawValue::from_canonical(std::string(text)).value(); }
 inline const json::Value& kept_value(const json::Value& x) { return x; }
+// The written value of a record with kept members whose names are not
+// plain: `kept` (the kept members), the named members of `named` (the
+// record's text without them) over them, and the tag {tag_key: tag} (none
+// when tag_key is empty) over both.
+void write_merged(std::string& out, json::Object kept, std::string_view named, std::string_view tag_key,
+                  std::string_view tag);
 inline void write_kept_value(std::string& out, std::string_view text) { out += text; }
 inline void write_kept_value(std::string& out, const json::Value& x) { json::write_value(out, x); }
 
@@ -280,17 +269,6 @@ struct RecordCodec {
            ...);
     return st;
   }
-  template <std::size_t... I>
-  static Status read_view_field([[maybe_unused]] std::size_t idx, [[maybe_unused]] const View& c,
-                                [[maybe_unused]] T& out, [[maybe_unused]] Road road, std::index_sequence<I...>) {
-    Status st;
-    (void)((idx == I ? (st = std::tuple_element_t<I, std::tuple<Fs...>>::Coder::read(
-                            c, std::tuple_element_t<I, std::tuple<Fs...>>::get(out), road),
-                        true)
-                     : false) ||
-           ...);
-    return st;
-  }
 
   // After the members: the first required member that did not occur, in
   // declaration order.
@@ -305,29 +283,32 @@ struct RecordCodec {
 
   // The members from the current position inside the object to its end
   // (the closing brace is the caller's). A union's tag member is checked
-  // against the variant's tag, not read as a member.
+  // against the variant's tag, not read as a member; members that the view
+  // being read leaves out are skipped.
   static Status read_variant_text(TextIn in, T& out, const VariantText& vt) {
-    return read_variant_text_from<false>(in, out, vt, N);
+    return read_variant_text_after(in, out, vt, N);
   }
-  // The same after member `read_at`, which the union has read into `out`
-  // already (as a repeat of it is one).
+  // The same after member `read_at` (none when N), which the union has read
+  // into `out` already (as a repeat of it is one).
   static Status read_variant_text_after(TextIn in, T& out, const VariantText& vt, std::size_t read_at) {
-    return read_variant_text_from<true>(in, out, vt, read_at);
-  }
-  template <bool Preread>
-  static Status read_variant_text_from(TextIn in, T& out, const VariantText& vt, [[maybe_unused]] std::size_t read_at) {
     auto& sc = in.sc;
     std::bitset<N == 0 ? 1 : N> seen;
     std::string scratch;
     bool first = vt.first;
     bool tag_seen = vt.tag_seen;
-    if constexpr (Preread) seen[read_at] = true;
+    bool leaving = sc.leaves_out_members();
+    if (read_at < N) seen[read_at] = true;
     while (true) {
       auto more = sc.next_key(first);
       if (!more) return fail(std::move(more.error()));
       if (!*more) break;
       auto k = sc.parse_str(scratch);
       if (!k) return fail(std::move(k.error()));
+      if (leaving && sc.left_out(*k)) {
+        if (auto st = sc.parse_colon(); !st) return st;
+        if (auto st = sc.skip_value(); !st) return st;
+        continue;
+      }
       if (!vt.tag_key.empty() && detail::same_name(*k, vt.tag_key)) {
         if (tag_seen && !vt.tag_repeats) return fall_back();
         tag_seen = true;
@@ -359,6 +340,7 @@ struct RecordCodec {
     auto& sc = in.sc;
     constexpr bool defaulted[N == 0 ? 1 : N] = {Fs::may_end_array...};
     bool first = true;
+    if (sc.leaves_out_elements()) sc.skip_left_out_elements(first);
     for (std::size_t i = 0; i < N; ++i) {
       auto more = sc.next_element(first);
       if (!more) return fail(std::move(more.error()));
@@ -369,6 +351,8 @@ struct RecordCodec {
       Path p = Path::index_of(in.path, i);
       if (auto st = read_text_field(i, in.at(p), out, std::index_sequence_for<Fs...>{}); !st) return st;
     }
+    // Surplus elements: on the text road the closing bracket's check.
+    if (in.viewing()) return detail::no_surplus_elements(in, first, N);
     return {};
   }
 
@@ -386,47 +370,6 @@ struct RecordCodec {
     return end;
   }
 
-  // Reads the record through a view: from an object's members (those the
-  // view leaves out, a union's tag, skipped), or from an array's elements.
-  static Status read(const View& c, T& out, Road road) {
-    if (c.is_object()) {
-      std::bitset<N == 0 ? 1 : N> seen;
-      auto members = c.members();
-      std::string_view key;
-      for (View value; members.next(key, value);) {
-        std::size_t idx = find(key);
-        if (idx == N) continue;
-        if (seen[idx]) return fail(json::duplicate_field(names[idx]));
-        seen[idx] = true;
-        if (auto st = read_view_field(idx, value, out, road, std::index_sequence_for<Fs...>{}); !st) return st;
-      }
-      return check_missing(seen);
-    }
-    if (c.is_list()) {
-      constexpr bool defaulted[N == 0 ? 1 : N] = {Fs::may_end_array...};
-      auto elements = c.elements();
-      View e;
-      std::size_t given = 0;
-      for (std::size_t i = 0; i < N; ++i) {
-        if (!elements.next(e)) {
-          for (; i < N; ++i)
-            if (!defaulted[i])
-              return fail(json::invalid_length(i, detail::record_expecting(Prefix.view(), Name.view(), N)));
-          return {};
-        }
-        ++given;
-        if (auto st = read_view_field(i, e, out, road, std::index_sequence_for<Fs...>{}); !st) return st;
-      }
-      while (elements.next(e)) ++given;
-      if (given > N) {
-        if (road == Road::Value) return fail(json::invalid_length(given, "fewer elements in array"));
-        return fail(json::invalid_length(given, detail::elements_in_sequence(N)));
-      }
-      return {};
-    }
-    return fail(json::invalid_type(c.describe(), expecting()));
-  }
-
   // The members in ascending byte order of their names, so that each is
   // appended to the object instead of inserted.
   static constexpr std::array<std::size_t, N> write_order() {
@@ -436,23 +379,7 @@ struct RecordCodec {
       for (std::size_t j = i; j > 0 && names[order[j]] < names[order[j - 1]]; --j) std::swap(order[j], order[j - 1]);
     return order;
   }
-  using Writer = void (*)(const T&, json::Object&);
-  static constexpr std::array<Writer, N> writers = {&Fs::write...};
   static constexpr std::array<std::size_t, N> order = write_order();
-
-  static void write_members(const T& v, json::Object& o) {
-    if constexpr (has_kept) {
-      (
-          [&] {
-            if constexpr ((Fs::flags & Kept) != 0)
-              detail::for_each_kept(Fs::get(v), [&](std::string_view k, const auto& x) {
-                o.push_sorted(std::string(k), detail::kept_value(x));
-              });
-          }(),
-          ...);
-    }
-    for (std::size_t i : order) writers[i](v, o);
-  }
 
   // The record as object text, members in ascending byte order of their
   // names.
@@ -465,9 +392,10 @@ struct RecordCodec {
   }
   // A record with kept members, as text: the kept members (names
   // ascending) merged between the named ones and the tag {tag_key: tag}
-  // (none when tag_key is empty), as the written value orders them. Kept
-  // names that a named member or the tag also has, or that do not ascend,
-  // are merged through the written value instead, which settles them.
+  // (none when tag_key is empty), in ascending order of names. Kept names
+  // that a named member or the tag also has, or that do not ascend, are
+  // merged through a JSON value instead (the named members and the tag
+  // over the kept ones).
   static void write_kept_text(std::string& out, const T& v, std::string_view tag_key, std::string_view tag) {
     const auto& kept = kept_of(v);
     bool plain = true;
@@ -479,7 +407,15 @@ struct RecordCodec {
       any = true;
     });
     if (!plain) {
-      json::write_value(out, tag_key.empty() ? write(v) : detail::with_tag(write(v), tag_key, tag));
+      json::Object o;
+      detail::for_each_kept(kept, [&](std::string_view k, const auto& x) {
+        o.push_sorted(std::string(k), detail::kept_value(x));
+      });
+      std::string named = "{";
+      bool first = true;
+      write_range<0, N>(named, v, first);
+      named += '}';
+      detail::write_merged(out, std::move(o), named, tag_key, tag);
       return;
     }
     // The named members and the tag in written order (a named member of the
@@ -599,15 +535,13 @@ struct RecordCodec {
 
   static constexpr unsigned shape = shape::Object | shape::List;
   // A record reads from text what it reads through a view when every member
-  // does (unknown members are skipped on the one road and passed over on the
-  // other; a repeated member fails both).
+  // does (unknown members are skipped on both roads; a repeated member fails
+  // both).
   static constexpr bool exact = (exact_of<typename Fs::Coder>() && ... && true);
 
+  // Its JSON value is its text read back.
   static json::Value write(const T& v) {
-    json::Object o;
-    o.reserve(N);
-    write_members(v, o);
-    return json::Value(std::move(o));
+    return detail::value_of_text([&](std::string& s) { write_text(s, v); });
   }
 };
 

@@ -293,7 +293,7 @@ struct Tagged {
       if (rest.is_list())
         if (std::size_t n = rest.size(); n > 0) return fail(json::invalid_length(n, detail::elements_in_sequence(0)));
     } else {
-      if (auto st = A::Coder::read(rest, v, Road::Buffered); !st) return st;
+      if (auto st = read_view<typename A::Coder>(rest, v, Road::Buffered); !st) return st;
     }
     out.template emplace<I>(std::move(v));
     return {};
@@ -412,6 +412,7 @@ struct Tagged {
   }
 
   static Status read(TextIn in, U& out) {
+    if (in.viewing()) return read_view_road(view_at(in), out, in.road);
     if (read_text_fast(in, out, std::nullopt, false)) return {};
     if (in.attempt) return fall_back();
     return read_through_view(in, out);
@@ -429,28 +430,17 @@ struct Tagged {
     if (!idx) return fail(std::move(idx.error()));
     return read_variant(View(std::string_view(start, static_cast<std::size_t>(sc.position() - start))), out, *idx);
   }
-  static Status read(const View& c, U& out, Road road) {
+  // The union through a view, on `road`.
+  static Status read_view_road(const View& c, U& out, Road road) {
     auto idx = detail::tagged_tag_of_view(c, road, spec());
     if (!idx) return fail(std::move(idx.error()));
     return read_variant(c, out, *idx);
   }
 
-  template <std::size_t... I>
-  static json::Value write_alt(const U& u, std::index_sequence<I...>) {
-    json::Value out;
-    (void)((u.index() == I ? (out = write_one<I>(u), true) : false) || ...);
-    return out;
+  // Its JSON value is its text read back.
+  static json::Value write(const U& u) {
+    return detail::value_of_text([&](std::string& s) { write_text(s, u); });
   }
-  template <std::size_t I>
-  static json::Value write_one(const U& u) {
-    using A = std::tuple_element_t<I, std::tuple<Alts...>>;
-    if constexpr (C == Catch::Last && I + 1 == sizeof...(Alts)) {
-      return detail::with_tag(json::Value(json::Object{}), TagKey.view(), A::tag);
-    } else {
-      return detail::with_tag(A::Coder::write(std::get<I>(u)), TagKey.view(), A::tag);
-    }
-  }
-  static json::Value write(const U& u) { return write_alt(u, std::index_sequence_for<Alts...>{}); }
 
   // Alternative I's tag member as text after a comma: `,"key":"tag"` (tags
   // and the key are written without escaping).
@@ -512,11 +502,11 @@ struct Tagged {
 // only), as when it arrives as a value.
 template <class D>
 struct TextAsValue : D {
-  using D::read;
   static Status read(TextIn in, typename D::Union& out) {
+    if (in.viewing()) return D::read_view_road(view_at(in), out, in.road);
     auto c = json::skip_to_view(in.sc);
     if (!c) return fail(std::move(c.error()));
-    return D::read(*c, out, Road::Value);
+    return D::read_view_road(*c, out, Road::Value);
   }
 };
 
@@ -528,14 +518,14 @@ struct TextAsValue : D {
 // on the value road, whose errors carry no position.
 template <class D>
 struct TextThroughValue : D {
-  using D::read;
   static Status read(TextIn in, typename D::Union& out) {
+    if (in.viewing()) return D::read_view_road(view_at(in), out, in.road);
     TextIn fast = in.quiet();
     fast.as_value = true;
     if (D::read_text_fast(fast, out, std::nullopt, false)) return {};
     auto v = json::read_raw_value(in.sc);
     if (!v) return fail(std::move(v.error()));
-    return D::read(View(v->text(), true), out, Road::Value);
+    return D::read_view_road(View(v->text(), true), out, Road::Value);
   }
 };
 
@@ -544,8 +534,11 @@ struct TextThroughValue : D {
 // tags hold there), also when the outer value came as a JSON value.
 template <Road R, class D>
 struct ContentRoad : D {
-  using D::read;
-  static Status read(const View& c, typename D::Union& out, Road) { return D::read(c, out, R); }
+  static Status read_view_road(const View& c, typename D::Union& out, Road) { return D::read_view_road(c, out, R); }
+  static Status read(TextIn in, typename D::Union& out) {
+    if (in.viewing()) return read_view_road(view_at(in), out, in.road);
+    return D::read(in, out);
+  }
 };
 
 // A union read as the JSON value of its content would be: at every level a
@@ -568,16 +561,17 @@ struct LastWins : D {
   }();
   static_assert(DefaultTag.view().empty() || default_index, "the default tag names an alternative");
 
-  static Status read(const View& c, typename D::Union& out, Road) {
+  static Status read_view_road(const View& c, typename D::Union& out, Road) {
     std::string own;
     View item = json::value_view(c, own);
     if constexpr (default_index.has_value()) {
       if (item.is_object() && !item.find(D::spec().tag_key))
         return D::read_variant(item, out, *default_index);
     }
-    return D::read(item, out, Road::Value);
+    return D::read_view_road(item, out, Road::Value);
   }
   static Status read(TextIn in, typename D::Union& out) {
+    if (in.viewing()) return read_view_road(view_at(in), out, in.road);
     if (D::read_text_fast(in, out, default_index, true)) return {};
     if (in.attempt) return fall_back();
     return read_through_view(in, out);
@@ -587,7 +581,7 @@ struct LastWins : D {
   static Status read_through_view(TextIn in, typename D::Union& out) {
     auto c = json::skip_to_view(in.sc);
     if (!c) return fail(std::move(c.error()));
-    return read(*c, out, Road::Buffered);
+    return read_view_road(*c, out, Road::Buffered);
   }
 };
 

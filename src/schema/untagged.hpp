@@ -29,12 +29,13 @@ struct Untagged {
   static bool try_one(const View& c, U& out) {
     using F = std::tuple_element_t<I, std::tuple<Forms...>>;
     typename F::type v{};
-    if (!F::Coder::read(c, v, Road::Attempt)) return false;
+    if (!read_view<typename F::Coder>(c, v, Road::Attempt)) return false;
     out.template emplace<I>(std::move(v));
     return true;
   }
 
-  static Status read(const View& c, U& out, Road) {
+  // The forms tried through a view, in order.
+  static Status read_view_road(const View& c, U& out, Road) {
     if (try_forms(c, out, std::index_sequence_for<Forms...>{})) return {};
     return fail(json::untagged_mismatch(Name.view()));
   }
@@ -84,6 +85,7 @@ struct Untagged {
   // repeated member keeping its last value). A value that no form's kind
   // admits is a mismatch at once.
   static Status read(TextIn in, U& out) {
+    if (in.viewing()) return read_view_road(view_at(in), out, in.road);
     unsigned bit = shape_of_byte(in.sc.peek_ws());
     bool tried = bit && direct(bit);
     if (tried && try_text_forms(in, out, bit, std::index_sequence_for<Forms...>{})) return {};
@@ -91,20 +93,15 @@ struct Untagged {
     auto c = json::skip_to_view(in.sc);
     if (!c) return fail(std::move(c.error()));
     if (!(shape & bit)) return fail(json::untagged_mismatch(Name.view()));
-    if (!in.as_value) return read(*c, out, Road::Buffered);
+    if (!in.as_value) return read_view_road(*c, out, Road::Buffered);
     std::string own;
-    return read(json::value_view(*c, own), out, Road::Buffered);
+    return read_view_road(json::value_view(*c, own), out, Road::Buffered);
   }
 
-  template <std::size_t... I>
-  static json::Value write_forms(const U& u, std::index_sequence<I...>) {
-    json::Value out;
-    (void)((u.index() == I ? (out = std::tuple_element_t<I, std::tuple<Forms...>>::Coder::write(std::get<I>(u)), true)
-                           : false) ||
-           ...);
-    return out;
+  // Its JSON value is its text read back.
+  static json::Value write(const U& u) {
+    return detail::value_of_text([&](std::string& s) { write_text(s, u); });
   }
-  static json::Value write(const U& u) { return write_forms(u, std::index_sequence_for<Forms...>{}); }
 
   template <std::size_t... I>
   static void write_forms_text(std::string& out, const U& u, std::index_sequence<I...>) {

@@ -20,7 +20,7 @@ std::string buffered(std::string_view text, Road road = Road::Buffered) {
   auto c = json::skip_to_view(sc);
   if (!c) return "bad test text: " + c.error().text();
   T out{};
-  auto st = schema::Codec<T>::read(*c, out, road);
+  auto st = schema::read_view<schema::Codec<T>>(*c, out, road);
   return st ? json::to_string(schema::write_value(out)) : st.error().text();
 }
 

@@ -25,7 +25,7 @@ std::string round_trip(std::string_view text) {
       [&](const json::Value& v) {
         auto e = read_anthropic_stream_event(v);
         if (!e) {
-          EXPECT_FALSE(e.error().positioned) << text;
+          EXPECT_FALSE(e.error().positioned()) << text;
         }
         return e;
       },

@@ -342,7 +342,7 @@ std::string block(std::string_view text) {
   auto c = json::skip_to_view(sc);
   if (!c) return "bad test text: " + c.error().text();
   AnthropicInputContentBlock b;
-  auto st = schema::Codec<AnthropicInputContentBlock>::read(*c, b, schema::Road::Buffered);
+  auto st = schema::read_view<schema::Codec<AnthropicInputContentBlock>>(*c, b, schema::Road::Buffered);
   return st ? json::to_string(schema::write_value(b)) : st.error().text();
 }
 
@@ -480,7 +480,7 @@ std::string buffered(std::string_view text) {
   auto c = json::skip_to_view(sc);
   if (!c) return "bad test text: " + c.error().text();
   T out{};
-  auto st = schema::Codec<T>::read(*c, out, schema::Road::Buffered);
+  auto st = schema::read_view<schema::Codec<T>>(*c, out, schema::Road::Buffered);
   return st ? json::to_string(schema::write_value(out)) : st.error().text();
 }
 

@@ -206,7 +206,7 @@ TEST(WebSearch, StatusAtItemLevel) {
     json::Scanner sc(text);
     auto c = json::skip_to_view(sc);
     WebSearchStatus s{};
-    auto st = S::read(*c, s, schema::Road::Value);
+    auto st = schema::read_view<S>(*c, s, schema::Road::Value);
     return st ? json::to_string(schema::write_value(s)) : st.error().text();
   };
   EXPECT_EQ(read(R"({"completed":null})"), R"("completed")");

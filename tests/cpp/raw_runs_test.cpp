@@ -107,7 +107,9 @@ template <class L, class List>
 std::string written(const List& list) {
   std::string out;
   L::write_text(out, list);
-  out += " | " + json::to_string(L::write(list)) + " | " + std::to_string(list.size()) + ":";
+  // The text reads back as a JSON value that writes the same text.
+  auto value = detail::value_of_text([&](std::string& s) { L::write_text(s, list); });
+  out += " | " + json::to_string(value) + " | " + std::to_string(list.size()) + ":";
   for (auto& e : elements_of(list)) out += " " + e;
   return out;
 }
@@ -141,7 +143,7 @@ std::string from_content(std::string_view text, Road road) {
     c = *r;
   }
   List out;
-  if (auto st = L::read(c, out, road); !st) return "error: " + st.error().text();
+  if (auto st = read_view<L>(c, out, road); !st) return "error: " + st.error().text();
   return written<L>(out);
 }
 

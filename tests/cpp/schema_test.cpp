@@ -199,7 +199,7 @@ TEST(ContentRoads, IntegerTagsSurplusAndEmptyUnit) {
     std::string t = json::to_string(*v);
     json::View c(t, true);
     Shape s;
-    auto st = Codec<Shape>::read(c, s, road);
+    auto st = read_view<Codec<Shape>>(c, s, road);
     return st ? json::to_string(write_value(s)) : st.error().text();
   };
   EXPECT_EQ(shape(R"({"type":1,"side":3,"mood":{"low":{}}})", Road::Buffered),
@@ -223,7 +223,7 @@ TEST(ContentRoads, IntegerTagsSurplusAndEmptyUnit) {
     auto v = json::parse_value(text);
     MoodOrShape m;
     std::string t = json::to_string(*v);
-    auto st = Codec<MoodOrShape>::read(json::View(t, true), m, Road::Buffered);
+    auto st = read_view<Codec<MoodOrShape>>(json::View(t, true), m, Road::Buffered);
     return st ? json::to_string(write_value(m)) : st.error().text();
   };
   EXPECT_EQ(either(R"({"high":null})"), R"("high")");
@@ -957,7 +957,7 @@ std::string read_content_form(std::string_view text) {
   auto c = json::skip_to_view(sc);
   if (!c) return c.error().text();
   T out{};
-  auto st = Codec<T>::read(*c, out, Road::Buffered);
+  auto st = read_view<Codec<T>>(*c, out, Road::Buffered);
   if (!st) return st.error().text();
   std::string written;
   write_text(written, out);

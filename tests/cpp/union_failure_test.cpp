@@ -185,7 +185,7 @@ std::string read_old(std::string_view text) {
     } else {
       auto c = json::skip_to_view(in.sc);
       if (!c) return fail(std::move(c.error()));
-      return Codec<T>::read(*c, out, Road::Buffered);
+      return read_view<Codec<T>>(*c, out, Road::Buffered);
     }
   });
 }
@@ -343,7 +343,7 @@ std::string read_old_as_value(std::string_view text) {
     auto c = json::skip_to_view(in.sc);
     if (!c) return fail(std::move(c.error()));
     std::string own;
-    return Codec<T>::read(json::value_view(*c, own), out, Road::Buffered);
+    return read_view<Codec<T>>(json::value_view(*c, own), out, Road::Buffered);
   });
 }
 template <class T>

@@ -14,6 +14,8 @@
 
 #include <cstring>
 
+#include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -28,6 +30,7 @@
 #include "json/write.hpp"
 #include "member_variants.hpp"
 #include "open_responses/events.hpp"
+#include "schema/record.hpp"
 
 namespace qx {
 namespace {
@@ -211,6 +214,83 @@ TEST(View, RecordedEventsWithHostileMembersReadAsTheirValues) {
         return outcome(read_chat_completions_stream_chunk_text(t), write_chat_completions_stream_chunk);
       },
       [](const json::Value& v) { return outcome(read_chat_completions_stream_chunk(v), write_chat_completions_stream_chunk); });
+}
+
+// Codecs read through a view with the one reader they read payload text
+// with: the scanner then leaves out what the view leaves out (a union's tag
+// member, at most two names, and the elements before a variant) at the
+// view's root only, and its errors carry no position. Reading a view that
+// leaves things out gives what reading the text it holds gives.
+struct Pet {
+  std::string type;
+  std::optional<std::uint64_t> age;
+  std::map<std::string, json::Value> tags;
+};
+
+}  // namespace
+
+namespace schema {
+template <>
+struct Codec<Pet> : Record<Pet, "Pet", Reports::No, Field<"type", &Pet::type, Default>, Field<"age", &Pet::age>,
+                           Field<"tags", &Pet::tags, Default>> {};
+}  // namespace schema
+
+namespace {
+
+template <class T>
+std::string through_view(const View& c, schema::Road road) {
+  auto r = schema::read_from_view<T>(c, road);
+  if (!r) return "error: " + r.error().text();
+  std::string out;
+  schema::write_text(out, *r);
+  return out;
+}
+
+template <class T>
+void expect_left_out_as_held(const View& c) {
+  std::string own;
+  View held(c.held_text(own));
+  for (auto road : {schema::Road::Buffered, schema::Road::Value, schema::Road::Attempt})
+    EXPECT_EQ(through_view<T>(c, road), through_view<T>(held, road)) << c.source();
+}
+
+TEST(View, CodecsReadWhatTheViewLeavesInWithoutPositions) {
+  std::vector<std::string> objects = {
+      R"({"type":"cat","age":3,"kind":"x","tags":{"kind":1,"a":[{"kind":2}]}})",
+      R"({"kind":"x","kind":"y","type":"dog","type":"cat"})",
+      R"({"kind":{"type":1},"age":"old"})",
+      R"({"tags":{"b":1,"a":2,"b":3},"kind":[1,2],"age":null})",
+      R"({"type":"x","kind":1,"age":18446744073709551616})",
+  };
+  for (const auto& t : objects) {
+    View c(t);
+    for (const View& v : {c.without("kind"), c.without("kind").without("type"), c.without("age")}) {
+      expect_left_out_as_held<Pet>(v);
+      expect_left_out_as_held<std::map<std::string, json::Value>>(v);
+      expect_left_out_as_held<json::RawValue>(v);
+      expect_left_out_as_held<json::Value>(v);
+      expect_left_out_as_held<std::vector<json::Value>>(v);
+    }
+  }
+  std::vector<std::string> arrays = {R"([1,"cat",7,{}])", R"(["x","cat"])", R"(["x"])", R"([0,"cat",7,{},9,9])",
+                                     R"([0,[],"old"])"};
+  for (const auto& t : arrays)
+    for (std::size_t n : {1, 2}) {
+      View c = View(t).from(n);
+      expect_left_out_as_held<Pet>(c);
+      expect_left_out_as_held<std::vector<json::Value>>(c);
+      expect_left_out_as_held<json::RawValue>(c);
+    }
+  // Errors through a view carry no position; surplus elements are named as
+  // the road names them.
+  EXPECT_EQ(through_view<Pet>(View(R"({"type":"cat","age":-1})"), schema::Road::Buffered),
+            "error: invalid value: integer `-1`, expected u64");
+  EXPECT_EQ(through_view<Pet>(View(R"(["cat",1,{},2])"), schema::Road::Buffered),
+            "error: invalid length 4, expected 3 elements in sequence");
+  EXPECT_EQ(through_view<Pet>(View(R"(["cat",1,{},2])"), schema::Road::Value),
+            "error: invalid length 4, expected fewer elements in array");
+  EXPECT_EQ(through_view<Pet>(View(R"({"type":"a","type":"b"})"), schema::Road::Buffered),
+            "error: duplicate field `type`");
 }
 
 }  // namespace
