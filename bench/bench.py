@@ -4,7 +4,9 @@ One table of sections, each a list of rows timed the same way: the module's
 call beside orjson.loads + orjson.dumps(OPT_SORT_KEYS) of the same input text,
 timed in interleaved rounds (best round of each side), with the ratio
 module / orjson and a geometric mean per section; the run ends with the
-geometric mean and worst row of the same-format round trips.
+geometric mean and worst row of the same-format round trips, of the
+cross-format requests and responses, and of the stream converters per event
+(to orjson.loads of each event).
 
 - requests and responses, all nine (source, target) pairs, equal formats
   included (read, then write back): every recorded payload of the source
@@ -314,34 +316,47 @@ def sections(fixtures):
 def run_section(title, size_name, rows, min_time):
     print(f"\n{title:<60} {size_name:>7} {'module us':>10} {'orjson us':>10} {'ratio':>7}", end="")
     print(f" {'loads us':>9} {'ratio':>7}" if "per event" in title else "")
-    ratios, loads_ratios = [], []
+    ratios, loads_ratios = [], []  # (ratio, row label) each
     for label, size, module, floor_call, units, *loads_call in rows:
         module_t, floor_t, *loads_t = (
             t / units for t in per_call_seconds_side_by_side([module, floor_call, *loads_call], min_time)
         )
-        ratios.append(module_t / floor_t)
+        ratios.append((module_t / floor_t, label))
         print(f"{label[:60]:<60} {size:>7} {module_t * 1e6:>10.2f} {floor_t * 1e6:>10.2f} {module_t / floor_t:>7.2f}", end="")
         if loads_t:
-            loads_ratios.append(module_t / loads_t[0])
+            loads_ratios.append((module_t / loads_t[0], label))
             print(f" {loads_t[0] * 1e6:>9.2f} {module_t / loads_t[0]:>7.2f}", end="")
         print()
     if ratios:
-        print(f"geometric mean ratio over {len(ratios)} rows: {geometric_mean(ratios):.2f}", end="")
-        print(f" (to orjson.loads alone: {geometric_mean(loads_ratios):.2f})" if loads_ratios else "")
-    return ratios
+        print(f"geometric mean ratio over {len(ratios)} rows: {geometric_mean(r for r, _ in ratios):.2f}", end="")
+        print(f" (to orjson.loads alone: {geometric_mean(r for r, _ in loads_ratios):.2f})" if loads_ratios else "")
+    return ratios, loads_ratios
 
 
-def is_same_format_trip(title):
-    """A requests or responses section whose source and target are one format."""
+def summary_group(title):
+    """The summary line a section's rows count towards: "same" for a request or
+    response read and written back in its own format, "cross" for one
+    converted to another format, "stream" for a stream converter; else None."""
     kind, source, arrow, target = (title.split() + ["", "", "", ""])[:4]
-    return kind in ("requests", "responses") and arrow == "->" and source == target
+    if kind in ("requests", "responses") and arrow == "->":
+        return "same" if source == target else "cross"
+    if kind == "stream" and arrow == "->":
+        return "stream"
+    return None
 
 
 def geometric_mean(ratios):
-    mean = 1.0
+    mean, n = 1.0, 0
     for r in ratios:
         mean *= r
-    return mean ** (1 / len(ratios))
+        n += 1
+    return mean ** (1 / n)
+
+
+def summary_line(what, rows):
+    """what: geometric mean over the rows, and the worst row with its section."""
+    worst, where = max(rows)
+    return f"{what}: geometric mean {geometric_mean(r for r, _ in rows):.3f} over {len(rows)} rows, worst {worst:.2f} ({where})"
 
 
 # ---- size sweep ----
@@ -510,20 +525,28 @@ def main(argv=None):
     parser.add_argument("--only", default="", help="run only the sections whose title contains this text")
     args = parser.parse_args(argv)
 
-    every, same_format = [], []
+    every = []
+    # Per summary group, (ratio, "section: row") of every row: to orjson
+    # loads+dumps for requests and responses, to orjson.loads per event for
+    # the stream converters.
+    groups = {"same": [], "cross": [], "stream": []}
     for title, size_name, rows in sections(args.fixtures):
         if args.only in title:
-            ratios = run_section(title, size_name, rows, args.min_time)
+            ratios, loads_ratios = run_section(title, size_name, rows, args.min_time)
             every += ratios
-            if is_same_format_trip(title):
-                same_format += ratios
+            group = summary_group(title)
+            if group:
+                chosen = loads_ratios if group == "stream" else ratios
+                groups[group] += [(r, f"{title}: {label}") for r, label in chosen]
     if every:
-        print(f"\ngeometric mean ratio over all {len(every)} rows: {geometric_mean(every):.2f}")
-    if same_format:
-        print(
-            f"same-format round trips (requests and responses read and written back): geometric mean "
-            f"{geometric_mean(same_format):.3f} over {len(same_format)} rows, worst {max(same_format):.2f}"
-        )
+        print(f"\ngeometric mean ratio over all {len(every)} rows: {geometric_mean(r for r, _ in every):.2f}")
+    for group, what in (
+        ("same", "same-format round trips (requests and responses read and written back)"),
+        ("cross", "cross-format requests and responses, to orjson loads+dumps"),
+        ("stream", "stream converters per event, to orjson.loads of each event"),
+    ):
+        if groups[group]:
+            print(summary_line(what, groups[group]))
     if args.only in "size sweep":
         size_sweep(args.min_time)
     if args.only in "linear input sweep":

@@ -78,9 +78,20 @@ def test_bench_runs_every_section():
     out = run(ROOT / "bench" / "bench.py", "--min-time", "0")
     titles = [line.split("  ")[0] for line in out.splitlines() if line.startswith(("requests ", "responses ",
                                                                                      "decompose ", "collect ",
-                                                                                     "stream "))]
+                                                                                     "stream "))
+              and ": geometric mean " not in line]
     assert len(titles) == 9 + 9 + 3 + 3 + 3 + 6
     assert "size sweep" in out
+    # The closing summary: a line per group, whose worst row is one of the
+    # group's own sections.
+    summaries = [line for line in out.splitlines() if ": geometric mean " in line]
+    assert [line.split(" (")[0].split(",")[0] for line in summaries] == [
+        "same-format round trips", "cross-format requests and responses", "stream converters per event"]
+    worst = [line.split(", worst ")[1].split(" (", 1)[1].split(":")[0].split() for line in summaries]
+    same, cross, stream = worst
+    assert same[0] in ("requests", "responses") and same[1] == same[3]
+    assert cross[0] in ("requests", "responses") and cross[1] != cross[3]
+    assert stream[0] == "stream" and stream[-2:] == ["(per", "event)"]
 
 
 RECORDED = ROOT / "tests" / "data" / "recorded"
