@@ -2,8 +2,10 @@
 
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <array>
 #include <new>
+#include <string_view>
 
 namespace qx {
 
@@ -19,6 +21,24 @@ const EVP_MD* sha256() {
   static const EVP_MD* const fetched = EVP_MD_fetch(nullptr, "SHA256", nullptr);
   return fetched != nullptr ? fetched : EVP_sha256();
 }
+
+// One digest context per thread, made on the thread's first ID and reused by
+// every later one: a context costs an allocation and its set-up, which is a
+// good part of an ID's cost. Freed when the thread ends. Null when libcrypto
+// could not allocate it (each digest then reports the failure).
+class DigestContext {
+public:
+  ~DigestContext() { EVP_MD_CTX_free(ctx_); }
+  EVP_MD_CTX* get() {
+    if (!ctx_) ctx_ = EVP_MD_CTX_new();
+    return ctx_;
+  }
+
+private:
+  EVP_MD_CTX* ctx_ = nullptr;
+};
+
+thread_local DigestContext t_context;
 
 }  // namespace
 
@@ -54,32 +74,40 @@ std::string derive_item_id(std::string_view seed, ItemIdKind kind, std::uint64_t
   const std::string_view prefix = item_id_prefix(kind);
   const std::string_view name = item_id_kind_name(kind);
 
-  std::string input;
-  input.reserve(seed.size() + prefix.size() + name.size() + 14 + (extra ? extra->size() : 0));
-  input.append(seed);
-  input.push_back('\0');
-  input.append(prefix);
-  input.push_back('\0');
-  for (int i = 0; i < 8; ++i) input.push_back(static_cast<char>((counter >> (8 * i)) & 0xff));
-  input.push_back('\0');
-  input.append(name);
-  input.push_back('\0');
-  if (extra) {
-    input.push_back('\x01');
-    input.append(*extra);
-  } else {
-    input.push_back('\0');
+  // The digest's input, laid out in a buffer on the stack where it fits (an
+  // ID's seed and tool-call ID are short), else on the heap.
+  const std::size_t size = seed.size() + prefix.size() + name.size() + 14 + (extra ? extra->size() : 0);
+  std::array<char, 256> local;
+  std::string heap;
+  char* input = local.data();
+  if (size > local.size()) {
+    heap.resize(size);
+    input = heap.data();
   }
+  char* p = input;
+  auto put = [&p](std::string_view bytes) { p = std::copy(bytes.begin(), bytes.end(), p); };
+  put(seed);
+  *p++ = '\0';
+  put(prefix);
+  *p++ = '\0';
+  for (int i = 0; i < 8; ++i) *p++ = static_cast<char>((counter >> (8 * i)) & 0xff);
+  *p++ = '\0';
+  put(name);
+  *p++ = '\0';
+  *p++ = extra ? '\x01' : '\0';
+  if (extra) put(*extra);
 
   std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
   unsigned int digest_len = 0;
-  // SHA-256 over an in-memory buffer fails only when libcrypto cannot get
-  // memory for its context. That is the same condition as any allocation
-  // failing, so it is reported the same way; the binding turns it into a
-  // Python exception at its boundary.
-  if (EVP_Digest(input.data(), input.size(), digest.data(), &digest_len, sha256(), nullptr) != 1 ||
-      digest_len < 25)
-    throw std::bad_alloc();
+  EVP_MD_CTX* ctx = t_context.get();
+  // SHA-256 over in-memory bytes fails only when libcrypto cannot get memory
+  // for its context. That is the same condition as any allocation failing,
+  // so it is reported the same way; the binding turns it into a Python
+  // exception at its boundary.
+  const bool done = ctx && EVP_DigestInit_ex2(ctx, sha256(), nullptr) == 1 &&
+                    EVP_DigestUpdate(ctx, input, static_cast<std::size_t>(p - input)) == 1 &&
+                    EVP_DigestFinal_ex(ctx, digest.data(), &digest_len) == 1;
+  if (!done || digest_len < 25) throw std::bad_alloc();
 
   static constexpr char kHex[] = "0123456789abcdef";
   std::string id(prefix.size() + 1 + 50, '_');

@@ -3,6 +3,8 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "convert/open_responses_id.hpp"
 
@@ -57,4 +59,19 @@ TEST(DeriveItemId, EveryInputSeparatesIds) {
             derive_item_id("abc", ItemIdKind::CustomToolCall, 1).substr(4));
   EXPECT_NE(derive_item_id("abc", ItemIdKind::Reasoning, 1).substr(3),
             derive_item_id("abc", ItemIdKind::FunctionCall, 1).substr(3));
+}
+
+TEST(DeriveItemId, ThreadsDeriveTheSameIdsEachWithItsOwnContext) {
+  // Each thread digests with a context of its own, reused across its IDs:
+  // interleaved derivations on several threads give what one thread gives.
+  std::vector<std::string> expected;
+  for (std::uint64_t n = 0; n < 200; ++n) expected.push_back(derive_item_id("resp", ItemIdKind::FunctionCall, n, "c"));
+  std::vector<std::vector<std::string>> got(4);
+  std::vector<std::thread> threads;
+  for (auto& ids : got)
+    threads.emplace_back([&ids] {
+      for (std::uint64_t n = 0; n < 200; ++n) ids.push_back(derive_item_id("resp", ItemIdKind::FunctionCall, n, "c"));
+    });
+  for (auto& t : threads) t.join();
+  for (const auto& ids : got) EXPECT_EQ(ids, expected);
 }
