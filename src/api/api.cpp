@@ -212,15 +212,17 @@ constexpr RequestEntry kRequest[3][3] = {
      {anthropic_request_round_trip, anthropic_request_round_trip_text}},
 };
 
-// As kRequest without a config; equal formats never run a step.
+// As kRequest without a config; equal formats never run a step. A response
+// that passes through Open Responses to another format loses its output
+// items' IDs there, so the first step leaves them underived.
 constexpr ResponseEntry kResponse[3][3] = {
     {response_pair<OR, OR>(), response_pair<OR, CC, open_responses_response_to_chat_completions>(),
      response_pair<OR, AN, convert_open_responses_response_to_anthropic>()},
     {response_pair<CC, OR, chat_completions_response_to_open_responses>(), response_pair<CC, CC>(),
-     response_pair<CC, AN, chat_completions_response_to_open_responses,
+     response_pair<CC, AN, chat_completions_response_through_open_responses,
                    convert_open_responses_response_to_anthropic>()},
     {response_pair<AN, OR, convert_anthropic_response_to_open_responses>(),
-     response_pair<AN, CC, convert_anthropic_response_to_open_responses,
+     response_pair<AN, CC, convert_anthropic_response_through_open_responses,
                    open_responses_response_to_chat_completions>(),
      response_pair<AN, AN>()},
 };

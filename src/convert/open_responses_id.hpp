@@ -31,4 +31,28 @@ void prepare_item_ids();
 std::string derive_item_id(std::string_view seed, ItemIdKind kind, std::uint64_t counter,
                            std::optional<std::string_view> extra = std::nullopt);
 
+// The seed of a conversion's item IDs. A response that goes on from Open
+// Responses to another format loses its output items' IDs there, so they are
+// never read: a `dropped()` seed leaves them empty and spends no digest.
+class ItemIdSeed {
+public:
+  ItemIdSeed(std::string_view seed) : seed_(seed) {}
+  ItemIdSeed(const std::string& seed) : seed_(seed) {}
+  ItemIdSeed(const char* seed) : seed_(seed) {}
+  static ItemIdSeed dropped() {
+    ItemIdSeed s{std::string_view{}};
+    s.dropped_ = true;
+    return s;
+  }
+  // derive_item_id over the seed, or "" where the IDs are dropped.
+  std::string derive(ItemIdKind kind, std::uint64_t counter,
+                     std::optional<std::string_view> extra = std::nullopt) const {
+    return dropped_ ? std::string() : derive_item_id(seed_, kind, counter, extra);
+  }
+
+private:
+  std::string_view seed_;
+  bool dropped_ = false;
+};
+
 }  // namespace qx

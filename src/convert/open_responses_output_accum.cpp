@@ -7,7 +7,7 @@ namespace qx {
 void OpenResponsesOutputAccumulator::flush_pending_message() {
   if (pending_.empty()) return;
   OutputItemMessage message;
-  message.id = derive_item_id(seed_, ItemIdKind::Message, items_.size(), std::nullopt);
+  message.id = id_seed().derive(ItemIdKind::Message, items_.size());
   message.role = MessageRole::Assistant;
   message.status = ItemStatus::Completed;
   message.content = std::exchange(pending_, {});
@@ -17,7 +17,7 @@ void OpenResponsesOutputAccumulator::flush_pending_message() {
 std::string OpenResponsesOutputAccumulator::generated_item_id_after_flush(ItemIdKind kind,
                                                                          std::optional<std::string_view> extra) {
   flush_pending_message();
-  return derive_item_id(seed_, kind, items_.size(), extra);
+  return id_seed().derive(kind, items_.size(), extra);
 }
 
 Outcome<void> OpenResponsesOutputAccumulator::push_flushed_item(OutputItem item) {

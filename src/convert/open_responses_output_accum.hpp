@@ -19,8 +19,10 @@ namespace qx {
 
 class OpenResponsesOutputAccumulator {
 public:
-  // `seed` is the source response's ID, the seed of every ID derived here.
-  explicit OpenResponsesOutputAccumulator(std::string seed) : seed_(std::move(seed)) {}
+  // `seed` is the source response's ID, the seed of every ID derived here;
+  // where the IDs are dropped later, they are left empty.
+  explicit OpenResponsesOutputAccumulator(std::string seed, bool ids_dropped = false)
+      : seed_(std::move(seed)), ids_dropped_(ids_dropped) {}
 
   // Holds a message content part until another item follows or the output ends.
   void push_message_part(ContentPart part) { pending_.push_back(std::move(part)); }
@@ -47,7 +49,10 @@ public:
   std::uint64_t item_count() const { return items_.size(); }
 
 private:
+  ItemIdSeed id_seed() const { return ids_dropped_ ? ItemIdSeed::dropped() : ItemIdSeed(seed_); }
+
   std::string seed_;
+  bool ids_dropped_;
   std::vector<OutputItem> items_;
   std::vector<ContentPart> pending_;
 };

@@ -167,10 +167,12 @@ void open_responses_output_from_anthropic_content(OpenResponsesOutputAccumulator
   walk.finish();
 }
 
-ConversionOutput<OpenResponsesResponse> convert_anthropic_response_to_open_responses(AnthropicResponse response) {
+namespace {
+
+ConversionOutput<OpenResponsesResponse> response_to_open_responses(AnthropicResponse&& response, bool ids_dropped) {
   AnthropicConversionContext ctx;
   WarningContext& warnings = ctx.warnings;
-  OpenResponsesOutputAccumulator acc(response.id);
+  OpenResponsesOutputAccumulator acc(ids_dropped ? std::string() : response.id, ids_dropped);
   open_responses_output_from_anthropic_content(acc, std::move(response.content), ctx);
   auto [status, reason] = open_responses_status_from_anthropic_stop_reason(response.stop_reason);
 
@@ -192,6 +194,16 @@ ConversionOutput<OpenResponsesResponse> convert_anthropic_response_to_open_respo
   r.model = std::move(response.model);
   if (reason) r.incomplete_details = IncompleteDetails{std::move(*reason)};
   return out;
+}
+
+}  // namespace
+
+ConversionOutput<OpenResponsesResponse> convert_anthropic_response_to_open_responses(AnthropicResponse response) {
+  return response_to_open_responses(std::move(response), false);
+}
+
+ConversionOutput<OpenResponsesResponse> convert_anthropic_response_through_open_responses(AnthropicResponse response) {
+  return response_to_open_responses(std::move(response), true);
 }
 
 }  // namespace qx

@@ -78,14 +78,14 @@ std::optional<ServiceTier> map_chat_completions_service_tier(std::string value, 
   return std::nullopt;
 }
 
-std::string message_output_item_id(std::string_view seed, ItemIdKind kind, std::uint64_t output_index) {
-  return derive_item_id(seed, kind, output_index);
+std::string message_output_item_id(ItemIdSeed seed, ItemIdKind kind, std::uint64_t output_index) {
+  return seed.derive(kind, output_index);
 }
 
-std::string tool_call_output_item_id(std::string_view seed, ItemIdKind kind, std::uint64_t output_index,
+std::string tool_call_output_item_id(ItemIdSeed seed, ItemIdKind kind, std::uint64_t output_index,
                                      std::string_view call_id) {
-  if (call_id.empty()) return derive_item_id(seed, kind, output_index);
-  return derive_item_id(seed, kind, output_index, call_id);
+  if (call_id.empty()) return seed.derive(kind, output_index);
+  return seed.derive(kind, output_index, call_id);
 }
 
 ChatCompletionsUsage open_responses_usage_to_chat_completions(const Usage& usage) {

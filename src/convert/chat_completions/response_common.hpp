@@ -45,10 +45,10 @@ std::optional<ServiceTier> map_chat_completions_service_tier(std::string value, 
 
 // The ID of an output item made from a Chat Completions message: seed = the
 // response id, counter = the item's output index.
-std::string message_output_item_id(std::string_view seed, ItemIdKind kind, std::uint64_t output_index);
+std::string message_output_item_id(ItemIdSeed seed, ItemIdKind kind, std::uint64_t output_index);
 // The ID of a function or custom tool-call item: as above, with the upstream
 // call id as extra when it is not empty (no extra when it is).
-std::string tool_call_output_item_id(std::string_view seed, ItemIdKind kind, std::uint64_t output_index,
+std::string tool_call_output_item_id(ItemIdSeed seed, ItemIdKind kind, std::uint64_t output_index,
                                      std::string_view call_id);
 
 // ------------------------------------------------ hub -> Chat Completions

@@ -18,7 +18,7 @@ Annotation convert_annotation(ChatCompletionsAnnotation&& annotation) {
       .url = std::move(c.url), .title = std::move(c.title), .start_index = c.start_index, .end_index = c.end_index};
 }
 
-OutputItem convert_tool_call(std::string_view seed, std::uint64_t output_index, ChatCompletionsToolCall&& call) {
+OutputItem convert_tool_call(ItemIdSeed seed, std::uint64_t output_index, ChatCompletionsToolCall&& call) {
   return std::visit(
       [&](auto& c) -> OutputItem {
         using C = std::decay_t<decltype(c)>;
@@ -37,7 +37,7 @@ OutputItem convert_tool_call(std::string_view seed, std::uint64_t output_index, 
 
 }  // namespace
 
-std::vector<OutputItem> assistant_message_to_open_responses_output(std::string_view seed,
+std::vector<OutputItem> assistant_message_to_open_responses_output(ItemIdSeed seed,
                                                                    ChatCompletionsAssistantMessage message,
                                                                    WarningContext& warnings) {
   if (message.role != "assistant")
@@ -78,8 +78,10 @@ std::vector<OutputItem> assistant_message_to_open_responses_output(std::string_v
   return output;
 }
 
-Outcome<ConversionOutput<OpenResponsesResponse>> chat_completions_response_to_open_responses(
-    ChatCompletionsOpenAiResponse response) {
+namespace {
+
+Outcome<ConversionOutput<OpenResponsesResponse>> response_to_open_responses(ChatCompletionsOpenAiResponse&& response,
+                                                                            bool ids_dropped) {
   if (response.choices.empty())
     return failure(ConversionFailure::invalid_input("chat completions response has no choices"));
 
@@ -105,7 +107,8 @@ Outcome<ConversionOutput<OpenResponsesResponse>> chat_completions_response_to_op
                           "missing in non-streaming Chat Completions response; emitted response as incomplete");
   }
 
-  out.output = assistant_message_to_open_responses_output(response.id, std::move(choice.message), warnings);
+  out.output = assistant_message_to_open_responses_output(ids_dropped ? ItemIdSeed::dropped() : ItemIdSeed(response.id),
+                                                          std::move(choice.message), warnings);
   if (response.usage) out.usage = chat_completions_usage_to_open_responses(*response.usage, warnings, "usage");
   if (response.service_tier)
     out.service_tier = map_chat_completions_service_tier(std::move(*response.service_tier), warnings);
@@ -119,6 +122,18 @@ Outcome<ConversionOutput<OpenResponsesResponse>> chat_completions_response_to_op
   if (response.system_fingerprint)
     result.append_warning("system_fingerprint", WarningAction::Dropped, "not supported in Open Responses");
   return result;
+}
+
+}  // namespace
+
+Outcome<ConversionOutput<OpenResponsesResponse>> chat_completions_response_to_open_responses(
+    ChatCompletionsOpenAiResponse response) {
+  return response_to_open_responses(std::move(response), false);
+}
+
+Outcome<ConversionOutput<OpenResponsesResponse>> chat_completions_response_through_open_responses(
+    ChatCompletionsOpenAiResponse response) {
+  return response_to_open_responses(std::move(response), true);
 }
 
 }  // namespace qx
