@@ -1,5 +1,7 @@
 #include "core/warning.hpp"
 
+#include <charconv>
+
 #include "json/write.hpp"
 
 namespace qx {
@@ -62,7 +64,10 @@ void append_warnings(std::string& out, std::vector<ConversionWarning>&& warnings
 }
 
 void WarningContext::push_formatted_warning(std::string_view field, WarningAction action, std::string message) {
+  std::size_t size = field.size();
+  for (auto& seg : path_) size += seg.size() + 1;
   std::string f;
+  f.reserve(size);
   for (auto& seg : path_) {
     f += seg;
     f += '.';
@@ -72,7 +77,17 @@ void WarningContext::push_formatted_warning(std::string_view field, WarningActio
 }
 
 std::string indexed_segment(std::string_view name, std::uint64_t i) {
-  return std::string(name) + "[" + std::to_string(i) + "]";
+  // One buffer, sized once: a conversion makes one of these per element it
+  // walks, warning or not.
+  char digits[20];
+  const auto end = std::to_chars(digits, digits + sizeof digits, i).ptr;
+  std::string s;
+  s.reserve(name.size() + static_cast<std::size_t>(end - digits) + 2);
+  s.append(name);
+  s += '[';
+  s.append(digits, end);
+  s += ']';
+  return s;
 }
 
 }  // namespace qx
