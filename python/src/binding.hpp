@@ -106,6 +106,26 @@ bool take_text(PyObject* arg, const char* parameter, std::string_view& out);
 void begin_envelope(std::string& out, std::size_t expected_value_size);
 PyObject* finish_envelope(std::string& out, std::vector<ConversionWarning>&& warnings,
                           std::string_view failure_prefix = "failed to encode result: ");
+// The text buffer of one call: the thread's spare, taken when the call starts
+// and given back when it ends, so that once a thread has made a buffer of an
+// output's size, the next call's output costs no allocation (the str is made
+// from it before the call returns). A buffer grown past kKeptCapacity is
+// freed instead, so that one large payload does not hold its memory for the
+// thread's life. A call that starts while another runs on the thread (a
+// finalizer the interpreter runs inside it) finds no spare and makes its own.
+class CallText {
+public:
+  CallText();
+  ~CallText();
+  CallText(const CallText&) = delete;
+  CallText& operator=(const CallText&) = delete;
+  std::string& get() { return text_; }
+
+  static constexpr std::size_t kKeptCapacity = std::size_t{256} << 10;
+
+private:
+  std::string text_;
+};
 // Reserves room for the events that one event of about `event_size` bytes
 // produces, so that their text is written into one allocation.
 void reserve_events(std::string& out, std::size_t event_size);

@@ -47,7 +47,8 @@ PyObject* convert_request_json_str(PyObject*, PyObject* const* args, Py_ssize_t 
       if (!read) return new_schema_validation_error("invalid config: " + read.error().text());
       config = *read;
     }
-    std::string text;
+    CallText call_text;
+    std::string& text = call_text.get();
     begin_envelope(text, payload.size());
     auto warnings = api::convert_request_text(payload, source, target, config, text);
     if (!warnings) return raise_conversion_error(std::move(warnings.error()));
@@ -67,7 +68,8 @@ PyObject* convert_response_json_str(PyObject*, PyObject* const* args, Py_ssize_t
       return nullptr;
     WireFormat source, target;
     if (!take_format(source_name, source) || !take_format(target_name, target)) return nullptr;
-    std::string text;
+    CallText call_text;
+    std::string& text = call_text.get();
     begin_envelope(text, payload.size());
     auto warnings = api::convert_response_text(payload, source, target, text);
     if (!warnings) return raise_conversion_error(std::move(warnings.error()));
@@ -128,7 +130,8 @@ PyObject* decompose_response_to_stream_json_str(PyObject*, PyObject* const* args
       return nullptr;
     WireFormat format;
     if (!take_format(name, format)) return nullptr;
-    std::string text;
+    CallText call_text;
+    std::string& text = call_text.get();
     begin_envelope(text, response.size());
     auto warnings = api::decompose_response_text(response, format, text);
     if (!warnings) return raise_conversion_error(std::move(warnings.error()));
@@ -261,7 +264,8 @@ void warm_up() {
                                      WireFormat::AnthropicMessages};
   try {
     prepare_item_ids();
-    std::string out;
+    CallText call_text;
+    std::string& out = call_text.get();
     for (WireFormat source : kFormats) {
       auto s = static_cast<std::size_t>(source);
       for (WireFormat target : kFormats) {

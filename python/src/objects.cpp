@@ -226,7 +226,8 @@ PyObject* transform_json_str(PyObject* self, PyObject* const* args, Py_ssize_t n
     if (!borrow) return nullptr;
     std::string_view event;
     if (!take_text(event_arg, "event_json", event)) return nullptr;
-    std::string out;
+    CallText call_text;
+    std::string& out = call_text.get();
     reserve_events(out, event.size());
     StrReceiver receiver("failed to encode stream output: ");
     return received(receiver, borrow.state().transform(event, out, &receiver));
@@ -237,7 +238,8 @@ PyObject* flush_json_str(PyObject* self, PyObject*) {
   return guarded([&]() -> PyObject* {
     Borrow<StreamConverter> borrow(self, py_stream_converter_type_object(), kConverterName);
     if (!borrow) return nullptr;
-    std::string out;
+    CallText call_text;
+    std::string& out = call_text.get();
     reserve_events(out, 0);
     StrReceiver receiver("failed to encode stream flush output: ");
     return received(receiver, borrow.state().flush(out, &receiver));
@@ -248,7 +250,8 @@ PyObject* take_warnings_json_str(PyObject* self, PyObject*) {
   return guarded([&]() -> PyObject* {
     Borrow<StreamConverter> borrow(self, py_stream_converter_type_object(), kConverterName);
     if (!borrow) return nullptr;
-    std::string out;
+    CallText call_text;
+    std::string& out = call_text.get();
     append_warnings(out, borrow.state().take_warnings());
     return str_from_text(out, "failed to encode warnings: ");
   });
@@ -294,7 +297,8 @@ PyObject* finalize_json_str(PyObject* self, PyObject*) {
   return guarded([&]() -> PyObject* {
     Borrow<ResponseCollector> borrow(self, py_response_collector_type_object(), kCollectorName);
     if (!borrow) return nullptr;
-    std::string out;
+    CallText call_text;
+    std::string& out = call_text.get();
     begin_envelope(out, 0);
     EnvelopeReceiver receiver("failed to encode collector result: ");
     return received(receiver, borrow.state().finalize(out, &receiver));

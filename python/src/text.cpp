@@ -92,6 +92,19 @@ bool take_text(PyObject* arg, const char* parameter, std::string_view& out) {
   return true;
 }
 
+namespace {
+thread_local std::string t_spare_text;
+}  // namespace
+
+CallText::CallText() : text_(std::move(t_spare_text)) {
+  t_spare_text = std::string();  // a moved-from string is left valid but unspecified
+  text_.clear();
+}
+
+CallText::~CallText() {
+  if (text_.capacity() <= kKeptCapacity) t_spare_text = std::move(text_);
+}
+
 void begin_envelope(std::string& out, std::size_t expected_value_size) {
   // Room for a value a little larger than expected and a few warnings, so
   // that the buffer is allocated once.
