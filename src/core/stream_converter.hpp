@@ -212,7 +212,7 @@ public:
     CallScope call(first_, second_);
     auto hub = first_.transform(std::move(*typed));
     if (!hub) return failure(std::move(hub.error()));
-    std::vector<typename Stage2::OutputEvent> out;
+    auto& out = fresh_output();
     if (auto st = pass_through(std::move(*hub), out); !st) return failure(std::move(st.error()));
     return finish_call(call, text, receiver, std::move(out));
   }
@@ -223,7 +223,7 @@ public:
     CallScope call(first_, second_);
     auto hub = first_.flush();
     if (!hub) return failure(std::move(hub.error()));
-    std::vector<typename Stage2::OutputEvent> out;
+    auto& out = fresh_output();
     if (auto st = pass_through(std::move(*hub), out); !st) return failure(std::move(st.error()));
     auto tail = second_.flush();
     if (!tail) return failure(std::move(tail.error()));
@@ -262,8 +262,18 @@ private:
     return {};
   }
 
+  // The list a call gathers its output events in, emptied; kept between
+  // calls so that a small event's call does not allocate one (one that grew
+  // large is let go).
+  std::vector<typename Stage2::OutputEvent>& fresh_output() {
+    if (out_.capacity() > 64) out_ = {};
+    out_.clear();
+    return out_;
+  }
+
   Stage1 first_;
   Stage2 second_;
+  std::vector<typename Stage2::OutputEvent> out_;
 };
 
 }  // namespace qx
