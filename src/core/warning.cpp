@@ -65,28 +65,42 @@ void append_warnings(std::string& out, std::vector<ConversionWarning>&& warnings
 
 void WarningContext::push_formatted_warning(std::string_view field, WarningAction action, std::string message) {
   std::size_t size = field.size();
-  for (auto& seg : path_) size += seg.size() + 1;
+  for (auto& seg : path_) {
+    if (seg.indexed) {
+      std::size_t digits = 1;
+      for (std::uint64_t i = seg.index; i >= 10; i /= 10) ++digits;
+      size += seg.list.size() + digits + 3;
+    } else {
+      size += seg.text.size() + 1;
+    }
+  }
   std::string f;
   f.reserve(size);
   for (auto& seg : path_) {
-    f += seg;
+    if (seg.indexed) {
+      append_indexed_segment(f, seg.list, seg.index);
+    } else {
+      f += seg.text;
+    }
     f += '.';
   }
   f += field;
   warnings_.push_back(ConversionWarning{.field = std::move(f), .action = action, .message = std::move(message)});
 }
 
-std::string indexed_segment(std::string_view name, std::uint64_t i) {
-  // One buffer, sized once: a conversion makes one of these per element it
-  // walks, warning or not.
+void append_indexed_segment(std::string& out, std::string_view name, std::uint64_t i) {
   char digits[20];
   const auto end = std::to_chars(digits, digits + sizeof digits, i).ptr;
+  out.append(name);
+  out += '[';
+  out.append(digits, end);
+  out += ']';
+}
+
+std::string indexed_segment(std::string_view name, std::uint64_t i) {
   std::string s;
-  s.reserve(name.size() + static_cast<std::size_t>(end - digits) + 2);
-  s.append(name);
-  s += '[';
-  s.append(digits, end);
-  s += ']';
+  s.reserve(name.size() + 22);
+  append_indexed_segment(s, name, i);
   return s;
 }
 

@@ -36,7 +36,14 @@ void append_warnings(std::string& out, std::vector<ConversionWarning>&& warnings
 // element being converted ("input[2]", "content[0]", ...).
 class WarningContext {
 public:
-  void push_warning_path(std::string segment) { path_.push_back(std::move(segment)); }
+  void push_warning_path(std::string segment) { path_.push_back(Segment{std::move(segment), {}, 0, false}); }
+  // Element `index` of list `list`, "list[index]". Its text is made only if
+  // a warning is recorded under it, so that walking a list costs no text per
+  // element; `list` is viewed, and outlives the segment (a segment is popped
+  // before the code that pushed it returns).
+  void push_warning_path(std::string_view list, std::uint64_t index) {
+    path_.push_back(Segment{{}, list, index, true});
+  }
   void pop_warning_path() {
     if (!path_.empty()) path_.pop_back();
   }
@@ -64,12 +71,19 @@ public:
   }
 
 private:
+  struct Segment {
+    std::string text;
+    std::string_view list;
+    std::uint64_t index;
+    bool indexed;
+  };
   std::vector<ConversionWarning> warnings_;
-  std::vector<std::string> path_;
+  std::vector<Segment> path_;
 };
 
 // Segment text for element i of list `name`: "name[i]".
 std::string indexed_segment(std::string_view name, std::uint64_t i);
+void append_indexed_segment(std::string& out, std::string_view name, std::uint64_t i);
 
 template <class T>
 struct ConversionOutput {

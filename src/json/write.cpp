@@ -138,6 +138,11 @@ void write_string(std::string& out, std::string_view s) {
 }
 
 void write_u64(std::string& out, std::uint64_t u) {
+  // Most integers written are indexes and counts of one digit.
+  if (u < 10) {
+    out += static_cast<char>('0' + u);
+    return;
+  }
   char buf[24];
   auto r = std::to_chars(buf, buf + sizeof buf, u);
   out.append(buf, r.ptr);

@@ -200,11 +200,8 @@ struct LookupTagged : Tagged<U, Name, TagKey, Catch::None, Alts...> {
   static Status read_alt(const json::RawValue& obj, U& out) {
     using A = std::tuple_element_t<I, std::tuple<Alts...>>;
     using D = typename A::Coder;
-    typename A::type v{};
-    if (auto st = detail::lookup_record<D>(obj, v, R, TagKey.view(), static_cast<typename D::Fields*>(nullptr)); !st)
-      return st;
-    out.template emplace<I>(std::move(v));
-    return {};
+    return detail::lookup_record<D>(obj, out.template emplace<I>(), R, TagKey.view(),
+                                    static_cast<typename D::Fields*>(nullptr));
   }
   using Reader = Status (*)(const json::RawValue&, U&);
   template <std::size_t... I>

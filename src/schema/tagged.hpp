@@ -217,13 +217,11 @@ struct Tagged {
   static Status read_after_lead(TextIn in, U& out, VariantText vt, LeadHolder& h) {
     if constexpr (has_lead) {
       using A = std::tuple_element_t<I, std::tuple<Alts...>>;
-      typename A::type v{};
+      auto& v = out.template emplace<I>();
       LeadField<I>::type::get(v) = std::move(h);
       vt.tag_key = TagKey.view();
       vt.tag = A::tag;
-      if (auto st = A::Coder::read_variant_text_after(in, v, vt, lead_pos<I>()); !st) return st;
-      out.template emplace<I>(std::move(v));
-      return {};
+      return A::Coder::read_variant_text_after(in, v, vt, lead_pos<I>());
     } else {
       return fall_back();
     }
@@ -286,17 +284,16 @@ struct Tagged {
   template <std::size_t I>
   static Status read_one(const View& rest, U& out) {
     using A = std::tuple_element_t<I, std::tuple<Alts...>>;
-    typename A::type v{};
     if constexpr (C == Catch::Last && I + 1 == sizeof...(Alts)) {
       // The catch-all is a unit variant: it drops the members of an object
       // form, but elements after the tag of an array form are too many.
       if (rest.is_list())
         if (std::size_t n = rest.size(); n > 0) return fail(json::invalid_length(n, detail::elements_in_sequence(0)));
+      out.template emplace<I>();
+      return {};
     } else {
-      if (auto st = read_view<typename A::Coder>(rest, v, Road::Buffered); !st) return st;
+      return read_view<typename A::Coder>(rest, out.template emplace<I>(), Road::Buffered);
     }
-    out.template emplace<I>(std::move(v));
-    return {};
   }
 
   // One reader per alternative, called through a table so that a level of
@@ -322,12 +319,9 @@ struct Tagged {
     if constexpr (C == Catch::Last && I + 1 == sizeof...(Alts)) {
       return fall_back();
     } else {
-      typename A::type v{};
       vt.tag_key = TagKey.view();
       vt.tag = A::tag;
-      if (auto st = read_variant_text_with<typename A::Coder>(in, v, vt); !st) return st;
-      out.template emplace<I>(std::move(v));
-      return {};
+      return read_variant_text_with<typename A::Coder>(in, out.template emplace<I>(), vt);
     }
   }
   using TextReader = Status (*)(TextIn, U&, VariantText);

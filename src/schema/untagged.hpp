@@ -28,10 +28,7 @@ struct Untagged {
   template <std::size_t I>
   static bool try_one(const View& c, U& out) {
     using F = std::tuple_element_t<I, std::tuple<Forms...>>;
-    typename F::type v{};
-    if (!read_view<typename F::Coder>(c, v, Road::Attempt)) return false;
-    out.template emplace<I>(std::move(v));
-    return true;
+    return static_cast<bool>(read_view<typename F::Coder>(c, out.template emplace<I>(), Road::Attempt));
   }
 
   // The forms tried through a view, in order.
@@ -58,15 +55,11 @@ struct Untagged {
   static bool try_text(TextIn in, U& out, unsigned bit, json::Scanner::Mark mark) {
     using F = std::tuple_element_t<I, std::tuple<Forms...>>;
     if (!(shapes[I] & bit)) return false;
-    typename F::type v{};
     // A failure of a form that is not exact is not trusted (the value is
     // then read as content), so unions inside it may fail at once.
     TextIn q = in.quiet();
     q.attempt = in.attempt || !exacts[I];
-    if (F::Coder::read(q, v)) {
-      out.template emplace<I>(std::move(v));
-      return true;
-    }
+    if (F::Coder::read(q, out.template emplace<I>())) return true;
     in.sc.reset(mark);
     return false;
   }

@@ -96,7 +96,7 @@ void open_responses_input_from_anthropic_system(OpenResponsesInputBuilder& build
   builder.items.reserve(builder.items.size() + blocks.size());
   for (std::size_t i = 0; i < blocks.size(); ++i) {
     if (blocks[i].type != "text") {
-      ctx.warnings.push_warning_path(indexed_segment("system", i));
+      ctx.warnings.push_warning_path("system", i);
       ctx.warnings.push_formatted_warning(
           "type", WarningAction::Changed,
           "unknown Anthropic system block type '" + blocks[i].type + "' treated as developer text");

@@ -89,7 +89,7 @@ public:
     messages_.reserve(items.size());
     for (std::size_t i = 0; i < items.size(); ++i) {
       index_ = i;
-      ctx_.warnings.push_warning_path(indexed_segment("input", i));
+      ctx_.warnings.push_warning_path("input", i);
       std::visit([this](auto& item) { convert(item); }, items[i]);
       ctx_.warnings.pop_warning_path();
     }
@@ -143,7 +143,7 @@ private:
       auto& parts = std::get<std::vector<InputContentPart>>(m.content);
       const auto before = system_.size();
       for (std::size_t j = 0; j < parts.size(); ++j) {
-        ctx_.warnings.push_warning_path(indexed_segment("content", j));
+        ctx_.warnings.push_warning_path("content", j);
         std::visit(Overloaded{
                        [&](InputTextContent& p) { system_.push_back(system_block(std::move(p.text))); },
                        [&](OutputTextContent& p) { system_.push_back(system_block(std::move(p.text))); },
@@ -174,7 +174,7 @@ private:
     auto& parts = std::get<std::vector<InputContentPart>>(m.content);
     std::vector<AnthropicInputContentBlock> blocks;
     for (std::size_t j = 0; j < parts.size(); ++j) {
-      ctx_.warnings.push_warning_path(indexed_segment("content", j));
+      ctx_.warnings.push_warning_path("content", j);
       std::visit(Overloaded{
                      [&](InputTextContent& p) { blocks.push_back(text_block(std::move(p.text))); },
                      [&](OutputTextContent& p) { blocks.push_back(text_block(std::move(p.text))); },
@@ -395,7 +395,7 @@ AnthropicMessagesAndSystem anthropic_messages_from_open_responses_input(OpenResp
 std::optional<AnthropicInputContentBlock> anthropic_block_from_message_content_part(std::size_t index,
                                                                                    InputContentPart part,
                                                                                    AnthropicConversionContext& ctx) {
-  ctx.warnings.push_warning_path(indexed_segment("content", index));
+  ctx.warnings.push_warning_path("content", index);
   auto block = block_from_part<AnthropicInputContentBlock>(std::move(part), ctx);
   ctx.warnings.pop_warning_path();
   return block;
@@ -403,7 +403,7 @@ std::optional<AnthropicInputContentBlock> anthropic_block_from_message_content_p
 
 std::optional<AnthropicToolResultBlock> anthropic_block_from_tool_output_part(std::size_t index, InputContentPart part,
                                                                              AnthropicConversionContext& ctx) {
-  ctx.warnings.push_warning_path(indexed_segment("output", index));
+  ctx.warnings.push_warning_path("output", index);
   auto block = block_from_part<AnthropicToolResultBlock>(std::move(part), ctx);
   ctx.warnings.pop_warning_path();
   return block;

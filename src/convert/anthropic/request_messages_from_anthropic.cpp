@@ -46,7 +46,7 @@ public:
 
   void run(std::vector<AnthropicMessage>& messages) {
     for (std::size_t i = 0; i < messages.size(); ++i) {
-      ctx_.warnings.push_warning_path(indexed_segment("messages", i));
+      ctx_.warnings.push_warning_path("messages", i);
       role_ = message_role(messages[i].role);
       auto& content = messages[i].content;
       if (auto* text = std::get_if<std::string>(&content)) {

@@ -157,7 +157,7 @@ void open_responses_output_from_anthropic_content(OpenResponsesOutputAccumulator
   BlockWalk walk(accumulator, warnings);
   std::size_t i = 0;
   std::move(content).for_each([&](AnthropicOutputContentBlock&& block) {
-    warnings.push_warning_path(indexed_segment("content", i++));
+    warnings.push_warning_path("content", i++);
     if (auto* known = std::get_if<AnthropicKnownOutputContentBlock>(&block))
       std::visit([&](auto& b) { walk.block(b); }, static_cast<AnthropicKnownOutputContentBlock::variant&>(*known));
     else

@@ -55,7 +55,7 @@ class ItemConversion {
       return;
     }
     for (std::size_t j = 0; j < m.content.size(); ++j) {
-      warnings_.push_warning_path(indexed_segment("content", j));
+      warnings_.push_warning_path("content", j);
       part(m.content[j]);
       warnings_.pop_warning_path();
     }
@@ -181,7 +181,7 @@ Outcome<ConversionOutput<AnthropicResponse>> convert_open_responses_response_to_
   a.content.reserve(response.output.size());
   ItemConversion items(a.content, ctx);
   for (std::size_t i = 0; i < response.output.size(); ++i) {
-    warnings.push_warning_path(indexed_segment("output", i));
+    warnings.push_warning_path("output", i);
     std::visit([&](auto& item) { items.item(item); }, static_cast<OutputItem::variant&>(response.output[i]));
     warnings.pop_warning_path();
   }

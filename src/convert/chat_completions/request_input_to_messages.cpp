@@ -147,7 +147,7 @@ std::vector<ChatCompletionsMessage> open_responses_input_to_chat_completions_mes
   ChatCompletionsMessageBuilder builder;
   builder.messages.reserve(items.size() + 1);  // room for an instructions message in front
   for (std::size_t i = 0; i < items.size(); ++i) {
-    warnings.push_warning_path(indexed_segment("input", i));
+    warnings.push_warning_path("input", i);
     convert_item(std::move(items[i]), builder, warnings);
     warnings.pop_warning_path();
   }
@@ -159,7 +159,7 @@ std::vector<ChatCompletionsContentPart> input_content_list_to_chat_completions_p
   std::vector<ChatCompletionsContentPart> out;
   out.reserve(parts.size());
   for (std::size_t j = 0; j < parts.size(); ++j) {
-    warnings.push_warning_path(indexed_segment(name, j));
+    warnings.push_warning_path(name, j);
     auto part = input_content_part_to_chat_completions(std::move(parts[j]), warnings);
     warnings.pop_warning_path();
     if (part) out.push_back(std::move(*part));

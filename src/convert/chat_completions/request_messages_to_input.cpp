@@ -12,7 +12,7 @@ std::vector<InputContentPart> convert_parts(std::vector<ChatCompletionsContentPa
   std::vector<InputContentPart> out;
   out.reserve(parts.size());
   for (std::size_t j = 0; j < parts.size(); ++j) {
-    warnings.push_warning_path(indexed_segment("content", j));
+    warnings.push_warning_path("content", j);
     auto part = chat_completions_content_part_to_open_responses(std::move(parts[j]), warnings, kind);
     warnings.pop_warning_path();
     if (part) out.push_back(std::move(*part));
@@ -157,7 +157,7 @@ std::vector<InputItem> chat_completions_messages_to_open_responses_input(
   std::vector<InputItem> items;
   items.reserve(messages.size());
   for (std::size_t i = 0; i < messages.size(); ++i) {
-    warnings.push_warning_path(indexed_segment("messages", i));
+    warnings.push_warning_path("messages", i);
     auto& message = messages[i];
     if (auto* m = std::get_if<ChatCompletionsSystemMessage>(&message))
       convert_plain_message(std::move(*m), MessageRole::System, items, warnings);

@@ -55,7 +55,7 @@ std::optional<std::vector<Tool>> chat_completions_tools_to_open_responses(
   if (tools) {
     for (std::size_t k = 0; k < tools->size(); ++k) {
       auto& tool = (*tools)[k];
-      warnings.push_warning_path(indexed_segment("tools", k));
+      warnings.push_warning_path("tools", k);
       if (auto* f = std::get_if<ChatCompletionsFunctionTool>(&tool))
         out.push_back(function_tool(std::move(f->function)));
       else if (auto* c = std::get_if<ChatCompletionsCustomTool>(&tool))

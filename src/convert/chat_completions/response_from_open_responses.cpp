@@ -30,7 +30,7 @@ std::size_t join_piece(std::string& joined, std::string_view piece) {
 class PathSegment {
 public:
   PathSegment(WarningContext& warnings, std::string_view name, std::uint64_t index) : warnings_(warnings) {
-    warnings_.push_warning_path(indexed_segment(name, index));
+    warnings_.push_warning_path(name, index);
   }
   ~PathSegment() { warnings_.pop_warning_path(); }
   PathSegment(const PathSegment&) = delete;

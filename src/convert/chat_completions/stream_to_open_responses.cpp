@@ -192,7 +192,7 @@ void ChatCompletionsToOpenResponsesStreamConverter::on_tool_calls(
   close_message_item(ResponseStatus::InProgress, out);
   close_reasoning_item(out);
   for (std::size_t p = 0; p < calls.size(); ++p) {
-    warnings_.push_warning_path(indexed_segment("choices[0].delta.tool_calls", p));
+    warnings_.push_warning_path("choices[0].delta.tool_calls", p);
     accumulate_tool_call_delta(tool_call_context(), calls[p], out);
     warnings_.pop_warning_path();
   }

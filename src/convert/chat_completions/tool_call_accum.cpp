@@ -213,7 +213,7 @@ void finish_tool_call_accumulators(ChatCompletionsToolCallContext ctx, ItemStatu
 
   for (auto& [index, acc] : list) {
     if (acc.name.empty()) {
-      ctx.warnings.push_warning_path(indexed_segment("tool_calls", index));
+      ctx.warnings.push_warning_path("tool_calls", index);
       if (acc.kind == Kind::Custom)
         ctx.warnings.push_warning("custom.name", WarningAction::Dropped,
                                   "tool call finalized without a custom tool name");
