@@ -121,17 +121,63 @@ Outcome<void> append_events(std::string& out, std::vector<Event>&& events) {
   return {};
 }
 
+// A converter's list that one call gathers events in. The list is kept
+// between calls so that a small event's call does not allocate one (one that
+// grew large is let go); its events are destroyed when the call ends, so
+// none outlives it.
+template <class Event>
+class CallList {
+public:
+  explicit CallList(std::vector<Event>& kept) noexcept : list_(kept) {
+    if (list_.capacity() > 64) list_ = {};
+  }
+  ~CallList() { list_.clear(); }
+  CallList(const CallList&) = delete;
+  CallList& operator=(const CallList&) = delete;
+  std::vector<Event>& get() noexcept { return list_; }
+
+private:
+  std::vector<Event>& list_;
+};
+
 }  // namespace stream_detail
+
+// Appends the events a stage's transform causes to `out`: through its
+// transform_into where it has one, else from transform's own list.
+template <class S, class In>
+Outcome<void> append_transformed(S& stage, In&& event, std::vector<typename S::OutputEvent>& out) {
+  if constexpr (requires { stage.transform_into(std::forward<In>(event), out); }) {
+    return stage.transform_into(std::forward<In>(event), out);
+  } else {
+    auto produced = stage.transform(std::forward<In>(event));
+    if (!produced) return failure(std::move(produced.error()));
+    for (auto& e : *produced) out.push_back(std::move(e));
+    return {};
+  }
+}
+
+// A stage's transform as a list of its own, from its transform_into.
+template <class S, class In>
+auto transform_to_list(S& stage, In&& event) -> Outcome<std::vector<typename S::OutputEvent>> {
+  std::vector<typename S::OutputEvent> out;
+  if (auto st = stage.transform_into(std::forward<In>(event), out); !st) return failure(std::move(st.error()));
+  return out;
+}
 
 // A typed single-stage conversion:
 //   using InputEvent, OutputEvent;
 //   static read_event(std::string_view text)       -> InputEvent, json::Result or Outcome of it
 //   transform(InputEvent&&)                         -> Outcome<std::vector<OutputEvent>>
+//   and optionally
+//   transform_into(InputEvent&&, std::vector<OutputEvent>& out) -> Outcome<void>
 //   flush()                                         -> Outcome<std::vector<OutputEvent>>
 //   static write_event(std::string&, OutputEvent&&) -> void, json::Status or Outcome<void>
 //   take_warnings()                                 -> std::vector<ConversionWarning>
 // read_event reads the event's JSON text with the outcome of reading the JSON
-// value it holds; write_event appends the event's JSON text. A stage that
+// value it holds; transform returns the events an input event causes as a
+// list of its own, and transform_into, where a stage has it, appends them to
+// the caller's list instead (on failure the caller discards what it
+// appended); write_event appends the event's JSON text. A stage that
 // undoes its calls (core/undo.hpp) has each transform and flush taken whole
 // or not at all.
 template <class S>
@@ -159,9 +205,9 @@ public:
     auto typed = stream_detail::as_outcome(Stage::read_event(event));
     if (!typed) return failure(std::move(typed.error()));
     CallScope call(stage_);
-    auto produced = stage_.transform(std::move(*typed));
-    if (!produced) return failure(std::move(produced.error()));
-    return finish_call(call, out, receiver, std::move(*produced));
+    stream_detail::CallList produced(out_);
+    if (auto st = append_transformed(stage_, std::move(*typed), produced.get()); !st) return st;
+    return finish_call(call, out, receiver, std::move(produced.get()));
   }
 
   Outcome<void> flush(std::string& out, OutputReceiver* receiver) override {
@@ -187,6 +233,8 @@ private:
   }
 
   Stage stage_;
+  // The list a call gathers its output events in (see CallList).
+  std::vector<typename Stage::OutputEvent> out_;
 };
 
 // Two typed stages through the Open Responses hub: stage 1 turns source events
@@ -210,11 +258,11 @@ public:
     auto typed = stream_detail::as_outcome(Stage1::read_event(event));
     if (!typed) return failure(std::move(typed.error()));
     CallScope call(first_, second_);
-    auto hub = first_.transform(std::move(*typed));
-    if (!hub) return failure(std::move(hub.error()));
-    auto& out = fresh_output();
-    if (auto st = pass_through(std::move(*hub), out); !st) return failure(std::move(st.error()));
-    return finish_call(call, text, receiver, std::move(out));
+    stream_detail::CallList hub(hub_);
+    if (auto st = append_transformed(first_, std::move(*typed), hub.get()); !st) return st;
+    stream_detail::CallList out(out_);
+    if (auto st = pass_through(std::move(hub.get()), out.get()); !st) return st;
+    return finish_call(call, text, receiver, std::move(out.get()));
   }
 
   // Stage 1's end of stream goes through stage 2 in order, then stage 2's own
@@ -223,12 +271,12 @@ public:
     CallScope call(first_, second_);
     auto hub = first_.flush();
     if (!hub) return failure(std::move(hub.error()));
-    auto& out = fresh_output();
-    if (auto st = pass_through(std::move(*hub), out); !st) return failure(std::move(st.error()));
+    stream_detail::CallList out(out_);
+    if (auto st = pass_through(std::move(*hub), out.get()); !st) return st;
     auto tail = second_.flush();
     if (!tail) return failure(std::move(tail.error()));
-    for (auto& e : *tail) out.push_back(std::move(e));
-    return finish_call(call, text, receiver, std::move(out));
+    for (auto& e : *tail) out.get().push_back(std::move(e));
+    return finish_call(call, text, receiver, std::move(out.get()));
   }
 
   // Stage 1's warnings, then stage 2's, each in recorded order.
@@ -254,25 +302,16 @@ private:
 
   Outcome<void> pass_through(std::vector<typename Stage1::OutputEvent>&& hub,
                              std::vector<typename Stage2::OutputEvent>& out) {
-    for (auto& e : hub) {
-      auto produced = second_.transform(std::move(e));
-      if (!produced) return failure(std::move(produced.error()));
-      for (auto& p : *produced) out.push_back(std::move(p));
-    }
+    for (auto& e : hub)
+      if (auto st = append_transformed(second_, std::move(e), out); !st) return st;
     return {};
-  }
-
-  // The list a call gathers its output events in, emptied; kept between
-  // calls so that a small event's call does not allocate one (one that grew
-  // large is let go).
-  std::vector<typename Stage2::OutputEvent>& fresh_output() {
-    if (out_.capacity() > 64) out_ = {};
-    out_.clear();
-    return out_;
   }
 
   Stage1 first_;
   Stage2 second_;
+  // The lists a call gathers the hub events and the output events in (see
+  // CallList).
+  std::vector<typename Stage1::OutputEvent> hub_;
   std::vector<typename Stage2::OutputEvent> out_;
 };
 

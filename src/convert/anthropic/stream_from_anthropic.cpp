@@ -36,8 +36,7 @@ std::string_view active_block_name(const AnthropicActiveBlock& block) {
   return names[block.index()];
 }
 
-Outcome<Events> AnthropicToOpenResponsesStreamConverter::transform(InputEvent&& event) {
-  Events out;
+Outcome<void> AnthropicToOpenResponsesStreamConverter::transform_into(InputEvent&& event, Events& out) {
   Outcome<void> status;
   std::visit(
       [&](auto&& e) {
@@ -68,8 +67,7 @@ Outcome<Events> AnthropicToOpenResponsesStreamConverter::transform(InputEvent&& 
         }
       },
       static_cast<AnthropicStreamEvent::variant&&>(event));
-  if (!status) return failure(std::move(status.error()));
-  return out;
+  return status;
 }
 
 OpenResponsesResponse AnthropicToOpenResponsesStreamConverter::response_header(

@@ -22,6 +22,7 @@
 #include "anthropic/events.hpp"
 #include "convert/anthropic/options.hpp"
 #include "core/format.hpp"
+#include "core/stream_converter.hpp"
 #include "core/undo.hpp"
 #include "json/value.hpp"
 #include "open_responses/events.hpp"
@@ -85,10 +86,11 @@ class AnthropicToOpenResponsesStreamConverter {
     append_open_responses_stream_event(out, event);
   }
 
-  // One Anthropic event to the Open Responses events it causes, in order.
-  // Fails only for an error event before message_start (InvalidInput), with
-  // the state unchanged.
-  Outcome<Events> transform(InputEvent&& event);
+  // One Anthropic event to the Open Responses events it causes, in order,
+  // appended to `out`. Fails only for an error event before message_start
+  // (InvalidInput), with the state unchanged.
+  Outcome<void> transform_into(InputEvent&& event, Events& out);
+  Outcome<Events> transform(InputEvent&& event) { return transform_to_list(*this, std::move(event)); }
   // Nothing is owed at the end of the stream: a stream without message_stop
   // ends without a terminal event.
   Outcome<Events> flush() { return Events{}; }

@@ -56,8 +56,7 @@ std::pair<std::string, std::vector<WebSearchSource>> search_of(OutputItemWebSear
 
 }  // namespace
 
-Outcome<Events> OpenResponsesToAnthropicStreamConverter::transform(InputEvent&& event) {
-  Events out;
+Outcome<void> OpenResponsesToAnthropicStreamConverter::transform_into(InputEvent&& event, Events& out) {
   std::visit(
       [&](auto&& e) {
         using E = std::decay_t<decltype(e)>;
@@ -89,7 +88,7 @@ Outcome<Events> OpenResponsesToAnthropicStreamConverter::transform(InputEvent&& 
           }
         } else if constexpr (std::is_same_v<E, ore::ReasoningDelta> ||
                              std::is_same_v<E, ore::ReasoningSummaryTextDelta>) {
-          out = emit_thinking_delta(std::move(e.delta));
+          emit_thinking_delta(std::move(e.delta), out);
         } else if constexpr (std::is_same_v<E, ore::FunctionCallArgumentsDelta>) {
           delta(out, current_block_index(), AnthropicInputJsonDelta{std::move(e.delta)});
         } else if constexpr (std::is_same_v<E, ore::Keepalive>) {
@@ -104,7 +103,7 @@ Outcome<Events> OpenResponsesToAnthropicStreamConverter::transform(InputEvent&& 
         // nothing.
       },
       static_cast<OpenResponsesStreamEvent::variant&&>(event));
-  return out;
+  return {};
 }
 
 void OpenResponsesToAnthropicStreamConverter::response_created(OpenResponsesResponse&& response, Events& out) {
@@ -235,8 +234,7 @@ void OpenResponsesToAnthropicStreamConverter::error_event(ore::Error&& error, Ev
       AnthropicErrorEvent{{error.code ? std::move(*error.code) : std::string("api_error"), std::move(error.message)}});
 }
 
-Events OpenResponsesToAnthropicStreamConverter::emit_thinking_delta(std::string text) {
-  Events out;
+void OpenResponsesToAnthropicStreamConverter::emit_thinking_delta(std::string text, Events& out) {
   if (reasoning_item_open_ && !thinking_block_started_) {
     std::uint64_t t = new_block_index();
     thinking_block_index_ = t;
@@ -247,7 +245,6 @@ Events OpenResponsesToAnthropicStreamConverter::emit_thinking_delta(std::string 
   } else if (thinking_block_open_ && thinking_block_index_) {
     delta(out, *thinking_block_index_, AnthropicThinkingDelta{std::move(text)});
   }
-  return out;
 }
 
 void OpenResponsesToAnthropicStreamConverter::begin_call() noexcept {

@@ -16,6 +16,7 @@
 #include "anthropic/events.hpp"
 #include "convert/anthropic/options.hpp"
 #include "core/format.hpp"
+#include "core/stream_converter.hpp"
 #include "json/value.hpp"
 #include "open_responses/events.hpp"
 #include "core/warning.hpp"
@@ -33,9 +34,11 @@ class OpenResponsesToAnthropicStreamConverter {
   }
   static void write_event(std::string& out, const OutputEvent& event) { append_anthropic_stream_event(out, event); }
 
-  // One Open Responses event to the Anthropic events it causes, in order.
-  // Never fails: what Anthropic cannot carry is dropped with a warning.
-  Outcome<Events> transform(InputEvent&& event);
+  // One Open Responses event to the Anthropic events it causes, in order,
+  // appended to `out`. Never fails: what Anthropic cannot carry is dropped
+  // with a warning.
+  Outcome<void> transform_into(InputEvent&& event, Events& out);
+  Outcome<Events> transform(InputEvent&& event) { return transform_to_list(*this, std::move(event)); }
   // Nothing is owed at the end of the stream.
   Outcome<Events> flush() { return Events{}; }
   std::vector<ConversionWarning> take_warnings() { return context_.warnings.take_warnings(); }
@@ -48,7 +51,7 @@ class OpenResponsesToAnthropicStreamConverter {
 
   // The events for one piece of reasoning text (none, a delta, or the start
   // of the item's thinking block followed by the delta).
-  Events emit_thinking_delta(std::string text);
+  void emit_thinking_delta(std::string text, Events& out);
 
  private:
   void response_created(OpenResponsesResponse&& response, Events& out);

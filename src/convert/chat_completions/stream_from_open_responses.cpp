@@ -235,11 +235,10 @@ void OpenResponsesToChatCompletionsStreamConverter::on_content_part_added(const 
       static_cast<const ContentPart::variant&>(part));
 }
 
-auto OpenResponsesToChatCompletionsStreamConverter::transform_event(OpenResponsesStreamEvent&& event) -> Chunks {
-  Chunks out;
+void OpenResponsesToChatCompletionsStreamConverter::transform_event(OpenResponsesStreamEvent&& event, Chunks& out) {
   if (std::holds_alternative<ore::Unknown>(event)) {
     warnings_.push_warning("type", WarningAction::Dropped, "unknown Open Responses stream event dropped");
-    return out;
+    return;
   }
   event_received_ = true;
 
@@ -291,7 +290,6 @@ auto OpenResponsesToChatCompletionsStreamConverter::transform_event(OpenResponse
         // Every other event only opens or closes items and parts: nothing.
       },
       static_cast<OpenResponsesStreamEvent::variant&>(event));
-  return out;
 }
 
 auto OpenResponsesToChatCompletionsStreamConverter::flush_events() -> Chunks {

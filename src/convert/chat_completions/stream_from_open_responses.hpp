@@ -16,6 +16,7 @@
 
 #include "chat_completions_openai/stream_chunk.hpp"
 #include "core/format.hpp"
+#include "core/stream_converter.hpp"
 #include "core/undo.hpp"
 #include "json/value.hpp"
 #include "open_responses/events.hpp"
@@ -39,12 +40,17 @@ public:
     append_chat_completions_stream_chunk(out, chunk);
   }
 
-  // The chunks one event produces (possibly none). Never fails.
-  Chunks transform_event(OpenResponsesStreamEvent&& event);
+  // The chunks one event produces (possibly none), appended to `out`. Never
+  // fails.
+  void transform_event(OpenResponsesStreamEvent&& event, Chunks& out);
   // Always empty; warns when the stream had events but no terminal one.
   Chunks flush_events();
 
-  Outcome<Chunks> transform(OpenResponsesStreamEvent&& event) { return transform_event(std::move(event)); }
+  Outcome<void> transform_into(OpenResponsesStreamEvent&& event, Chunks& out) {
+    transform_event(std::move(event), out);
+    return {};
+  }
+  Outcome<Chunks> transform(OpenResponsesStreamEvent&& event) { return transform_to_list(*this, std::move(event)); }
   Outcome<Chunks> flush() { return flush_events(); }
   std::vector<ConversionWarning> take_warnings() { return warnings_.take_warnings(); }
 

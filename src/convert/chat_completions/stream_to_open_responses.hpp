@@ -16,6 +16,7 @@
 #include "chat_completions_openai/stream_chunk.hpp"
 #include "convert/chat_completions/tool_call_accum.hpp"
 #include "core/format.hpp"
+#include "core/stream_converter.hpp"
 #include "core/undo.hpp"
 #include "json/value.hpp"
 #include "open_responses/events.hpp"
@@ -50,12 +51,17 @@ public:
     append_open_responses_stream_event(out, event);
   }
 
-  // The events one chunk produces (possibly none). Never fails.
-  Events transform_chunk(ChatCompletionsStreamChunk&& chunk);
+  // The events one chunk produces (possibly none), appended to `out`. Never
+  // fails.
+  void transform_chunk(ChatCompletionsStreamChunk&& chunk, Events& out);
   // The events that end the stream (possibly none). Never fails.
   Events flush_events();
 
-  Outcome<Events> transform(ChatCompletionsStreamChunk&& chunk) { return transform_chunk(std::move(chunk)); }
+  Outcome<void> transform_into(ChatCompletionsStreamChunk&& chunk, Events& out) {
+    transform_chunk(std::move(chunk), out);
+    return {};
+  }
+  Outcome<Events> transform(ChatCompletionsStreamChunk&& chunk) { return transform_to_list(*this, std::move(chunk)); }
   Outcome<Events> flush() { return flush_events(); }
   std::vector<ConversionWarning> take_warnings() { return warnings_.take_warnings(); }
 
