@@ -20,8 +20,8 @@ struct Overloaded : F... {
 
 }  // namespace
 
-ChatCompletionsStreamChunk OpenResponsesToChatCompletionsStreamConverter::chunk_shell() const {
-  ChatCompletionsStreamChunk c;
+ChatCompletionsStreamChunk& OpenResponsesToChatCompletionsStreamConverter::add_chunk(Chunks& out) const {
+  ChatCompletionsStreamChunk& c = out.emplace_back();
   c.id = response_id_;
   c.object = "chat.completion.chunk";
   c.created = created_;
@@ -41,19 +41,13 @@ void OpenResponsesToChatCompletionsStreamConverter::build_chunks(
   }
   if (!role_sent_) {
     role_sent_ = true;
-    ChatCompletionsStreamChunk role = chunk_shell();
-    ChatCompletionsStreamChoice choice;
-    choice.delta.role = "assistant";
-    role.choices.push_back(std::move(choice));
-    out.push_back(std::move(role));
+    add_chunk(out).choices.emplace_back().delta.role = "assistant";
   }
-  ChatCompletionsStreamChunk c = chunk_shell();
+  ChatCompletionsStreamChunk& c = add_chunk(out);
   c.obfuscation = std::move(obfuscation);
-  ChatCompletionsStreamChoice choice;
+  ChatCompletionsStreamChoice& choice = c.choices.emplace_back();
   choice.delta = std::move(delta);
   choice.finish_reason = finish_reason;
-  c.choices.push_back(std::move(choice));
-  out.push_back(std::move(c));
 }
 
 void OpenResponsesToChatCompletionsStreamConverter::record_response_header(const OpenResponsesResponse& response) {
@@ -112,9 +106,7 @@ void OpenResponsesToChatCompletionsStreamConverter::on_terminal(const OpenRespon
           .value_or(ChatCompletionsFinishReason::Stop);
   build_chunks({}, reason, std::nullopt, out);
   if (response.usage) {
-    ChatCompletionsStreamChunk usage = chunk_shell();
-    usage.usage = open_responses_usage_to_chat_completions(*response.usage);
-    out.push_back(std::move(usage));
+    add_chunk(out).usage = open_responses_usage_to_chat_completions(*response.usage);
   }
 }
 

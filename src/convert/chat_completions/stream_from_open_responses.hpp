@@ -60,7 +60,9 @@ public:
   void roll_back_call() noexcept;
 
 private:
-  ChatCompletionsStreamChunk chunk_shell() const;
+  // A new chunk at the end of `out` with the response's header members;
+  // the reference holds until `out` grows again.
+  ChatCompletionsStreamChunk& add_chunk(Chunks& out) const;
   void build_chunks(ChatCompletionsStreamDelta&& delta, std::optional<ChatCompletionsFinishReason> finish_reason,
                     std::optional<std::string>&& obfuscation, Chunks& out);
   void record_response_header(const OpenResponsesResponse& response);
