@@ -82,14 +82,16 @@ struct ResponseWire<WireFormat::AnthropicMessages> {
   static constexpr auto append = append_anthropic_response;
 };
 
-// Runs one conversion step on a record it consumes: with the call's config
-// when the step takes one, and as an Outcome whether or not the step can fail.
+// Runs one conversion step on a record it consumes, with the call's config
+// when the step takes one. The step's result is returned as the step made
+// it (a plain output or an Outcome of it), so that a plain output is not
+// moved into an Outcome.
 template <auto Convert, class In>
 auto run_step(In&& record, const ConversionConfig& config) {
   if constexpr (std::is_invocable_v<decltype(Convert), In&&, const ConversionConfig&>)
-    return stream_detail::as_outcome(Convert(std::move(record), config));
+    return Convert(std::move(record), config);
   else
-    return stream_detail::as_outcome(Convert(std::move(record)));
+    return Convert(std::move(record));
 }
 
 // Appends the warnings of a later stage after those already gathered.
@@ -111,9 +113,16 @@ Outcome<Warnings> run_steps(In&& record, Warnings&& warnings, const ConversionCo
 template <auto Step, auto... Rest, class In, class Finish>
 Outcome<Warnings> run_steps(In&& record, Warnings&& warnings, const ConversionConfig& config, Finish&& finish) {
   auto converted = run_step<Step>(std::move(record), config);
-  if (!converted) return failure(std::move(converted.error()));
-  append_warnings(warnings, std::move(converted->warnings));
-  return run_steps<Rest...>(std::move(converted->value), std::move(warnings), config, finish);
+  auto go_on = [&](auto& output) {
+    append_warnings(warnings, std::move(output.warnings));
+    return run_steps<Rest...>(std::move(output.value), std::move(warnings), config, finish);
+  };
+  if constexpr (stream_detail::IsExpected<decltype(converted)>::value) {
+    if (!converted) return failure(std::move(stream_detail::as_outcome(std::move(converted)).error()));
+    return go_on(*converted);
+  } else {
+    return go_on(converted);
+  }
 }
 
 // A conversion from payload text: the source payload parsed, converted by
