@@ -210,13 +210,10 @@ json::Result<AnthropicStreamEvent> read_anthropic_stream_event_text(std::string_
   auto read = [](schema::TextIn in, AnthropicStreamEvent& e) {
     return schema::EventTags::read_text_fast(in, e, std::nullopt, false) ? schema::Status{} : schema::fall_back();
   };
-  // Starts as the empty alternative: the reader replaces it, and a
-  // default-made event (a message start, with a whole response) would be
-  // built and destroyed for nothing.
-  AnthropicStreamEvent out{AnthropicUnknownEvent{}};
-  if (read_event_text_direct(text, out, read)) return out;
-  return read_event_text_through_canonical<AnthropicStreamEvent>(
-      text, read,
+  // Begun as the empty alternative: a default-made event (a message start,
+  // with a whole response) would be built and destroyed for nothing.
+  return read_event_text<json::Result<AnthropicStreamEvent>>(
+      text, AnthropicUnknownEvent{}, read,
       [](const json::View& c) { return schema::read_from_view<AnthropicStreamEvent>(c, schema::Road::Value); });
 }
 

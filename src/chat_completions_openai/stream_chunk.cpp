@@ -65,14 +65,10 @@ Outcome<ChatCompletionsStreamChunk> read_chat_completions_stream_chunk_text(std:
   auto read = [](schema::TextIn in, ChatCompletionsStreamChunk& c) {
     return schema::Codec<ChatCompletionsStreamChunk>::read(in, c);
   };
-  ChatCompletionsStreamChunk out;
-  if (read_event_text_direct(text, out, read)) return out;
   using Chunk = ChatCompletionsStreamChunk;
-  auto r = read_event_text_through_canonical<Chunk>(
-      text, read,
+  return read_event_text<Outcome<Chunk>>(
+      text, Chunk{}, read,
       [](const json::View& c) { return schema::read_from_view<Chunk>(c, schema::Road::Value); });
-  if (!r) return failure(ConversionFailure::schema(r.error()));
-  return std::move(*r);
 }
 
 json::Value write_chat_completions_stream_chunk(const ChatCompletionsStreamChunk& chunk) {

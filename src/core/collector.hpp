@@ -121,10 +121,10 @@ public:
   // Anthropic error event counts as received); running out of memory leaves
   // the collector as it was (core/undo.hpp).
   Outcome<void> feed(std::string_view event) override {
-    auto typed = stream_detail::as_outcome(Impl::read_event(event));
-    if (!typed) return failure(std::move(typed.error()));
+    auto typed = Impl::read_event(event);
+    if (stream_detail::read_failed(typed)) return failure(stream_detail::read_failure(std::move(typed)));
     CallScope call(impl_);
-    auto fed = impl_.feed(std::move(*typed));
+    auto fed = impl_.feed(std::move(stream_detail::event_in(typed)));
     call.commit();
     return fed;
   }

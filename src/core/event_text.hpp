@@ -58,4 +58,24 @@ json::Result<T> read_event_text_through_canonical(std::string_view text, Read&& 
   return from_view(json::View(canonical->text(), true));
 }
 
+// One event's text read into R (a json::Result or an Outcome of the event):
+// the direct road into the result's own event, begun as `blank` (an
+// alternative cheap to make, which the reader replaces), else the value road
+// through the canonical text. The event is read where it is returned, so it
+// is never moved on the way out.
+template <class R, class Read, class FromView>
+R read_event_text(std::string_view text, typename R::value_type blank, Read&& read, FromView&& from_view) {
+  R result{std::in_place, std::move(blank)};
+  if (read_event_text_direct(text, *result, read)) return result;
+  auto slow = read_event_text_through_canonical<typename R::value_type>(text, read, from_view);
+  if (slow) {
+    *result = std::move(*slow);
+  } else if constexpr (std::is_same_v<typename R::error_type, json::Error>) {
+    result = std::unexpected(std::move(slow.error()));
+  } else {
+    result = std::unexpected(ConversionFailure::schema(slow.error()));
+  }
+  return result;
+}
+
 }  // namespace qx

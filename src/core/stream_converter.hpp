@@ -95,6 +95,24 @@ Outcome<std::remove_cvref_t<T>> as_outcome(T&& v) {
   return std::forward<T>(v);
 }
 
+// What a stage's read_event returned (the event itself, or a json::Result or
+// an Outcome of it): whether reading failed, the event in place, and the
+// failure (called only when reading failed).
+template <class R>
+bool read_failed(const R& r) {
+  if constexpr (IsExpected<R>::value) return !r;
+  else return false;
+}
+template <class R>
+auto& event_in(R& r) {
+  if constexpr (IsExpected<R>::value) return *r;
+  else return r;
+}
+template <class R>
+ConversionFailure read_failure(R&& r) {
+  return std::move(as_outcome(std::move(r)).error());
+}
+
 // Runs a writer that returns nothing or a status, as an Outcome.
 template <class F>
 Outcome<void> run_writer(F&& write) {
@@ -202,11 +220,12 @@ public:
 
   Outcome<void> transform(std::string_view event, std::string& out, OutputReceiver* receiver) override {
     // Reading comes first, so a bad event never reaches the state.
-    auto typed = stream_detail::as_outcome(Stage::read_event(event));
-    if (!typed) return failure(std::move(typed.error()));
+    auto typed = Stage::read_event(event);
+    if (stream_detail::read_failed(typed)) return failure(stream_detail::read_failure(std::move(typed)));
     CallScope call(stage_);
     stream_detail::CallList produced(out_);
-    if (auto st = append_transformed(stage_, std::move(*typed), produced.get()); !st) return st;
+    if (auto st = append_transformed(stage_, std::move(stream_detail::event_in(typed)), produced.get()); !st)
+      return st;
     return finish_call(call, out, receiver, std::move(produced.get()));
   }
 
@@ -255,11 +274,11 @@ public:
   // made (stage 1 its own, stage 2 what the hub events before the failing
   // one did).
   Outcome<void> transform(std::string_view event, std::string& text, OutputReceiver* receiver) override {
-    auto typed = stream_detail::as_outcome(Stage1::read_event(event));
-    if (!typed) return failure(std::move(typed.error()));
+    auto typed = Stage1::read_event(event);
+    if (stream_detail::read_failed(typed)) return failure(stream_detail::read_failure(std::move(typed)));
     CallScope call(first_, second_);
     stream_detail::CallList hub(hub_);
-    if (auto st = append_transformed(first_, std::move(*typed), hub.get()); !st) return st;
+    if (auto st = append_transformed(first_, std::move(stream_detail::event_in(typed)), hub.get()); !st) return st;
     stream_detail::CallList out(out_);
     if (auto st = pass_through(std::move(hub.get()), out.get()); !st) return st;
     return finish_call(call, text, receiver, std::move(out.get()));

@@ -204,14 +204,11 @@ json::Result<OpenResponsesStreamEvent> read_open_responses_stream_event_text(std
   auto read = [](schema::TextIn in, OpenResponsesStreamEvent& e) {
     return schema::EventTags::read_text_fast(in, e, std::nullopt, false) ? schema::Status{} : schema::fall_back();
   };
-  // Starts as the empty alternative: the reader replaces it, and a
-  // default-made event (response.created, with a whole response) would be
-  // built and destroyed for nothing.
-  OpenResponsesStreamEvent out{ore::Unknown{}};
-  if (read_event_text_direct(text, out, read)) return out;
+  // Begun as the empty alternative: a default-made event (response.created,
+  // with a whole response) would be built and destroyed for nothing.
   using Event = OpenResponsesStreamEvent;
-  return read_event_text_through_canonical<Event>(
-      text, read,
+  return read_event_text<json::Result<Event>>(
+      text, ore::Unknown{}, read,
       [](const json::View& c) { return schema::read_from_view<Event>(c, schema::Road::Value); });
 }
 
