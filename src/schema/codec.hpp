@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <map>
 #include <optional>
@@ -199,6 +200,36 @@ json::Value value_of_text(Write&& write) {
   auto v = sc.read_value();
   return v ? std::move(*v) : json::Value();
 }
+// Whether two names of the same length are equal: inline, eight bytes at a
+// time (member names are short), where a library compare would be a call.
+[[gnu::always_inline]] inline bool same_bytes(const char* a, const char* b, std::size_t n) {
+  auto word = [](const char* p) {
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+    return w;
+  };
+  if (n >= 8) {
+    for (; n > 8; n -= 8, a += 8, b += 8)
+      if (word(a) != word(b)) return false;
+    // The last eight bytes, overlapping those compared already.
+    return word(a + n - 8) == word(b + n - 8);
+  }
+  if (n >= 4) {
+    std::uint32_t x, y, u, v;
+    std::memcpy(&x, a, 4);
+    std::memcpy(&y, b, 4);
+    std::memcpy(&u, a + n - 4, 4);
+    std::memcpy(&v, b + n - 4, 4);
+    return x == y && u == v;
+  }
+  for (std::size_t i = 0; i < n; ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
+[[gnu::always_inline]] inline bool same_name(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && same_bytes(a.data(), b.data(), a.size());
+}
+
 // Adds the tag member to a written variant (replacing a member of that name).
 json::Value with_tag(json::Value v, std::string_view key, std::string_view tag);
 // Writes `"key":`, given whole with its comma (`,"key":`), after a comma

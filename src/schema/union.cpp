@@ -48,7 +48,7 @@ json::Result<std::size_t> members_pass_text(json::Scanner& sc, const TagSpec& sp
     if (!*more) break;
     auto k = sc.parse_str(scratch);
     if (!k) return std::unexpected(std::move(k.error()));
-    if (*k == spec.tag_key) {
+    if (same_name(*k, spec.tag_key)) {
       if (tag) return std::unexpected(json::duplicate_field(spec.tag_key));
       if (auto st = sc.parse_colon(); !st) return std::unexpected(std::move(st.error()));
       auto t = tag_from_text(sc, spec);
@@ -83,7 +83,7 @@ json::Result<std::size_t> elements_pass_text(json::Scanner& sc, const TagSpec& s
 
 json::Result<std::size_t> match_tag(std::string_view s, const TagSpec& spec) {
   for (std::size_t i = 0; i < spec.tags.size(); ++i)
-    if (spec.tags[i] == s) return i;
+    if (same_name(spec.tags[i], s)) return i;
   for (auto& a : spec.aliases) {
     bool prefix = a.tag.ends_with('*');
     if (prefix ? s.starts_with(a.tag.substr(0, a.tag.size() - 1)) : a.tag == s) return a.index;
@@ -143,7 +143,7 @@ static json::Result<std::size_t> tag_value_text(json::Scanner& sc, const TagSpec
 // The alternatives left once a member of this name is met.
 static std::uint64_t narrow(const KeyTable& names, std::string_view key, std::uint64_t left) {
   for (auto& k : names.keys)
-    if (k.key == key) return left & (k.alts | names.open);
+    if (same_name(k.key, key)) return left & (k.alts | names.open);
   return left;
 }
 
@@ -159,7 +159,7 @@ json::Result<TagFound> find_tag_text(json::Scanner& sc, const TagSpec& spec, boo
     if (!*more) break;
     auto k = sc.parse_str(scratch);
     if (!k) return std::unexpected(std::move(k.error()));
-    bool is_tag = *k == spec.tag_key;
+    bool is_tag = same_name(*k, spec.tag_key);
     if (is_tag) {
       left = 0;
     } else if (left) {
@@ -192,7 +192,7 @@ json::Result<std::optional<std::size_t>> first_tag_text(json::Scanner& sc, const
   std::string scratch;
   auto k = sc.parse_str(scratch);
   if (!k) return std::unexpected(std::move(k.error()));
-  if (*k != spec.tag_key) return std::nullopt;
+  if (!same_name(*k, spec.tag_key)) return std::nullopt;
   if (auto st = sc.parse_colon(); !st) return std::unexpected(std::move(st.error()));
   return tag_value_text(sc, spec, scratch);
 }
