@@ -23,13 +23,16 @@ namespace qx {
 // with skips as strict as reading a JSON value, what an untagged union
 // reads through a view read as the value holds it, and nothing after the
 // value. False for any failure or doubt; the caller then takes the value
-// road.
+// road. Since a failure here only sends the event there, the readers
+// inside give up at once where they would read through a view to find
+// their error (TextIn::attempt).
 template <class T, class Read>
 bool read_event_text_direct(std::string_view text, T& out, Read&& read) {
   json::Scanner sc(text);
+  sc.drop_positions();
   json::Scanner::StrictSkips strict(sc);
   schema::Path root;
-  if (!read(schema::TextIn{sc, root, nullptr, true}, out)) return false;
+  if (!read(schema::TextIn{sc, root, nullptr, true, true}, out)) return false;
   return sc.peek_ws() < 0;
 }
 

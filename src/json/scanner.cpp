@@ -3,6 +3,7 @@
 // numbers are in lexemes.cpp.
 #include "json/scanner.hpp"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <vector>
@@ -12,14 +13,11 @@ namespace qx::json {
 namespace {
 
 Error positioned_at(std::string msg, const char* begin, std::size_t i) {
-  std::size_t start_of_line = 0;
-  std::size_t line = 1;
-  for (std::size_t k = 0; k < i; ++k) {
-    if (begin[k] == '\n') {
-      ++line;
-      start_of_line = k + 1;
-    }
-  }
+  // Lines counted with a scan the compiler vectorises; the column runs from
+  // the last line break.
+  const std::size_t line = 1 + static_cast<std::size_t>(std::count(begin, begin + i, '\n'));
+  std::size_t start_of_line = i;
+  while (start_of_line > 0 && begin[start_of_line - 1] != '\n') --start_of_line;
   Error e{std::move(msg)};
   e.set_position(line, i - start_of_line);
   return e;

@@ -45,6 +45,10 @@ public:
   // around them.
   Scanner(std::string_view text, int depth_budget) : Scanner(text) { depth_ = depth_budget; }
 
+  // Errors without a position: for a read whose failure only sends the
+  // caller to another road, so that no failure counts lines.
+  void drop_positions() { positions_ = false; }
+
   // Makes this a reader of a value checked already (the text of a View):
   // its errors carry no position, for the reader of the text around it
   // gives them one; and the root object's members named `left_out` (at most
