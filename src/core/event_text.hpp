@@ -48,16 +48,14 @@ json::Result<T> read_event_text_through_value(std::string_view text, FromValue&&
 // The value road without a tree: the text first becomes its canonical
 // text, the text of its JSON value (members sorted by name, of a repeated
 // name the last; malformed text fails as json::parse_value fails, with the
-// same text and position). Read on the direct road, that text gives the
-// value's members in the value's order and none twice, so a direct read of
-// it is the value's outcome. Where that fails, `from_view` reads the value
-// road through a view of the canonical text, for its result or its error.
-template <class T, class Read, class FromView>
-json::Result<T> read_event_text_through_canonical(std::string_view text, Read&& read, FromView&& from_view) {
+// same text and position), and `from_view` reads the value road through a
+// view of it, for its result or its error. (A direct read of the canonical
+// text would give the same outcome, but an event that came here mostly
+// failed the direct road for good, so it is not tried again.)
+template <class T, class FromView>
+json::Result<T> read_event_text_through_canonical(std::string_view text, FromView&& from_view) {
   auto canonical = json::parse_raw_value(text);
   if (!canonical) return std::unexpected(std::move(canonical.error()));
-  T out;
-  if (read_event_text_direct(canonical->text(), out, read)) return out;
   return from_view(json::View(canonical->text(), true));
 }
 
@@ -70,7 +68,7 @@ template <class R, class Read, class FromView>
 R read_event_text(std::string_view text, typename R::value_type blank, Read&& read, FromView&& from_view) {
   R result{std::in_place, std::move(blank)};
   if (read_event_text_direct(text, *result, read)) return result;
-  auto slow = read_event_text_through_canonical<typename R::value_type>(text, read, from_view);
+  auto slow = read_event_text_through_canonical<typename R::value_type>(text, from_view);
   if (slow) {
     *result = std::move(*slow);
   } else if constexpr (std::is_same_v<typename R::error_type, json::Error>) {
