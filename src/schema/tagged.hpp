@@ -332,6 +332,14 @@ struct Tagged {
   static constexpr std::array<TextReader, sizeof...(Alts)> text_readers =
       make_text_readers(std::index_sequence_for<Alts...>{});
 
+  // Whether the next bytes (past blanks) are the tag key, quoted.
+  static bool first_key_is_tag(json::Scanner& sc) {
+    constexpr std::string_view key = TagKey.view();
+    if (sc.peek_ws() != '"' || sc.remaining() < key.size() + 2) return false;
+    const char* p = sc.position() + 1;
+    return detail::same_bytes(p, key.data(), key.size()) && p[key.size()] == '"';
+  }
+
   // The members of an object whose opening brace has been consumed at
   // `body`: after a first tag member, the variant's members follow it;
   // otherwise the tag is looked for and the members are read from the start
@@ -353,6 +361,17 @@ struct Tagged {
     // the members are read from the start as the tag (or the default) says.
     if constexpr (has_lead)
       if (!last_wins && !default_index && read_by_lead(in, out, body)) return true;
+    // Where the first member is the tag (every stream event puts it there),
+    // the tag is taken in place, without the search; a look at the key's
+    // bytes tells that case apart at little cost to the others.
+    if (first_key_is_tag(sc)) {
+      if (auto lead_tag = detail::first_tag_text(sc, spec()); lead_tag && *lead_tag) {
+        vt.first = false;
+        vt.tag_seen = true;
+        return static_cast<bool>(text_readers[**lead_tag](quiet, out, vt));
+      }
+      sc.reset(body);
+    }
     json::Result<detail::TagFound> found;
     {
       json::Scanner::StrictSkips loose(sc, false);
