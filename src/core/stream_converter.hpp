@@ -139,6 +139,13 @@ Outcome<void> append_events(std::string& out, std::vector<Event>&& events) {
   return {};
 }
 
+// Hands written events back to a stage that reuses their buffers (one with
+// a recycle member); the events are dropped after it either way.
+template <class S, class Event>
+void recycle(S& stage, std::vector<Event>& written) {
+  if constexpr (requires { stage.recycle(written); }) stage.recycle(written);
+}
+
 // A converter's list that one call gathers events in. The list is kept
 // between calls so that a small event's call does not allocate one (one that
 // grew large is let go); its events are destroyed when the call ends, so
@@ -246,6 +253,7 @@ private:
   Outcome<void> finish_call(CallScope<Stage>& call, std::string& out, OutputReceiver* receiver,
                             std::vector<typename Stage::OutputEvent>&& events) {
     if (auto st = stream_detail::append_events<Stage>(out, std::move(events)); !st) return st;
+    stream_detail::recycle(stage_, events);
     if (receiver && !receiver->receive(out)) return failure(output_not_taken_failure());
     call.commit();
     return {};
@@ -314,6 +322,7 @@ private:
   Outcome<void> finish_call(CallScope<Stage1, Stage2>& call, std::string& text, OutputReceiver* receiver,
                             std::vector<typename Stage2::OutputEvent>&& events) {
     if (auto st = stream_detail::append_events<Stage2>(text, std::move(events)); !st) return st;
+    stream_detail::recycle(second_, events);
     if (receiver && !receiver->receive(text)) return failure(output_not_taken_failure());
     call.commit();
     return {};

@@ -20,14 +20,31 @@ struct Overloaded : F... {
 
 }  // namespace
 
-ChatCompletionsStreamChunk& OpenResponsesToChatCompletionsStreamConverter::add_chunk(Chunks& out) const {
+ChatCompletionsStreamChunk& OpenResponsesToChatCompletionsStreamConverter::add_chunk(Chunks& out) {
   ChatCompletionsStreamChunk& c = out.emplace_back();
-  c.id = response_id_;
-  c.object = "chat.completion.chunk";
+  if (!spare_.empty()) {
+    SpareChunk& s = spare_.back();
+    c.id = std::move(s.id);
+    c.object = std::move(s.object);
+    c.model = std::move(s.model);
+    c.choices = std::move(s.choices);
+    spare_.pop_back();
+  }
+  c.id.assign(response_id_);
+  c.object.assign("chat.completion.chunk");
   c.created = created_;
-  c.model = model_;
+  c.model.assign(model_);
   c.service_tier = service_tier_;
   return c;
+}
+
+void OpenResponsesToChatCompletionsStreamConverter::recycle(Chunks& written) {
+  if (spare_.capacity() == 0) spare_.reserve(kSpareChunks);
+  for (auto& c : written) {
+    if (spare_.size() == kSpareChunks) break;
+    c.choices.clear();
+    spare_.push_back(SpareChunk{std::move(c.id), std::move(c.object), std::move(c.model), std::move(c.choices)});
+  }
 }
 
 void OpenResponsesToChatCompletionsStreamConverter::build_chunks(

@@ -54,15 +54,21 @@ public:
   Outcome<Chunks> flush() { return flush_events(); }
   std::vector<ConversionWarning> take_warnings() { return warnings_.take_warnings(); }
 
+  // Takes back the buffers of chunks that were written and are about to be
+  // dropped (their header strings and choice lists), so that the next
+  // chunks fill them instead of allocating their own.
+  void recycle(Chunks& written);
+
   // A call takes effect whole or not at all (core/undo.hpp).
   void begin_call() noexcept;
   void commit_call() noexcept;
   void roll_back_call() noexcept;
 
 private:
-  // A new chunk at the end of `out` with the response's header members;
-  // the reference holds until `out` grows again.
-  ChatCompletionsStreamChunk& add_chunk(Chunks& out) const;
+  // A new chunk at the end of `out` with the response's header members (in
+  // a recycled chunk's buffers when there is one); the reference holds until
+  // `out` grows again.
+  ChatCompletionsStreamChunk& add_chunk(Chunks& out);
   void build_chunks(ChatCompletionsStreamDelta&& delta, std::optional<ChatCompletionsFinishReason> finish_reason,
                     std::optional<std::string>&& obfuscation, Chunks& out);
   void record_response_header(const OpenResponsesResponse& response);
@@ -93,6 +99,14 @@ private:
   bool event_received_ = false;
   bool terminal_seen_ = false;
   bool missing_header_warned_ = false;
+  // Buffers of written chunks, for the next ones (see recycle): no state of
+  // the stream, so calls neither note nor undo them.
+  struct SpareChunk {
+    std::string id, object, model;
+    std::vector<ChatCompletionsStreamChoice> choices;
+  };
+  static constexpr std::size_t kSpareChunks = 4;
+  std::vector<SpareChunk> spare_;
 
   auto small_state() noexcept {
     return std::tie(created_, next_tool_call_index_, header_observed_, role_sent_, tool_call_emitted_,
