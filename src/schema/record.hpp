@@ -183,9 +183,9 @@ struct RecordCodec {
 
   static std::string expecting() { return std::string(Prefix.view()) + std::string(Name.view()); }
 
-  // For records with more than 16 members (the payloads' own), the names
-  // grouped by length, so that a name is compared with those of its length
-  // only; smaller records compare the names in order, cheaper there.
+  // For records with more than 6 members, the names grouped by length, so
+  // that a name is compared with those of its length only; smaller records
+  // compare the names in order, cheaper there.
   // `by_length` lists the member indexes (the member that keeps unknown ones
   // left out) by length, then in declaration order; names of length L are
   // those from `starts[L]` to `starts[L + 1]`.
@@ -214,7 +214,7 @@ struct RecordCodec {
   // A wire name's member; the member that keeps unknown ones has none.
   static std::size_t find(std::string_view key) {
     constexpr bool kept[N == 0 ? 1 : N] = {((Fs::flags & Kept) != 0)...};
-    if constexpr (N > 16) {
+    if constexpr (N > 6) {
       if (key.size() > longest) return N;
       for (std::size_t k = length_index.starts[key.size()]; k < length_index.starts[key.size() + 1]; ++k) {
         std::size_t i = length_index.by_length[k];
@@ -228,16 +228,22 @@ struct RecordCodec {
     }
   }
 
-  template <std::size_t... I>
-  static Status read_text_field([[maybe_unused]] std::size_t idx, [[maybe_unused]] TextIn in,
-                                [[maybe_unused]] T& out, std::index_sequence<I...>) {
-    Status st;
-    (void)((idx == I ? (st = std::tuple_element_t<I, std::tuple<Fs...>>::Coder::read(
-                            in, std::tuple_element_t<I, std::tuple<Fs...>>::get(out)),
-                        true)
-                     : false) ||
-           ...);
-    return st;
+  // Member `idx` (below N) read by its codec: a chain of comparisons that
+  // returns the codec's status as it stands.
+  template <std::size_t I = 0>
+  [[gnu::always_inline]] static Status read_text_field([[maybe_unused]] std::size_t idx, [[maybe_unused]] TextIn in,
+                                                       [[maybe_unused]] T& out) {
+    if constexpr (N == 0) {
+      return {};
+    } else {
+      using F = std::tuple_element_t<I, std::tuple<Fs...>>;
+      if constexpr (I + 1 == N) {
+        return F::Coder::read(in, F::get(out));
+      } else {
+        if (idx == I) return F::Coder::read(in, F::get(out));
+        return read_text_field<I + 1>(idx, in, out);
+      }
+    }
   }
 
   // After the members: the first required member that did not occur, in
@@ -301,7 +307,7 @@ struct RecordCodec {
         continue;
       }
       seen[idx] = true;
-      if (auto st = read_text_field(idx, in.at(p), out, std::index_sequence_for<Fs...>{}); !st) return st;
+      if (auto st = read_text_field(idx, in.at(p), out); !st) return st;
     }
     return check_missing(seen);
   }
@@ -319,7 +325,7 @@ struct RecordCodec {
         return fail(json::invalid_length(i, detail::record_expecting(Prefix.view(), Name.view(), N)));
       }
       Path p = Path::index_of(in.path, i);
-      if (auto st = read_text_field(i, in.at(p), out, std::index_sequence_for<Fs...>{}); !st) return st;
+      if (auto st = read_text_field(i, in.at(p), out); !st) return st;
     }
     // Surplus elements: on the text road the closing bracket's check.
     if (in.viewing()) return detail::no_surplus_elements(in, first, N);
