@@ -499,13 +499,16 @@ struct Tagged {
       write_tagged_with<typename A::Coder>(out, std::get<I>(u), TagKey.view(), A::tag);
     }
   }
+  // One writer per alternative, called through a table: one indirect call
+  // where a chain would compare the index with every alternative before it.
+  using TextWriter = void (*)(std::string&, const U&);
   template <std::size_t... I>
-  static void write_alt_text(std::string& out, const U& u, std::index_sequence<I...>) {
-    (void)((u.index() == I ? (write_one_text<I>(out, u), true) : false) || ...);
+  static constexpr std::array<TextWriter, sizeof...(Alts)> make_text_writers(std::index_sequence<I...>) {
+    return {&write_one_text<I>...};
   }
-  static void write_text(std::string& out, const U& u) {
-    write_alt_text(out, u, std::index_sequence_for<Alts...>{});
-  }
+  static constexpr std::array<TextWriter, sizeof...(Alts)> text_writers =
+      make_text_writers(std::index_sequence_for<Alts...>{});
+  static void write_text(std::string& out, const U& u) { text_writers[u.index()](out, u); }
 
   static constexpr unsigned shape = shape::Object | shape::List;
 };
