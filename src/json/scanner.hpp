@@ -93,6 +93,9 @@ public:
   }
   int peek() const { return p_ < end_ ? static_cast<unsigned char>(*p_) : -1; }
   void eat() { ++p_; }
+  // Steps past n bytes that the caller has looked at already and found to
+  // be what comes next.
+  void skip_seen(std::size_t n) { p_ += n; }
   bool at_end() const { return p_ >= end_; }
   std::size_t offset() const { return static_cast<std::size_t>(p_ - begin_); }
   const char* position() const { return p_; }

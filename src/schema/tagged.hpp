@@ -363,12 +363,14 @@ struct Tagged {
       if (!last_wins && !default_index && read_by_lead(in, out, body)) return true;
     // Where the first member is the tag (every stream event puts it there),
     // the tag is taken in place, without the search; a look at the key's
-    // bytes tells that case apart at little cost to the others.
+    // bytes tells that case apart at little cost to the others, and the key
+    // is not read again.
     if (first_key_is_tag(sc)) {
-      if (auto lead_tag = detail::first_tag_text(sc, spec()); lead_tag && *lead_tag) {
+      sc.skip_seen(TagKey.view().size() + 2);
+      if (auto lead_tag = detail::tag_after_key(sc, spec())) {
         vt.first = false;
         vt.tag_seen = true;
-        return static_cast<bool>(text_readers[**lead_tag](quiet, out, vt));
+        return static_cast<bool>(text_readers[*lead_tag](quiet, out, vt));
       }
       sc.reset(body);
     }

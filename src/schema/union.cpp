@@ -197,6 +197,12 @@ json::Result<std::optional<std::size_t>> first_tag_text(json::Scanner& sc, const
   return tag_value_text(sc, spec, scratch);
 }
 
+json::Result<std::size_t> tag_after_key(json::Scanner& sc, const TagSpec& spec) {
+  if (auto st = sc.parse_colon(); !st) return std::unexpected(std::move(st.error()));
+  std::string scratch;
+  return tag_value_text(sc, spec, scratch);
+}
+
 json::Value with_tag(json::Value v, std::string_view key, std::string_view tag) {
   if (auto* o = v.if_object()) {
     o->insert(std::string(key), json::Value(tag));

@@ -117,6 +117,9 @@ json::Result<TagFound> find_tag_text(json::Scanner& sc, const TagSpec& spec, boo
 // The alternative named by the object's first member when that is the tag
 // (read, the scanner after it), else nullopt; failures as for find_tag_text.
 json::Result<std::optional<std::size_t>> first_tag_text(json::Scanner& sc, const TagSpec& spec);
+// The alternative named by the tag member whose key has been read: its colon,
+// then a string naming a variant (anything else falls back).
+json::Result<std::size_t> tag_after_key(json::Scanner& sc, const TagSpec& spec);
 
 }  // namespace detail
 
