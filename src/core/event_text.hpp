@@ -36,39 +36,25 @@ bool read_event_text_direct(std::string_view text, T& out, Read&& read) {
   return sc.peek_ws() < 0;
 }
 
-// The value road: the text as one JSON value (its syntax errors carry their
-// position), then the value read by `from_value`.
-template <class T, class FromValue>
-json::Result<T> read_event_text_through_value(std::string_view text, FromValue&& from_value) {
-  auto v = json::parse_value(text);
-  if (!v) return std::unexpected(std::move(v.error()));
-  return from_value(*v);
-}
-
-// The value road without a tree: the text first becomes its canonical
-// text, the text of its JSON value (members sorted by name, of a repeated
-// name the last; malformed text fails as json::parse_value fails, with the
-// same text and position), and `from_view` reads the value road through a
-// view of it, for its result or its error. (A direct read of the canonical
-// text would give the same outcome, but an event that came here mostly
-// failed the direct road for good, so it is not tried again.)
-template <class T, class FromView>
-json::Result<T> read_event_text_through_canonical(std::string_view text, FromView&& from_view) {
-  auto canonical = json::parse_raw_value(text);
-  if (!canonical) return std::unexpected(std::move(canonical.error()));
-  return from_view(json::View(canonical->text(), true));
-}
-
-// One event's text read into R (a json::Result or an Outcome of the event):
-// the direct road into the result's own event, begun as `blank` (an
-// alternative cheap to make, which the reader replaces), else the value road
-// through the canonical text. The event is read where it is returned, so it
-// is never moved on the way out.
+// One event's text read into R (a json::Result or an Outcome of the event).
+// First the direct road, into the result's own event, begun as `blank` (an
+// alternative cheap to make, which the reader replaces). Where that fails,
+// the value road without a tree: the text becomes its canonical text, the
+// text of its JSON value (members sorted by name, of a repeated name the
+// last; malformed text fails as json::parse_value fails, with the same text
+// and position), and `from_view` reads it through a view, for its result or
+// its error. (A direct read of the canonical text would give the same
+// outcome, but an event that came this far mostly failed for good, so it is
+// not tried again.) The event is read where it is returned, so it is never
+// moved on the way out.
 template <class R, class Read, class FromView>
 R read_event_text(std::string_view text, typename R::value_type blank, Read&& read, FromView&& from_view) {
   R result{std::in_place, std::move(blank)};
   if (read_event_text_direct(text, *result, read)) return result;
-  auto slow = read_event_text_through_canonical<typename R::value_type>(text, from_view);
+  using Slow = json::Result<typename R::value_type>;
+  auto canonical = json::parse_raw_value(text);
+  Slow slow = canonical ? Slow(from_view(json::View(canonical->text(), true)))
+                        : Slow(std::unexpected(std::move(canonical.error())));
   if (slow) {
     *result = std::move(*slow);
   } else if constexpr (std::is_same_v<typename R::error_type, json::Error>) {

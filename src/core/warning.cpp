@@ -63,17 +63,20 @@ void append_warnings(std::string& out, std::vector<ConversionWarning>&& warnings
   std::vector<ConversionWarning>().swap(warnings);
 }
 
+namespace {
+
+// The length of "name[i]".
+std::size_t indexed_segment_size(std::string_view name, std::uint64_t i) {
+  std::size_t digits = 1;
+  for (; i >= 10; i /= 10) ++digits;
+  return name.size() + digits + 2;
+}
+
+}  // namespace
+
 void WarningContext::push_formatted_warning(std::string_view field, WarningAction action, std::string message) {
   std::size_t size = field.size();
-  for (auto& seg : path_) {
-    if (seg.indexed) {
-      std::size_t digits = 1;
-      for (std::uint64_t i = seg.index; i >= 10; i /= 10) ++digits;
-      size += seg.list.size() + digits + 3;
-    } else {
-      size += seg.text.size() + 1;
-    }
-  }
+  for (auto& seg : path_) size += (seg.indexed ? indexed_segment_size(seg.list, seg.index) : seg.text.size()) + 1;
   std::string f;
   f.reserve(size);
   for (auto& seg : path_) {
@@ -99,7 +102,7 @@ void append_indexed_segment(std::string& out, std::string_view name, std::uint64
 
 std::string indexed_segment(std::string_view name, std::uint64_t i) {
   std::string s;
-  s.reserve(name.size() + 22);
+  s.reserve(indexed_segment_size(name, i));
   append_indexed_segment(s, name, i);
   return s;
 }

@@ -193,8 +193,9 @@ json::Result<std::optional<std::size_t>> first_tag_text(json::Scanner& sc, const
   auto k = sc.parse_str(scratch);
   if (!k) return std::unexpected(std::move(k.error()));
   if (!same_name(*k, spec.tag_key)) return std::nullopt;
-  if (auto st = sc.parse_colon(); !st) return std::unexpected(std::move(st.error()));
-  return tag_value_text(sc, spec, scratch);
+  auto idx = tag_after_key(sc, spec);
+  if (!idx) return std::unexpected(std::move(idx.error()));
+  return *idx;
 }
 
 json::Result<std::size_t> tag_after_key(json::Scanner& sc, const TagSpec& spec) {

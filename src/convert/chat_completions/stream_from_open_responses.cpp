@@ -244,10 +244,10 @@ void OpenResponsesToChatCompletionsStreamConverter::on_content_part_added(const 
       static_cast<const ContentPart::variant&>(part));
 }
 
-void OpenResponsesToChatCompletionsStreamConverter::transform_event(OpenResponsesStreamEvent&& event, Chunks& out) {
+Outcome<void> OpenResponsesToChatCompletionsStreamConverter::transform_into(OpenResponsesStreamEvent&& event, Chunks& out) {
   if (std::holds_alternative<ore::Unknown>(event)) {
     warnings_.push_warning("type", WarningAction::Dropped, "unknown Open Responses stream event dropped");
-    return;
+    return {};
   }
   event_received_ = true;
 
@@ -299,6 +299,7 @@ void OpenResponsesToChatCompletionsStreamConverter::transform_event(OpenResponse
         // Every other event only opens or closes items and parts: nothing.
       },
       static_cast<OpenResponsesStreamEvent::variant&>(event));
+  return {};
 }
 
 auto OpenResponsesToChatCompletionsStreamConverter::flush_events() -> Chunks {

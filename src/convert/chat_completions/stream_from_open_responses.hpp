@@ -42,14 +42,10 @@ public:
 
   // The chunks one event produces (possibly none), appended to `out`. Never
   // fails.
-  void transform_event(OpenResponsesStreamEvent&& event, Chunks& out);
+  Outcome<void> transform_into(OpenResponsesStreamEvent&& event, Chunks& out);
   // Always empty; warns when the stream had events but no terminal one.
   Chunks flush_events();
 
-  Outcome<void> transform_into(OpenResponsesStreamEvent&& event, Chunks& out) {
-    transform_event(std::move(event), out);
-    return {};
-  }
   Outcome<Chunks> transform(OpenResponsesStreamEvent&& event) { return transform_to_list(*this, std::move(event)); }
   Outcome<Chunks> flush() { return flush_events(); }
   std::vector<ConversionWarning> take_warnings() { return warnings_.take_warnings(); }

@@ -69,7 +69,7 @@ void ChatCompletionsToOpenResponsesStreamConverter::once_per_stream_warnings(con
   }
 }
 
-void ChatCompletionsToOpenResponsesStreamConverter::transform_chunk(ChatCompletionsStreamChunk&& chunk, Events& out) {
+Outcome<void> ChatCompletionsToOpenResponsesStreamConverter::transform_into(ChatCompletionsStreamChunk&& chunk, Events& out) {
   if (phase_ == ChatCompletionsStreamPhase::New) {
     phase_ = ChatCompletionsStreamPhase::Started;
     response_id_ = std::move(chunk.id);
@@ -85,7 +85,7 @@ void ChatCompletionsToOpenResponsesStreamConverter::transform_chunk(ChatCompleti
 
   if (chunk.choices.empty()) {
     if (had_usage && pending_outcome_) finish(out);
-    return;
+    return {};
   }
   if (chunk.choices.size() > 1)
     warnings_.push_warning(
@@ -108,11 +108,12 @@ void ChatCompletionsToOpenResponsesStreamConverter::transform_chunk(ChatCompleti
     on_reasoning(std::move(*delta.reasoning_content), out);
   if (delta.tool_calls) on_tool_calls(*delta.tool_calls, out);
 
-  if (!choice.finish_reason) return;
+  if (!choice.finish_reason) return {};
   undo_.pending_outcome.keep(pending_outcome_);
   pending_outcome_ = chat_completions_stream_outcome(*choice.finish_reason);
   phase_ = ChatCompletionsStreamPhase::FinishSeen;
   if (latest_usage_) finish(out);
+  return {};
 }
 
 void ChatCompletionsToOpenResponsesStreamConverter::on_content(std::string&& text, Events& out) {

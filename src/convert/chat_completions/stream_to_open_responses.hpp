@@ -53,14 +53,10 @@ public:
 
   // The events one chunk produces (possibly none), appended to `out`. Never
   // fails.
-  void transform_chunk(ChatCompletionsStreamChunk&& chunk, Events& out);
+  Outcome<void> transform_into(ChatCompletionsStreamChunk&& chunk, Events& out);
   // The events that end the stream (possibly none). Never fails.
   Events flush_events();
 
-  Outcome<void> transform_into(ChatCompletionsStreamChunk&& chunk, Events& out) {
-    transform_chunk(std::move(chunk), out);
-    return {};
-  }
   Outcome<Events> transform(ChatCompletionsStreamChunk&& chunk) { return transform_to_list(*this, std::move(chunk)); }
   Outcome<Events> flush() { return flush_events(); }
   std::vector<ConversionWarning> take_warnings() { return warnings_.take_warnings(); }
