@@ -80,7 +80,7 @@ struct RawListCodec {
     return Codec<json::RawValue>::read(in, out);
   }
   static json::Value write(const json::RawValue& v) { return v.value(); }
-  static void write_text(std::string& out, const json::RawValue& v) { out += v.text(); }
+  static void write_text(json::Out& out, const json::RawValue& v) { out += v.text(); }
   static constexpr unsigned shape = shape::List;
   static constexpr bool exact = true;
 };
@@ -239,7 +239,7 @@ std::string chat_completions_tool_outcome(std::string_view text, bool whole) {
   auto st = finish_payload(sc, whole ? C::read_through_value(in, tool) : C::read(in, tool));
   if (!st) return st.error().text();
   std::string out;
-  C::write_text(out, tool);
+  schema::write_text(out, tool);
   return out;
 }
 

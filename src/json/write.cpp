@@ -11,7 +11,7 @@ namespace qx::json {
 namespace {
 
 // Appends the shortest round-trip spelling of a finite, non-zero double.
-void append_f64(std::string& out, double d) {
+void append_f64(Out& out, double d) {
   // Shortest round-trip digits in scientific form: d.ddde[+-]x.
   char buf[64];
   auto r = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::scientific);
@@ -32,7 +32,7 @@ void append_f64(std::string& out, double d) {
   if (neg) out += '-';
   if (kk >= n && kk <= 16) {
     out += digits;
-    out.append(kk - n, '0');
+    out.append(static_cast<std::size_t>(kk - n), '0');
     out += ".0";
   } else if (kk > 0 && kk <= 16) {
     out += digits.substr(0, kk);
@@ -40,7 +40,7 @@ void append_f64(std::string& out, double d) {
     out += digits.substr(kk);
   } else if (kk > -5 && kk <= 0) {
     out += "0.";
-    out.append(-kk, '0');
+    out.append(static_cast<std::size_t>(-kk), '0');
     out += digits;
   } else {
     out += digits[0];
@@ -51,7 +51,7 @@ void append_f64(std::string& out, double d) {
     out += 'e';
     char e[16];
     auto er = std::to_chars(e, e + sizeof e, kk - 1);
-    out.append(e, er.ptr);
+    out.append(e, static_cast<std::size_t>(er.ptr - e));
   }
 }
 
@@ -61,30 +61,28 @@ std::string format_f64(double d) {
   if (std::isnan(d)) return "NaN";
   if (std::isinf(d)) return d < 0 ? "-inf" : "inf";
   if (d == 0) return std::signbit(d) ? "-0.0" : "0.0";
-  std::string out;
-  append_f64(out, d);
-  return out;
+  std::string text;
+  {
+    Out out(text);
+    append_f64(out, d);
+  }
+  return text;
 }
 
-void write_f64(std::string& out, double d) {
+void write_f64(Out& out, double d) {
   if (!std::isfinite(d)) out += "null";
   else if (d == 0) out += std::signbit(d) ? "-0.0" : "0.0";
   else append_f64(out, d);
 }
 
-void write_string(std::string& out, std::string_view s) {
+void write_string(Out& out, std::string_view s) {
   if (!detail::needs_escape(s.data(), s.size())) {
-    // Most strings: the quotes and the bytes as they stand, in one step.
-    // The size is computed here, not taken from the operation's second
-    // argument: libstdc++ 12 passes the grown capacity there.
-    const std::size_t at = out.size();
-    const std::size_t size = at + s.size() + 2;
-    out.resize_and_overwrite(size, [&](char* buf, std::size_t) {
-      buf[at] = '"';
-      if (!s.empty()) std::memcpy(buf + at + 1, s.data(), s.size());
-      buf[size - 1] = '"';
-      return size;
-    });
+    // Most strings: the quotes and the bytes as they stand.
+    char* w = out.room(s.size() + 2);
+    *w = '"';
+    if (!s.empty()) std::memcpy(w + 1, s.data(), s.size());
+    w[s.size() + 1] = '"';
+    out.commit(w + s.size() + 2);
     return;
   }
   // Strings with bytes to escape: the exact size first, then every byte
@@ -105,55 +103,50 @@ void write_string(std::string& out, std::string_view s) {
     if (q >= end) break;
     length += escaped_width(static_cast<unsigned char>(*q++)) - 1;
   }
-  const std::size_t at = out.size();
-  out.resize_and_overwrite(at + length, [&](char* buf, std::size_t) {
-    char* w = buf + at;
-    *w++ = '"';
-    for (const char* q = begin; q < end;) {
-      std::size_t n = detail::plain_run<false>(q, end, high);
-      std::memcpy(w, q, n);
-      w += n;
-      q += n;
-      if (q >= end) break;
-      unsigned char c = static_cast<unsigned char>(*q++);
-      *w++ = '\\';
-      switch (c) {
-        case '"': *w++ = '"'; break;
-        case '\\': *w++ = '\\'; break;
-        case '\n': *w++ = 'n'; break;
-        case '\r': *w++ = 'r'; break;
-        case '\t': *w++ = 't'; break;
-        case '\b': *w++ = 'b'; break;
-        case '\f': *w++ = 'f'; break;
-        default:
-          std::memcpy(w, "u00", 3);
-          w[3] = hex[c >> 4];
-          w[4] = hex[c & 15];
-          w += 5;
-      }
+  char* w = out.room(length);
+  *w++ = '"';
+  for (const char* q = begin; q < end;) {
+    std::size_t n = detail::plain_run<false>(q, end, high);
+    std::memcpy(w, q, n);
+    w += n;
+    q += n;
+    if (q >= end) break;
+    unsigned char c = static_cast<unsigned char>(*q++);
+    *w++ = '\\';
+    switch (c) {
+      case '"': *w++ = '"'; break;
+      case '\\': *w++ = '\\'; break;
+      case '\n': *w++ = 'n'; break;
+      case '\r': *w++ = 'r'; break;
+      case '\t': *w++ = 't'; break;
+      case '\b': *w++ = 'b'; break;
+      case '\f': *w++ = 'f'; break;
+      default:
+        std::memcpy(w, "u00", 3);
+        w[3] = hex[c >> 4];
+        w[4] = hex[c & 15];
+        w += 5;
     }
-    *w = '"';
-    return at + length;
-  });
+  }
+  *w++ = '"';
+  out.commit(w);
 }
 
-void write_u64(std::string& out, std::uint64_t u) {
+void write_u64(Out& out, std::uint64_t u) {
   // Most integers written are indexes and counts of one digit.
   if (u < 10) {
     out += static_cast<char>('0' + u);
     return;
   }
-  char buf[24];
-  auto r = std::to_chars(buf, buf + sizeof buf, u);
-  out.append(buf, r.ptr);
+  char* w = out.room(20);
+  out.commit(std::to_chars(w, w + 20, u).ptr);
 }
-void write_i64(std::string& out, std::int64_t i) {
-  char buf[24];
-  auto r = std::to_chars(buf, buf + sizeof buf, i);
-  out.append(buf, r.ptr);
+void write_i64(Out& out, std::int64_t i) {
+  char* w = out.room(20);
+  out.commit(std::to_chars(w, w + 20, i).ptr);
 }
 
-void write_value(std::string& out, const Value& v) {
+void write_value(Out& out, const Value& v) {
   switch (v.kind()) {
     case Value::Kind::Null: out += "null"; break;
     case Value::Kind::Bool: out += v.as_bool() ? "true" : "false"; break;
@@ -189,9 +182,9 @@ void write_value(std::string& out, const Value& v) {
 }
 
 std::string to_string(const Value& v) {
-  std::string out;
-  write_value(out, v);
-  return out;
+  std::string text;
+  write_value(text, v);
+  return text;
 }
 
 }  // namespace qx::json

@@ -3,7 +3,7 @@
 // straight to text:
 //
 //   static json::Status read(TextIn in, T& out);
-//   static void write_text(std::string& out, const T& v);
+//   static void write_text(json::Out& out, const T& v);
 //   static json::Value write(const T& v);  scalars; any other codec's JSON
 //                                          value is its text read back
 //
@@ -183,7 +183,7 @@ constexpr bool exact_of() {
 
 // Writes v as JSON text with codec C: its own text writer, else its JSON value.
 template <class C, class T>
-void write_with(std::string& out, const T& v) {
+void write_with(json::Out& out, const T& v) {
   if constexpr (requires { C::write_text(out, v); }) C::write_text(out, v);
   else json::write_value(out, C::write(v));
 }
@@ -195,7 +195,12 @@ namespace detail {
 template <class Write>
 json::Value value_of_text(Write&& write) {
   std::string text;
-  write(text);
+  if constexpr (std::is_invocable_v<Write&, json::Out&>) {
+    json::Out out(text);
+    write(out);
+  } else {
+    write(text);
+  }
   json::Scanner sc(text, 4 * json::Scanner::kDepthBudget);
   auto v = sc.read_value();
   return v ? std::move(*v) : json::Value();
@@ -234,12 +239,12 @@ json::Value value_of_text(Write&& write) {
 json::Value with_tag(json::Value v, std::string_view key, std::string_view tag);
 // Writes `"key":`, given whole with its comma (`,"key":`), after a comma
 // unless it is the first member: one append either way.
-[[gnu::always_inline]] inline void write_quoted_key(std::string& out, std::string_view comma_quoted, bool& first) {
+[[gnu::always_inline]] inline void write_quoted_key(json::Out& out, std::string_view comma_quoted, bool& first) {
   out.append(comma_quoted.data() + (first ? 1 : 0), comma_quoted.size() - (first ? 1 : 0));
   first = false;
 }
 // Writes `"key":` after a comma unless it is the first member.
-inline void write_key(std::string& out, std::string_view key, bool& first) {
+inline void write_key(json::Out& out, std::string_view key, bool& first) {
   if (!first) out += ',';
   first = false;
   out += '"';
@@ -251,10 +256,10 @@ inline void write_key(std::string& out, std::string_view key, bool& first) {
 // Writes v as an object with the member {key: tag} merged in key order, as
 // with_tag does to the written value.
 template <class C, class T>
-void write_tagged_with(std::string& out, const T& v, std::string_view key, std::string_view tag) {
+void write_tagged_with(json::Out& out, const T& v, std::string_view key, std::string_view tag) {
   if constexpr (requires { C::write_tagged_text(out, v, key, tag); }) C::write_tagged_text(out, v, key, tag);
   else if constexpr (requires { C::write_text(out, v, key, tag); }) C::write_text(out, v, key, tag);
-  else json::write_value(out, detail::with_tag(detail::value_of_text([&](std::string& s) { write_with<C>(s, v); }), key, tag));
+  else json::write_value(out, detail::with_tag(detail::value_of_text([&](json::Out& s) { write_with<C>(s, v); }), key, tag));
 }
 
 // A failure that only sends a reader from its fast road to the general one.
@@ -342,7 +347,7 @@ struct Codec<I> {
     if constexpr (std::is_same_v<I, std::int64_t>) return json::Value(v);
     else return json::Value(static_cast<std::uint64_t>(v));
   }
-  static void write_text(std::string& out, I v) {
+  static void write_text(json::Out& out, I v) {
     if constexpr (std::is_same_v<I, std::int64_t>) json::write_i64(out, v);
     else json::write_u64(out, static_cast<std::uint64_t>(v));
   }
@@ -354,7 +359,7 @@ template <>
 struct Codec<double> {
   static Status read(TextIn in, double& out);
   static json::Value write(double v) { return json::Value(v); }
-  static void write_text(std::string& out, double v) { json::write_f64(out, v); }
+  static void write_text(json::Out& out, double v) { json::write_f64(out, v); }
   static constexpr unsigned shape = shape::Number;
   static constexpr bool exact = true;
 };
@@ -363,7 +368,7 @@ template <>
 struct Codec<bool> {
   static Status read(TextIn in, bool& out);
   static json::Value write(bool v) { return json::Value(v); }
-  static void write_text(std::string& out, bool v) { out += v ? "true" : "false"; }
+  static void write_text(json::Out& out, bool v) { out += v ? "true" : "false"; }
   static constexpr unsigned shape = shape::Bool;
   static constexpr bool exact = true;
 };
@@ -372,7 +377,7 @@ template <>
 struct Codec<std::string> {
   static Status read(TextIn in, std::string& out);
   static json::Value write(const std::string& v) { return json::Value(v); }
-  static void write_text(std::string& out, const std::string& v) { json::write_string(out, v); }
+  static void write_text(json::Out& out, const std::string& v) { json::write_string(out, v); }
   static constexpr unsigned shape = shape::Text;
   static constexpr bool exact = true;
 };
@@ -382,7 +387,7 @@ template <>
 struct Codec<json::Value> {
   static Status read(TextIn in, json::Value& out);
   static json::Value write(const json::Value& v) { return v; }
-  static void write_text(std::string& out, const json::Value& v) { json::write_value(out, v); }
+  static void write_text(json::Out& out, const json::Value& v) { json::write_value(out, v); }
   static constexpr unsigned shape = shape::Any;
   static constexpr bool exact = true;
 };
@@ -393,7 +398,7 @@ template <>
 struct Codec<json::RawValue> {
   static Status read(TextIn in, json::RawValue& out);
   static json::Value write(const json::RawValue& v) { return v.value(); }
-  static void write_text(std::string& out, const json::RawValue& v) { out += v.text(); }
+  static void write_text(json::Out& out, const json::RawValue& v) { out += v.text(); }
   static constexpr unsigned shape = shape::Any;
   static constexpr bool exact = true;
 };
@@ -415,7 +420,7 @@ struct OptCodec {
     out = std::move(v);
     return {};
   }
-  static void write_text(std::string& out, const std::optional<T>& v) {
+  static void write_text(json::Out& out, const std::optional<T>& v) {
     if (v) write_with<C>(out, *v);
     else out += "null";
   }
@@ -467,7 +472,7 @@ struct ListCodec {
   static Status read(TextIn in, std::vector<T>& out) {
     return read_list_text<T, C>(in, out, [&](T&& v) { out.push_back(std::move(v)); });
   }
-  static void write_text(std::string& out, const std::vector<T>& v) {
+  static void write_text(json::Out& out, const std::vector<T>& v) {
     out += '[';
     bool first = true;
     for (auto& e : v) {
@@ -476,6 +481,11 @@ struct ListCodec {
       write_with<C>(out, e);
     }
     out += ']';
+  }
+  // The same, appended to a string that no Out is writing.
+  static void write_text(std::string& s, const std::vector<T>& v) {
+    json::Out out(s);
+    write_text(out, v);
   }
   static constexpr unsigned shape = shape::List;
   static constexpr bool exact = exact_of<C>();
@@ -532,7 +542,7 @@ struct MapCodec {
     return end;
   }
   // The map's order is the written order: keys in ascending byte order.
-  static void write_text(std::string& out, const Map& m) {
+  static void write_text(json::Out& out, const Map& m) {
     out += '{';
     bool first = true;
     for (auto& [k, v] : m) {
@@ -575,8 +585,8 @@ json::Result<T> read_from_value(const json::Value& v) {
 // T's JSON value: its text read back, for a codec that writes text.
 template <class T>
 json::Value write_value(const T& v) {
-  if constexpr (requires(std::string& s) { Codec<T>::write_text(s, v); })
-    return detail::value_of_text([&](std::string& s) { Codec<T>::write_text(s, v); });
+  if constexpr (requires(json::Out& s) { Codec<T>::write_text(s, v); })
+    return detail::value_of_text([&](json::Out& s) { Codec<T>::write_text(s, v); });
   else
     return Codec<T>::write(v);
 }
@@ -584,7 +594,13 @@ json::Value write_value(const T& v) {
 // Appends T's JSON text to `out`: the same text as json::write_value of
 // write_value(v), without the JSON value in between.
 template <class T>
-void write_text(std::string& out, const T& v) {
+void write_text(json::Out& out, const T& v) {
+  write_with<Codec<T>>(out, v);
+}
+// The same, appended to a string that no Out is writing.
+template <class T>
+void write_text(std::string& s, const T& v) {
+  json::Out out(s);
   write_with<Codec<T>>(out, v);
 }
 

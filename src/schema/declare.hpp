@@ -20,12 +20,16 @@
   template <>                                                                                         \
   struct Codec<T> {                                                                                   \
     static ::qx::schema::Status read(::qx::schema::TextIn in, T& out);                                \
-    static void write_text(std::string& out, const T& v, std::string_view key = {},                  \
+    static void write_text(::qx::json::Out& out, const T& v, std::string_view key = {},               \
                            std::string_view tag = {});                                                \
+    static void write_text(std::string& s, const T& v) {                                              \
+      ::qx::json::Out out(s);                                                                         \
+      write_text(out, v);                                                                             \
+    }                                                                                                 \
     static ::qx::schema::Status read_variant_text(::qx::schema::TextIn in, T& out,                    \
                                                   const ::qx::schema::VariantText& vt);              \
     static ::qx::json::Value write(const T& v) {                                                      \
-      return ::qx::schema::detail::value_of_text([&](std::string& s) { write_text(s, v); });         \
+      return ::qx::schema::detail::value_of_text([&](::qx::json::Out& s) { write_text(s, v); });    \
     }                                                                                                 \
   }
 
@@ -36,7 +40,8 @@
 // The text writer and the variant reader of a declared codec from its
 // description, for a codec whose readers are written by hand.
 #define QX_DEFINE_CODEC_TEXT(T, D)                                                                       \
-  void Codec<T>::write_text(std::string& out, const T& v, std::string_view key, std::string_view tag) { \
+  void Codec<T>::write_text(::qx::json::Out& out, const T& v, std::string_view key,                     \
+                            std::string_view tag) {                                                      \
     if (key.empty()) ::qx::schema::write_with<D>(out, v);                                               \
     else ::qx::schema::write_tagged_with<D>(out, v, key, tag);                                           \
   }                                                                                                      \

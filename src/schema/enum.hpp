@@ -37,7 +37,7 @@ struct Enum {
     return {};
   }
   static json::Value write(E e) { return json::Value(name_of(e)); }
-  static void write_text(std::string& out, E e) { json::write_string(out, name_of(e)); }
+  static void write_text(json::Out& out, E e) { json::write_string(out, name_of(e)); }
   static constexpr unsigned shape = shape::Text | shape::Object;
   static constexpr bool exact = true;
 };
@@ -53,7 +53,7 @@ struct ItemEnum {
     return {};
   }
   static json::Value write(E e) { return Codec<E>::write(e); }
-  static void write_text(std::string& out, E e) { write_with<Codec<E>>(out, e); }
+  static void write_text(json::Out& out, E e) { write_with<Codec<E>>(out, e); }
 };
 
 }  // namespace qx::schema

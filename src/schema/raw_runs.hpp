@@ -24,7 +24,7 @@ struct RawRunListCodec {
   static Status read(TextIn in, List& out) {
     return read_list_text<U, C>(in, out, [&](U&& v) { out.push_back(std::move(v)); });
   }
-  static void write_text(std::string& out, const List& v) {
+  static void write_text(json::Out& out, const List& v) {
     out += '[';
     bool first = true;
     auto comma = [&] {
@@ -41,6 +41,11 @@ struct RawRunListCodec {
           out += joined;
         });
     out += ']';
+  }
+  // The same, appended to a string that no Out is writing.
+  static void write_text(std::string& s, const List& v) {
+    json::Out out(s);
+    write_text(out, v);
   }
 
   static constexpr unsigned shape = shape::List;

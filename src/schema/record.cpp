@@ -15,7 +15,7 @@ std::string elements_in_sequence(std::size_t n) {
   return std::to_string(n) + (n == 1 ? " element in sequence" : " elements in sequence");
 }
 
-void write_merged(std::string& out, json::Object kept, std::string_view named, std::string_view tag_key,
+void write_merged(json::Out& out, json::Object kept, std::string_view named, std::string_view tag_key,
                   std::string_view tag) {
   // The named members' text was written by this library from values read
   // within the nesting budget, inside the records around them.

@@ -109,7 +109,7 @@ struct Field {
   }
 
   // The member as `"name":value` text (nothing where it is not written).
-  static void write_text(const Owner& o, std::string& out, bool& first) {
+  static void write_text(const Owner& o, json::Out& out, bool& first) {
     const Value& v = o.*Member;
     if constexpr ((F & (NoWrite | Kept)) != 0) {
       return;
@@ -162,10 +162,10 @@ inline const json::Value& kept_value(const json::Value& x) { return x; }
 // plain: `kept` (the kept members), the named members of `named` (the
 // record's text without them) over them, and the tag {tag_key: tag} (none
 // when tag_key is empty) over both.
-void write_merged(std::string& out, json::Object kept, std::string_view named, std::string_view tag_key,
+void write_merged(json::Out& out, json::Object kept, std::string_view named, std::string_view tag_key,
                   std::string_view tag);
-inline void write_kept_value(std::string& out, std::string_view text) { out += text; }
-inline void write_kept_value(std::string& out, const json::Value& x) { json::write_value(out, x); }
+inline void write_kept_value(json::Out& out, std::string_view text) { out += text; }
+inline void write_kept_value(json::Out& out, const json::Value& x) { json::write_value(out, x); }
 
 }  // namespace detail
 
@@ -360,7 +360,7 @@ struct RecordCodec {
   // The record as object text, members in ascending byte order of their
   // names.
   template <std::size_t From, std::size_t To>
-  static void write_range([[maybe_unused]] std::string& out, [[maybe_unused]] const T& v,
+  static void write_range([[maybe_unused]] json::Out& out, [[maybe_unused]] const T& v,
                           [[maybe_unused]] bool& first) {
     [&]<std::size_t... K>(std::index_sequence<K...>) {
       (std::tuple_element_t<order[From + K], std::tuple<Fs...>>::write_text(v, out, first), ...);
@@ -372,7 +372,7 @@ struct RecordCodec {
   // that a named member or the tag also has, or that do not ascend, are
   // merged through a JSON value instead (the named members and the tag
   // over the kept ones).
-  static void write_kept_text(std::string& out, const T& v, std::string_view tag_key, std::string_view tag) {
+  static void write_kept_text(json::Out& out, const T& v, std::string_view tag_key, std::string_view tag) {
     const auto& kept = kept_of(v);
     bool plain = true;
     std::string previous;
@@ -387,16 +387,20 @@ struct RecordCodec {
       detail::for_each_kept(kept, [&](std::string_view k, const auto& x) {
         o.push_sorted(std::string(k), detail::kept_value(x));
       });
-      std::string named = "{";
-      bool first = true;
-      write_range<0, N>(named, v, first);
-      named += '}';
+      std::string named;
+      {
+        json::Out text(named);
+        text += '{';
+        bool first = true;
+        write_range<0, N>(text, v, first);
+        text += '}';
+      }
       detail::write_merged(out, std::move(o), named, tag_key, tag);
       return;
     }
     // The named members and the tag in written order (a named member of the
     // tag's name gives way to the tag): at most N + 1 of them.
-    using TextWriter = void (*)(const T&, std::string&, bool&);
+    using TextWriter = void (*)(const T&, json::Out&, bool&);
     static constexpr std::array<TextWriter, N> text_writers = {&Fs::write_text...};
     std::array<std::pair<std::string_view, std::size_t>, N + 1> items;
     std::size_t count = 0;
@@ -443,7 +447,7 @@ struct RecordCodec {
     return std::tuple_element_t<at, std::tuple<Fs...>>::get(v);
   }
 
-  static void write_text(std::string& out, const T& v) {
+  static void write_text(json::Out& out, const T& v) {
     if constexpr (has_kept) {
       write_kept_text(out, v, {}, {});
       return;
@@ -464,7 +468,7 @@ struct RecordCodec {
   }
   // `member` is the tag member's text after a comma (`,"key":"tag"`).
   template <Lit TagKey>
-  static void write_tagged_text_at(std::string& out, const T& v, std::string_view tag, std::string_view member) {
+  static void write_tagged_text_at(json::Out& out, const T& v, std::string_view tag, std::string_view member) {
     constexpr std::size_t slot = tag_slot(TagKey.view());
     constexpr bool replaces = slot < N && names[order[slot]] == TagKey.view();
     if constexpr (has_kept) {
@@ -480,7 +484,7 @@ struct RecordCodec {
   }
   // The same with the tag's name known only when called (declared codecs).
   template <std::size_t K>
-  static void write_text_at(std::string& out, const T& v, bool& first, std::string_view tag_key,
+  static void write_text_at(json::Out& out, const T& v, bool& first, std::string_view tag_key,
                             std::string_view tag, bool& tag_done) {
     using F = std::tuple_element_t<order[K], std::tuple<Fs...>>;
     if (!tag_done && tag_key <= F::name) {
@@ -491,7 +495,7 @@ struct RecordCodec {
     }
     F::write_text(v, out, first);
   }
-  static void write_tagged_text(std::string& out, const T& v, std::string_view tag_key, std::string_view tag) {
+  static void write_tagged_text(json::Out& out, const T& v, std::string_view tag_key, std::string_view tag) {
     if constexpr (has_kept) {
       write_kept_text(out, v, tag_key, tag);
       return;
@@ -517,7 +521,7 @@ struct RecordCodec {
 
   // Its JSON value is its text read back.
   static json::Value write(const T& v) {
-    return detail::value_of_text([&](std::string& s) { write_text(s, v); });
+    return detail::value_of_text([&](json::Out& s) { write_text(s, v); });
   }
 };
 

@@ -454,7 +454,7 @@ struct Tagged {
 
   // Its JSON value is its text read back.
   static json::Value write(const U& u) {
-    return detail::value_of_text([&](std::string& s) { write_text(s, u); });
+    return detail::value_of_text([&](json::Out& s) { write_text(s, u); });
   }
 
   // Alternative I's tag member as text after a comma: `,"key":"tag"` (tags
@@ -486,7 +486,7 @@ struct Tagged {
   };
 
   template <std::size_t I>
-  static void write_one_text(std::string& out, const U& u) {
+  static void write_one_text(json::Out& out, const U& u) {
     using A = std::tuple_element_t<I, std::tuple<Alts...>>;
     if constexpr (C == Catch::Last && I + 1 == sizeof...(Alts)) {
       out += '{';
@@ -503,14 +503,14 @@ struct Tagged {
   }
   // One writer per alternative, called through a table: one indirect call
   // where a chain would compare the index with every alternative before it.
-  using TextWriter = void (*)(std::string&, const U&);
+  using TextWriter = void (*)(json::Out&, const U&);
   template <std::size_t... I>
   static constexpr std::array<TextWriter, sizeof...(Alts)> make_text_writers(std::index_sequence<I...>) {
     return {&write_one_text<I>...};
   }
   static constexpr std::array<TextWriter, sizeof...(Alts)> text_writers =
       make_text_writers(std::index_sequence_for<Alts...>{});
-  static void write_text(std::string& out, const U& u) { text_writers[u.index()](out, u); }
+  static void write_text(json::Out& out, const U& u) { text_writers[u.index()](out, u); }
 
   static constexpr unsigned shape = shape::Object | shape::List;
 };

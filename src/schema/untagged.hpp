@@ -93,17 +93,17 @@ struct Untagged {
 
   // Its JSON value is its text read back.
   static json::Value write(const U& u) {
-    return detail::value_of_text([&](std::string& s) { write_text(s, u); });
+    return detail::value_of_text([&](json::Out& s) { write_text(s, u); });
   }
 
   template <std::size_t... I>
-  static void write_forms_text(std::string& out, const U& u, std::index_sequence<I...>) {
+  static void write_forms_text(json::Out& out, const U& u, std::index_sequence<I...>) {
     (void)((u.index() == I
                 ? (write_with<typename std::tuple_element_t<I, std::tuple<Forms...>>::Coder>(out, std::get<I>(u)), true)
                 : false) ||
            ...);
   }
-  static void write_text(std::string& out, const U& u) {
+  static void write_text(json::Out& out, const U& u) {
     write_forms_text(out, u, std::index_sequence_for<Forms...>{});
   }
 
