@@ -58,37 +58,62 @@ inline std::size_t plain_run(const char* p, const char* end, bool& high) {
   return static_cast<std::size_t>(p - start);
 }
 
-// Whether the n bytes at p hold a '"', a '\\' or a control character (a
-// byte the string writer must escape). Reads only those n bytes.
-inline bool needs_escape(const char* p, std::size_t n) {
+// Copies the n bytes at p to w (room for n bytes) when none is a '"', a
+// '\\' or a control character (a byte the string writer must escape);
+// whether it did. When it did not, w holds some of the bytes. Reads only
+// those n bytes: the last block or word overlaps the one before it.
+inline bool copy_plain(char* w, const char* p, std::size_t n) {
   constexpr std::uint64_t ones = 0x0101010101010101ULL, highs = 0x8080808080808080ULL;
   // Whether a word holds one: exact as a yes or no, not as a position.
-  auto special = [](std::uint64_t w) {
-    auto has_zero = [](std::uint64_t x) { return (x - ones) & ~x & highs; };
-    return ((w - ones * 0x20) & ~w & highs) | has_zero(w ^ (ones * '"')) | has_zero(w ^ (ones * '\\'));
+  auto special = [](std::uint64_t x) {
+    auto has_zero = [](std::uint64_t y) { return (y - ones) & ~y & highs; };
+    return ((x - ones * 0x20) & ~x & highs) | has_zero(x ^ (ones * '"')) | has_zero(x ^ (ones * '\\'));
   };
   if (n >= 16) {
+#if defined(__SSE2__)
+    const __m128i quote = _mm_set1_epi8('"'), backslash = _mm_set1_epi8('\\'), below = _mm_set1_epi8(0x1f);
+    auto block = [&](std::size_t at) {
+      __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(w + at), v);
+      __m128i bad = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)),
+                                 _mm_cmpeq_epi8(_mm_max_epu8(v, below), below));
+      return _mm_movemask_epi8(bad) == 0;
+    };
+    for (std::size_t at = 0; at + 16 < n; at += 16)
+      if (!block(at)) return false;
+    return block(n - 16);
+#else
     bool high = false;
-    return plain_run<false>(p, p + n, high) != n;
+    if (plain_run<false>(p, p + n, high) != n) return false;
+    std::memcpy(w, p, n);
+    return true;
+#endif
   }
   if (n >= 8) {
     // Two words that overlap in the middle cover the 8 to 15 bytes.
     std::uint64_t a, b;
     std::memcpy(&a, p, 8);
     std::memcpy(&b, p + n - 8, 8);
-    return (special(a) | special(b)) != 0;
+    if ((special(a) | special(b)) != 0) return false;
+    std::memcpy(w, &a, 8);
+    std::memcpy(w + n - 8, &b, 8);
+    return true;
   }
   if (n >= 4) {
     std::uint32_t a, b;
     std::memcpy(&a, p, 4);
     std::memcpy(&b, p + n - 4, 4);
-    return special(static_cast<std::uint64_t>(a) << 32 | b) != 0;
+    if (special(static_cast<std::uint64_t>(a) << 32 | b) != 0) return false;
+    std::memcpy(w, &a, 4);
+    std::memcpy(w + n - 4, &b, 4);
+    return true;
   }
   for (std::size_t i = 0; i < n; ++i) {
     unsigned char c = static_cast<unsigned char>(p[i]);
-    if (c == '"' || c == '\\' || c < 0x20) return true;
+    if (c == '"' || c == '\\' || c < 0x20) return false;
+    w[i] = p[i];
   }
-  return false;
+  return true;
 }
 
 // What plain_ascii_length returns for a string it leaves to the general read.

@@ -76,11 +76,11 @@ void write_f64(Out& out, double d) {
 }
 
 void write_string(Out& out, std::string_view s) {
-  if (!detail::needs_escape(s.data(), s.size())) {
-    // Most strings: the quotes and the bytes as they stand.
-    char* w = out.room(s.size() + 2);
+  // Most strings: the quotes and the bytes as they stand, copied while
+  // they are checked.
+  char* w = out.room(s.size() + 2);
+  if (detail::copy_plain(w + 1, s.data(), s.size())) {
     *w = '"';
-    if (!s.empty()) std::memcpy(w + 1, s.data(), s.size());
     w[s.size() + 1] = '"';
     out.commit(w + s.size() + 2);
     return;
@@ -103,7 +103,7 @@ void write_string(Out& out, std::string_view s) {
     if (q >= end) break;
     length += escaped_width(static_cast<unsigned char>(*q++)) - 1;
   }
-  char* w = out.room(length);
+  w = out.room(length);
   *w++ = '"';
   for (const char* q = begin; q < end;) {
     std::size_t n = detail::plain_run<false>(q, end, high);
