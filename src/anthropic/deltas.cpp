@@ -46,7 +46,7 @@ using DeltaTags = Tagged<AnthropicStreamDelta, "AnthropicStreamDelta", "type", C
 // member cost two trees, a value and its content, of the whole delta).
 struct DeltaDesc : TextThroughValue<DeltaTags> {
   using TextThroughValue<DeltaTags>::read;
-  static Status read(TextIn in, AnthropicStreamDelta& out) {
+  static Status read(const TextIn& in, AnthropicStreamDelta& out) {
     if (!in.as_value) return TextThroughValue<DeltaTags>::read(in, out);
     return DeltaTags::read_text_fast(in.quiet(), out, std::nullopt, false) ? Status{} : fall_back();
   }

@@ -73,7 +73,7 @@ struct StartBlockCodec : Codec<AnthropicOutputContentBlock> {
     return n == 0 || !tag_may_be || n > kLongerThanAnyForm;
   }
 
-  static Status read(TextIn in, AnthropicOutputContentBlock& out) {
+  static Status read(const TextIn& in, AnthropicOutputContentBlock& out) {
     auto& sc = in.sc;
     int c = sc.peek_ws();
     if (in.as_value && (c == '{' || c == '[')) {
@@ -207,7 +207,7 @@ json::Result<AnthropicStreamEvent> read_anthropic_stream_event_text(std::string_
   // read from the buffered variant); anything else (an unknown tag, an array,
   // a repeated member, any error) goes the value road, through the text's
   // canonical form first.
-  auto read = [](schema::TextIn in, AnthropicStreamEvent& e) {
+  auto read = [](const schema::TextIn& in, AnthropicStreamEvent& e) {
     return schema::EventTags::read_text_fast(in, e, std::nullopt, false) ? schema::Status{} : schema::fall_back();
   };
   // Begun as the empty alternative: a default-made event (a message start,

@@ -71,7 +71,7 @@ struct BlockDesc : BlockForms {
   // A text block whose members come in key order ("citations" or "text"
   // before "type"): read as a text block from the start, which holds when
   // its tag member says "text"; false leaves the scanner anywhere.
-  static bool read_text_block(TextIn in, AnthropicOutputTextBlock& out) {
+  static bool read_text_block(const TextIn& in, AnthropicOutputTextBlock& out) {
     auto& sc = in.sc;
     json::Scanner::StrictSkips strict(sc);
     if (!sc.enter()) return false;
@@ -98,7 +98,7 @@ struct BlockDesc : BlockForms {
     return read && static_cast<bool>(sc.end_map());
   }
 
-  static Status read(TextIn in, AnthropicOutputContentBlock& out) {
+  static Status read(const TextIn& in, AnthropicOutputContentBlock& out) {
     if (in.sc.peek_ws() == '{') {
       auto mark = in.sc.mark();
       AnthropicOutputTextBlock text;

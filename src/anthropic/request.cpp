@@ -92,7 +92,7 @@ using ToolForms = Untagged<AnthropicToolUnion, "AnthropicToolUnion", Form<Anthro
 // whole as JSON and every error stay the same.
 struct ToolUnionDesc : ToolForms {
   using ToolForms::read;
-  static Status read(TextIn in, AnthropicToolUnion& out) {
+  static Status read(const TextIn& in, AnthropicToolUnion& out) {
     auto& sc = in.sc;
     if (!in.as_value && sc.peek_ws() == '{') {
       auto mark = sc.mark();

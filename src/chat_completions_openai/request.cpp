@@ -72,7 +72,7 @@ struct Codec<ChatCompletionsTool>
 // A list of free values kept as the canonical text of its array: an array
 // is read whole as a free value is, anything else fails as a list does.
 struct RawListCodec {
-  static Status read(TextIn in, json::RawValue& out) {
+  static Status read(const TextIn& in, json::RawValue& out) {
     auto& sc = in.sc;
     int c = sc.peek_ws();
     if (c < 0) return sc.fail_peek("EOF while parsing a value");

@@ -62,7 +62,7 @@ Outcome<ChatCompletionsStreamChunk> read_chat_completions_stream_chunk_text(std:
   // A chunk holds records, lists, enumerations and free values only, each of
   // which reads from text what it reads from the value; a repeated member or
   // an error takes the value road, through the text's canonical form first.
-  auto read = [](schema::TextIn in, ChatCompletionsStreamChunk& c) {
+  auto read = [](const schema::TextIn& in, ChatCompletionsStreamChunk& c) {
     return schema::Codec<ChatCompletionsStreamChunk>::read(in, c);
   };
   using Chunk = ChatCompletionsStreamChunk;

@@ -201,7 +201,7 @@ json::Result<OpenResponsesStreamEvent> read_open_responses_stream_event_text(std
   // Straight from the text when the fast road reads the whole text; else
   // through the text's value (its canonical text first), which gives the
   // reference outcome.
-  auto read = [](schema::TextIn in, OpenResponsesStreamEvent& e) {
+  auto read = [](const schema::TextIn& in, OpenResponsesStreamEvent& e) {
     return schema::EventTags::read_text_fast(in, e, std::nullopt, false) ? schema::Status{} : schema::fall_back();
   };
   // Begun as the empty alternative: a default-made event (response.created,

@@ -69,14 +69,14 @@ json::Value write_verbosity(Verbosity v) { return schema::write_value(v); }
 
 namespace {
 template <class E>
-json::Result<E> read_enum_text(schema::TextIn in) {
+json::Result<E> read_enum_text(const schema::TextIn& in) {
   E e{};
   if (auto st = schema::Codec<E>::read(in, e); !st) return std::unexpected(std::move(st.error()));
   return e;
 }
 }  // namespace
 
-json::Result<Truncation> read_truncation(schema::TextIn in) { return read_enum_text<Truncation>(in); }
-json::Result<ServiceTier> read_service_tier(schema::TextIn in) { return read_enum_text<ServiceTier>(in); }
+json::Result<Truncation> read_truncation(const schema::TextIn& in) { return read_enum_text<Truncation>(in); }
+json::Result<ServiceTier> read_service_tier(const schema::TextIn& in) { return read_enum_text<ServiceTier>(in); }
 
 }  // namespace qx

@@ -91,8 +91,8 @@ json::Value write_response_reasoning_config(const ResponseReasoningConfig& r);
 
 // The enumerations of the request and response, by the names other parts use.
 json::Value write_verbosity(Verbosity v);
-json::Result<Truncation> read_truncation(schema::TextIn in);
-json::Result<ServiceTier> read_service_tier(schema::TextIn in);
+json::Result<Truncation> read_truncation(const schema::TextIn& in);
+json::Result<ServiceTier> read_service_tier(const schema::TextIn& in);
 
 }  // namespace qx
 

@@ -28,12 +28,12 @@ std::string render_path(const Path& p) {
   return out;
 }
 
-Status record_unknown_field(TextIn in, const Path& member, bool report) {
+Status record_unknown_field(const TextIn& in, const Path& member, bool report) {
   if (report && in.sink) in.sink->push_back(render_path(member));
   return in.sc.skip_value();
 }
 
-View view_at(TextIn in) {
+View view_at(const TextIn& in) {
   auto& sc = in.sc;
   sc.peek_ws();
   bool root = sc.at_root();
@@ -61,7 +61,7 @@ ViewReading::ViewReading(const View& c, Road road)
 
 namespace {
 // The text of the value at the scanner as a view holds it.
-std::string_view held_text_at(TextIn in, std::string& own) { return view_at(in).held_text(own); }
+std::string_view held_text_at(const TextIn& in, std::string& own) { return view_at(in).held_text(own); }
 
 // A free value through a view: canonical text is taken as it is.
 Status read_raw_view(const View& c, json::RawValue& out) {
@@ -87,7 +87,7 @@ double number_as_f64(const json::Number& n) {
 }
 }  // namespace
 
-Status Codec<double>::read(TextIn in, double& out) {
+Status Codec<double>::read(const TextIn& in, double& out) {
   return detail::read_scalar(in, "f64", detail::is_number_start, [&]() -> Status {
     auto n = in.sc.parse_number();
     if (!n) return fail(std::move(n.error()));
@@ -96,7 +96,7 @@ Status Codec<double>::read(TextIn in, double& out) {
   });
 }
 
-Status Codec<bool>::read(TextIn in, bool& out) {
+Status Codec<bool>::read(const TextIn& in, bool& out) {
   return detail::read_scalar(
       in, "a boolean", [](int c) { return c == 't' || c == 'f'; },
       [&]() -> Status {
@@ -107,7 +107,7 @@ Status Codec<bool>::read(TextIn in, bool& out) {
       });
 }
 
-Status Codec<std::string>::read(TextIn in, std::string& out) {
+Status Codec<std::string>::read(const TextIn& in, std::string& out) {
   return detail::read_scalar(
       in, "a string", [](int c) { return c == '"'; },
       [&]() -> Status {
@@ -119,7 +119,7 @@ Status Codec<std::string>::read(TextIn in, std::string& out) {
       });
 }
 
-Status Codec<json::Value>::read(TextIn in, json::Value& out) {
+Status Codec<json::Value>::read(const TextIn& in, json::Value& out) {
   std::string own;
   auto v = in.viewing() ? json::parse_value(held_text_at(in, own)) : in.sc.read_value();
   if (!v) return fail(std::move(v.error()));
@@ -127,7 +127,7 @@ Status Codec<json::Value>::read(TextIn in, json::Value& out) {
   return {};
 }
 
-Status Codec<json::RawValue>::read(TextIn in, json::RawValue& out) {
+Status Codec<json::RawValue>::read(const TextIn& in, json::RawValue& out) {
   if (in.viewing()) return read_raw_view(view_at(in), out);
   auto v = json::read_raw_value(in.sc);
   if (!v) return fail(std::move(v.error()));

@@ -2,7 +2,7 @@
 // Codec<T>, which reads it with one reader, on every road, and writes it
 // straight to text:
 //
-//   static json::Status read(TextIn in, T& out);
+//   static json::Status read(const TextIn& in, T& out);
 //   static void write_text(json::Out& out, const T& v);
 //   static json::Value write(const T& v);  scalars; any other codec's JSON
 //                                          value is its text read back
@@ -112,7 +112,7 @@ struct TextIn {
 // being read leaves out left out of it), the scanner moved past it. Readers
 // whose rules on a view road are not the text's (unions, enumerations, free
 // values) read through it.
-View view_at(TextIn in);
+View view_at(const TextIn& in);
 
 namespace detail {
 // The scanner and the place that read a view's text on `road`.
@@ -138,7 +138,7 @@ using json::fail;
 
 // Reads an unknown member's value: records its path when the record reports,
 // then skips the value whole.
-Status record_unknown_field(TextIn in, const Path& member, bool report);
+Status record_unknown_field(const TextIn& in, const Path& member, bool report);
 
 template <class T, class Enable = void>
 struct Codec;
@@ -279,7 +279,7 @@ struct VariantText {
 // Reads a variant record's members from text; codecs without that road fail,
 // which sends the union to its general road.
 template <class C, class T>
-Status read_variant_text_with(TextIn in, T& out, const VariantText& vt) {
+Status read_variant_text_with(const TextIn& in, T& out, const VariantText& vt) {
   if constexpr (requires { C::read_variant_text(in, out, vt); }) return C::read_variant_text(in, out, vt);
   else return fall_back();
 }
@@ -291,7 +291,7 @@ namespace detail {
 // The common shape of the text-road read of a scalar: end of text, a value of
 // the expected kind handed to `read`, or the invalid-type error.
 template <class Accept, class Read>
-Status read_scalar(TextIn in, std::string_view expected, Accept accept, Read read) {
+Status read_scalar(const TextIn& in, std::string_view expected, Accept accept, Read read) {
   int c = in.sc.peek_ws();
   if (c < 0) return in.sc.fail_peek("EOF while parsing a value");
   if (!accept(c)) return fail(in.sc.peek_invalid_type(expected));
@@ -336,7 +336,7 @@ struct Codec<I> {
     else if constexpr (std::is_same_v<I, std::uint64_t>) return "u64";
     else return "i64";
   }
-  static Status read(TextIn in, I& out) {
+  static Status read(const TextIn& in, I& out) {
     return detail::read_scalar(in, name(), detail::is_number_start, [&]() -> Status {
       auto n = in.sc.parse_number();
       if (!n) return fail(std::move(n.error()));
@@ -357,7 +357,7 @@ struct Codec<I> {
 
 template <>
 struct Codec<double> {
-  static Status read(TextIn in, double& out);
+  static Status read(const TextIn& in, double& out);
   static json::Value write(double v) { return json::Value(v); }
   static void write_text(json::Out& out, double v) { json::write_f64(out, v); }
   static constexpr unsigned shape = shape::Number;
@@ -366,7 +366,7 @@ struct Codec<double> {
 
 template <>
 struct Codec<bool> {
-  static Status read(TextIn in, bool& out);
+  static Status read(const TextIn& in, bool& out);
   static json::Value write(bool v) { return json::Value(v); }
   static void write_text(json::Out& out, bool v) { out += v ? "true" : "false"; }
   static constexpr unsigned shape = shape::Bool;
@@ -375,7 +375,7 @@ struct Codec<bool> {
 
 template <>
 struct Codec<std::string> {
-  static Status read(TextIn in, std::string& out);
+  static Status read(const TextIn& in, std::string& out);
   static json::Value write(const std::string& v) { return json::Value(v); }
   static void write_text(json::Out& out, const std::string& v) { json::write_string(out, v); }
   static constexpr unsigned shape = shape::Text;
@@ -385,7 +385,7 @@ struct Codec<std::string> {
 // A free JSON value: kept whole, nothing inside it is reported.
 template <>
 struct Codec<json::Value> {
-  static Status read(TextIn in, json::Value& out);
+  static Status read(const TextIn& in, json::Value& out);
   static json::Value write(const json::Value& v) { return v; }
   static void write_text(json::Out& out, const json::Value& v) { json::write_value(out, v); }
   static constexpr unsigned shape = shape::Any;
@@ -396,7 +396,7 @@ struct Codec<json::Value> {
 // (the same errors at the same positions), written with one append.
 template <>
 struct Codec<json::RawValue> {
-  static Status read(TextIn in, json::RawValue& out);
+  static Status read(const TextIn& in, json::RawValue& out);
   static json::Value write(const json::RawValue& v) { return v.value(); }
   static void write_text(json::Out& out, const json::RawValue& v) { out += v.text(); }
   static constexpr unsigned shape = shape::Any;
@@ -408,7 +408,7 @@ struct Codec<json::RawValue> {
 // Null is absent; any other value is read at an Optional segment.
 template <class T, class C = Codec<T>>
 struct OptCodec {
-  static Status read(TextIn in, std::optional<T>& out) {
+  static Status read(const TextIn& in, std::optional<T>& out) {
     if (in.sc.peek_ws() == 'n') {
       in.sc.eat();
       out.reset();
@@ -437,7 +437,7 @@ struct Codec<std::optional<T>> : OptCodec<T> {};
 // `add`, after `out` is cleared once the value is known to be a list. Every
 // list codec reads through it, so their errors and positions agree.
 template <class T, class C, class Out, class Add>
-Status read_list_text(TextIn in, Out& out, Add&& add) {
+Status read_list_text(const TextIn& in, Out& out, Add&& add) {
   auto& sc = in.sc;
   int c = sc.peek_ws();
   if (c < 0) return sc.fail_peek("EOF while parsing a value");
@@ -469,7 +469,7 @@ Status read_list_text(TextIn in, Out& out, Add&& add) {
 
 template <class T, class C = Codec<T>>
 struct ListCodec {
-  static Status read(TextIn in, std::vector<T>& out) {
+  static Status read(const TextIn& in, std::vector<T>& out) {
     return read_list_text<T, C>(in, out, [&](T&& v) { out.push_back(std::move(v)); });
   }
   static void write_text(json::Out& out, const std::vector<T>& v) {
@@ -501,7 +501,7 @@ struct Codec<std::vector<T>> : ListCodec<T> {};
 template <class V, class C = Codec<V>>
 struct MapCodec {
   using Map = std::map<std::string, V>;
-  static Status read(TextIn in, Map& out) {
+  static Status read(const TextIn& in, Map& out) {
     auto& sc = in.sc;
     int c = sc.peek_ws();
     if (c < 0) return sc.fail_peek("EOF while parsing a value");

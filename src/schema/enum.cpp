@@ -79,7 +79,7 @@ json::Result<std::size_t> read_enum_view(const View& c, std::span<const std::str
 }
 }  // namespace
 
-json::Result<std::size_t> read_enum(TextIn in, std::span<const std::string_view> names, bool empty_object_unit) {
+json::Result<std::size_t> read_enum(const TextIn& in, std::span<const std::string_view> names, bool empty_object_unit) {
   if (!in.viewing()) return read_enum_text(in.sc, names);
   return read_enum_view(view_at(in), names, empty_object_unit || in.road == Road::Buffered);
 }

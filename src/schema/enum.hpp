@@ -20,7 +20,7 @@ Status read_unit_text(json::Scanner& sc);
 // The enum: string or one-member object form. On a view road, `{}` is a
 // unit value where `empty_object_unit` (the item-level enumerations) or the
 // road (the buffered one) says so.
-json::Result<std::size_t> read_enum(TextIn in, std::span<const std::string_view> names, bool empty_object_unit);
+json::Result<std::size_t> read_enum(const TextIn& in, std::span<const std::string_view> names, bool empty_object_unit);
 
 }  // namespace detail
 
@@ -30,7 +30,7 @@ struct Enum {
 
   static std::string_view name_of(E e) { return names[static_cast<std::size_t>(e)]; }
 
-  static Status read(TextIn in, E& out) {
+  static Status read(const TextIn& in, E& out) {
     auto r = detail::read_enum(in, names, false);
     if (!r) return fail(std::move(r.error()));
     out = static_cast<E>(*r);
@@ -46,7 +46,7 @@ struct Enum {
 // member's value on every road.
 template <class E>
 struct ItemEnum {
-  static Status read(TextIn in, E& out) {
+  static Status read(const TextIn& in, E& out) {
     auto r = detail::read_enum(in, Codec<E>::names, true);
     if (!r) return fail(std::move(r.error()));
     out = static_cast<E>(*r);

@@ -236,7 +236,7 @@ struct LookupTagged : Tagged<U, Name, TagKey, Catch::None, Alts...> {
   // else (a repeated tag, a repeated member, a kind the lookups would drop,
   // any error) rewinds to the value road, so results and errors are the
   // value road's.
-  static bool read_text_fast(TextIn in, U& out) {
+  static bool read_text_fast(const TextIn& in, U& out) {
     if constexpr (first_plain == sizeof...(Alts)) return false;  // no plain variant
     auto& sc = in.sc;
     if (sc.peek_ws() != '{') return false;
@@ -287,12 +287,12 @@ struct LookupTagged : Tagged<U, Name, TagKey, Catch::None, Alts...> {
 
   // The general road from text: the value read whole as canonical text
   // (its errors and positions are the value reader's), then looked up.
-  static Status read_through_value(TextIn in, U& out) {
+  static Status read_through_value(const TextIn& in, U& out) {
     auto v = json::read_raw_value(in.sc);
     if (!v) return fail(std::move(v.error()));
     return read_raw(*v, out);
   }
-  static Status read(TextIn in, U& out) {
+  static Status read(const TextIn& in, U& out) {
     if (in.viewing()) return read_view_road(view_at(in), out, in.road);
     if (read_text_fast(in, out)) return {};
     return read_through_value(in, out);

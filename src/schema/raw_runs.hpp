@@ -21,7 +21,7 @@ struct RawRunListCodec {
   using List = json::RawRunList<U>;
 
   // ListCodec's reader, element for element.
-  static Status read(TextIn in, List& out) {
+  static Status read(const TextIn& in, List& out) {
     return read_list_text<U, C>(in, out, [&](U&& v) { out.push_back(std::move(v)); });
   }
   static void write_text(json::Out& out, const List& v) {

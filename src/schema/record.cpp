@@ -27,7 +27,7 @@ void write_merged(json::Out& out, json::Object kept, std::string_view named, std
   json::write_value(out, tag_key.empty() ? all : with_tag(std::move(all), tag_key, tag));
 }
 
-Status no_surplus_elements(TextIn in, bool& first, std::size_t n) {
+Status no_surplus_elements(const TextIn& in, bool& first, std::size_t n) {
   std::size_t given = n;
   while (true) {
     auto more = in.sc.next_element(first);

@@ -63,7 +63,7 @@ struct is_optional<std::optional<V>> : std::true_type {};
 // by name (lookups fill it, the record's writers merge it in).
 struct KeptCodec {
   template <class V>
-  static Status read(TextIn, V&) {
+  static Status read(const TextIn&, V&) {
     return {};
   }
   static constexpr unsigned shape = shape::Object;
@@ -144,7 +144,7 @@ std::string record_expecting(std::string_view prefix, std::string_view name, std
 std::string elements_in_sequence(std::size_t n);
 // On a view road, after an array form's `n` elements: the error for any
 // more, as the road words it.
-Status no_surplus_elements(TextIn in, bool& first, std::size_t n);
+Status no_surplus_elements(const TextIn& in, bool& first, std::size_t n);
 
 // Calls f(name, value) with each kept member, names ascending: the members
 // of an object text (each value its text), or the pairs of a map by name.
@@ -231,7 +231,7 @@ struct RecordCodec {
   // Member `idx` (below N) read by its codec: a chain of comparisons that
   // returns the codec's status as it stands.
   template <std::size_t I = 0>
-  [[gnu::always_inline]] static Status read_text_field([[maybe_unused]] std::size_t idx, [[maybe_unused]] TextIn in,
+  [[gnu::always_inline]] static Status read_text_field([[maybe_unused]] std::size_t idx, [[maybe_unused]] const TextIn& in,
                                                        [[maybe_unused]] T& out) {
     if constexpr (N == 0) {
       return {};
@@ -255,18 +255,18 @@ struct RecordCodec {
     return {};
   }
 
-  static Status read_members_text(TextIn in, T& out) { return read_variant_text(in, out, VariantText{}); }
+  static Status read_members_text(const TextIn& in, T& out) { return read_variant_text(in, out, VariantText{}); }
 
   // The members from the current position inside the object to its end
   // (the closing brace is the caller's). A union's tag member is checked
   // against the variant's tag, not read as a member; members that the view
   // being read leaves out are skipped.
-  static Status read_variant_text(TextIn in, T& out, const VariantText& vt) {
+  static Status read_variant_text(const TextIn& in, T& out, const VariantText& vt) {
     return read_variant_text_after(in, out, vt, N);
   }
   // The same after member `read_at` (none when N), which the union has read
   // into `out` already (as a repeat of it is one).
-  static Status read_variant_text_after(TextIn in, T& out, const VariantText& vt, std::size_t read_at) {
+  static Status read_variant_text_after(const TextIn& in, T& out, const VariantText& vt, std::size_t read_at) {
     auto& sc = in.sc;
     std::bitset<N == 0 ? 1 : N> seen;
     std::string scratch;
@@ -312,7 +312,7 @@ struct RecordCodec {
     return check_missing(seen);
   }
 
-  static Status read_elements_text(TextIn in, T& out) {
+  static Status read_elements_text(const TextIn& in, T& out) {
     auto& sc = in.sc;
     constexpr bool defaulted[N == 0 ? 1 : N] = {Fs::may_end_array...};
     bool first = true;
@@ -332,7 +332,7 @@ struct RecordCodec {
     return {};
   }
 
-  static Status read(TextIn in, T& out) {
+  static Status read(const TextIn& in, T& out) {
     auto& sc = in.sc;
     int c = sc.peek_ws();
     if (c < 0) return sc.fail_peek("EOF while parsing a value");

@@ -214,7 +214,7 @@ struct Tagged {
 
   // Alternative I from the text after the lead, the lead taken from `h`.
   template <std::size_t I>
-  static Status read_after_lead(TextIn in, U& out, VariantText vt, LeadHolder& h) {
+  static Status read_after_lead(const TextIn& in, U& out, VariantText vt, LeadHolder& h) {
     if constexpr (has_lead) {
       using A = std::tuple_element_t<I, std::tuple<Alts...>>;
       auto& v = out.template emplace<I>();
@@ -226,7 +226,7 @@ struct Tagged {
       return fall_back();
     }
   }
-  using LeadReader = Status (*)(TextIn, U&, VariantText, LeadHolder&);
+  using LeadReader = Status (*)(const TextIn&, U&, VariantText, LeadHolder&);
   template <std::size_t... I>
   static constexpr std::array<LeadReader, sizeof...(Alts)> make_lead_readers(std::index_sequence<I...>) {
     return {&read_after_lead<I>...};
@@ -238,7 +238,7 @@ struct Tagged {
   // `body`: true when it read the object's members, false when it gave up
   // (the scanner back at `body`, for the road below, which gives the
   // results and errors).
-  static bool read_by_lead(TextIn in, U& out, json::Scanner::Mark body) {
+  static bool read_by_lead(const TextIn& in, U& out, json::Scanner::Mark body) {
     if constexpr (has_lead) {
       auto& sc = in.sc;
       auto give_up = [&] {
@@ -314,7 +314,7 @@ struct Tagged {
   // of a variant record that the view would give, with nothing reported and
   // skips as strict as checking the value.
   template <std::size_t I>
-  static Status read_text_one(TextIn in, U& out, VariantText vt) {
+  static Status read_text_one(const TextIn& in, U& out, VariantText vt) {
     using A = std::tuple_element_t<I, std::tuple<Alts...>>;
     if constexpr (C == Catch::Last && I + 1 == sizeof...(Alts)) {
       return fall_back();
@@ -324,7 +324,7 @@ struct Tagged {
       return read_variant_text_with<typename A::Coder>(in, out.template emplace<I>(), vt);
     }
   }
-  using TextReader = Status (*)(TextIn, U&, VariantText);
+  using TextReader = Status (*)(const TextIn&, U&, VariantText);
   template <std::size_t... I>
   static constexpr std::array<TextReader, sizeof...(Alts)> make_text_readers(std::index_sequence<I...>) {
     return {&read_text_one<I>...};
@@ -346,7 +346,7 @@ struct Tagged {
   // (the default variant without a tag member). `default_index`
   // serves an object without a tag member; with `last_wins`, tag members may
   // repeat if all name the chosen variant.
-  static bool read_body(TextIn in, U& out, json::Scanner::Mark body, std::optional<std::size_t> default_index,
+  static bool read_body(const TextIn& in, U& out, json::Scanner::Mark body, std::optional<std::size_t> default_index,
                         bool last_wins) {
     auto& sc = in.sc;
     TextIn quiet = in.quiet();
@@ -404,7 +404,7 @@ struct Tagged {
 
   // The fast road for an object. False leaves the scanner anywhere; the
   // caller resets it.
-  static bool read_direct(TextIn in, U& out, std::optional<std::size_t> default_index, bool last_wins) {
+  static bool read_direct(const TextIn& in, U& out, std::optional<std::size_t> default_index, bool last_wins) {
     auto& sc = in.sc;
     json::Scanner::StrictSkips strict(sc);
     if (!sc.enter()) return false;
@@ -417,7 +417,7 @@ struct Tagged {
   // Reads an object straight from the text when it can, else rewinds; for
   // readers that put their own rules around the union (a default tag, the
   // last tag member winning).
-  static bool read_text_fast(TextIn in, U& out, std::optional<std::size_t> default_index, bool last_wins) {
+  static bool read_text_fast(const TextIn& in, U& out, std::optional<std::size_t> default_index, bool last_wins) {
     auto& sc = in.sc;
     if (sc.peek_ws() != '{') return false;
     auto mark = sc.mark();
@@ -426,7 +426,7 @@ struct Tagged {
     return false;
   }
 
-  static Status read(TextIn in, U& out) {
+  static Status read(const TextIn& in, U& out) {
     if (in.viewing()) return read_view_road(view_at(in), out, in.road);
     if (read_text_fast(in, out, std::nullopt, false)) return {};
     if (in.attempt) return fall_back();
@@ -436,7 +436,7 @@ struct Tagged {
   // The road from text that gives the results, errors and positions: the
   // tag found by a first pass that skips every other member strictly, then
   // the variant read through a view of the value less its tag.
-  static Status read_through_view(TextIn in, U& out) {
+  static Status read_through_view(const TextIn& in, U& out) {
     auto& sc = in.sc;
     sc.peek_ws();
     const char* start = sc.position();
@@ -520,7 +520,7 @@ struct Tagged {
 // only), as when it arrives as a value.
 template <class D>
 struct TextAsValue : D {
-  static Status read(TextIn in, typename D::Union& out) {
+  static Status read(const TextIn& in, typename D::Union& out) {
     if (in.viewing()) return D::read_view_road(view_at(in), out, in.road);
     auto c = json::skip_to_view(in.sc);
     if (!c) return fail(std::move(c.error()));
@@ -536,7 +536,7 @@ struct TextAsValue : D {
 // on the value road, whose errors carry no position.
 template <class D>
 struct TextThroughValue : D {
-  static Status read(TextIn in, typename D::Union& out) {
+  static Status read(const TextIn& in, typename D::Union& out) {
     if (in.viewing()) return D::read_view_road(view_at(in), out, in.road);
     TextIn fast = in.quiet();
     fast.as_value = true;
@@ -553,7 +553,7 @@ struct TextThroughValue : D {
 template <Road R, class D>
 struct ContentRoad : D {
   static Status read_view_road(const View& c, typename D::Union& out, Road) { return D::read_view_road(c, out, R); }
-  static Status read(TextIn in, typename D::Union& out) {
+  static Status read(const TextIn& in, typename D::Union& out) {
     if (in.viewing()) return read_view_road(view_at(in), out, in.road);
     return D::read(in, out);
   }
@@ -588,7 +588,7 @@ struct LastWins : D {
     }
     return D::read_view_road(item, out, Road::Value);
   }
-  static Status read(TextIn in, typename D::Union& out) {
+  static Status read(const TextIn& in, typename D::Union& out) {
     if (in.viewing()) return read_view_road(view_at(in), out, in.road);
     if (D::read_text_fast(in, out, default_index, true)) return {};
     if (in.attempt) return fall_back();
@@ -596,7 +596,7 @@ struct LastWins : D {
   }
   // The road from text that gives the results and errors: the value
   // checked whole, then read as its JSON value.
-  static Status read_through_view(TextIn in, typename D::Union& out) {
+  static Status read_through_view(const TextIn& in, typename D::Union& out) {
     auto c = json::skip_to_view(in.sc);
     if (!c) return fail(std::move(c.error()));
     return read_view_road(*c, out, Road::Buffered);

@@ -52,7 +52,7 @@ struct Untagged {
     return n == 1 || (n > 1 && all_exact);
   }
   template <std::size_t I>
-  static bool try_text(TextIn in, U& out, unsigned bit, json::Scanner::Mark mark) {
+  static bool try_text(const TextIn& in, U& out, unsigned bit, json::Scanner::Mark mark) {
     using F = std::tuple_element_t<I, std::tuple<Forms...>>;
     if (!(shapes[I] & bit)) return false;
     // A failure of a form that is not exact is not trusted (the value is
@@ -64,7 +64,7 @@ struct Untagged {
     return false;
   }
   template <std::size_t... I>
-  static bool try_text_forms(TextIn in, U& out, unsigned bit, std::index_sequence<I...>) {
+  static bool try_text_forms(const TextIn& in, U& out, unsigned bit, std::index_sequence<I...>) {
     json::Scanner::StrictSkips strict(in.sc);
     auto mark = in.sc.mark();
     return (try_text<I>(in, out, bit, mark) || ...);
@@ -77,7 +77,7 @@ struct Untagged {
   // JSON value (as_value), through a view of that value's canonical text (a
   // repeated member keeping its last value). A value that no form's kind
   // admits is a mismatch at once.
-  static Status read(TextIn in, U& out) {
+  static Status read(const TextIn& in, U& out) {
     if (in.viewing()) return read_view_road(view_at(in), out, in.road);
     unsigned bit = shape_of_byte(in.sc.peek_ws());
     bool tried = bit && direct(bit);
