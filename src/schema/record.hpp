@@ -181,7 +181,11 @@ struct RecordCodec {
   static constexpr bool has_kept = (((Fs::flags & Kept) != 0) || ... || false);
   static_assert((((Fs::flags & Kept) != 0) + ... + 0) <= 1, "one member keeps the unknown members");
 
-  static std::string expecting() { return std::string(Prefix.view()) + std::string(Name.view()); }
+  static std::string expecting() {
+    std::string s(Prefix.view());
+    s += Name.view();
+    return s;
+  }
 
   // For records with more than 6 members, the names grouped by length, so
   // that a name is compared with those of its length only; smaller records
