@@ -300,21 +300,18 @@ void AnthropicToOpenResponsesStreamConverter::block_delta(AnthropicStreamDelta&&
         if constexpr (std::is_same_v<D, AnthropicTextDelta>) {
           // Text goes to the open message's current part whatever block is active.
           text_buffer_ += d.text;
-          emit(out, ore::OutputTextDelta{.sequence_number = 0,
-                                         .item_id = message_item_id_,
-                                         .output_index = message_output_index_,
-                                         .content_index = current_part_index(),
-                                         .delta = std::move(d.text),
-                                         .logprobs = {},
-                                         .obfuscation = std::nullopt});
+          auto& e = emit_new<ore::OutputTextDelta>(out);
+          e.item_id = message_item_id_;
+          e.output_index = message_output_index_;
+          e.content_index = current_part_index();
+          e.delta = std::move(d.text);
         } else if constexpr (std::is_same_v<D, AnthropicInputJsonDelta>) {
           if (auto* tool = std::get_if<active_block::ToolUse>(&active_block_)) {
             tool_input_buffer_ += d.partial_json;
-            emit(out, ore::FunctionCallArgumentsDelta{.sequence_number = 0,
-                                                      .item_id = tool->item_id,
-                                                      .output_index = tool->output_index,
-                                                      .delta = std::move(d.partial_json),
-                                                      .obfuscation = std::nullopt});
+            auto& e = emit_new<ore::FunctionCallArgumentsDelta>(out);
+            e.item_id = tool->item_id;
+            e.output_index = tool->output_index;
+            e.delta = std::move(d.partial_json);
           } else if (std::holds_alternative<active_block::WebSearchToolUse>(active_block_) ||
                      std::holds_alternative<active_block::ToolSearchToolUse>(active_block_)) {
             tool_input_buffer_ += d.partial_json;
@@ -333,12 +330,10 @@ void AnthropicToOpenResponsesStreamConverter::block_delta(AnthropicStreamDelta&&
         } else if constexpr (std::is_same_v<D, AnthropicThinkingDelta>) {
           if (auto* thinking = std::get_if<active_block::Thinking>(&active_block_)) {
             thinking_buffer_ += d.thinking;
-            emit(out, ore::ReasoningSummaryTextDelta{.sequence_number = 0,
-                                                     .item_id = thinking->item_id,
-                                                     .output_index = thinking->output_index,
-                                                     .summary_index = 0,
-                                                     .delta = std::move(d.thinking),
-                                                     .obfuscation = std::nullopt});
+            auto& e = emit_new<ore::ReasoningSummaryTextDelta>(out);
+            e.item_id = thinking->item_id;
+            e.output_index = thinking->output_index;
+            e.delta = std::move(d.thinking);
           }
         } else if constexpr (std::is_same_v<D, AnthropicSignatureDelta>) {
           signature_buffer_ += d.signature;

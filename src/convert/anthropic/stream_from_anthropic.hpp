@@ -108,6 +108,14 @@ class AnthropicToOpenResponsesStreamConverter {
     event.sequence_number = next_sequence_number_++;
     out.emplace_back(std::move(event));
   }
+  // Appends a new event with the next sequence number, for the caller to
+  // fill in place: for the deltas, which come often.
+  template <class E>
+  E& emit_new(Events& out) {
+    auto& event = *std::get_if<E>(&out.emplace_back(std::in_place_type<E>));
+    event.sequence_number = next_sequence_number_++;
+    return event;
+  }
   std::uint64_t new_output_index() { return next_output_index_++; }
   // The content index of the open message item's current part.
   std::uint64_t current_part_index() const { return message_part_count_ == 0 ? 0 : message_part_count_ - 1; }

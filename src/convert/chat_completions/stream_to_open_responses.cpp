@@ -39,6 +39,13 @@ void ChatCompletionsToOpenResponsesStreamConverter::emit(Events& out, E event) {
   out.emplace_back(std::move(event));
 }
 
+template <class E>
+E& ChatCompletionsToOpenResponsesStreamConverter::emit_new(Events& out) {
+  auto& event = *std::get_if<E>(&out.emplace_back(std::in_place_type<E>));
+  event.sequence_number = next_sequence_number_++;
+  return event;
+}
+
 OpenResponsesResponse ChatCompletionsToOpenResponsesStreamConverter::header() const {
   OpenResponsesResponse r;
   r.id = response_id_;
@@ -129,13 +136,11 @@ void ChatCompletionsToOpenResponsesStreamConverter::on_content(std::string&& tex
                                     .part = OutputTextContent{}});
   }
   text_buffer_ += text;
-  emit(out, ore::OutputTextDelta{.sequence_number = 0,
-                                 .item_id = message_item_id_,
-                                 .output_index = message_output_index_,
-                                 .content_index = text_content_index_,
-                                 .delta = std::move(text),
-                                 .logprobs = {},
-                                 .obfuscation = std::nullopt});
+  auto& e = emit_new<ore::OutputTextDelta>(out);
+  e.item_id = message_item_id_;
+  e.output_index = message_output_index_;
+  e.content_index = text_content_index_;
+  e.delta = std::move(text);
 }
 
 void ChatCompletionsToOpenResponsesStreamConverter::on_refusal(std::string&& text, Events& out) {
@@ -151,11 +156,11 @@ void ChatCompletionsToOpenResponsesStreamConverter::on_refusal(std::string&& tex
                                     .part = RefusalContent{}});
   }
   refusal_buffer_ += text;
-  emit(out, ore::RefusalDelta{.sequence_number = 0,
-                              .item_id = message_item_id_,
-                              .output_index = message_output_index_,
-                              .content_index = refusal_content_index_,
-                              .delta = std::move(text)});
+  auto& e = emit_new<ore::RefusalDelta>(out);
+  e.item_id = message_item_id_;
+  e.output_index = message_output_index_;
+  e.content_index = refusal_content_index_;
+  e.delta = std::move(text);
 }
 
 void ChatCompletionsToOpenResponsesStreamConverter::on_reasoning(std::string&& text, Events& out) {
@@ -178,12 +183,10 @@ void ChatCompletionsToOpenResponsesStreamConverter::on_reasoning(std::string&& t
                                              .part = SummaryTextContent{}});
   }
   reasoning_buffer_ += text;
-  emit(out, ore::ReasoningSummaryTextDelta{.sequence_number = 0,
-                                           .item_id = reasoning_item_id_,
-                                           .output_index = reasoning_output_index_,
-                                           .summary_index = 0,
-                                           .delta = std::move(text),
-                                           .obfuscation = std::nullopt});
+  auto& e = emit_new<ore::ReasoningSummaryTextDelta>(out);
+  e.item_id = reasoning_item_id_;
+  e.output_index = reasoning_output_index_;
+  e.delta = std::move(text);
 }
 
 void ChatCompletionsToOpenResponsesStreamConverter::on_tool_calls(

@@ -71,6 +71,10 @@ public:
 private:
   template <class E>
   void emit(Events& out, E event);
+  // Appends a new event with the next sequence number, for the caller to
+  // fill in place: for the deltas, which come often.
+  template <class E>
+  E& emit_new(Events& out);
   OpenResponsesResponse header() const;
   void once_per_stream_warnings(const ChatCompletionsStreamChunk& chunk);
   void on_content(std::string&& text, Events& out);
