@@ -20,8 +20,13 @@ AnthropicOutputContentBlock known_block(AnthropicKnownOutputContentBlock block) 
 void start(Events& out, std::uint64_t index, AnthropicKnownOutputContentBlock block) {
   out.emplace_back(AnthropicContentBlockStartEvent{.index = index, .content_block = known_block(std::move(block))});
 }
-void delta(Events& out, std::uint64_t index, AnthropicStreamDelta d) {
-  out.emplace_back(AnthropicContentBlockDeltaEvent{.index = index, .delta = std::move(d)});
+// The event is made in place: deltas come often.
+template <class D>
+void delta(Events& out, std::uint64_t index, D d) {
+  auto& event = *std::get_if<AnthropicContentBlockDeltaEvent>(
+      &out.emplace_back(std::in_place_type<AnthropicContentBlockDeltaEvent>));
+  event.index = index;
+  event.delta.template emplace<D>(std::move(d));
 }
 void stop(Events& out, std::uint64_t index) { out.emplace_back(AnthropicContentBlockStopEvent{index}); }
 
