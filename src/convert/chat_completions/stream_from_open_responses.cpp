@@ -47,8 +47,7 @@ void OpenResponsesToChatCompletionsStreamConverter::recycle(Chunks& written) {
   }
 }
 
-void OpenResponsesToChatCompletionsStreamConverter::build_chunks(
-    ChatCompletionsStreamDelta&& delta, std::optional<ChatCompletionsFinishReason> finish_reason,
+ChatCompletionsStreamChoice& OpenResponsesToChatCompletionsStreamConverter::add_choice(
     std::optional<std::string>&& obfuscation, Chunks& out) {
   if (!missing_header_warned_ && !header_observed_) {
     missing_header_warned_ = true;
@@ -62,9 +61,7 @@ void OpenResponsesToChatCompletionsStreamConverter::build_chunks(
   }
   ChatCompletionsStreamChunk& c = add_chunk(out);
   c.obfuscation = std::move(obfuscation);
-  ChatCompletionsStreamChoice& choice = c.choices.emplace_back();
-  choice.delta = std::move(delta);
-  choice.finish_reason = finish_reason;
+  return c.choices.emplace_back();
 }
 
 void OpenResponsesToChatCompletionsStreamConverter::record_response_header(const OpenResponsesResponse& response) {
@@ -121,7 +118,7 @@ void OpenResponsesToChatCompletionsStreamConverter::on_terminal(const OpenRespon
   const ChatCompletionsFinishReason reason =
       finish_reason_for_response_status(response.status, response.error, tool_calls)
           .value_or(ChatCompletionsFinishReason::Stop);
-  build_chunks({}, reason, std::nullopt, out);
+  add_choice(std::nullopt, out).finish_reason = reason;
   if (response.usage) {
     add_chunk(out).usage = open_responses_usage_to_chat_completions(*response.usage);
   }
@@ -134,7 +131,7 @@ void OpenResponsesToChatCompletionsStreamConverter::on_error(ore::Error&& event,
   message += event.message;
   warnings_.push_formatted_warning("error", WarningAction::Changed, std::move(message));
   terminal_seen_ = true;
-  build_chunks({}, ChatCompletionsFinishReason::Error, std::nullopt, out);
+  add_choice(std::nullopt, out).finish_reason = ChatCompletionsFinishReason::Error;
 }
 
 void OpenResponsesToChatCompletionsStreamConverter::on_arguments_delta(bool custom, std::string&& item_id,
@@ -158,9 +155,7 @@ void OpenResponsesToChatCompletionsStreamConverter::on_arguments_delta(bool cust
     call.custom = ChatCompletionsStreamCustomDelta{.name = std::nullopt, .input = std::move(delta)};
   else
     call.function = ChatCompletionsStreamFunctionDelta{.name = std::nullopt, .arguments = std::move(delta)};
-  ChatCompletionsStreamDelta d;
-  d.tool_calls.emplace().push_back(std::move(call));
-  build_chunks(std::move(d), std::nullopt, std::move(obfuscation), out);
+  add_choice(std::move(obfuscation), out).delta.tool_calls.emplace().push_back(std::move(call));
 }
 
 void OpenResponsesToChatCompletionsStreamConverter::tool_call_prelude(bool custom, std::string&& item_id,
@@ -182,9 +177,7 @@ void OpenResponsesToChatCompletionsStreamConverter::tool_call_prelude(bool custo
   else
     call.function =
         ChatCompletionsStreamFunctionDelta{.name = std::move(piece_name), .arguments = std::move(remaining)};
-  ChatCompletionsStreamDelta d;
-  d.tool_calls.emplace().push_back(std::move(call));
-  build_chunks(std::move(d), std::nullopt, std::nullopt, out);
+  add_choice(std::nullopt, out).delta.tool_calls.emplace().push_back(std::move(call));
 }
 
 void OpenResponsesToChatCompletionsStreamConverter::on_output_item_added(OutputItem&& item, Chunks& out) {
@@ -252,9 +245,7 @@ Outcome<void> OpenResponsesToChatCompletionsStreamConverter::transform_into(Open
   event_received_ = true;
 
   auto text_delta = [&](auto setter, std::string&& text, std::optional<std::string>&& obfuscation) {
-    ChatCompletionsStreamDelta d;
-    setter(d) = std::move(text);
-    build_chunks(std::move(d), std::nullopt, std::move(obfuscation), out);
+    setter(add_choice(std::move(obfuscation), out).delta) = std::move(text);
   };
   auto logprobs_warning = [&](const std::vector<LogProb>& logprobs) {
     if (!logprobs.empty())

@@ -65,8 +65,10 @@ private:
   // a recycled chunk's buffers when there is one); the reference holds until
   // `out` grows again.
   ChatCompletionsStreamChunk& add_chunk(Chunks& out);
-  void build_chunks(ChatCompletionsStreamDelta&& delta, std::optional<ChatCompletionsFinishReason> finish_reason,
-                    std::optional<std::string>&& obfuscation, Chunks& out);
+  // The choice of a new content chunk at the end of `out`, for the caller
+  // to fill, after the chunk with the role when that is still owed; the
+  // reference holds until `out` grows again.
+  ChatCompletionsStreamChoice& add_choice(std::optional<std::string>&& obfuscation, Chunks& out);
   void record_response_header(const OpenResponsesResponse& response);
   std::uint32_t tool_call_index_for_item(const std::string& item_id);
   void record_emitted_tool_arguments(const std::string& item_id, std::string_view text);
