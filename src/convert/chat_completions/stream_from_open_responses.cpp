@@ -12,6 +12,7 @@ namespace {
 
 constexpr std::string_view kStreamingUnsupported = "not supported in Chat Completions streaming";
 constexpr std::string_view kNotValidInOutput = "not valid in Chat Completions streaming output";
+constexpr std::string_view kChunkObject = "chat.completion.chunk";
 
 template <class... F>
 struct Overloaded : F... {
@@ -22,28 +23,31 @@ struct Overloaded : F... {
 
 ChatCompletionsStreamChunk& OpenResponsesToChatCompletionsStreamConverter::add_chunk(Chunks& out) {
   ChatCompletionsStreamChunk& c = out.emplace_back();
-  if (!spare_.empty()) {
-    SpareChunk& s = spare_.back();
+  if (spare_count_ != 0) {
+    SpareChunk& s = spare_[--spare_count_];
     c.id = std::move(s.id);
     c.object = std::move(s.object);
     c.model = std::move(s.model);
     c.choices = std::move(s.choices);
-    spare_.pop_back();
   }
-  c.id.assign(response_id_);
-  c.object.assign("chat.completion.chunk");
+  // A recycled buffer mostly holds its text already.
+  if (c.id != response_id_) c.id.assign(response_id_);
+  if (c.object != kChunkObject) c.object.assign(kChunkObject);
   c.created = created_;
-  c.model.assign(model_);
+  if (c.model != model_) c.model.assign(model_);
   c.service_tier = service_tier_;
   return c;
 }
 
 void OpenResponsesToChatCompletionsStreamConverter::recycle(Chunks& written) {
-  if (spare_.capacity() == 0) spare_.reserve(kSpareChunks);
   for (auto& c : written) {
-    if (spare_.size() == kSpareChunks) break;
+    if (spare_count_ == spare_.size()) break;
+    SpareChunk& s = spare_[spare_count_++];
     c.choices.clear();
-    spare_.push_back(SpareChunk{std::move(c.id), std::move(c.object), std::move(c.model), std::move(c.choices)});
+    s.id = std::move(c.id);
+    s.object = std::move(c.object);
+    s.model = std::move(c.model);
+    s.choices = std::move(c.choices);
   }
 }
 

@@ -6,6 +6,7 @@
 // Every loss becomes a warning kept in the converter until taken.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -103,8 +104,8 @@ private:
     std::string id, object, model;
     std::vector<ChatCompletionsStreamChoice> choices;
   };
-  static constexpr std::size_t kSpareChunks = 4;
-  std::vector<SpareChunk> spare_;
+  std::array<SpareChunk, 4> spare_;
+  std::size_t spare_count_ = 0;
 
   auto small_state() noexcept {
     return std::tie(created_, next_tool_call_index_, header_observed_, role_sent_, tool_call_emitted_,
