@@ -88,7 +88,10 @@ Outcome<void> ChatCompletionsToOpenResponsesStreamConverter::transform_into(Chat
   once_per_stream_warnings(chunk);
 
   const bool had_usage = chunk.usage.has_value();
-  if (had_usage) latest_usage_ = std::move(chunk.usage);
+  if (had_usage) {
+    undo_.latest_usage.keep(latest_usage_);
+    latest_usage_ = std::move(chunk.usage);
+  }
 
   if (chunk.choices.empty()) {
     if (had_usage && pending_outcome_) finish(out);
@@ -308,6 +311,7 @@ void ChatCompletionsToOpenResponsesStreamConverter::finish(Events& out) {
   OpenResponsesResponse response = header();
   if (latest_usage_) {
     response.usage = chat_completions_usage_to_open_responses(*latest_usage_, warnings_, "usage");
+    undo_.latest_usage.keep(latest_usage_);
     latest_usage_.reset();
   }
   response.status = outcome.status;
@@ -345,6 +349,7 @@ void ChatCompletionsToOpenResponsesStreamConverter::begin_call() noexcept {
 }
 
 void ChatCompletionsToOpenResponsesStreamConverter::commit_call() noexcept {
+  undo_.latest_usage.drop();
   undo_.pending_outcome.drop();
   undo_.message_item_id.drop();
   undo_.reasoning_item_id.drop();
@@ -362,6 +367,7 @@ void ChatCompletionsToOpenResponsesStreamConverter::roll_back_call() noexcept {
     response_id_.clear();
     response_model_.clear();
   }
+  undo_.latest_usage.restore(latest_usage_);
   undo_.pending_outcome.restore(pending_outcome_);
   undo_.message_item_id.restore(message_item_id_);
   undo_.reasoning_item_id.restore(reasoning_item_id_);

@@ -121,20 +121,20 @@ private:
   WarningContext warnings_;
 
   auto small_state() noexcept {
-    return std::tie(phase_, response_created_at_, next_sequence_number_, next_output_index_, latest_usage_,
-                    message_open_, message_output_index_, next_content_index_, text_part_open_, text_content_index_,
+    return std::tie(phase_, response_created_at_, next_sequence_number_, next_output_index_, message_open_,
+                    message_output_index_, next_content_index_, text_part_open_, text_content_index_,
                     refusal_part_open_, refusal_content_index_, reasoning_open_, reasoning_output_index_,
                     system_fingerprint_warned_, service_tier_warned_, obfuscation_warned_);
   }
   // What a call changed, for its undoing: the small members whole, the
-  // response id and model (set by the first chunk), the other members copied
-  // before a change, and the texts and lists by their length while they only
-  // grow.
+  // response id and model (set by the first chunk), the other members (the
+  // usage among them, which few chunks carry) copied before a change, and
+  // the texts and lists by their length while they only grow.
   struct Undo {
-    std::tuple<ChatCompletionsStreamPhase, std::uint64_t, std::uint64_t, std::uint64_t,
-               std::optional<ChatCompletionsUsage>, bool, std::uint64_t, std::uint64_t, bool, std::uint64_t, bool,
-               std::uint64_t, bool, std::uint64_t, bool, bool, bool>
+    std::tuple<ChatCompletionsStreamPhase, std::uint64_t, std::uint64_t, std::uint64_t, bool, std::uint64_t,
+               std::uint64_t, bool, std::uint64_t, bool, std::uint64_t, bool, std::uint64_t, bool, bool, bool>
         small;
+    Saved<std::optional<ChatCompletionsUsage>> latest_usage;
     Saved<std::optional<ChatCompletionsStreamOutcome>> pending_outcome;
     Saved<std::string> message_item_id, reasoning_item_id;
     Grown<std::string> text_buffer, refusal_buffer, reasoning_buffer;
