@@ -79,25 +79,26 @@ void OpenResponsesToChatCompletionsStreamConverter::record_response_header(const
   if (response.service_tier) service_tier_ = std::string(open_responses_service_tier_name(*response.service_tier));
 }
 
-std::uint32_t OpenResponsesToChatCompletionsStreamConverter::tool_call_index_for_item(const std::string& item_id) {
-  // One event adds at most one index.
-  if (!undo_.added_index && !tool_call_indexes_.contains(item_id)) undo_.added_index = item_id;
+auto OpenResponsesToChatCompletionsStreamConverter::tool_call_index_for_item(const std::string& item_id)
+    -> std::pair<std::uint32_t, bool> {
   auto [it, inserted] = tool_call_indexes_.try_emplace(item_id, next_tool_call_index_);
-  // The count saturates; items past the last index share it.
-  if (inserted && next_tool_call_index_ != std::numeric_limits<std::uint32_t>::max()) ++next_tool_call_index_;
-  return it->second;
+  if (inserted) {
+    // One event adds at most one index.
+    if (!undo_.added_index) undo_.added_index = &*it;
+    // The count saturates; items past the last index share it.
+    if (next_tool_call_index_ != std::numeric_limits<std::uint32_t>::max()) ++next_tool_call_index_;
+  }
+  return {it->second, inserted};
 }
 
 void OpenResponsesToChatCompletionsStreamConverter::record_emitted_tool_arguments(const std::string& item_id,
                                                                                   std::string_view text) {
   if (text.empty()) return;
+  auto [it, inserted] = emitted_arguments_.try_emplace(item_id);
   // One event grows at most one argument text.
-  if (!undo_.grown_arguments) {
-    auto found = emitted_arguments_.find(item_id);
-    const std::size_t size = found == emitted_arguments_.end() ? std::string::npos : found->second.size();
-    undo_.grown_arguments.emplace(item_id, size);
-  }
-  emitted_arguments_[item_id] += text;
+  if (!undo_.grown_arguments.entry)
+    undo_.grown_arguments = {.entry = &*it, .size = inserted ? std::string::npos : it->second.size()};
+  it->second += text;
 }
 
 std::optional<std::string> OpenResponsesToChatCompletionsStreamConverter::reconcile_inline_tool_arguments(
@@ -142,7 +143,10 @@ void OpenResponsesToChatCompletionsStreamConverter::on_arguments_delta(bool cust
                                                                        std::string&& delta,
                                                                        std::optional<std::string>&& obfuscation,
                                                                        Chunks& out) {
-  if (!tool_call_indexes_.contains(item_id)) {
+  ChatCompletionsStreamToolCall call;
+  bool added = false;
+  std::tie(call.index, added) = tool_call_index_for_item(item_id);
+  if (added) {
     if (custom)
       warnings_.push_warning(
           "custom_tool_call_input.item_id", WarningAction::Added,
@@ -153,8 +157,6 @@ void OpenResponsesToChatCompletionsStreamConverter::on_arguments_delta(bool cust
           "function call arguments delta arrived before tool-call prelude; synthesized tool-call index");
   }
   record_emitted_tool_arguments(item_id, delta);
-  ChatCompletionsStreamToolCall call;
-  call.index = tool_call_index_for_item(item_id);
   if (custom)
     call.custom = ChatCompletionsStreamCustomDelta{.name = std::nullopt, .input = std::move(delta)};
   else
@@ -171,7 +173,7 @@ void OpenResponsesToChatCompletionsStreamConverter::tool_call_prelude(bool custo
   if (remaining) record_emitted_tool_arguments(item_id, *remaining);
 
   ChatCompletionsStreamToolCall call;
-  call.index = tool_call_index_for_item(item_id);
+  call.index = tool_call_index_for_item(item_id).first;
   if (!call_id.empty()) call.id = std::move(call_id);
   call.type = custom ? "custom" : "function";
   std::optional<std::string> piece_name;
@@ -313,8 +315,8 @@ void OpenResponsesToChatCompletionsStreamConverter::begin_call() noexcept {
 
 void OpenResponsesToChatCompletionsStreamConverter::commit_call() noexcept {
   undo_.service_tier.drop();
-  undo_.added_index.reset();
-  undo_.grown_arguments.reset();
+  undo_.added_index = nullptr;
+  undo_.grown_arguments = {};
 }
 
 void OpenResponsesToChatCompletionsStreamConverter::roll_back_call() noexcept {
@@ -326,15 +328,13 @@ void OpenResponsesToChatCompletionsStreamConverter::roll_back_call() noexcept {
   small_state() = undo_.small;
   warnings_.roll_back(undo_.warnings);
   undo_.service_tier.restore(service_tier_);
-  if (undo_.added_index) tool_call_indexes_.erase(*undo_.added_index);
-  if (undo_.grown_arguments) {
-    auto& [item_id, size] = *undo_.grown_arguments;
-    if (auto found = emitted_arguments_.find(item_id); found != emitted_arguments_.end()) {
-      if (size == std::string::npos)
-        emitted_arguments_.erase(found);
-      else if (found->second.size() > size)
-        found->second.resize(size);
-    }
+  // The entries a call noted are still there: only undoing erases.
+  if (undo_.added_index) tool_call_indexes_.erase(tool_call_indexes_.find(undo_.added_index->first));
+  if (auto [entry, size] = undo_.grown_arguments; entry) {
+    if (size == std::string::npos)
+      emitted_arguments_.erase(emitted_arguments_.find(entry->first));
+    else if (entry->second.size() > size)
+      entry->second.resize(size);
   }
   commit_call();
 }

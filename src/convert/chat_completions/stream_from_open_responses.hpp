@@ -71,7 +71,8 @@ private:
   // reference holds until `out` grows again.
   ChatCompletionsStreamChoice& add_choice(std::optional<std::string>&& obfuscation, Chunks& out);
   void record_response_header(const OpenResponsesResponse& response);
-  std::uint32_t tool_call_index_for_item(const std::string& item_id);
+  // The tool-call index of the item, and whether this call gave it one.
+  std::pair<std::uint32_t, bool> tool_call_index_for_item(const std::string& item_id);
   void record_emitted_tool_arguments(const std::string& item_id, std::string_view text);
   std::optional<std::string> reconcile_inline_tool_arguments(const std::string& item_id, std::string&& inline_text,
                                                              std::string_view warning_field);
@@ -89,9 +90,11 @@ private:
   std::string model_;
   std::uint64_t created_ = 0;
   std::optional<std::string> service_tier_;
-  std::unordered_map<std::string, std::uint32_t> tool_call_indexes_;
+  using ToolCallIndexes = std::unordered_map<std::string, std::uint32_t>;
+  using EmittedArguments = std::unordered_map<std::string, std::string>;
+  ToolCallIndexes tool_call_indexes_;
   std::uint32_t next_tool_call_index_ = 0;
-  std::unordered_map<std::string, std::string> emitted_arguments_;
+  EmittedArguments emitted_arguments_;
   bool header_observed_ = false;
   bool role_sent_ = false;
   bool tool_call_emitted_ = false;
@@ -115,14 +118,18 @@ private:
   // header (set once, so set by this call when it was not observed at its
   // start), the service tier copied before a change, the one tool-call index
   // an event can add, and the one argument text it can add or grow (its
-  // length, npos when added).
+  // length, npos when added). The map entries are noted by address, which
+  // inserting keeps.
   struct Undo {
     std::tuple<std::uint64_t, std::uint32_t, bool, bool, bool, bool, bool, bool> small;
     bool had_header = false;
     WarningContext::Mark warnings;
     Saved<std::optional<std::string>> service_tier;
-    std::optional<std::string> added_index;
-    std::optional<std::pair<std::string, std::size_t>> grown_arguments;
+    const ToolCallIndexes::value_type* added_index = nullptr;
+    struct GrownArguments {
+      EmittedArguments::value_type* entry = nullptr;
+      std::size_t size = 0;
+    } grown_arguments;
   } undo_;
 };
 
