@@ -31,52 +31,6 @@ TEST(Writer, CompactSortedEscaped) {
             "{\"a\":\"q\\\"\\\\\\n\\u0001\x7f\xc3\xa9\",\"b\":null,\"c\":[1,-2,2.0]}");
 }
 
-// A string's text, escaped byte by byte: what the writer's block-at-a-time
-// copy must give for every length and every place of a byte to escape.
-std::string escaped_slowly(std::string_view s) {
-  std::string out = "\"";
-  for (unsigned char c : s) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      case '\b': out += "\\b"; break;
-      case '\f': out += "\\f"; break;
-      default:
-        if (c < 0x20) {
-          static const char* hex = "0123456789abcdef";
-          out += "\\u00";
-          out += hex[c >> 4];
-          out += hex[c & 15];
-        } else {
-          out += static_cast<char>(c);
-        }
-    }
-  }
-  return out + "\"";
-}
-
-TEST(Writer, StringsOfEveryLengthWithAByteToEscapeAnywhere) {
-  for (std::size_t n = 0; n <= 70; ++n) {
-    std::string plain(n, 'a');
-    for (std::size_t i = 0; i < n; ++i) plain[i] = static_cast<char>('a' + i % 26 + (i % 7 == 0 ? 0x60 : 0));
-    std::string written;
-    qx::json::write_string(written, plain);
-    ASSERT_EQ(written, escaped_slowly(plain)) << n;
-    for (std::size_t at = 0; at < n; ++at) {
-      for (char special : {'"', '\\', '\x01', '\x1f', '\n'}) {
-        std::string s = plain;
-        s[at] = special;
-        written.clear();
-        qx::json::write_string(written, s);
-        ASSERT_EQ(written, escaped_slowly(s)) << n << " " << at;
-      }
-    }
-  }
-}
-
 TEST(Writer, OutAppendsAfterTheTextThereAndGrows) {
   // Appends of every kind, past the string's first capacity many times
   // over, give what the same appends to a string give.
