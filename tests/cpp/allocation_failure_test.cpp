@@ -157,6 +157,9 @@ const Case kCases[] = {
     {"recorded/chat-stream-parallel-tool-calls.jsonl", WireFormat::OpenAiChatCompletions},
     {"recorded/chat-stream-refusal.jsonl", WireFormat::OpenAiChatCompletions},
     {"streams/chat-reasoning-refusal-custom-tool.jsonl", WireFormat::OpenAiChatCompletions},
+    // A tool call named before its ID comes, one chunk touching it twice,
+    // and its ID replaced after it was announced.
+    {"streams/chat-tool-call-id-late.jsonl", WireFormat::OpenAiChatCompletions},
     {"recorded/responses-stream-text-basic.jsonl", WireFormat::OpenResponses},
     {"recorded/responses-stream-function-call-args-delta.jsonl", WireFormat::OpenResponses},
     {"recorded/responses-stream-reasoning-summary-trimmed.jsonl", WireFormat::OpenResponses},
