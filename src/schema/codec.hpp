@@ -84,6 +84,11 @@ std::string render_path(const Path& p);
 // The unknown member paths of one payload parse, in text order.
 using UnknownFieldSink = std::vector<std::string>;
 
+// What a reader reads from: the scanner, the place in the payload, where
+// unknown members are reported, and how. Readers take it by const
+// reference: passed by value, its 32 bytes went through the stack at every
+// codec call, stored a word at a time and loaded back in wider pieces, a
+// load that has to wait for the stores.
 struct TextIn {
   json::Scanner& sc;
   const Path& path;
