@@ -264,7 +264,9 @@ template <class C, class T>
 void write_tagged_with(json::Out& out, const T& v, std::string_view key, std::string_view tag) {
   if constexpr (requires { C::write_tagged_text(out, v, key, tag); }) C::write_tagged_text(out, v, key, tag);
   else if constexpr (requires { C::write_text(out, v, key, tag); }) C::write_text(out, v, key, tag);
-  else json::write_value(out, detail::with_tag(detail::value_of_text([&](json::Out& s) { write_with<C>(s, v); }), key, tag));
+  else
+    json::write_value(out,
+                      detail::with_tag(detail::value_of_text([&](json::Out& s) { write_with<C>(s, v); }), key, tag));
 }
 
 // A failure that only sends a reader from its fast road to the general one.

@@ -16,36 +16,36 @@
 
 #include "schema/codec.hpp"
 
-#define QX_DECLARE_CODEC(T)                                                                           \
-  template <>                                                                                         \
-  struct Codec<T> {                                                                                   \
-    static ::qx::schema::Status read(const ::qx::schema::TextIn& in, T& out);                                \
-    static void write_text(::qx::json::Out& out, const T& v, std::string_view key = {},               \
-                           std::string_view tag = {});                                                \
-    static void write_text(std::string& s, const T& v) {                                              \
-      ::qx::json::Out out(s);                                                                         \
-      write_text(out, v);                                                                             \
-    }                                                                                                 \
-    static ::qx::schema::Status read_variant_text(const ::qx::schema::TextIn& in, T& out,                    \
-                                                  const ::qx::schema::VariantText& vt);              \
-    static ::qx::json::Value write(const T& v) {                                                      \
-      return ::qx::schema::detail::value_of_text([&](::qx::json::Out& s) { write_text(s, v); });    \
-    }                                                                                                 \
+#define QX_DECLARE_CODEC(T)                                                                      \
+  template <>                                                                                    \
+  struct Codec<T> {                                                                              \
+    static ::qx::schema::Status read(const ::qx::schema::TextIn& in, T& out);                    \
+    static void write_text(::qx::json::Out& out, const T& v, std::string_view key = {},          \
+                           std::string_view tag = {});                                           \
+    static void write_text(std::string& s, const T& v) {                                         \
+      ::qx::json::Out out(s);                                                                    \
+      write_text(out, v);                                                                        \
+    }                                                                                            \
+    static ::qx::schema::Status read_variant_text(const ::qx::schema::TextIn& in, T& out,        \
+                                                  const ::qx::schema::VariantText& vt);          \
+    static ::qx::json::Value write(const T& v) {                                                 \
+      return ::qx::schema::detail::value_of_text([&](::qx::json::Out& s) { write_text(s, v); }); \
+    }                                                                                            \
   }
 
-#define QX_DEFINE_CODEC(T, D)                                                                            \
-  ::qx::schema::Status Codec<T>::read(const ::qx::schema::TextIn& in, T& out) { return D::read(in, out); }      \
+#define QX_DEFINE_CODEC(T, D)                                                                              \
+  ::qx::schema::Status Codec<T>::read(const ::qx::schema::TextIn& in, T& out) { return D::read(in, out); } \
   QX_DEFINE_CODEC_TEXT(T, D)
 
 // The text writer and the variant reader of a declared codec from its
 // description, for a codec whose readers are written by hand.
-#define QX_DEFINE_CODEC_TEXT(T, D)                                                                       \
-  void Codec<T>::write_text(::qx::json::Out& out, const T& v, std::string_view key,                     \
-                            std::string_view tag) {                                                      \
-    if (key.empty()) ::qx::schema::write_with<D>(out, v);                                               \
-    else ::qx::schema::write_tagged_with<D>(out, v, key, tag);                                           \
-  }                                                                                                      \
-  ::qx::schema::Status Codec<T>::read_variant_text(const ::qx::schema::TextIn& in, T& out,                     \
-                                                   const ::qx::schema::VariantText& vt) {               \
-    return ::qx::schema::read_variant_text_with<D>(in, out, vt);                                         \
+#define QX_DEFINE_CODEC_TEXT(T, D)                                                         \
+  void Codec<T>::write_text(::qx::json::Out& out, const T& v, std::string_view key,        \
+                            std::string_view tag) {                                        \
+    if (key.empty()) ::qx::schema::write_with<D>(out, v);                                  \
+    else ::qx::schema::write_tagged_with<D>(out, v, key, tag);                             \
+  }                                                                                        \
+  ::qx::schema::Status Codec<T>::read_variant_text(const ::qx::schema::TextIn& in, T& out, \
+                                                   const ::qx::schema::VariantText& vt) {  \
+    return ::qx::schema::read_variant_text_with<D>(in, out, vt);                           \
   }

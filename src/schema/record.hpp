@@ -235,8 +235,8 @@ struct RecordCodec {
   // Member `idx` (below N) read by its codec: a chain of comparisons that
   // returns the codec's status as it stands.
   template <std::size_t I = 0>
-  [[gnu::always_inline]] static Status read_text_field([[maybe_unused]] std::size_t idx, [[maybe_unused]] const TextIn& in,
-                                                       [[maybe_unused]] T& out) {
+  [[gnu::always_inline]] static Status read_text_field([[maybe_unused]] std::size_t idx,
+                                                       [[maybe_unused]] const TextIn& in, [[maybe_unused]] T& out) {
     if constexpr (N == 0) {
       return {};
     } else {

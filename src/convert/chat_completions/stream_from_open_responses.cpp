@@ -243,7 +243,8 @@ void OpenResponsesToChatCompletionsStreamConverter::on_content_part_added(const 
       static_cast<const ContentPart::variant&>(part));
 }
 
-Outcome<void> OpenResponsesToChatCompletionsStreamConverter::transform_into(OpenResponsesStreamEvent&& event, Chunks& out) {
+Outcome<void> OpenResponsesToChatCompletionsStreamConverter::transform_into(OpenResponsesStreamEvent&& event,
+                                                                            Chunks& out) {
   if (std::holds_alternative<ore::Unknown>(event)) {
     warnings_.push_warning("type", WarningAction::Dropped, "unknown Open Responses stream event dropped");
     return {};

@@ -76,7 +76,8 @@ void ChatCompletionsToOpenResponsesStreamConverter::once_per_stream_warnings(con
   }
 }
 
-Outcome<void> ChatCompletionsToOpenResponsesStreamConverter::transform_into(ChatCompletionsStreamChunk&& chunk, Events& out) {
+Outcome<void> ChatCompletionsToOpenResponsesStreamConverter::transform_into(ChatCompletionsStreamChunk&& chunk,
+                                                                            Events& out) {
   if (phase_ == ChatCompletionsStreamPhase::New) {
     phase_ = ChatCompletionsStreamPhase::Started;
     response_id_ = std::move(chunk.id);
