@@ -113,18 +113,24 @@ PyObject* finish_envelope(std::string& out, std::vector<ConversionWarning>&& war
 // freed instead, so that one large payload does not hold its memory for the
 // thread's life. A call that starts while another runs on the thread (a
 // finalizer the interpreter runs inside it) finds no spare and makes its own.
+// Given a buffer of its own (an object's, which one call at a time borrows),
+// it uses that one instead, with the same limit: the stream methods, called
+// once per event, then reach no thread-local storage.
 class CallText {
 public:
   CallText();
+  explicit CallText(std::string& own) noexcept : text_(&own), spare_(false) { own.clear(); }
   ~CallText();
   CallText(const CallText&) = delete;
   CallText& operator=(const CallText&) = delete;
-  std::string& get() { return text_; }
+  std::string& get() { return *text_; }
 
   static constexpr std::size_t kKeptCapacity = std::size_t{256} << 10;
 
 private:
-  std::string text_;
+  std::string local_;
+  std::string* text_ = &local_;
+  bool spare_ = true;
 };
 // Reserves room for the events that one event of about `event_size` bytes
 // produces, so that their text is written into one allocation.

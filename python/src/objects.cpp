@@ -3,7 +3,9 @@
 // flag taken for the duration of each method.
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <new>
+#include <string>
 #include <utility>
 
 #include "binding.hpp"
@@ -19,6 +21,8 @@ struct Instance {
   State* state;
   std::atomic<bool> borrowed;
   std::uint64_t owner;
+  // The output text of the object's calls, kept between them (see CallText).
+  std::string text;
 };
 
 // The identity of the calling thread, never given to two threads of the
@@ -57,15 +61,18 @@ public:
                            " was sent to another thread; it can only be used on the thread that created it");
       return;
     }
-    bool expected = false;
-    if (!obj->borrowed.compare_exchange_strong(expected, true)) {
+    // Only the owner thread gets here, so the flag needs no atomic
+    // read-modify-write: it catches a call made inside another on the same
+    // object (by a finalizer the interpreter runs during it).
+    if (obj->borrowed.load(std::memory_order_relaxed)) {
       PyErr_SetString(PyExc_RuntimeError, "Already borrowed");
       return;
     }
+    obj->borrowed.store(true, std::memory_order_relaxed);
     obj_ = obj;
   }
   ~Borrow() {
-    if (obj_) obj_->borrowed.store(false);
+    if (obj_) obj_->borrowed.store(false, std::memory_order_relaxed);
   }
   Borrow(const Borrow&) = delete;
   Borrow& operator=(const Borrow&) = delete;
@@ -73,6 +80,7 @@ public:
   explicit operator bool() const { return obj_ != nullptr; }
   // The state is never null: creation refuses a null implementation.
   State& state() const { return *obj_->state; }
+  std::string& text() const { return obj_->text; }
 
 private:
   Instance<State>* obj_ = nullptr;
@@ -107,6 +115,7 @@ void dealloc(PyObject* self, const char* class_name) {
   }
   obj->state = nullptr;
   obj->borrowed.~atomic();
+  std::destroy_at(&obj->text);
   auto free_fn = reinterpret_cast<freefunc>(PyType_GetSlot(type, Py_tp_free));
   free_fn(self);
   Py_DECREF(type);
@@ -121,6 +130,7 @@ PyObject* wrap(PyObject* type, std::unique_ptr<State> state) {
   if (!self) return nullptr;  // the state is destroyed with its unique_ptr
   auto* obj = reinterpret_cast<Instance<State>*>(self);
   new (&obj->borrowed) std::atomic<bool>(false);
+  new (&obj->text) std::string();
   obj->owner = current_thread();
   obj->state = state.release();
   return self;
@@ -226,7 +236,7 @@ PyObject* transform_json_str(PyObject* self, PyObject* const* args, Py_ssize_t n
     if (!borrow) return nullptr;
     std::string_view event;
     if (!take_text(event_arg, "event_json", event)) return nullptr;
-    CallText call_text;
+    CallText call_text(borrow.text());
     std::string& out = call_text.get();
     reserve_events(out, event.size());
     StrReceiver receiver("failed to encode stream output: ");
@@ -238,7 +248,7 @@ PyObject* flush_json_str(PyObject* self, PyObject*) {
   return guarded([&]() -> PyObject* {
     Borrow<StreamConverter> borrow(self, py_stream_converter_type_object(), kConverterName);
     if (!borrow) return nullptr;
-    CallText call_text;
+    CallText call_text(borrow.text());
     std::string& out = call_text.get();
     reserve_events(out, 0);
     StrReceiver receiver("failed to encode stream flush output: ");
@@ -250,7 +260,7 @@ PyObject* take_warnings_json_str(PyObject* self, PyObject*) {
   return guarded([&]() -> PyObject* {
     Borrow<StreamConverter> borrow(self, py_stream_converter_type_object(), kConverterName);
     if (!borrow) return nullptr;
-    CallText call_text;
+    CallText call_text(borrow.text());
     std::string& out = call_text.get();
     append_warnings(out, borrow.state().take_warnings());
     return str_from_text(out, "failed to encode warnings: ");
@@ -297,7 +307,7 @@ PyObject* finalize_json_str(PyObject* self, PyObject*) {
   return guarded([&]() -> PyObject* {
     Borrow<ResponseCollector> borrow(self, py_response_collector_type_object(), kCollectorName);
     if (!borrow) return nullptr;
-    CallText call_text;
+    CallText call_text(borrow.text());
     std::string& out = call_text.get();
     begin_envelope(out, 0);
     EnvelopeReceiver receiver("failed to encode collector result: ");

@@ -96,13 +96,17 @@ namespace {
 thread_local std::string t_spare_text;
 }  // namespace
 
-CallText::CallText() : text_(std::move(t_spare_text)) {
+CallText::CallText() : local_(std::move(t_spare_text)) {
   t_spare_text = std::string();  // a moved-from string is left valid but unspecified
-  text_.clear();
+  local_.clear();
 }
 
 CallText::~CallText() {
-  if (text_.capacity() <= kKeptCapacity) t_spare_text = std::move(text_);
+  if (!spare_) {
+    if (text_->capacity() > kKeptCapacity) *text_ = std::string();
+    return;
+  }
+  if (local_.capacity() <= kKeptCapacity) t_spare_text = std::move(local_);
 }
 
 void begin_envelope(std::string& out, std::size_t expected_value_size) {

@@ -148,20 +148,29 @@ public:
   // unsigned integer of up to 18 digits (counts, indexes, times) is read
   // inline.
   Result<Number> parse_number() {
-    const char* q = p_;
-    if (q < end_ && *q >= '0' && *q <= '9') {
-      std::uint64_t v = static_cast<std::uint64_t>(*q++ - '0');
-      if (v != 0)
-        while (q < end_ && *q >= '0' && *q <= '9' && q - p_ < 18) v = v * 10 + static_cast<std::uint64_t>(*q++ - '0');
-      if (q >= end_ || !((*q >= '0' && *q <= '9') || *q == '.' || *q == 'e' || *q == 'E')) {
-        p_ = q;
-        Number n;
-        n.kind = Number::Kind::Unsigned;
-        n.u = v;
-        return n;
-      }
+    Number n;
+    if (parse_plain_unsigned(n.u)) {
+      n.kind = Number::Kind::Unsigned;
+      return n;
     }
     return parse_number_rest();
+  }
+  // The plain unsigned integer of up to 18 digits at the current byte (no
+  // sign, fraction or exponent; no leading zero before another digit):
+  // consumed into `v`, true; anything else is left unread, false.
+  [[gnu::always_inline]] bool parse_plain_unsigned(std::uint64_t& v) {
+    const char* q = p_;
+    if (q < end_ && *q >= '0' && *q <= '9') {
+      std::uint64_t x = static_cast<std::uint64_t>(*q++ - '0');
+      if (x != 0)
+        while (q < end_ && *q >= '0' && *q <= '9' && q - p_ < 18) x = x * 10 + static_cast<std::uint64_t>(*q++ - '0');
+      if (q >= end_ || !((*q >= '0' && *q <= '9') || *q == '.' || *q == 'e' || *q == 'E')) {
+        p_ = q;
+        v = x;
+        return true;
+      }
+    }
+    return false;
   }
 
   // Nesting budget: call before consuming '[' or '{'; release after the

@@ -344,6 +344,16 @@ struct Codec<I> {
     else return "i64";
   }
   static Status read(const TextIn& in, I& out) {
+    // A plain unsigned integer in range (counts, indexes, times) is taken
+    // in place; anything else, errors included, reads the number whole.
+    std::uint64_t v = 0;
+    if (in.sc.peek_ws() >= '0' && in.sc.parse_plain_unsigned(v)) {
+      if (v <= static_cast<std::uint64_t>(std::numeric_limits<I>::max())) {
+        out = static_cast<I>(v);
+        return {};
+      }
+      return fail(in.sc.fix(json::invalid_value(json::describe_unsigned(v), name())));
+    }
     return detail::read_scalar(in, name(), detail::is_number_start, [&]() -> Status {
       auto n = in.sc.parse_number();
       if (!n) return fail(std::move(n.error()));
