@@ -77,13 +77,13 @@ PyObject* convert_response_json_str(PyObject*, PyObject* const* args, Py_ssize_t
   });
 }
 
-PyObject* create_response_stream_converter(PyObject*, PyObject* args, PyObject* kwargs) {
+PyObject* create_response_stream_converter(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
   return guarded([&]() -> PyObject* {
-    static const char* kwlist[] = {"source_format", "target_format", nullptr};
-    PyObject *source_arg = nullptr, *target_arg = nullptr;
-    if (!PyArg_ParseTupleAndKeywords(args, kwargs, "OO:create_response_stream_converter", const_cast<char**>(kwlist),
-                                     &source_arg, &target_arg))
+    static const char* const kwlist[] = {"source_format", "target_format", nullptr};
+    PyObject* bound[2] = {nullptr, nullptr};
+    if (!bind_arguments<2>(args, nargs, kwnames, 2, "OO:create_response_stream_converter", kwlist, bound))
       return nullptr;
+    PyObject *source_arg = bound[0], *target_arg = bound[1];
     std::string_view source_name, target_name;
     if (!take_text(source_arg, "source_format", source_name) || !take_text(target_arg, "target_format", target_name))
       return nullptr;
@@ -100,13 +100,12 @@ PyObject* create_response_stream_converter(PyObject*, PyObject* args, PyObject* 
   });
 }
 
-PyObject* create_response_collector(PyObject*, PyObject* args, PyObject* kwargs) {
+PyObject* create_response_collector(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
   return guarded([&]() -> PyObject* {
-    static const char* kwlist[] = {"format", nullptr};
-    PyObject* format_arg = nullptr;
-    if (!PyArg_ParseTupleAndKeywords(args, kwargs, "O:create_response_collector", const_cast<char**>(kwlist),
-                                     &format_arg))
-      return nullptr;
+    static const char* const kwlist[] = {"format", nullptr};
+    PyObject* bound[1] = {nullptr};
+    if (!bind_arguments<1>(args, nargs, kwnames, 1, "O:create_response_collector", kwlist, bound)) return nullptr;
+    PyObject* format_arg = bound[0];
     std::string_view name;
     if (!take_text(format_arg, "format", name)) return nullptr;
     WireFormat format;
@@ -150,8 +149,8 @@ PyMethodDef module_functions[] = {
     {"convert_response_json_str", as_cfunction(convert_response_json_str), METH_FASTCALL | METH_KEYWORDS,
      "convert_response_json_str(payload_json, source_format, target_format)\n--\n\n"},
     {"create_response_stream_converter", as_cfunction(create_response_stream_converter),
-     METH_VARARGS | METH_KEYWORDS, "create_response_stream_converter(source_format, target_format)\n--\n\n"},
-    {"create_response_collector", as_cfunction(create_response_collector), METH_VARARGS | METH_KEYWORDS,
+     METH_FASTCALL | METH_KEYWORDS, "create_response_stream_converter(source_format, target_format)\n--\n\n"},
+    {"create_response_collector", as_cfunction(create_response_collector), METH_FASTCALL | METH_KEYWORDS,
      "create_response_collector(format)\n--\n\n"},
     {"decompose_response_to_stream_json_str", as_cfunction(decompose_response_to_stream_json_str),
      METH_FASTCALL | METH_KEYWORDS, "decompose_response_to_stream_json_str(response_json, format)\n--\n\n"},

@@ -50,6 +50,17 @@ bool pack_call(PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames, PyObj
 }
 
 PyObject* str_from_text(const std::string& text, std::string_view failure_prefix) {
+  // "[]" (no events, no warnings) is what most stream calls return: one str,
+  // made once and kept for the process's life, serves them all.
+  if (text.size() == 2 && text[0] == '[' && text[1] == ']') {
+    static PyObject* empty_list = nullptr;
+    if (!empty_list) empty_list = PyUnicode_FromStringAndSize("[]", 2);
+    if (empty_list) {
+      Py_INCREF(empty_list);
+      return empty_list;
+    }
+    PyErr_Clear();  // made below as any other text, which reports its own failure
+  }
   PyObject* s = PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), "strict");
   if (s) return s;
   if (!PyErr_ExceptionMatches(PyExc_UnicodeDecodeError)) return nullptr;  // MemoryError and the like

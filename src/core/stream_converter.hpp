@@ -219,7 +219,12 @@ concept StreamStage = requires(S s, std::string_view text, std::string& buffer, 
 template <StreamStage Stage>
 class SingleStageStreamConverter final : public StreamConverter {
 public:
+  // Not value-initialised: that would clear the whole object (kilobytes of
+  // stage state) before constructing it, and every member of a stage has an
+  // initializer of its own.
+  SingleStageStreamConverter() {}
   template <class... Args>
+    requires(sizeof...(Args) > 0)
   explicit SingleStageStreamConverter(Args&&... args) : stage_(std::forward<Args>(args)...) {}
 
   using StreamConverter::flush;
@@ -270,7 +275,8 @@ template <StreamStage Stage1, StreamStage Stage2>
   requires std::same_as<typename Stage1::OutputEvent, typename Stage2::InputEvent>
 class ChainedStreamConverter final : public StreamConverter {
 public:
-  ChainedStreamConverter() = default;
+  // Not value-initialised (see SingleStageStreamConverter).
+  ChainedStreamConverter() {}
   ChainedStreamConverter(Stage1 first, Stage2 second) : first_(std::move(first)), second_(std::move(second)) {}
 
   using StreamConverter::flush;
