@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bitset>
 #include <cstdint>
 #include <cstring>
@@ -268,49 +269,95 @@ struct RecordCodec {
   static Status read_variant_text(const TextIn& in, T& out, const VariantText& vt) {
     return read_variant_text_after(in, out, vt, N);
   }
+  // The member that followed each member (or the start, at N) the last time
+  // this record was read: payloads of one source keep one order, so the next
+  // name is mostly the one guessed, and is then taken by comparing its bytes
+  // in place, without reading it as a string and looking it up. Only a guess
+  // that the bytes confirm is used, so the guess changes the speed alone.
+  static_assert(N < 255, "a record has fewer than 255 members");
+  static inline std::array<std::atomic<std::uint8_t>, N + 1> next_member{};
+  static std::size_t guess_after(std::size_t previous) {
+    return next_member[previous].load(std::memory_order_relaxed);
+  }
+  static void learn_after(std::size_t previous, std::size_t idx) {
+    if (next_member[previous].load(std::memory_order_relaxed) != idx)
+      next_member[previous].store(static_cast<std::uint8_t>(idx), std::memory_order_relaxed);
+  }
+  // After a name's opening quote: when the name is member g's, spelled
+  // without escapes and followed at once by its colon, steps past both.
+  static bool take_name(json::Scanner& sc, std::size_t g) {
+    std::string_view name = names[g];
+    if (sc.remaining() < name.size() + 2) return false;
+    const char* p = sc.position();
+    if (p[name.size()] != '"' || p[name.size() + 1] != ':' || !detail::same_bytes(p, name.data(), name.size()))
+      return false;
+    sc.skip_seen(name.size() + 2);
+    return true;
+  }
+
   // The same after member `read_at` (none when N), which the union has read
   // into `out` already (as a repeat of it is one).
   static Status read_variant_text_after(const TextIn& in, T& out, const VariantText& vt, std::size_t read_at) {
+    constexpr bool kept[N == 0 ? 1 : N] = {((Fs::flags & Kept) != 0)...};
     auto& sc = in.sc;
     std::bitset<N == 0 ? 1 : N> seen;
     std::string scratch;
     bool first = vt.first;
     bool tag_seen = vt.tag_seen;
     bool leaving = sc.leaves_out_members();
-    if (read_at < N) seen[read_at] = true;
+    // A guessed name is taken only where no member is left out and it is
+    // not the union's tag, which the full road below handles.
+    std::size_t tag_member = vt.tag_key.empty() ? N : find(vt.tag_key);
+    std::size_t previous = N;
+    if (read_at < N) {
+      seen[read_at] = true;
+      previous = read_at;
+    }
     while (true) {
       auto more = sc.next_key(first);
       if (!more) return fail(std::move(more.error()));
       if (!*more) break;
-      auto k = sc.parse_str(scratch);
-      if (!k) return fail(std::move(k.error()));
-      if (leaving && sc.left_out(*k)) {
+      std::size_t idx = N;
+      std::string_view key;
+      // A member met before goes the full road too, which reports the
+      // repeat where it stands.
+      if (std::size_t g = guess_after(previous);
+          g < N && !kept[g] && g != tag_member && !seen[g] && !leaving && take_name(sc, g)) {
+        idx = g;
+        key = names[g];
+      } else {
+        auto k = sc.parse_str(scratch);
+        if (!k) return fail(std::move(k.error()));
+        if (leaving && sc.left_out(*k)) {
+          if (auto st = sc.parse_colon(); !st) return st;
+          if (auto st = sc.skip_value(); !st) return st;
+          continue;
+        }
+        if (!vt.tag_key.empty() && detail::same_name(*k, vt.tag_key)) {
+          if (tag_seen && !vt.tag_repeats) return fall_back();
+          tag_seen = true;
+          if (vt.tag_read) *vt.tag_read = true;
+          if (auto st = sc.parse_colon(); !st) return st;
+          if (sc.peek_ws() != '"') return fall_back();
+          sc.eat();
+          auto t = sc.parse_str(scratch);
+          if (!t || !detail::same_name(*t, vt.tag)) return fall_back();
+          continue;
+        }
+        idx = find(*k);
+        if (idx < N && seen[idx]) return fail(json::duplicate_field(names[idx]));
+        // The key views the text or this loop's scratch, which no nested read touches.
+        key = *k;
         if (auto st = sc.parse_colon(); !st) return st;
-        if (auto st = sc.skip_value(); !st) return st;
-        continue;
       }
-      if (!vt.tag_key.empty() && detail::same_name(*k, vt.tag_key)) {
-        if (tag_seen && !vt.tag_repeats) return fall_back();
-        tag_seen = true;
-        if (vt.tag_read) *vt.tag_read = true;
-        if (auto st = sc.parse_colon(); !st) return st;
-        if (sc.peek_ws() != '"') return fall_back();
-        sc.eat();
-        auto t = sc.parse_str(scratch);
-        if (!t || !detail::same_name(*t, vt.tag)) return fall_back();
-        continue;
-      }
-      std::size_t idx = find(*k);
-      if (idx < N && seen[idx]) return fail(json::duplicate_field(names[idx]));
-      // The key views the text or this loop's scratch, which no nested read touches.
-      std::string_view key = *k;
-      if (auto st = sc.parse_colon(); !st) return st;
       Path p = Path::key_of(in.path, key);
       if (idx == N) {
         if (auto st = record_unknown_field(in, p, static_cast<bool>(Report)); !st) return st;
         continue;
       }
       seen[idx] = true;
+      learn_after(previous, idx);
+      previous = idx;
       if (auto st = read_text_field(idx, in.at(p), out); !st) return st;
     }
     return check_missing(seen);

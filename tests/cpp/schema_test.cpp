@@ -348,6 +348,31 @@ TEST(Record, ManyMembersFoundByName) {
   EXPECT_EQ(read_value_form<Wide>(cases[0].text), cases[0].read);
 }
 
+// A record guesses each member's name from the order it last read them in.
+// The reads below, in turn, teach it an order and then break it: a longer
+// name, the guessed name escaped or spaced from its colon, a name cut short
+// by the end of the text, and a repeat of a member the guess names. Each
+// reads as it would with no guess at all.
+TEST(Record, GuessedNamesReadAsAnyOther) {
+  struct Case {
+    const char* text;
+    const char* read;
+  };
+  const Case cases[] = {
+      {R"({"a":"1","ab":"2","x1":"3","x2":"4"})", R"({"a":"1","ab":"2","x1":"3","x2":"4"})"},
+      {R"({"a":"1","abc":"2"})", R"({"a":"1","abc":"2"})"},
+      {R"({"a":"1","ab":"2"})", R"({"a":"1","ab":"2"})"},
+      {R"({"a":"1","ab" :"2"})", R"({"a":"1","ab":"2"})"},
+      {R"({"a":"1","a)", "EOF while parsing a string at line 1 column 11"},
+      {R"({"a":"1","ab")", "EOF while parsing an object at line 1 column 13"},
+      {R"({"x2":"4","x1":"3"})", R"({"x1":"3","x2":"4"})"},
+      {R"({"x1":"3","x2":"4","x1":"5"})", "duplicate field `x1` at line 1 column 23"},
+      {R"({"a":"1","ab":"2","n":"7"})", R"(invalid type: string "7", expected u32 at line 1 column 25)"},
+  };
+  for (int round = 0; round < 2; ++round)
+    for (auto& c : cases) EXPECT_EQ(read_text_form<Wide>(c.text), c.read) << c.text;
+}
+
 // The inline compare of equal-length names is memcmp's answer at every length
 // and place of a difference.
 TEST(Record, NameBytesCompareAsMemcmp) {
