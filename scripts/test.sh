@@ -57,15 +57,19 @@ run_ctest() {
   grep -E 'tests passed|Total Test time' "$log"
 }
 
-stage "release build: library and C++ tests ($jobs jobs)"
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQX_BUILD_TESTS=ON >/dev/null
+# Configured as the module's build below configures it (the profile-guided
+# build included, python/pgo.cmake), so that the C++ tests run on the library
+# the module ships and pip compiles nothing again.
+stage "release build: library, C++ tests and module ($jobs jobs)"
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQX_BUILD_TESTS=ON -DQX_BUILD_MODULE=ON -DQX_PGO=ON \
+  -DPython_EXECUTABLE="$PWD/.venv/bin/python" >/dev/null
 cmake --build build/release -j "$jobs"
 stage "release build: running the C++ tests"
 run_ctest build/release
 
-# The module is built in the release build's own tree, so the library's
-# objects compiled above are used again and only the module's files compile.
-# The tests stay configured there, as ctest above needs them.
+# The module is built in the release build's own tree, so everything
+# compiled above is used again. The tests stay configured there, as ctest
+# above needs them.
 stage "building and installing the module into .venv/"
 qx_install_module build/release/module-install.log -Cbuild-dir=build/release -Ccmake.define.QX_BUILD_TESTS=ON
 stage "running the Python tests"
