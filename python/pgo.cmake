@@ -23,6 +23,11 @@ if(NOT EXISTS ${QX_PGO_DATA})
 endif()
 
 include(ExternalProject)
+# The training build installs nothing; newer CMake asks which install prefix
+# its default configure step passes.
+if(POLICY CMP0225)
+  cmake_policy(SET CMP0225 NEW)
+endif()
 set(QX_PGO_TREE ${PROJECT_BINARY_DIR}/pgo-train)
 set(QX_PGO_PROFILE ${PROJECT_BINARY_DIR}/pgo-profile)
 ExternalProject_Add(qx_pgo_training
