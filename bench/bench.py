@@ -17,7 +17,9 @@ cross-format requests and responses, and of the stream converters per event
   every recorded stream, timed per event (a fresh object, every event fed or
   transformed, finalize or flush and take_warnings), beside orjson of each
   event text; recorded events that the format's reader refuses are left out
-  of both sides;
+  of both sides of collection, and fed to the stream converters (their
+  refusal caught), as a caller's stream that ends in a refused event costs
+  that too; a stream none of whose events the format reads is left out;
 - a size sweep: the built request at x1, x10 and x100, with the time ratio per
   step and the peak memory per input byte of one conversion;
 - a linear input sweep: inputs that were once quadratic in time or memory
@@ -284,14 +286,17 @@ def collect_rows(fixtures, fmt):
 
 def stream_rows(fixtures, source, target):
     for name, text in recorded(fixtures, source, "stream"):
-        events = readable_events(text, qx.create_response_stream_converter(source, target).transform_json_str)
-        if not events:
+        if not readable_events(text, qx.create_response_stream_converter(source, target).transform_json_str):
             continue
+        events = [line for line in text.splitlines() if line.strip()]
 
         def convert(events=events):
             converter = qx.create_response_stream_converter(source, target)
             for event in events:
-                converter.transform_json_str(event)
+                try:
+                    converter.transform_json_str(event)
+                except qx.SchemaValidationError:
+                    pass
             converter.flush_json_str()
             converter.take_warnings_json_str()
 
