@@ -39,11 +39,12 @@ json::Array warnings_to_json(std::vector<ConversionWarning>&& warnings) {
   return out;
 }
 
-void append_warnings(std::string& out, std::vector<ConversionWarning>&& warnings) {
+void append_warnings(std::string& text, std::vector<ConversionWarning>&& warnings) {
   // One allocation for the whole array when nothing needs escaping.
   std::size_t size = 2;
   for (auto& w : warnings) size += w.field.size() + w.message.size() + 48;
-  out.reserve(out.size() + size);
+  text.reserve(text.size() + size);
+  json::Out out(text);
   out += '[';
   bool first = true;
   for (auto& w : warnings) {
@@ -56,8 +57,6 @@ void append_warnings(std::string& out, std::vector<ConversionWarning>&& warnings
     out += ",\"message\":";
     json::write_string(out, w.message);
     out += '}';
-    std::string().swap(w.field);
-    std::string().swap(w.message);
   }
   out += ']';
   std::vector<ConversionWarning>().swap(warnings);
@@ -88,6 +87,9 @@ void WarningContext::push_formatted_warning(std::string_view field, WarningActio
     f += '.';
   }
   f += field;
+  // A conversion that warns mostly warns a few times: room for several at
+  // once, rather than a list grown one by one.
+  if (warnings_.capacity() == 0) warnings_.reserve(8);
   warnings_.push_back(ConversionWarning{.field = std::move(f), .action = action, .message = std::move(message)});
 }
 

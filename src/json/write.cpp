@@ -85,28 +85,17 @@ void write_string(Out& out, std::string_view s) {
     out.commit(w + s.size() + 2);
     return;
   }
-  // Strings with bytes to escape: the exact size first, then every byte
-  // written in place.
+  // Strings with bytes to escape: each run of plain bytes copied, then its
+  // escape, with room made for both at each step (one pass over the bytes).
   static const char* hex = "0123456789abcdef";
-  auto escaped_width = [](unsigned char c) -> std::size_t {
-    switch (c) {
-      case '"': case '\\': case '\n': case '\r': case '\t': case '\b': case '\f': return 2;
-      default: return 6;  // \u00XX
-    }
-  };
-  const char* const begin = s.data();
-  const char* const end = begin + s.size();
+  const char* q = s.data();
+  const char* const end = q + s.size();
   bool high = false;
-  std::size_t length = s.size() + 2;
-  for (const char* q = begin; q < end;) {
-    q += detail::plain_run<false>(q, end, high);
-    if (q >= end) break;
-    length += escaped_width(static_cast<unsigned char>(*q++)) - 1;
-  }
-  w = out.room(length);
-  *w++ = '"';
-  for (const char* q = begin; q < end;) {
+  *w = '"';
+  out.commit(w + 1);
+  while (true) {
     std::size_t n = detail::plain_run<false>(q, end, high);
+    w = out.room(n + 7);  // the run, an escape of up to six bytes, the closing quote
     std::memcpy(w, q, n);
     w += n;
     q += n;
@@ -127,6 +116,7 @@ void write_string(Out& out, std::string_view s) {
         w[4] = hex[c & 15];
         w += 5;
     }
+    out.commit(w);
   }
   *w++ = '"';
   out.commit(w);
