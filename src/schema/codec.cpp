@@ -107,7 +107,7 @@ Status Codec<bool>::read(const TextIn& in, bool& out) {
       });
 }
 
-Status Codec<std::string>::read(const TextIn& in, std::string& out) {
+Status Codec<std::string>::read_other(const TextIn& in, std::string& out) {
   return detail::read_scalar(
       in, "a string", [](int c) { return c == '"'; },
       [&]() -> Status {

@@ -212,6 +212,11 @@ json::Value value_of_text(Write&& write) {
 }
 // Whether two names of the same length are equal: inline, eight bytes at a
 // time (member names are short), where a library compare would be a call.
+// Every read is within the n bytes; GCC 12 warns about the wider reads of
+// branches that a short name's length never takes, once inlined where that
+// length is known.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
 [[gnu::always_inline]] inline bool same_bytes(const char* a, const char* b, std::size_t n) {
   auto word = [](const char* p) {
     std::uint64_t w;
@@ -236,6 +241,7 @@ json::Value value_of_text(Write&& write) {
     if (a[i] != b[i]) return false;
   return true;
 }
+#pragma GCC diagnostic pop
 [[gnu::always_inline]] inline bool same_name(std::string_view a, std::string_view b) {
   return a.size() == b.size() && same_bytes(a.data(), b.data(), a.size());
 }
@@ -392,7 +398,17 @@ struct Codec<bool> {
 
 template <>
 struct Codec<std::string> {
-  static Status read(const TextIn& in, std::string& out);
+  // A string, the most common member, read inline; the end of the text and
+  // a value of another kind go to read_other, out of line.
+  static Status read(const TextIn& in, std::string& out) {
+    if (in.sc.peek_ws() != '"') return read_other(in, out);
+    in.sc.eat();
+    auto s = in.sc.parse_str(out);
+    if (!s) return fail(in.sc.fix(std::move(s.error())));
+    if (s->data() != out.data()) out.assign(*s);
+    return {};
+  }
+  static Status read_other(const TextIn& in, std::string& out);
   static json::Value write(const std::string& v) { return json::Value(v); }
   static void write_text(json::Out& out, const std::string& v) { json::write_string(out, v); }
   static constexpr unsigned shape = shape::Text;

@@ -46,6 +46,7 @@ std::vector<OutputItem> assistant_message_to_open_responses_output(ItemIdSeed se
         "non-assistant response role is not valid for Open Responses output and was coerced to assistant");
 
   std::vector<ContentPart> parts;
+  parts.reserve((message.content ? 1 : 0) + (message.refusal ? 1 : 0));
   if (message.content) {
     OutputTextContent text;
     text.text = std::move(*message.content);
