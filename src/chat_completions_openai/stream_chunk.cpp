@@ -59,6 +59,11 @@ Outcome<ChatCompletionsStreamChunk> read_chat_completions_stream_chunk(const jso
 }
 
 Outcome<ChatCompletionsStreamChunk> read_chat_completions_stream_chunk_text(std::string_view text) {
+  return read_chat_completions_stream_chunk_text(text, ChatCompletionsStreamChunk{});
+}
+
+Outcome<ChatCompletionsStreamChunk> read_chat_completions_stream_chunk_text(std::string_view text,
+                                                                            ChatCompletionsStreamChunk&& used) {
   // A chunk holds records, lists, enumerations and free values only, each of
   // which reads from text what it reads from the value; a repeated member or
   // an error takes the value road, through the text's canonical form first.
@@ -67,7 +72,7 @@ Outcome<ChatCompletionsStreamChunk> read_chat_completions_stream_chunk_text(std:
   };
   using Chunk = ChatCompletionsStreamChunk;
   return read_event_text<Outcome<Chunk>>(
-      text, Chunk{}, read,
+      text, schema::Codec<Chunk>::recycled(std::move(used)), read,
       [](const json::View& c) { return schema::read_from_view<Chunk>(c, schema::Road::Value); });
 }
 

@@ -75,6 +75,10 @@ Outcome<ChatCompletionsStreamChunk> read_chat_completions_stream_chunk(const jso
 // json::parse_value(text) (malformed text fails with its position, a chunk
 // that does not read without one).
 Outcome<ChatCompletionsStreamChunk> read_chat_completions_stream_chunk_text(std::string_view text);
+// The same, read into the buffers of a chunk read before (`used`, which is
+// left empty): the same outcome, with fewer allocations.
+Outcome<ChatCompletionsStreamChunk> read_chat_completions_stream_chunk_text(std::string_view text,
+                                                                            ChatCompletionsStreamChunk&& used);
 json::Value write_chat_completions_stream_chunk(const ChatCompletionsStreamChunk& chunk);
 // Appends the chunk's JSON text: that of write_chat_completions_stream_chunk.
 void append_chat_completions_stream_chunk(std::string& out, const ChatCompletionsStreamChunk& chunk);

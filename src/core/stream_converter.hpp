@@ -165,6 +165,34 @@ private:
   std::vector<Event>& list_;
 };
 
+// Reads a stage's input events. A stage whose read_event also takes an
+// event read before (to read into its buffers) is given the one the last
+// call read, kept after its transform (with what the transform left in it):
+// no state of the stream, so calls neither note nor undo it. For other
+// stages it keeps nothing.
+template <class Stage>
+class EventReader {
+public:
+  using Event = typename Stage::InputEvent;
+  static constexpr bool recycles = requires(std::string_view text, Event&& used) {
+    Stage::read_event(text, std::move(used));
+  };
+
+  auto read(std::string_view text) {
+    if constexpr (recycles) return Stage::read_event(text, std::move(spare_));
+    else return Stage::read_event(text);
+  }
+  // After the transform of an event that read.
+  template <class R>
+  void keep(R& typed) {
+    if constexpr (recycles) spare_ = std::move(event_in(typed));
+  }
+
+private:
+  struct Nothing {};
+  [[no_unique_address]] std::conditional_t<recycles, Event, Nothing> spare_;
+};
+
 }  // namespace stream_detail
 
 // Appends the events a stage's transform causes to `out`: through its
@@ -232,12 +260,13 @@ public:
 
   Outcome<void> transform(std::string_view event, std::string& out, OutputReceiver* receiver) override {
     // Reading comes first, so a bad event never reaches the state.
-    auto typed = Stage::read_event(event);
+    auto typed = reader_.read(event);
     if (stream_detail::read_failed(typed)) return failure(stream_detail::read_failure(std::move(typed)));
     CallScope call(stage_);
     stream_detail::CallList produced(out_);
-    if (auto st = append_transformed(stage_, std::move(stream_detail::event_in(typed)), produced.get()); !st)
-      return st;
+    auto st = append_transformed(stage_, std::move(stream_detail::event_in(typed)), produced.get());
+    reader_.keep(typed);
+    if (!st) return st;
     return finish_call(call, out, receiver, std::move(produced.get()));
   }
 
@@ -265,6 +294,7 @@ private:
   }
 
   Stage stage_;
+  stream_detail::EventReader<Stage> reader_;
   // The list a call gathers its output events in (see CallList).
   std::vector<typename Stage::OutputEvent> out_;
 };
@@ -288,11 +318,13 @@ public:
   // made (stage 1 its own, stage 2 what the hub events before the failing
   // one did).
   Outcome<void> transform(std::string_view event, std::string& text, OutputReceiver* receiver) override {
-    auto typed = Stage1::read_event(event);
+    auto typed = reader_.read(event);
     if (stream_detail::read_failed(typed)) return failure(stream_detail::read_failure(std::move(typed)));
     CallScope call(first_, second_);
     stream_detail::CallList hub(hub_);
-    if (auto st = append_transformed(first_, std::move(stream_detail::event_in(typed)), hub.get()); !st) return st;
+    auto st = append_transformed(first_, std::move(stream_detail::event_in(typed)), hub.get());
+    reader_.keep(typed);
+    if (!st) return st;
     stream_detail::CallList out(out_);
     if (auto st = pass_through(std::move(hub.get()), out.get()); !st) return st;
     return finish_call(call, text, receiver, std::move(out.get()));
@@ -343,6 +375,7 @@ private:
 
   Stage1 first_;
   Stage2 second_;
+  stream_detail::EventReader<Stage1> reader_;
   // The lists a call gathers the hub events and the output events in (see
   // CallList).
   std::vector<typename Stage1::OutputEvent> hub_;

@@ -28,6 +28,7 @@
 #include <cstring>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 #include "schema/codec.hpp"
 
@@ -54,6 +55,11 @@ struct member_traits<V T::*> {
   using type = V;
   using owner = T;
 };
+
+template <class V>
+struct is_vector : std::false_type {};
+template <class V, class A>
+struct is_vector<std::vector<V, A>> : std::true_type {};
 
 template <class V>
 struct is_optional : std::false_type {};
@@ -562,6 +568,28 @@ struct RecordCodec {
       json::write_string(out, tag);
     }
     out += '}';
+  }
+
+  // A default record whose text and list members own the buffers of
+  // `used`'s, emptied: the next event of a stream read where the last one
+  // was, without allocating again what it allocated. Members the
+  // description does not list are left as a default record has them.
+  static T recycled(T&& used) {
+    T fresh{};
+    (recycle_member<Fs>(fresh, used), ...);
+    return fresh;
+  }
+  template <class F>
+  static void recycle_member(T& fresh, T& used) {
+    using V = typename F::Value;
+    if constexpr ((F::flags & Kept) == 0 && (std::is_same_v<V, std::string> || is_vector<V>::value)) {
+      V& to = F::get(fresh);
+      V& from = F::get(used);
+      if (to.empty() && from.capacity() > to.capacity()) {
+        from.clear();
+        to.swap(from);
+      }
+    }
   }
 
   static constexpr unsigned shape = shape::Object | shape::List;

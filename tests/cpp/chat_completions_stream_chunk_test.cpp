@@ -5,6 +5,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "chat_completions_openai/stream_chunk.hpp"
 #include "json/scanner.hpp"
@@ -64,6 +65,32 @@ TEST(ChatCompletionsStreamChunk, RecordedStreamsRoundTrip) {
             R"("system_fingerprint":"fp_d0469e1700","usage":{"completion_tokens":9,"completion_tokens_details":)"
             R"({"accepted_prediction_tokens":0,"audio_tokens":0,"reasoning_tokens":0,"rejected_prediction_tokens":0},)"
             R"("prompt_tokens":78,"prompt_tokens_details":{"audio_tokens":0,"cached_tokens":0},"total_tokens":87}})");
+}
+
+// A chunk read into the buffers of the one read before it is the chunk read
+// afresh, whatever the one before held: every recorded chunk after every
+// other (members and choices there and gone, ids long and short), and
+// texts that fail.
+TEST(ChatCompletionsStreamChunk, ReadIntoAnEarlierChunk) {
+  std::vector<std::string> texts;
+  for (auto* f : {"chat-stream-parallel-tool-calls.jsonl", "chat-stream-text-include-usage.jsonl",
+                  "chat-stream-refusal.jsonl"})
+    for (auto& line : fixture_lines(f)) texts.push_back(line);
+  texts.push_back(R"({"id":"c","object":"o","created":1,"model":"m","choices":[]})");
+  texts.push_back(R"({"id":"c","object":"o","created":1,"model":"m","choices":[],"usage":{}})");
+  texts.push_back(R"({"id":"c","id":"a much longer id than the chunk before had","object":"o","created":1,"model":"m","choices":[]})");
+  auto outcome = [](const Outcome<ChatCompletionsStreamChunk>& r) {
+    return r ? json::to_string(write_chat_completions_stream_chunk(*r)) : r.error().message;
+  };
+  for (auto& before : texts) {
+    for (auto& text : texts) {
+      auto used = read_chat_completions_stream_chunk_text(before);
+      if (!used) continue;
+      EXPECT_EQ(outcome(read_chat_completions_stream_chunk_text(text, std::move(*used))),
+                outcome(read_chat_completions_stream_chunk_text(text)))
+          << before << "\nthen " << text;
+    }
+  }
 }
 
 // Members are taken in key order (so the first failing member in that order

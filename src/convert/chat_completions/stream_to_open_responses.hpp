@@ -47,6 +47,10 @@ public:
   static Outcome<ChatCompletionsStreamChunk> read_event(std::string_view text) {
     return read_chat_completions_stream_chunk_text(text);
   }
+  // Into the buffers of the chunk the last call read (see ReadSpare).
+  static Outcome<ChatCompletionsStreamChunk> read_event(std::string_view text, ChatCompletionsStreamChunk&& used) {
+    return read_chat_completions_stream_chunk_text(text, std::move(used));
+  }
   static void write_event(std::string& out, const OpenResponsesStreamEvent& event) {
     append_open_responses_stream_event(out, event);
   }
