@@ -222,6 +222,7 @@ auto transform_to_list(S& stage, In&& event) -> Outcome<std::vector<typename S::
 //   static read_event(std::string_view text)       -> InputEvent, json::Result or Outcome of it
 //   transform(InputEvent&&)                         -> Outcome<std::vector<OutputEvent>>
 //   and optionally
+//   static read_event(std::string_view text, InputEvent&& used) -> as above, read into used's buffers
 //   transform_into(InputEvent&&, std::vector<OutputEvent>& out) -> Outcome<void>
 //   flush()                                         -> Outcome<std::vector<OutputEvent>>
 //   static write_event(std::string&, OutputEvent&&) -> void, json::Status or Outcome<void>

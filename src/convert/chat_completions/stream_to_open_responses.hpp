@@ -47,7 +47,7 @@ public:
   static Outcome<ChatCompletionsStreamChunk> read_event(std::string_view text) {
     return read_chat_completions_stream_chunk_text(text);
   }
-  // Into the buffers of the chunk the last call read (see ReadSpare).
+  // Into the buffers of the chunk the last call read (see EventReader).
   static Outcome<ChatCompletionsStreamChunk> read_event(std::string_view text, ChatCompletionsStreamChunk&& used) {
     return read_chat_completions_stream_chunk_text(text, std::move(used));
   }
