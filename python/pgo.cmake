@@ -35,7 +35,8 @@ ExternalProject_Add(qx_pgo_training
   BINARY_DIR ${QX_PGO_TREE}
   CMAKE_ARGS -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE} -DQX_BUILD_MODULE=ON -DQX_BUILD_TESTS=OFF -DQX_PGO=OFF
              -DCMAKE_CXX_COMPILER=${CMAKE_CXX_COMPILER} -DPython_EXECUTABLE=${Python_EXECUTABLE}
-             "-DCMAKE_CXX_FLAGS=${CMAKE_CXX_FLAGS} -fprofile-generate=${QX_PGO_PROFILE} -fprofile-prefix-path=${QX_PGO_TREE} -fprofile-update=single"
+             "-DCMAKE_CXX_FLAGS=${CMAKE_CXX_FLAGS} -fprofile-generate=${QX_PGO_PROFILE} \
+-fprofile-prefix-path=${QX_PGO_TREE} -fprofile-update=single"
   BUILD_ALWAYS ON
   INSTALL_COMMAND ""
   USES_TERMINAL_BUILD ON)

@@ -78,7 +78,8 @@ TEST(ChatCompletionsStreamChunk, ReadIntoAnEarlierChunk) {
     for (auto& line : fixture_lines(f)) texts.push_back(line);
   texts.push_back(R"({"id":"c","object":"o","created":1,"model":"m","choices":[]})");
   texts.push_back(R"({"id":"c","object":"o","created":1,"model":"m","choices":[],"usage":{}})");
-  texts.push_back(R"({"id":"c","id":"a much longer id than the chunk before had","object":"o","created":1,"model":"m","choices":[]})");
+  texts.push_back(R"({"id":"c","id":"a much longer id than the chunk before had","object":"o","created":1,)"
+                  R"("model":"m","choices":[]})");
   auto outcome = [](const Outcome<ChatCompletionsStreamChunk>& r) {
     return r ? json::to_string(write_chat_completions_stream_chunk(*r)) : r.error().message;
   };
