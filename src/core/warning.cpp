@@ -1,6 +1,7 @@
 #include "core/warning.hpp"
 
 #include <charconv>
+#include <cstring>
 
 #include "json/write.hpp"
 
@@ -73,20 +74,34 @@ std::size_t indexed_segment_size(std::string_view name, std::uint64_t i) {
 
 }  // namespace
 
-void WarningContext::push_formatted_warning(std::string_view field, WarningAction action, std::string message) {
+void WarningContext::push_formatted_warning(std::string_view field, WarningAction action, WarningMessage message) {
+  // The path's text is sized first, then written in place in one pass.
   std::size_t size = field.size();
   for (auto& seg : path_) size += (seg.indexed ? indexed_segment_size(seg.list, seg.index) : seg.text.size()) + 1;
   std::string f;
-  f.reserve(size);
-  for (auto& seg : path_) {
-    if (seg.indexed) {
-      append_indexed_segment(f, seg.list, seg.index);
-    } else {
-      f += seg.text;
+  // The length is the bytes written: GCC 12's library may pass the callback
+  // the new capacity, not the size asked for.
+  f.resize_and_overwrite(size, [&](char* const start, std::size_t) {
+    char* p = start;
+    auto put = [&p](std::string_view s) {
+      if (s.empty()) return;  // a defaulted view's data may be null
+      std::memcpy(p, s.data(), s.size());
+      p += s.size();
+    };
+    for (auto& seg : path_) {
+      if (seg.indexed) {
+        put(seg.list);
+        *p++ = '[';
+        p = std::to_chars(p, p + 20, seg.index).ptr;
+        *p++ = ']';
+      } else {
+        put(seg.text);
+      }
+      *p++ = '.';
     }
-    f += '.';
-  }
-  f += field;
+    put(field);
+    return static_cast<std::size_t>(p - start);
+  });
   // A conversion that warns mostly warns a few times: room for several at
   // once, rather than a list grown one by one.
   if (warnings_.capacity() == 0) warnings_.reserve(8);

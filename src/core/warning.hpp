@@ -3,6 +3,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <iosfwd>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -17,10 +19,64 @@ enum class WarningAction : std::uint8_t { Dropped, Changed, Added };
 
 std::string_view action_name(WarningAction a);
 
+// A warning's message. Most are fixed texts (a literal or a constant), which
+// are viewed where they stand and cost no allocation or copy; a message made
+// for one warning is owned. Only a constant expression can name a text of
+// static storage, so the constructors of the viewed form are consteval: a
+// text that could die before the warning cannot be handed to them.
+class WarningMessage {
+public:
+  constexpr WarningMessage() = default;
+  template <std::size_t N>
+  consteval WarningMessage(const char (&fixed)[N]) : data_(fixed), size_(std::string_view(fixed).size()) {}
+  consteval WarningMessage(std::string_view fixed) : data_(fixed.data()), size_(fixed.size()) {}
+  WarningMessage(std::string_view text, bool) : size_(text.size()), owned_(true) {
+    char* p = new char[size_ == 0 ? 1 : size_];
+    if (size_ != 0) std::memcpy(p, text.data(), size_);
+    data_ = p;
+  }
+  WarningMessage(const std::string& text) : WarningMessage(std::string_view(text), true) {}
+  WarningMessage(const WarningMessage& o) : data_(o.data_), size_(o.size_) {
+    if (o.owned_) *this = WarningMessage(o.view(), true);
+  }
+  WarningMessage(WarningMessage&& o) noexcept : data_(o.data_), size_(o.size_), owned_(o.owned_) {
+    o.data_ = "";
+    o.size_ = 0;
+    o.owned_ = false;
+  }
+  WarningMessage& operator=(WarningMessage o) noexcept {
+    std::swap(data_, o.data_);
+    std::swap(size_, o.size_);
+    std::swap(owned_, o.owned_);
+    return *this;
+  }
+  ~WarningMessage() {
+    if (owned_) delete[] data_;
+  }
+
+  std::string_view view() const { return {data_, size_}; }
+  operator std::string_view() const { return view(); }
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  std::string str() const { return std::string(view()); }
+
+  friend bool operator==(const WarningMessage& a, const WarningMessage& b) { return a.view() == b.view(); }
+  friend bool operator==(const WarningMessage& a, std::string_view b) { return a.view() == b; }
+  friend bool operator==(const WarningMessage& a, const char* b) { return a.view() == b; }
+  friend bool operator==(const WarningMessage& a, const std::string& b) { return a.view() == b; }
+  friend std::string operator+(std::string a, const WarningMessage& b) { return a.append(b.view()); }
+  friend std::ostream& operator<<(std::ostream& os, const WarningMessage& m) { return os << m.view(); }
+
+private:
+  const char* data_ = "";
+  std::size_t size_ = 0;
+  bool owned_ = false;
+};
+
 struct ConversionWarning {
   std::string field;
   WarningAction action;
-  std::string message;
+  WarningMessage message;
   bool operator==(const ConversionWarning&) const = default;
 };
 
@@ -48,10 +104,10 @@ public:
     if (!path_.empty()) path_.pop_back();
   }
   // The field is prefixed with the joined path segments and ".".
-  void push_warning(std::string_view field, WarningAction action, std::string_view message) {
-    push_formatted_warning(field, action, std::string(message));
+  void push_warning(std::string_view field, WarningAction action, WarningMessage message) {
+    push_formatted_warning(field, action, std::move(message));
   }
-  void push_formatted_warning(std::string_view field, WarningAction action, std::string message);
+  void push_formatted_warning(std::string_view field, WarningAction action, WarningMessage message);
 
   const std::vector<ConversionWarning>& warnings() const { return warnings_; }
   std::vector<ConversionWarning> take_warnings() { return std::exchange(warnings_, {}); }
@@ -90,7 +146,7 @@ struct ConversionOutput {
   T value;
   std::vector<ConversionWarning> warnings;
 
-  void append_warning(std::string field, WarningAction action, std::string message) {
+  void append_warning(std::string field, WarningAction action, WarningMessage message) {
     warnings.push_back(ConversionWarning{std::move(field), action, std::move(message)});
   }
   // One Dropped warning "not supported in <target>" per present field, in order.

@@ -42,6 +42,44 @@ TEST(Warnings, PathsPrefixOnlyContextWarnings) {
             R"({"action":"dropped","field":"c","message":"not supported in Chat Completions"}])");
 }
 
+// Every length of field text around the string's inline size and its first
+// growth, with and without an indexed path before it.
+TEST(Warnings, FieldTextsOfEveryLength) {
+  for (std::size_t n = 1; n <= 40; ++n) {
+    const std::string name(n, 'f');
+    WarningContext ctx;
+    ctx.push_warning(name, WarningAction::Dropped, "m");
+    ctx.push_warning_path("output", 12);
+    ctx.push_warning(name, WarningAction::Dropped, "m");
+    auto w = ctx.take_warnings();
+    ASSERT_EQ(w.size(), 2u);
+    EXPECT_EQ(w[0].field, name);
+    EXPECT_EQ(w[1].field, "output[12]." + name);
+  }
+}
+
+// A fixed message is viewed, a made one owned; copies and moves of either
+// keep the text, and a moved-from message is empty.
+TEST(Warnings, MessagesFixedAndMadeKeepTheirText) {
+  const std::string made_text = "made for this warning, " + std::to_string(42);
+  std::vector<ConversionWarning> list;
+  list.push_back(ConversionWarning{"a", WarningAction::Dropped, "a fixed message longer than sixteen"});
+  list.push_back(ConversionWarning{"b", WarningAction::Changed, made_text});
+  for (int i = 0; i < 20; ++i) list.push_back(list[static_cast<std::size_t>(i % 2)]);  // copies, then moves as it grows
+  for (std::size_t i = 0; i < list.size(); ++i)
+    EXPECT_EQ(list[i].message, i % 2 ? std::string_view(made_text) : "a fixed message longer than sixteen") << i;
+  WarningMessage moved = std::move(list[1].message);
+  EXPECT_EQ(moved, made_text);
+  EXPECT_TRUE(list[1].message.empty());
+  list[3].message = list[0].message;
+  EXPECT_EQ(list[3].message, list[0].message);
+  std::string out;
+  append_warnings(out, std::vector<ConversionWarning>(list.begin(), list.begin() + 3));
+  EXPECT_EQ(out, R"([{"action":"dropped","field":"a","message":"a fixed message longer than sixteen"},)"
+                 R"({"action":"changed","field":"b","message":""},)"
+                 R"({"action":"dropped","field":"a","message":"a fixed message longer than sixteen"}])");
+}
+
 TEST(FieldPaths, RenderAsDottedText) {
   using schema::Path;
   Path root;

@@ -66,7 +66,7 @@ inline constexpr std::string_view kMalformedDataUrlWarning =
 struct DataUrlParsed {
   std::string data;
   std::string media_type;
-  std::optional<std::string_view> warning;
+  std::optional<WarningMessage> warning;
 };
 // Any text that does not begin with "data:" (exact bytes), unchanged.
 struct NotDataUrl {

@@ -64,8 +64,8 @@ std::optional<ChatCompletionsTool> open_responses_tool_to_chat_completions(std::
   }
   warnings.push_formatted_warning(indexed_segment("tools", index), WarningAction::Dropped,
                                   std::holds_alternative<WebSearchTool>(tool)
-                                      ? "web_search is not supported in Chat Completions request"
-                                      : "tool_search is not supported in Chat Completions request");
+                                      ? WarningMessage("web_search is not supported in Chat Completions request")
+                                      : WarningMessage("tool_search is not supported in Chat Completions request"));
   return std::nullopt;
 }
 
