@@ -186,17 +186,33 @@ Result<std::string_view> Scanner::parse_str_rest(std::string& scratch) {
     ++p_;
   }
   if (p_ >= end_) return fail_here("EOF while parsing a string");
-  scratch.assign(start, p_);
+  // An escape: the string is decoded into scratch. Its decoded length is at
+  // most that of its text (an escape is never shorter than what it stands
+  // for), so room for the text up to the closing quote is made once, found
+  // by stepping over the escapes, rather than grown as the runs come.
+  {
+    const char* q = p_;
+    bool ignored = false;
+    while (q < end_) {
+      q += detail::plain_run<false>(q, end_, ignored);
+      if (q >= end_ || *q != '\\') break;
+      q += 2;
+    }
+    scratch.clear();
+    scratch.reserve(static_cast<std::size_t>(std::min(q, end_) - start));
+  }
+  scratch.append(start, p_);
   while (true) {
     const char* run = p_;
-    bool high = false;
     p_ += detail::plain_run(p_, end_, high);
     scratch.append(run, p_);
     if (p_ >= end_) return fail_here("EOF while parsing a string");
     char c = *p_;
     if (c == '"') {
       ++p_;
-      if (!valid_utf8(scratch)) return fail_here("invalid unicode code point");
+      // Escapes decode to valid UTF-8, so only bytes of the text itself
+      // (0x80 and above) can make the string invalid.
+      if (high && !valid_utf8(scratch)) return fail_here("invalid unicode code point");
       return std::string_view(scratch);
     }
     if (c == '\\') {

@@ -66,6 +66,13 @@ TEST(Reader, MalformedTextErrors) {
       {"\"\xff\"", "invalid unicode code point at line 1 column 3"},
       {"\"\xed\xa0\x80\"", "invalid unicode code point at line 1 column 5"},
       {"\"\xc3\"", "invalid unicode code point at line 1 column 3"},
+      // Escaped strings: a bad byte before or after an escape, and texts
+      // that end inside one.
+      {"\"\xff\\n\"", "invalid unicode code point at line 1 column 5"},
+      {"\"a\\n\xc3\"", "invalid unicode code point at line 1 column 6"},
+      {"\"a\\n\\", "EOF while parsing a string at line 1 column 5"},
+      {"\"a\\n", "EOF while parsing a string at line 1 column 4"},
+      {"\"a\\n\x01\"", "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 5"},
   };
   for (auto& c : cases) EXPECT_EQ(read(c.text), c.error) << c.text;
 }
