@@ -96,6 +96,10 @@ auto run_step(In&& record, const ConversionConfig& config) {
 
 // Appends the warnings of a later stage after those already gathered.
 void append_warnings(std::vector<ConversionWarning>& into, std::vector<ConversionWarning>&& more) {
+  if (into.empty()) {  // mostly: the parse found no unknown members
+    into.swap(more);
+    return;
+  }
   into.reserve(into.size() + more.size());
   for (auto& w : more) into.push_back(std::move(w));
 }

@@ -1,5 +1,6 @@
 #include "convert/anthropic/request_input_to_anthropic.hpp"
 
+#include <algorithm>
 #include <type_traits>
 #include <utility>
 
@@ -104,6 +105,12 @@ private:
   // Adds a block to the turn of `role`: the last message when it has that
   // role, else a new message.
   void add_block(AnthropicRole role, AnthropicInputContentBlock block) {
+    if (!messages_.empty() && messages_.back().role == role) {
+      if (auto* list = std::get_if<std::vector<AnthropicInputContentBlock>>(&messages_.back().content)) {
+        list->push_back(std::move(block));
+        return;
+      }
+    }
     std::vector<AnthropicInputContentBlock> blocks;
     blocks.push_back(std::move(block));
     if (!messages_.empty() && messages_.back().role == role)
@@ -319,6 +326,9 @@ private:
   // The kept messages move to a new list in one pass, so that many hoisted
   // messages cost no more than few.
   void check_system_placement() {
+    if (std::none_of(messages_.begin(), messages_.end(),
+                     [](const AnthropicMessage& m) { return m.role == AnthropicRole::System; }))
+      return;
     std::vector<AnthropicMessage> kept;
     kept.reserve(messages_.size());
     std::size_t j = 0;
@@ -412,8 +422,10 @@ std::optional<AnthropicToolResultBlock> anthropic_block_from_tool_output_part(st
 void append_blocks_to_previous_anthropic_message(AnthropicMessage& message,
                                                  std::vector<AnthropicInputContentBlock> blocks) {
   if (auto* list = std::get_if<std::vector<AnthropicInputContentBlock>>(&message.content)) {
-    // No exact reserve here: a message that grows block by block would be
-    // copied whole on every append.
+    // Room for all of them at once, grown at least twofold: a message that
+    // grows block by block is not copied whole on every append.
+    if (list->capacity() < list->size() + blocks.size())
+      list->reserve(std::max(list->size() + blocks.size(), 2 * list->capacity()));
     for (auto& b : blocks) list->push_back(std::move(b));
     return;
   }
