@@ -77,7 +77,9 @@ std::size_t indexed_segment_size(std::string_view name, std::uint64_t i) {
 void WarningContext::push_formatted_warning(std::string_view field, WarningAction action, WarningMessage message) {
   // The path's text is sized first, then written in place in one pass.
   std::size_t size = field.size();
-  for (auto& seg : path_) size += (seg.indexed ? indexed_segment_size(seg.list, seg.index) : seg.text.size()) + 1;
+  path_.for_each([&](const Segment& seg) {
+    size += (seg.indexed ? indexed_segment_size(seg.list, seg.index) : seg.text.size()) + 1;
+  });
   std::string f;
   // The length is the bytes written: GCC 12's library may pass the callback
   // the new capacity, not the size asked for.
@@ -88,7 +90,7 @@ void WarningContext::push_formatted_warning(std::string_view field, WarningActio
       std::memcpy(p, s.data(), s.size());
       p += s.size();
     };
-    for (auto& seg : path_) {
+    path_.for_each([&](const Segment& seg) {
       if (seg.indexed) {
         put(seg.list);
         *p++ = '[';
@@ -98,7 +100,7 @@ void WarningContext::push_formatted_warning(std::string_view field, WarningActio
         put(seg.text);
       }
       *p++ = '.';
-    }
+    });
     put(field);
     return static_cast<std::size_t>(p - start);
   });

@@ -1,6 +1,7 @@
 // Warnings: what a conversion dropped, changed or added, with where.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -92,16 +93,16 @@ void append_warnings(std::string& out, std::vector<ConversionWarning>&& warnings
 // element being converted ("input[2]", "content[0]", ...).
 class WarningContext {
 public:
-  void push_warning_path(std::string segment) { path_.push_back(Segment{std::move(segment), {}, 0, false}); }
+  void push_warning_path(std::string segment) { path_.push(Segment{std::move(segment), {}, 0, false}); }
   // Element `index` of list `list`, "list[index]". Its text is made only if
   // a warning is recorded under it, so that walking a list costs no text per
   // element; `list` is viewed, and outlives the segment (a segment is popped
   // before the code that pushed it returns).
   void push_warning_path(std::string_view list, std::uint64_t index) {
-    path_.push_back(Segment{{}, list, index, true});
+    path_.push(Segment{{}, list, index, true});
   }
   void pop_warning_path() {
-    if (!path_.empty()) path_.pop_back();
+    if (path_.size() != 0) path_.truncate(path_.size() - 1);
   }
   // The field is prefixed with the joined path segments and ".".
   void push_warning(std::string_view field, WarningAction action, WarningMessage message) {
@@ -123,7 +124,7 @@ public:
   Mark mark() const noexcept { return {warnings_.size(), path_.size()}; }
   void roll_back(Mark m) noexcept {
     if (warnings_.size() > m.warnings) warnings_.erase(warnings_.begin() + m.warnings, warnings_.end());
-    if (path_.size() > m.path) path_.erase(path_.begin() + m.path, path_.end());
+    if (path_.size() > m.path) path_.truncate(m.path);
   }
 
 private:
@@ -134,7 +135,37 @@ private:
     bool indexed;
   };
   std::vector<ConversionWarning> warnings_;
-  std::vector<Segment> path_;
+  // The path stack: its first levels in place, since a conversion's paths
+  // are a few levels deep and a context is made per conversion step (a
+  // heap list would cost each step an allocation), deeper ones on the heap.
+  class PathStack {
+  public:
+    std::size_t size() const { return size_; }
+    void push(Segment&& s) {
+      if (size_ < kInPlace) in_place_[size_] = std::move(s);
+      else deeper_.push_back(std::move(s));
+      ++size_;
+    }
+    void truncate(std::size_t n) {
+      if (n < kInPlace && deeper_.empty()) {
+        size_ = n;
+        return;
+      }
+      deeper_.resize(n > kInPlace ? n - kInPlace : 0);
+      size_ = n;
+    }
+    template <class F>
+    void for_each(F&& f) const {
+      for (std::size_t i = 0; i < size_; ++i) f(i < kInPlace ? in_place_[i] : deeper_[i - kInPlace]);
+    }
+
+  private:
+    static constexpr std::size_t kInPlace = 6;
+    std::array<Segment, kInPlace> in_place_{};
+    std::vector<Segment> deeper_;
+    std::size_t size_ = 0;
+  };
+  PathStack path_;
 };
 
 // Segment text for element i of list `name`: "name[i]".

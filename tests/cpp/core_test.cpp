@@ -58,6 +58,35 @@ TEST(Warnings, FieldTextsOfEveryLength) {
   }
 }
 
+// Paths deeper than a few levels, popped and rolled back across any depth,
+// name exactly the levels pushed and not popped.
+TEST(Warnings, DeepPathsPushPopAndRollBack) {
+  WarningContext ctx;
+  auto level = [](std::size_t i) { return "l" + std::to_string(i); };
+  std::string expected;
+  for (std::size_t i = 0; i < 10; ++i) {
+    if (i % 2) ctx.push_warning_path(level(i));
+    else ctx.push_warning_path("e", i);
+    expected += (i % 2 ? level(i) : "e[" + std::to_string(i) + "]") + ".";
+    ctx.push_warning("f", WarningAction::Dropped, "m");
+    EXPECT_EQ(ctx.warnings().back().field, expected + "f") << i;
+  }
+  for (std::size_t depth : {9u, 7u, 6u, 5u, 2u, 0u}) {
+    auto m = ctx.mark();
+    ctx.push_warning_path("x", 1);
+    ctx.push_warning("g", WarningAction::Dropped, "m");
+    ctx.roll_back(m);
+    while (ctx.mark().path > depth) ctx.pop_warning_path();
+    ctx.push_warning("f", WarningAction::Dropped, "m");
+    std::string want;
+    for (std::size_t i = 0; i < depth; ++i) want += (i % 2 ? level(i) : "e[" + std::to_string(i) + "]") + ".";
+    EXPECT_EQ(ctx.warnings().back().field, want + "f") << depth;
+  }
+  ctx.push_warning_path("again", 3);
+  ctx.push_warning("f", WarningAction::Dropped, "m");
+  EXPECT_EQ(ctx.warnings().back().field, "again[3].f");
+}
+
 // A fixed message is viewed, a made one owned; copies and moves of either
 // keep the text, and a moved-from message is empty.
 TEST(Warnings, MessagesFixedAndMadeKeepTheirText) {
