@@ -159,7 +159,8 @@ ConversionOutput<OpenResponsesRequest> convert_anthropic_request_to_open_respons
   if (request.system) open_responses_input_from_anthropic_system(builder, std::move(*request.system), ctx);
   open_responses_input_from_anthropic_messages(builder, std::move(request.messages), ctx);
 
-  OpenResponsesRequest out;
+  ConversionOutput<OpenResponsesRequest> result;  // built in place: the record is not moved into it
+  OpenResponsesRequest& out = result.value;
   out.reasoning = reasoning_config(request, ctx);
   if (request.tools) {
     std::vector<Tool> tools;
@@ -187,7 +188,7 @@ ConversionOutput<OpenResponsesRequest> convert_anthropic_request_to_open_respons
   out.top_p = request.top_p;
   out.stream = request.stream;
 
-  ConversionOutput<OpenResponsesRequest> result{std::move(out), ctx.warnings.take_warnings()};
+  result.warnings = ctx.warnings.take_warnings();
   result.warn_unsupported_fields("Open Responses", {{"top_k", request.top_k.has_value()},
                                                    {"stop_sequences", request.stop_sequences.has_value()},
                                                    {"container", request.container.has_value()},

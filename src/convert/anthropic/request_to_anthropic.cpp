@@ -175,13 +175,19 @@ CacheControl anthropic_cache_control_from_prompt_cache_retention(const std::opti
   return c;
 }
 
-Outcome<ConversionOutput<AnthropicRequest>> convert_open_responses_request_to_anthropic(OpenResponsesRequest request,
-                                                                                        const ConversionConfig& config) {
+namespace {
+
+// The conversion of a request whose max_output_tokens is valid, built in
+// place in the outcome it returns (a request record is large, and is then
+// not moved into it).
+Outcome<ConversionOutput<AnthropicRequest>> convert_valid_request(OpenResponsesRequest& request,
+                                                                  const ConversionConfig& config) {
+  Outcome<ConversionOutput<AnthropicRequest>> result(std::in_place);
   AnthropicConversionContext ctx(config.strip_encrypted_reasoning);
   bool mid_allowed = model_allows_mid_conversation_system(request.model);
   auto placed = anthropic_messages_from_open_responses_input(std::move(request.input), mid_allowed, ctx);
 
-  AnthropicRequest out;
+  AnthropicRequest& out = result->value;
   if (request.tools) {
     AnthropicToolUnionList tools;
     tools.reserve(request.tools->size());
@@ -192,7 +198,6 @@ Outcome<ConversionOutput<AnthropicRequest>> convert_open_responses_request_to_an
   if (request.tool_choice) out.tool_choice = anthropic_tool_choice_from_open_responses(std::move(*request.tool_choice), ctx);
 
   out.max_tokens = request.max_output_tokens.value_or(ctx.options.default_max_tokens);
-  if (out.max_tokens == 0) return failure(ConversionFailure::invalid_input("max_output_tokens must be at least 1"));
 
   AnthropicThinkingAndEffort reasoning;
   if (request.reasoning)
@@ -223,8 +228,8 @@ Outcome<ConversionOutput<AnthropicRequest>> convert_open_responses_request_to_an
   out.stream = request.stream;
   out.thinking = std::move(reasoning.thinking);
 
-  ConversionOutput<AnthropicRequest> result{std::move(out), ctx.warnings.take_warnings()};
-  result.warn_unsupported_fields("Anthropic", {{"presence_penalty", request.presence_penalty.has_value()},
+  result->warnings = ctx.warnings.take_warnings();
+  result->warn_unsupported_fields("Anthropic", {{"presence_penalty", request.presence_penalty.has_value()},
                                               {"frequency_penalty", request.frequency_penalty.has_value()},
                                               {"truncation", request.truncation.has_value()},
                                               {"store", request.store.has_value()},
@@ -232,8 +237,18 @@ Outcome<ConversionOutput<AnthropicRequest>> convert_open_responses_request_to_an
                                               {"previous_response_id", request.previous_response_id.has_value()},
                                               {"parallel_tool_calls", request.parallel_tool_calls.has_value()},
                                               {"top_logprobs", request.top_logprobs.has_value()}});
-  if (request.instructions) result.append_warning("instructions", Dropped, "not supported in Anthropic");
+  if (request.instructions) result->append_warning("instructions", Dropped, "not supported in Anthropic");
   return result;
+}
+
+}  // namespace
+
+Outcome<ConversionOutput<AnthropicRequest>> convert_open_responses_request_to_anthropic(OpenResponsesRequest request,
+                                                                                        const ConversionConfig& config) {
+  // Checked first: a failure gives no result and no warnings.
+  if (request.max_output_tokens.value_or(AnthropicConversionOptions{}.default_max_tokens) == 0)
+    return failure(ConversionFailure::invalid_input("max_output_tokens must be at least 1"));
+  return convert_valid_request(request, config);
 }
 
 }  // namespace qx

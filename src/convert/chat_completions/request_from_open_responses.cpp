@@ -143,7 +143,8 @@ ConversionOutput<ChatCompletionsOpenAiRequest> open_responses_request_to_chat_co
     OpenResponsesRequest&& request) {
   auto& r = request;
   WarningContext warnings;
-  ChatCompletionsOpenAiRequest out;
+  ConversionOutput<ChatCompletionsOpenAiRequest> result;  // built in place: the record is not moved into it
+  ChatCompletionsOpenAiRequest& out = result.value;
   out.model = std::move(r.model);
   out.messages = open_responses_input_to_chat_completions_messages(std::move(r.input), warnings);
   auto user_meta = open_responses_metadata_to_chat_completions(std::move(r.metadata));
@@ -180,7 +181,7 @@ ConversionOutput<ChatCompletionsOpenAiRequest> open_responses_request_to_chat_co
   out.prompt_cache_key = std::move(r.prompt_cache_key);
   out.prompt_cache_retention = std::move(r.prompt_cache_retention);
 
-  ConversionOutput<ChatCompletionsOpenAiRequest> result{std::move(out), warnings.take_warnings()};
+  result.warnings = warnings.take_warnings();
   result.warn_unsupported_fields("Chat Completions", {{"previous_response_id", r.previous_response_id.has_value()},
                                                       {"max_tool_calls", r.max_tool_calls.has_value()},
                                                       {"truncation", r.truncation.has_value()},

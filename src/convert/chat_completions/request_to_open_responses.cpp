@@ -173,7 +173,8 @@ ConversionOutput<OpenResponsesRequest> chat_completions_request_to_open_response
     ChatCompletionsOpenAiRequest&& request) {
   auto& r = request;
   WarningContext warnings;
-  OpenResponsesRequest out;
+  ConversionOutput<OpenResponsesRequest> result;  // built in place: the record is not moved into it
+  OpenResponsesRequest& out = result.value;
   out.model = std::move(r.model);
   out.input = chat_completions_messages_to_open_responses_input(std::move(r.messages), warnings);
   out.metadata = chat_completions_metadata_to_open_responses(std::move(r.metadata), std::move(r.user), warnings);
@@ -199,7 +200,7 @@ ConversionOutput<OpenResponsesRequest> chat_completions_request_to_open_response
   out.prompt_cache_key = std::move(r.prompt_cache_key);
   out.prompt_cache_retention = std::move(r.prompt_cache_retention);
 
-  ConversionOutput<OpenResponsesRequest> result{std::move(out), warnings.take_warnings()};
+  result.warnings = warnings.take_warnings();
   result.warn_unsupported_fields("Open Responses", {{"stop", r.stop.has_value()},
                                                     {"n", r.n.has_value()},
                                                     {"seed", r.seed.has_value()},

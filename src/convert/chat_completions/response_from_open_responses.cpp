@@ -215,7 +215,8 @@ ConversionOutput<ChatCompletionsOpenAiResponse> open_responses_response_to_chat_
   choice.finish_reason = finish_reason;
   choice.message = open_responses_output_to_chat_completions_message(std::move(response.output), warnings);
 
-  ChatCompletionsOpenAiResponse out;
+  ConversionOutput<ChatCompletionsOpenAiResponse> result;  // built in place: the record is not moved into it
+  ChatCompletionsOpenAiResponse& out = result.value;
   out.id = std::move(response.id);
   out.object = "chat.completion";
   out.created = response.created_at;
@@ -224,7 +225,7 @@ ConversionOutput<ChatCompletionsOpenAiResponse> open_responses_response_to_chat_
   if (response.usage) out.usage = open_responses_usage_to_chat_completions(*response.usage);
   if (response.service_tier) out.service_tier = std::string(open_responses_service_tier_name(*response.service_tier));
 
-  ConversionOutput<ChatCompletionsOpenAiResponse> result{std::move(out), warnings.take_warnings()};
+  result.warnings = warnings.take_warnings();
   if (response.object != "response")
     result.append_warning("object", WarningAction::Changed,
                           "unexpected value '" + response.object + "', expected 'response'");
