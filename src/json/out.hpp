@@ -54,6 +54,11 @@ class Out {
   }
   Out& operator+=(const char* s) { return *this += std::string_view(s); }
 
+  // The text written so far, to be rewritten in place.
+  char* data() { return begin_; }
+  // Keeps the first n bytes written (n at most size()).
+  void truncate(std::size_t n) { p_ = begin_ + n; }
+
   // Room for n more bytes: the place to write them, committed with
   // commit(the place after the last byte written).
   char* room(std::size_t n) {

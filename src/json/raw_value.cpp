@@ -92,7 +92,7 @@ std::size_t member_end(const char* s, std::size_t i, std::size_t n) {
 // order, as the reader wrote them; a member ends at the comma before the next
 // one (the last at the region's end), so no member is scanned for its end.
 template <class Index>
-void sort_region(std::string& out, std::size_t begin, const std::size_t* starts, std::size_t count) {
+void sort_region(Out& out, std::size_t begin, const std::size_t* starts, std::size_t count) {
   const char* s = out.data() + begin;
   const std::size_t n = out.size() - begin;
   auto end_of = [&](Index k) { return k + 1 < count ? starts[k + 1] - 1 : n; };
@@ -146,7 +146,7 @@ void sort_region(std::string& out, std::size_t begin, const std::size_t* starts,
     }
     at += size;
   }
-  out.resize(begin + at);
+  out.truncate(begin + at);
 }
 
 // The stack of member starts of the objects being read (see read_into): the
@@ -182,7 +182,7 @@ private:
 
 // Appends the canonical text of a string read by parse_str: as read when it
 // viewed the text (no escapes there, so none needed), re-escaped otherwise.
-void append_string(std::string& out, std::string_view s, const std::string& scratch) {
+void append_string(Out& out, std::string_view s, const std::string& scratch) {
   if (s.data() != scratch.data()) {
     out += '"';
     out += s;
@@ -192,7 +192,7 @@ void append_string(std::string& out, std::string_view s, const std::string& scra
   }
 }
 
-void append_number(std::string& out, const Number& n) {
+void append_number(Out& out, const Number& n) {
   switch (n.kind) {
     case Number::Kind::Unsigned: write_u64(out, n.u); return;
     case Number::Kind::Signed: write_i64(out, n.i); return;
@@ -206,7 +206,7 @@ bool is_digit(int c) { return c >= '0' && c <= '9'; }
 // `starts` is the stack of member starts of the objects being read: each
 // object pushes its own above those of the objects around it and pops them
 // when it ends.
-Status read_into(Scanner& sc, std::string& out, std::string& scratch, MemberStarts& starts) {
+Status read_into(Scanner& sc, Out& out, std::string& scratch, MemberStarts& starts) {
   int c = sc.peek_ws();
   if (c < 0) return sc.fail_peek("EOF while parsing a value");
   switch (c) {
@@ -346,9 +346,10 @@ std::optional<std::string_view> RawValue::find_text(std::string_view key) const 
   return std::nullopt;
 }
 
-Status read_canonical(Scanner& sc, std::string& out) {
+Status read_canonical(Scanner& sc, std::string& text) {
   std::string scratch;
   MemberStarts starts;
+  Out out(text);
   return read_into(sc, out, scratch, starts);
 }
 

@@ -325,7 +325,10 @@ private:
   int root_depth_ = kDepthBudget;
   std::size_t left_out_elements_ = 0;
   std::string_view left_out_[2];
-  static constexpr std::size_t kCanonicalReserve = 4096;
+  // Small enough that the allocator serves it from its per-thread cache of
+  // small blocks; a larger value grows the buffer once, for the rest of the
+  // text.
+  static constexpr std::size_t kCanonicalReserve = 1000;
   std::string canonical_buffer_;
 };
 
