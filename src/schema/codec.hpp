@@ -468,7 +468,9 @@ struct Codec<std::optional<T>> : OptCodec<T> {};
 
 // A list's text road: each element read by C at its index and handed to
 // `add`, after `out` is cleared once the value is known to be a list. Every
-// list codec reads through it, so their errors and positions agree.
+// list codec reads through it, so their errors and positions agree. A plain
+// vector's element is read in its place at the end of the vector (and taken
+// off again when its read fails), rather than read aside and moved in.
 template <class T, class C, class Out, class Add>
 Status read_list_text(const TextIn& in, Out& out, Add&& add) {
   auto& sc = in.sc;
@@ -489,10 +491,18 @@ Status read_list_text(const TextIn& in, Out& out, Add&& add) {
     }
     if (!*more) break;
     Path p = Path::index_of(in.path, i);
-    T v{};
-    st = C::read(in.at(p), v);
-    if (!st) break;
-    add(std::move(v));
+    if constexpr (std::is_same_v<Out, std::vector<T>>) {
+      st = C::read(in.at(p), out.emplace_back());
+      if (!st) {
+        out.pop_back();
+        break;
+      }
+    } else {
+      T v{};
+      st = C::read(in.at(p), v);
+      if (!st) break;
+      add(std::move(v));
+    }
   }
   sc.leave();
   auto end = sc.end_seq();
