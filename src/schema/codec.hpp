@@ -447,10 +447,12 @@ struct OptCodec {
       out.reset();
       return in.sc.parse_ident("ull");
     }
+    // Read in place; a failed read leaves the member absent.
     Path p = Path::optional_of(in.path);
-    T v{};
-    if (auto st = C::read(in.at(p), v); !st) return st;
-    out = std::move(v);
+    if (auto st = C::read(in.at(p), out.emplace()); !st) {
+      out.reset();
+      return st;
+    }
     return {};
   }
   static void write_text(json::Out& out, const std::optional<T>& v) {
