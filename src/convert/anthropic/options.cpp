@@ -11,7 +11,9 @@ DataUrlParse parse_data_url(std::string url) {
   auto marker = url.find(kMarker, kPrefix.size());
   if (marker == std::string::npos)
     return DataUrlParsed{
-        .data = std::string(), .media_type = "application/octet-stream", .warning = WarningMessage(kMalformedDataUrlWarning)};
+        .data = std::string(),
+        .media_type = "application/octet-stream",
+        .warning = WarningMessage(kMalformedDataUrlWarning)};
   std::string media_type = url.substr(kPrefix.size(), marker - kPrefix.size());
   // The payload is most of the text: keep it in the URL's own buffer.
   url.erase(0, marker + kMarker.size());

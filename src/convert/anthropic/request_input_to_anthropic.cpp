@@ -26,37 +26,36 @@ ImageSource image_source_from_url(std::string url, AnthropicConversionContext& c
 }
 
 // The mapping shared by message content blocks and tool-result blocks, whose
-// Text, Image and Document alternatives take the same members.
+// Text, Image and Document alternatives take the same members: the block is
+// made in its place at the end of `out` (nothing for an image without a URL
+// or a file without URL or data).
 template <class Block>
-std::optional<Block> block_from_part(InputContentPart part, AnthropicConversionContext& ctx) {
-  return std::visit(
-      Overloaded{
-          [](InputTextContent& p) -> std::optional<Block> {
-            typename Block::Text b;
-            b.text = std::move(p.text);
-            return Block{std::move(b)};
-          },
-          [](OutputTextContent& p) -> std::optional<Block> {
-            typename Block::Text b;
-            b.text = std::move(p.text);
-            return Block{std::move(b)};
-          },
-          [&](InputImageContent& p) -> std::optional<Block> {
-            if (!p.image_url) return std::nullopt;
-            typename Block::Image b;
-            b.source = image_source_from_url(std::move(*p.image_url), ctx);
-            return Block{std::move(b)};
-          },
-          [](InputFileContent& p) -> std::optional<Block> {
-            auto source = document_source_from_file_part(std::move(p.file_url), std::move(p.file_data), p.filename);
-            if (!source) return std::nullopt;
-            typename Block::Document b;
-            b.source = std::move(*source);
-            b.title = std::move(p.filename);
-            return Block{std::move(b)};
-          },
-      },
-      part);
+void append_block_from_part(InputContentPart& part, std::vector<Block>& out, AnthropicConversionContext& ctx) {
+  auto append_text = [&](std::string& text) {
+    typename Block::Text b;
+    b.text = std::move(text);
+    out.emplace_back(std::move(b));
+  };
+  std::visit(Overloaded{
+                 [&](InputTextContent& p) { append_text(p.text); },
+                 [&](OutputTextContent& p) { append_text(p.text); },
+                 [&](InputImageContent& p) {
+                   if (!p.image_url) return;
+                   typename Block::Image b;
+                   b.source = image_source_from_url(std::move(*p.image_url), ctx);
+                   out.emplace_back(std::move(b));
+                 },
+                 [&](InputFileContent& p) {
+                   auto source =
+                       document_source_from_file_part(std::move(p.file_url), std::move(p.file_data), p.filename);
+                   if (!source) return;
+                   typename Block::Document b;
+                   b.source = std::move(*source);
+                   b.title = std::move(p.filename);
+                   out.emplace_back(std::move(b));
+                 },
+             },
+             part);
 }
 
 AnthropicInputContentBlock text_block(std::string text) {
@@ -123,7 +122,7 @@ private:
     std::vector<AnthropicInputContentBlock> blocks;
     blocks.reserve(parts.size());
     for (std::size_t j = 0; j < parts.size(); ++j)
-      if (auto b = anthropic_block_from_message_content_part(j, std::move(parts[j]), ctx_)) blocks.push_back(std::move(*b));
+      append_anthropic_block_from_message_content_part(j, parts[j], blocks, ctx_);
     return blocks;
   }
 
@@ -229,7 +228,7 @@ private:
       std::vector<AnthropicToolResultBlock> blocks;
       blocks.reserve(parts.size());
       for (std::size_t j = 0; j < parts.size(); ++j)
-        if (auto b = anthropic_block_from_tool_output_part(j, std::move(parts[j]), ctx_)) blocks.push_back(std::move(*b));
+        append_anthropic_block_from_tool_output_part(j, parts[j], blocks, ctx_);
       if (!blocks.empty()) block.content = AnthropicToolResultContent{std::move(blocks)};
     }
     add_block(AnthropicRole::User, std::move(block));
@@ -402,21 +401,20 @@ AnthropicMessagesAndSystem anthropic_messages_from_open_responses_input(OpenResp
   return InputPlacement(mid_conversation_system_allowed, ctx).run(std::move(std::get<std::vector<InputItem>>(input)));
 }
 
-std::optional<AnthropicInputContentBlock> anthropic_block_from_message_content_part(std::size_t index,
-                                                                                   InputContentPart part,
-                                                                                   AnthropicConversionContext& ctx) {
+void append_anthropic_block_from_message_content_part(std::size_t index, InputContentPart& part,
+                                                      std::vector<AnthropicInputContentBlock>& out,
+                                                      AnthropicConversionContext& ctx) {
   ctx.warnings.push_warning_path("content", index);
-  auto block = block_from_part<AnthropicInputContentBlock>(std::move(part), ctx);
+  append_block_from_part(part, out, ctx);
   ctx.warnings.pop_warning_path();
-  return block;
 }
 
-std::optional<AnthropicToolResultBlock> anthropic_block_from_tool_output_part(std::size_t index, InputContentPart part,
-                                                                             AnthropicConversionContext& ctx) {
+void append_anthropic_block_from_tool_output_part(std::size_t index, InputContentPart& part,
+                                                  std::vector<AnthropicToolResultBlock>& out,
+                                                  AnthropicConversionContext& ctx) {
   ctx.warnings.push_warning_path("output", index);
-  auto block = block_from_part<AnthropicToolResultBlock>(std::move(part), ctx);
+  append_block_from_part(part, out, ctx);
   ctx.warnings.pop_warning_path();
-  return block;
 }
 
 void append_blocks_to_previous_anthropic_message(AnthropicMessage& message,

@@ -28,14 +28,16 @@ AnthropicMessagesAndSystem anthropic_messages_from_open_responses_input(OpenResp
                                                                         bool mid_conversation_system_allowed,
                                                                         AnthropicConversionContext& ctx);
 
-// One message content part as a block, under the path "content[index]";
-// nothing for an image without a URL or a file without URL or data.
-std::optional<AnthropicInputContentBlock> anthropic_block_from_message_content_part(std::size_t index,
-                                                                                   InputContentPart part,
-                                                                                   AnthropicConversionContext& ctx);
+// One message content part as a block appended to `out`, under the path
+// "content[index]"; nothing for an image without a URL or a file without URL
+// or data. The part's texts are moved out of it.
+void append_anthropic_block_from_message_content_part(std::size_t index, InputContentPart& part,
+                                                      std::vector<AnthropicInputContentBlock>& out,
+                                                      AnthropicConversionContext& ctx);
 // One part of a tool call's output as a tool-result block, under "output[index]".
-std::optional<AnthropicToolResultBlock> anthropic_block_from_tool_output_part(std::size_t index, InputContentPart part,
-                                                                             AnthropicConversionContext& ctx);
+void append_anthropic_block_from_tool_output_part(std::size_t index, InputContentPart& part,
+                                                  std::vector<AnthropicToolResultBlock>& out,
+                                                  AnthropicConversionContext& ctx);
 
 // Appends blocks to a message; text content first becomes one text block.
 void append_blocks_to_previous_anthropic_message(AnthropicMessage& message,
