@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <iosfwd>
 #include <initializer_list>
+#include <iosfwd>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -31,14 +31,10 @@ public:
   template <std::size_t N>
   consteval WarningMessage(const char (&fixed)[N]) : data_(fixed), size_(std::string_view(fixed).size()) {}
   consteval WarningMessage(std::string_view fixed) : data_(fixed.data()), size_(fixed.size()) {}
-  WarningMessage(std::string_view text, bool) : size_(text.size()), owned_(true) {
-    char* p = new char[size_ == 0 ? 1 : size_];
-    if (size_ != 0) std::memcpy(p, text.data(), size_);
-    data_ = p;
-  }
-  WarningMessage(const std::string& text) : WarningMessage(std::string_view(text), true) {}
+  // A made text, copied.
+  WarningMessage(const std::string& text) : WarningMessage(Owned{}, text) {}
   WarningMessage(const WarningMessage& o) : data_(o.data_), size_(o.size_) {
-    if (o.owned_) *this = WarningMessage(o.view(), true);
+    if (o.owned_) *this = WarningMessage(Owned{}, o.view());
   }
   WarningMessage(WarningMessage&& o) noexcept : data_(o.data_), size_(o.size_), owned_(o.owned_) {
     o.data_ = "";
@@ -69,6 +65,13 @@ public:
   friend std::ostream& operator<<(std::ostream& os, const WarningMessage& m) { return os << m.view(); }
 
 private:
+  struct Owned {};
+  WarningMessage(Owned, std::string_view text) : size_(text.size()), owned_(true) {
+    char* p = new char[size_ == 0 ? 1 : size_];
+    if (size_ != 0) std::memcpy(p, text.data(), size_);
+    data_ = p;
+  }
+
   const char* data_ = "";
   std::size_t size_ = 0;
   bool owned_ = false;

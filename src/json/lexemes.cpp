@@ -196,10 +196,10 @@ Result<std::string_view> Scanner::parse_str_rest(std::string& scratch) {
     while (q < end_) {
       q += detail::plain_run<false>(q, end_, ignored);
       if (q >= end_ || *q != '\\') break;
-      q += 2;
+      q = end_ - q > 2 ? q + 2 : end_;
     }
     scratch.clear();
-    scratch.reserve(static_cast<std::size_t>(std::min(q, end_) - start));
+    scratch.reserve(static_cast<std::size_t>(q - start));
   }
   scratch.append(start, p_);
   while (true) {
@@ -310,8 +310,8 @@ Result<Number> Scanner::parse_number_rest() {
 
 Status Scanner::skip_str() {
   while (true) {
-    bool high = false;
-    p_ += detail::plain_run(p_, end_, high);
+    bool high = false;  // not needed: a skip does not check the bytes' UTF-8
+    p_ += detail::plain_run<false>(p_, end_, high);
     if (p_ >= end_) return fail_here("EOF while parsing a string");
     char c = *p_;
     if (c == '"') {
