@@ -151,7 +151,7 @@ std::optional<std::string> prompt_cache_retention_from_anthropic_cache_control(
   return std::nullopt;
 }
 
-ConversionOutput<OpenResponsesRequest> convert_anthropic_request_to_open_responses(AnthropicRequest request,
+ConversionOutput<OpenResponsesRequest> convert_anthropic_request_to_open_responses(AnthropicRequest&& request,
                                                                                   const ConversionConfig& config) {
   AnthropicConversionContext ctx(config.strip_encrypted_reasoning);
   OpenResponsesInputBuilder builder;

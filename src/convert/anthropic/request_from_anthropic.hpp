@@ -17,7 +17,7 @@ namespace qx {
 
 // Never fails. The config's strip_encrypted_reasoning drops signatures and
 // redacted thinking.
-ConversionOutput<OpenResponsesRequest> convert_anthropic_request_to_open_responses(AnthropicRequest request,
+ConversionOutput<OpenResponsesRequest> convert_anthropic_request_to_open_responses(AnthropicRequest&& request,
                                                                                   const ConversionConfig& config = {});
 
 // One developer message item per system text; a block whose type is not

@@ -243,7 +243,7 @@ Outcome<ConversionOutput<AnthropicRequest>> convert_valid_request(OpenResponsesR
 
 }  // namespace
 
-Outcome<ConversionOutput<AnthropicRequest>> convert_open_responses_request_to_anthropic(OpenResponsesRequest request,
+Outcome<ConversionOutput<AnthropicRequest>> convert_open_responses_request_to_anthropic(OpenResponsesRequest&& request,
                                                                                         const ConversionConfig& config) {
   // Checked first: a failure gives no result and no warnings.
   if (request.max_output_tokens.value_or(AnthropicConversionOptions{}.default_max_tokens) == 0)

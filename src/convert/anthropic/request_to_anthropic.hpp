@@ -16,7 +16,7 @@ namespace qx {
 // Fails only for a max_output_tokens of 0 (InvalidInput), with no result and
 // no warnings. The config's strip_encrypted_reasoning drops reasoning items.
 Outcome<ConversionOutput<AnthropicRequest>> convert_open_responses_request_to_anthropic(
-    OpenResponsesRequest request, const ConversionConfig& config = {});
+    OpenResponsesRequest&& request, const ConversionConfig& config = {});
 
 // The steps, each pushing its warnings through the context.
 std::optional<AnthropicToolUnion> anthropic_tool_from_open_responses_tool(Tool tool, AnthropicConversionContext& ctx);

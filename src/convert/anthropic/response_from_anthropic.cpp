@@ -198,11 +198,11 @@ ConversionOutput<OpenResponsesResponse> response_to_open_responses(AnthropicResp
 
 }  // namespace
 
-ConversionOutput<OpenResponsesResponse> convert_anthropic_response_to_open_responses(AnthropicResponse response) {
+ConversionOutput<OpenResponsesResponse> convert_anthropic_response_to_open_responses(AnthropicResponse&& response) {
   return response_to_open_responses(std::move(response), false);
 }
 
-ConversionOutput<OpenResponsesResponse> convert_anthropic_response_through_open_responses(AnthropicResponse response) {
+ConversionOutput<OpenResponsesResponse> convert_anthropic_response_through_open_responses(AnthropicResponse&& response) {
   return response_to_open_responses(std::move(response), true);
 }
 

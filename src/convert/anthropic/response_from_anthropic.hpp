@@ -15,10 +15,10 @@
 
 namespace qx {
 
-ConversionOutput<OpenResponsesResponse> convert_anthropic_response_to_open_responses(AnthropicResponse response);
+ConversionOutput<OpenResponsesResponse> convert_anthropic_response_to_open_responses(AnthropicResponse&& response);
 // As above, for a response that goes on to another format, which drops the
 // output items' IDs: they are left empty rather than derived.
-ConversionOutput<OpenResponsesResponse> convert_anthropic_response_through_open_responses(AnthropicResponse response);
+ConversionOutput<OpenResponsesResponse> convert_anthropic_response_through_open_responses(AnthropicResponse&& response);
 
 // Appends the items of the content blocks to the accumulator (message parts
 // left pending are flushed at the end); warnings carry "content[i]". The

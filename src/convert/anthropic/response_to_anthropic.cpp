@@ -169,7 +169,7 @@ class ItemConversion {
 }  // namespace
 
 Outcome<ConversionOutput<AnthropicResponse>> convert_open_responses_response_to_anthropic(
-    OpenResponsesResponse response) {
+    OpenResponsesResponse&& response) {
   if (auto refused = refuse_unfinished(response); !refused) return failure(std::move(refused.error()));
 
   AnthropicConversionContext ctx;

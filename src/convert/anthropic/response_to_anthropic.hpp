@@ -15,6 +15,6 @@ namespace qx {
 // Fails with InvalidInput for a failed, in-progress or queued response and for
 // one that carries an error.
 Outcome<ConversionOutput<AnthropicResponse>> convert_open_responses_response_to_anthropic(
-    OpenResponsesResponse response);
+    OpenResponsesResponse&& response);
 
 }  // namespace qx

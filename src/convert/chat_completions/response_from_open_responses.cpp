@@ -202,7 +202,7 @@ ChatCompletionsAssistantMessage open_responses_output_to_chat_completions_messag
 }
 
 ConversionOutput<ChatCompletionsOpenAiResponse> open_responses_response_to_chat_completions(
-    OpenResponsesResponse response) {
+    OpenResponsesResponse&& response) {
   WarningContext warnings;
   auto finish_reason =
       finish_reason_for_response_status(response.status, response.error, has_tool_call_output_item(response.output));

@@ -16,7 +16,7 @@
 namespace qx {
 
 ConversionOutput<ChatCompletionsOpenAiResponse> open_responses_response_to_chat_completions(
-    OpenResponsesResponse response);
+    OpenResponsesResponse&& response);
 
 ChatCompletionsAssistantMessage open_responses_output_to_chat_completions_message(std::vector<OutputItem> output,
                                                                                    WarningContext& warnings);

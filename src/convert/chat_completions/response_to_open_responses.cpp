@@ -128,12 +128,12 @@ Outcome<ConversionOutput<OpenResponsesResponse>> response_to_open_responses(Chat
 }  // namespace
 
 Outcome<ConversionOutput<OpenResponsesResponse>> chat_completions_response_to_open_responses(
-    ChatCompletionsOpenAiResponse response) {
+    ChatCompletionsOpenAiResponse&& response) {
   return response_to_open_responses(std::move(response), false);
 }
 
 Outcome<ConversionOutput<OpenResponsesResponse>> chat_completions_response_through_open_responses(
-    ChatCompletionsOpenAiResponse response) {
+    ChatCompletionsOpenAiResponse&& response) {
   return response_to_open_responses(std::move(response), true);
 }
 

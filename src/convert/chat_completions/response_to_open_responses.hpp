@@ -18,11 +18,11 @@ namespace qx {
 
 // Fails only for an empty choices list (InvalidInput, no warnings).
 Outcome<ConversionOutput<OpenResponsesResponse>> chat_completions_response_to_open_responses(
-    ChatCompletionsOpenAiResponse response);
+    ChatCompletionsOpenAiResponse&& response);
 // As above, for a response that goes on to another format, which drops the
 // output items' IDs: they are left empty rather than derived.
 Outcome<ConversionOutput<OpenResponsesResponse>> chat_completions_response_through_open_responses(
-    ChatCompletionsOpenAiResponse response);
+    ChatCompletionsOpenAiResponse&& response);
 
 // The output items of the first choice's message, in output order; `seed` is
 // the response id, from which every item ID is derived (or none, where the
