@@ -164,6 +164,26 @@ Status Scanner::parse_escape(std::string& out) {
   return {};
 }
 
+namespace {
+
+// Past this many decoded bytes an escaped string is sized from its text.
+constexpr std::size_t kLookAheadFrom = 64;
+
+// The closing quote of a string whose text from `p` on holds no part of an
+// escape begun before it: the first quote after an even number of
+// backslashes, or `end`.
+const char* closing_quote(const char* p, const char* end) {
+  for (const char* q = p;; ++q) {
+    q = detail::find_quote(q, end);
+    if (q == end) return end;
+    std::ptrdiff_t backslashes = 0;
+    while (q - backslashes > p && q[-1 - backslashes] == '\\') ++backslashes;
+    if (backslashes % 2 == 0) return q;
+  }
+}
+
+}  // namespace
+
 Result<std::string_view> Scanner::parse_str_rest(std::string& scratch) {
   const char* start = p_;
   bool high = false;
@@ -186,25 +206,20 @@ Result<std::string_view> Scanner::parse_str_rest(std::string& scratch) {
     ++p_;
   }
   if (p_ >= end_) return fail_here("EOF while parsing a string");
-  // An escape: the string is decoded into scratch. Its decoded length is at
-  // most that of its text (an escape is never shorter than what it stands
-  // for), so room for the text up to the closing quote is made once, found
-  // by stepping over the escapes, rather than grown as the runs come.
-  {
-    const char* q = p_;
-    bool ignored = false;
-    while (q < end_) {
-      q += detail::plain_run<false>(q, end_, ignored);
-      if (q >= end_ || *q != '\\') break;
-      q = end_ - q > 2 ? q + 2 : end_;
-    }
-    scratch.clear();
-    scratch.reserve(static_cast<std::size_t>(q - start));
-  }
-  scratch.append(start, p_);
+  // An escape: the string is decoded into scratch, run by run. A string
+  // that grows past a few dozen bytes gets room for the rest of its text at
+  // once (an escape is never shorter than what it decodes to, so that is
+  // enough), rather than being grown again and again; a short one grows as
+  // any string does, which costs less than looking ahead.
+  scratch.assign(start, p_);
+  bool sized = false;
   while (true) {
     const char* run = p_;
     p_ += detail::plain_run(p_, end_, high);
+    if (!sized && scratch.size() + static_cast<std::size_t>(p_ - run) > kLookAheadFrom) {
+      sized = true;
+      scratch.reserve(scratch.size() + static_cast<std::size_t>(closing_quote(run, end_) - run));
+    }
     scratch.append(run, p_);
     if (p_ >= end_) return fail_here("EOF while parsing a string");
     char c = *p_;

@@ -116,6 +116,21 @@ inline bool copy_plain(char* w, const char* p, std::size_t n) {
   return true;
 }
 
+// The first '"' from p on, or end.
+inline const char* find_quote(const char* p, const char* end) {
+#if defined(__SSE2__)
+  const __m128i quote = _mm_set1_epi8('"');
+  while (end - p >= 16) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    if (unsigned m = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, quote))))
+      return p + std::countr_zero(m);
+    p += 16;
+  }
+#endif
+  while (p < end && *p != '"') ++p;
+  return p;
+}
+
 // What plain_ascii_length returns for a string it leaves to the general read.
 inline constexpr std::size_t kNotPlain = ~std::size_t{0};
 

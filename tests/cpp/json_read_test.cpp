@@ -77,6 +77,43 @@ TEST(Reader, MalformedTextErrors) {
   for (auto& c : cases) EXPECT_EQ(read(c.text), c.error) << c.text;
 }
 
+// Strings with escapes, short and long (a long one is sized from its text
+// once it passes a few dozen bytes): every escape kind, next to quotes and
+// backslashes that are escaped themselves, decodes exactly; a long one cut
+// short or holding a control character fails where it stands.
+TEST(Reader, EscapedStringsOfEveryLength) {
+  const std::pair<std::string, std::string> escapes[] = {
+      {"\\n", "\n"}, {"\\\"", "\""}, {"\\\\", "\\"}, {"\\u00e9", "\xc3\xa9"},
+      {"\\\\\\\"", "\\\""}, {"\\ud83d\\ude00", "\xf0\x9f\x98\x80"}, {"\xc3\xa9", "\xc3\xa9"},
+  };
+  for (std::size_t n = 0; n <= 140; n += 5) {
+    for (auto& [text, decoded] : escapes) {
+      std::string body, want;
+      for (std::size_t k = 0; k < n; ++k) {
+        body += static_cast<char>('a' + k % 26);
+        want += static_cast<char>('a' + k % 26);
+        if (k % 9 == 4) {
+          body += text;
+          want += decoded;
+        }
+      }
+      body += text;
+      want += decoded;
+      auto v = parse_value("\"" + body + "\"");
+      ASSERT_TRUE(v) << body << ": " << v.error().text();
+      EXPECT_EQ(v->as_string(), want) << body;
+      // Cut short before its closing quote, and with a control character
+      // in place of it: the errors of any string.
+      EXPECT_EQ(read("\"" + body), "EOF while parsing a string at line 1 column " + std::to_string(body.size() + 1))
+          << body;
+      EXPECT_EQ(read("\"" + body + "\x01\""),
+                "control character (\\u0000-\\u001F) found while parsing a string at line 1 column " +
+                    std::to_string(body.size() + 2))
+          << body;
+    }
+  }
+}
+
 // Objects read from text or built from content hold their members sorted by
 // key, one per key, the last in text order standing: the same object as
 // inserting every member in text order, whatever order the keys come in.
