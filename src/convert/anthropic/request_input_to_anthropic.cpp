@@ -323,7 +323,8 @@ private:
   // turn ending in a server tool call) and as the last message or before an
   // assistant turn; any other is hoisted, and the turns it separated merge.
   // The kept messages move to a new list in one pass, so that many hoisted
-  // messages cost no more than few.
+  // messages cost no more than few; without a system message there is
+  // nothing to place.
   void check_system_placement() {
     if (std::none_of(messages_.begin(), messages_.end(),
                      [](const AnthropicMessage& m) { return m.role == AnthropicRole::System; }))
