@@ -72,6 +72,22 @@ std::size_t indexed_segment_size(std::string_view name, std::uint64_t i) {
   return name.size() + digits + 2;
 }
 
+// Writes the bytes of s at p; past them.
+char* put(char* p, std::string_view s) {
+  if (s.empty()) return p;  // a defaulted view's data may be null
+  std::memcpy(p, s.data(), s.size());
+  return p + s.size();
+}
+
+// Writes "name[i]" at p (room for indexed_segment_size bytes); past it.
+char* put_indexed_segment(char* p, std::string_view name, std::uint64_t i) {
+  p = put(p, name);
+  *p++ = '[';
+  p = std::to_chars(p, p + 20, i).ptr;
+  *p++ = ']';
+  return p;
+}
+
 }  // namespace
 
 void WarningContext::push_formatted_warning(std::string_view field, WarningAction action, WarningMessage message) {
@@ -85,23 +101,11 @@ void WarningContext::push_formatted_warning(std::string_view field, WarningActio
   // the new capacity, not the size asked for.
   f.resize_and_overwrite(size, [&](char* const start, std::size_t) {
     char* p = start;
-    auto put = [&p](std::string_view s) {
-      if (s.empty()) return;  // a defaulted view's data may be null
-      std::memcpy(p, s.data(), s.size());
-      p += s.size();
-    };
     path_.for_each([&](const Segment& seg) {
-      if (seg.indexed) {
-        put(seg.list);
-        *p++ = '[';
-        p = std::to_chars(p, p + 20, seg.index).ptr;
-        *p++ = ']';
-      } else {
-        put(seg.text);
-      }
+      p = seg.indexed ? put_indexed_segment(p, seg.list, seg.index) : put(p, seg.text);
       *p++ = '.';
     });
-    put(field);
+    p = put(p, field);
     return static_cast<std::size_t>(p - start);
   });
   // A conversion that warns mostly warns a few times: room for several at
@@ -111,17 +115,14 @@ void WarningContext::push_formatted_warning(std::string_view field, WarningActio
 }
 
 void append_indexed_segment(std::string& out, std::string_view name, std::uint64_t i) {
-  char digits[20];
-  const auto end = std::to_chars(digits, digits + sizeof digits, i).ptr;
-  out.append(name);
-  out += '[';
-  out.append(digits, end);
-  out += ']';
+  const std::size_t at = out.size();
+  out.resize_and_overwrite(at + indexed_segment_size(name, i), [&](char* s, std::size_t) {
+    return static_cast<std::size_t>(put_indexed_segment(s + at, name, i) - s);
+  });
 }
 
 std::string indexed_segment(std::string_view name, std::uint64_t i) {
   std::string s;
-  s.reserve(indexed_segment_size(name, i));
   append_indexed_segment(s, name, i);
   return s;
 }

@@ -55,7 +55,6 @@ public:
   operator std::string_view() const { return view(); }
   std::size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
-  std::string str() const { return std::string(view()); }
 
   friend bool operator==(const WarningMessage& a, const WarningMessage& b) { return a.view() == b.view(); }
   friend bool operator==(const WarningMessage& a, std::string_view b) { return a.view() == b; }

@@ -104,15 +104,15 @@ private:
   // Adds a block to the turn of `role`: the last message when it has that
   // role, else a new message.
   void add_block(AnthropicRole role, AnthropicInputContentBlock block) {
-    if (!messages_.empty() && messages_.back().role == role) {
-      if (auto* list = std::get_if<std::vector<AnthropicInputContentBlock>>(&messages_.back().content)) {
-        list->push_back(std::move(block));
-        return;
-      }
+    const bool same_turn = !messages_.empty() && messages_.back().role == role;
+    if (auto* list = same_turn ? std::get_if<std::vector<AnthropicInputContentBlock>>(&messages_.back().content)
+                               : nullptr) {
+      list->push_back(std::move(block));
+      return;
     }
     std::vector<AnthropicInputContentBlock> blocks;
     blocks.push_back(std::move(block));
-    if (!messages_.empty() && messages_.back().role == role)
+    if (same_turn)
       append_blocks_to_previous_anthropic_message(messages_.back(), std::move(blocks));
     else
       messages_.push_back(AnthropicMessage{.role = role, .content = AnthropicMessageContent{std::move(blocks)}});
