@@ -132,6 +132,43 @@ struct Tagged {
   static constexpr detail::KeyTable key_table{std::span<const detail::KeyAlts>(name_table.keys.data(), name_table.size),
                                               name_table.open, name_table.all | name_table.open};
 
+  // The guess the tag search makes when an object's first member has the
+  // name of key_table.keys[k] (one or two alternatives left, the first of
+  // them), else kNoGuess: the search's narrowing, done once per name.
+  static constexpr std::uint8_t kNoGuess = 255;
+  static_assert(name_total < kNoGuess, "a tagged union's records declare fewer than 255 names");
+  static constexpr std::array<std::uint8_t, name_total == 0 ? 1 : name_total> first_guess = [] {
+    std::array<std::uint8_t, name_total == 0 ? 1 : name_total> g{};
+    for (auto& x : g) x = kNoGuess;
+    for (std::size_t k = 0; k < name_table.size; ++k) {
+      if (name_table.keys[k].key == TagKey.view()) continue;
+      std::uint64_t left = key_table.all & (name_table.keys[k].alts | name_table.open);
+      std::uint64_t past_first = left & (left - 1);
+      if (left && (past_first & (past_first - 1)) == 0) g[k] = static_cast<std::uint8_t>(std::countr_zero(left));
+    }
+    return g;
+  }();
+  // The name whose guess the search made last at a first member: objects of
+  // one source mostly begin with the same member, whose name is then
+  // compared in place and its guess taken without the search. Only a name
+  // the bytes confirm is used, so the hint changes the speed alone.
+  static inline std::atomic<std::uint8_t> first_name_hint{kNoGuess};
+  static std::optional<std::size_t> hinted_guess(json::Scanner& sc) {
+    std::uint8_t h = first_name_hint.load(std::memory_order_relaxed);
+    if (h >= name_table.size) return std::nullopt;
+    std::string_view name = name_table.keys[h].key;
+    if (sc.peek_ws() != '"' || sc.remaining() < name.size() + 2) return std::nullopt;
+    const char* p = sc.position() + 1;
+    if (p[name.size()] != '"' || !detail::same_bytes(p, name.data(), name.size())) return std::nullopt;
+    return first_guess[h];
+  }
+  static void learn_first_name(const detail::TagFound& found) {
+    if (!found.guess_name || *found.guess_name >= name_table.size) return;
+    auto h = static_cast<std::uint8_t>(*found.guess_name);
+    if (first_guess[h] != kNoGuess && first_name_hint.load(std::memory_order_relaxed) != h)
+      first_name_hint.store(h, std::memory_order_relaxed);
+  }
+
   // A lead member: the first member of the first alternative's record,
   // which every alternative's record declares with one value type (or that
   // type made optional), each read by its plain codec. Objects whose first
@@ -340,13 +377,16 @@ struct Tagged {
     return detail::same_bytes(p, key.data(), key.size()) && p[key.size()] == '"';
   }
 
+  // No default alternative: an object without a tag member is no variant.
+  static constexpr std::size_t kNoDefault = static_cast<std::size_t>(-1);
+
   // The members of an object whose opening brace has been consumed at
   // `body`: after a first tag member, the variant's members follow it;
   // otherwise the tag is looked for and the members are read from the start
-  // (the default variant without a tag member). `default_index`
-  // serves an object without a tag member; with `last_wins`, tag members may
+  // (the default variant without a tag member). `default_index` (else
+  // kNoDefault) serves an object without a tag member; with `last_wins`, tag members may
   // repeat if all name the chosen variant.
-  static bool read_body(const TextIn& in, U& out, json::Scanner::Mark body, std::optional<std::size_t> default_index,
+  static bool read_body(const TextIn& in, U& out, json::Scanner::Mark body, std::size_t default_index,
                         bool last_wins) {
     auto& sc = in.sc;
     TextIn quiet = in.quiet();
@@ -360,7 +400,7 @@ struct Tagged {
     // the search would have chosen it. Otherwise, or when the guess fails,
     // the members are read from the start as the tag (or the default) says.
     if constexpr (has_lead)
-      if (!last_wins && !default_index && read_by_lead(in, out, body)) return true;
+      if (!last_wins && default_index == kNoDefault && read_by_lead(in, out, body)) return true;
     // Where the first member is the tag (every stream event puts it there),
     // the tag is taken in place, without the search; a look at the key's
     // bytes tells that case apart at little cost to the others, and the key
@@ -375,36 +415,41 @@ struct Tagged {
       sc.reset(body);
     }
     json::Result<detail::TagFound> found;
-    {
-      json::Scanner::StrictSkips loose(sc, false);
-      found = detail::find_tag_text(sc, spec(), last_wins, &key_table);
+    std::optional<std::size_t> guessed = hinted_guess(sc);
+    if (!guessed) {
+      {
+        json::Scanner::StrictSkips loose(sc, false);
+        found = detail::find_tag_text(sc, spec(), last_wins, &key_table);
+      }
+      if (!found) return false;
+      if (found->first) {
+        vt.first = false;
+        vt.tag_seen = true;
+        return static_cast<bool>(text_readers[*found->index](quiet, out, vt));
+      }
+      learn_first_name(*found);
+      guessed = found->guess;
     }
-    if (!found) return false;
-    if (found->first) {
-      vt.first = false;
-      vt.tag_seen = true;
-      return static_cast<bool>(text_readers[*found->index](quiet, out, vt));
-    }
-    if (found->guess) {
+    if (guessed) {
       bool tag_read = false;
       VariantText guess = vt;
       guess.tag_read = &tag_read;
       sc.reset(body);
-      if (text_readers[*found->guess](quiet, out, guess) && (tag_read || found->guess == default_index)) return true;
+      if (text_readers[*guessed](quiet, out, guess) && (tag_read || *guessed == default_index)) return true;
       sc.reset(body);
       json::Scanner::StrictSkips loose(sc, false);
       found = detail::find_tag_text(sc, spec(), last_wins);
       if (!found) return false;
     }
-    auto idx = found->index ? found->index : default_index;
-    if (!idx) return false;
+    std::size_t idx = found->index ? *found->index : default_index;
+    if (idx == kNoDefault) return false;
     sc.reset(body);
-    return static_cast<bool>(text_readers[*idx](quiet, out, vt));
+    return static_cast<bool>(text_readers[idx](quiet, out, vt));
   }
 
   // The fast road for an object. False leaves the scanner anywhere; the
   // caller resets it.
-  static bool read_direct(const TextIn& in, U& out, std::optional<std::size_t> default_index, bool last_wins) {
+  static bool read_direct(const TextIn& in, U& out, std::size_t default_index, bool last_wins) {
     auto& sc = in.sc;
     json::Scanner::StrictSkips strict(sc);
     if (!sc.enter()) return false;
@@ -421,7 +466,7 @@ struct Tagged {
     auto& sc = in.sc;
     if (sc.peek_ws() != '{') return false;
     auto mark = sc.mark();
-    if (read_direct(in, out, default_index, last_wins)) return true;
+    if (read_direct(in, out, default_index ? *default_index : kNoDefault, last_wins)) return true;
     sc.reset(mark);
     return false;
   }

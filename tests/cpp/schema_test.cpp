@@ -868,12 +868,16 @@ TEST(UnionRules, LateTagGuessedFromNamesAsBuffered) {
       {R"({"args":"a","name":"n","type":"call")", "EOF while parsing an object at line 1 column 36",
        "EOF while parsing an object at line 1 column 36"},
   };
-  for (auto& c : cases) {
+  // The union remembers the first name that last led to a guess, so each
+  // case is read after two others: forwards, then backwards.
+  auto check = [](const Case& c) {
     EXPECT_EQ(read_text_form<Turn>(c.in), c.strict) << c.in;
     EXPECT_EQ(read_buffered_form<Turn>(c.in), c.strict) << c.in;
     EXPECT_EQ(read_text_form<TurnLast>(c.in), c.last) << c.in;
     EXPECT_EQ(read_buffered_form<TurnLast>(c.in), c.last) << c.in;
-  }
+  };
+  for (auto& c : cases) check(c);
+  for (auto it = std::rbegin(cases); it != std::rend(cases); ++it) check(*it);
   // A catch-all is never guessed; a guess the tag refutes gives way.
   const RuleCase shapes[] = {
       {R"({"radius":1,"type":"circle"})", R"({"radius":1.0,"type":"circle"})", ""},
