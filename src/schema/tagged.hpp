@@ -132,41 +132,48 @@ struct Tagged {
   static constexpr detail::KeyTable key_table{std::span<const detail::KeyAlts>(name_table.keys.data(), name_table.size),
                                               name_table.open, name_table.all | name_table.open};
 
-  // The guess the tag search makes when an object's first member has the
-  // name of key_table.keys[k] (one or two alternatives left, the first of
-  // them), else kNoGuess: the search's narrowing, done once per name.
-  static constexpr std::uint8_t kNoGuess = 255;
-  static_assert(name_total < kNoGuess, "a tagged union's records declare fewer than 255 names");
-  static constexpr std::array<std::uint8_t, name_total == 0 ? 1 : name_total> first_guess = [] {
-    std::array<std::uint8_t, name_total == 0 ? 1 : name_total> g{};
-    for (auto& x : g) x = kNoGuess;
+  // The names after which, as an object's first member, the tag search
+  // stops with a guess (one or two alternatives left, the first of them),
+  // each with its guess: the search's narrowing, done once per name. Such a
+  // first name is compared in place and its guess taken without the search.
+  struct FirstGuess {
+    std::string_view name;
+    std::size_t guess = 0;
+  };
+  static constexpr std::size_t first_guess_count = [] {
+    std::size_t n = 0;
     for (std::size_t k = 0; k < name_table.size; ++k) {
-      if (name_table.keys[k].key == TagKey.view()) continue;
       std::uint64_t left = key_table.all & (name_table.keys[k].alts | name_table.open);
       std::uint64_t past_first = left & (left - 1);
-      if (left && (past_first & (past_first - 1)) == 0) g[k] = static_cast<std::uint8_t>(std::countr_zero(left));
+      if (name_table.keys[k].key != TagKey.view() && left && (past_first & (past_first - 1)) == 0) ++n;
+    }
+    return n;
+  }();
+  static constexpr std::array<FirstGuess, first_guess_count> first_guesses = [] {
+    std::array<FirstGuess, first_guess_count> g{};
+    std::size_t n = 0;
+    for (std::size_t k = 0; k < name_table.size; ++k) {
+      std::uint64_t left = key_table.all & (name_table.keys[k].alts | name_table.open);
+      std::uint64_t past_first = left & (left - 1);
+      if (name_table.keys[k].key != TagKey.view() && left && (past_first & (past_first - 1)) == 0)
+        g[n++] = FirstGuess{name_table.keys[k].key, static_cast<std::size_t>(std::countr_zero(left))};
     }
     return g;
   }();
-  // The name whose guess the search made last at a first member: objects of
-  // one source mostly begin with the same member, whose name is then
-  // compared in place and its guess taken without the search. Only a name
-  // the bytes confirm is used, so the hint changes the speed alone.
-  static inline std::atomic<std::uint8_t> first_name_hint{kNoGuess};
-  static std::optional<std::size_t> hinted_guess(json::Scanner& sc) {
-    std::uint8_t h = first_name_hint.load(std::memory_order_relaxed);
-    if (h >= name_table.size) return std::nullopt;
-    std::string_view name = name_table.keys[h].key;
-    if (sc.peek_ws() != '"' || sc.remaining() < name.size() + 2) return std::nullopt;
-    const char* p = sc.position() + 1;
-    if (p[name.size()] != '"' || !detail::same_bytes(p, name.data(), name.size())) return std::nullopt;
-    return first_guess[h];
-  }
-  static void learn_first_name(const detail::TagFound& found) {
-    if (!found.guess_name || *found.guess_name >= name_table.size) return;
-    auto h = static_cast<std::uint8_t>(*found.guess_name);
-    if (first_guess[h] != kNoGuess && first_name_hint.load(std::memory_order_relaxed) != h)
-      first_name_hint.store(h, std::memory_order_relaxed);
+  // The guess for the object at the scanner (past its opening brace) when
+  // its first member's name is one of those, spelled without escapes.
+  static std::optional<std::size_t> first_name_guess(json::Scanner& sc) {
+    if constexpr (first_guess_count == 0) {
+      return std::nullopt;
+    } else {
+      if (sc.peek_ws() != '"') return std::nullopt;
+      const char* p = sc.position() + 1;
+      std::size_t room = sc.remaining() - 1;
+      for (const FirstGuess& g : first_guesses)
+        if (room > g.name.size() && p[g.name.size()] == '"' && detail::same_bytes(p, g.name.data(), g.name.size()))
+          return g.guess;
+      return std::nullopt;
+    }
   }
 
   // A lead member: the first member of the first alternative's record,
@@ -297,16 +304,22 @@ struct Tagged {
       LeadHolder h{};
       if (!Codec<LeadHolder>::read(in.quiet(), h)) return give_up();
       auto after = sc.mark();
-      json::Result<detail::TagFound> found;
-      {
-        json::Scanner::StrictSkips loose(sc, false);
-        found = detail::find_tag_text(sc, spec(), false, nullptr, false);
+      // The tag mostly follows the lead at once; else it is searched for.
+      std::optional<std::size_t> tag = tag_after_lead(sc);
+      if (!tag) {
+        sc.reset(after);
+        json::Result<detail::TagFound> found;
+        {
+          json::Scanner::StrictSkips loose(sc, false);
+          found = detail::find_tag_text(sc, spec(), false, nullptr, false);
+        }
+        if (!found || !found->index) return give_up();
+        tag = found->index;
       }
-      if (!found || !found->index) return give_up();
       sc.reset(after);
       VariantText vt;
       vt.first = false;
-      if (!lead_readers[*found->index](in.quiet(), out, vt, h)) return give_up();
+      if (!lead_readers[*tag](in.quiet(), out, vt, h)) return give_up();
       return true;
     } else {
       (void)in;
@@ -314,6 +327,19 @@ struct Tagged {
       (void)body;
       return false;
     }
+  }
+
+  // When the member after the one just read is the tag member, its key
+  // spelled without escapes: the alternative its value names (the scanner
+  // past it); else nullopt, the scanner anywhere.
+  static std::optional<std::size_t> tag_after_lead(json::Scanner& sc) {
+    if (sc.peek_ws() != ',') return std::nullopt;
+    sc.eat();
+    if (!first_key_is_tag(sc)) return std::nullopt;
+    sc.skip_seen(TagKey.view().size() + 2);
+    auto t = detail::tag_after_key(sc, spec());
+    if (!t) return std::nullopt;
+    return *t;
   }
 
   // Reads alternative I through a view of the value less its tag (the tag
@@ -415,7 +441,7 @@ struct Tagged {
       sc.reset(body);
     }
     json::Result<detail::TagFound> found;
-    std::optional<std::size_t> guessed = hinted_guess(sc);
+    std::optional<std::size_t> guessed = first_name_guess(sc);
     if (!guessed) {
       {
         json::Scanner::StrictSkips loose(sc, false);
@@ -427,7 +453,6 @@ struct Tagged {
         vt.tag_seen = true;
         return static_cast<bool>(text_readers[*found->index](quiet, out, vt));
       }
-      learn_first_name(*found);
       guessed = found->guess;
     }
     if (guessed) {

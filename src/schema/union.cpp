@@ -140,11 +140,10 @@ static json::Result<std::size_t> tag_value_text(json::Scanner& sc, const TagSpec
   return match_tag(*t, spec);
 }
 
-// The alternatives left once a member of this name is met, and the name's
-// place in the table (its size when the table does not hold it).
-static std::uint64_t narrow(const KeyTable& names, std::string_view key, std::uint64_t left, std::size_t& at) {
-  for (at = 0; at < names.keys.size(); ++at)
-    if (same_name(names.keys[at].key, key)) return left & (names.keys[at].alts | names.open);
+// The alternatives left once a member of this name is met.
+static std::uint64_t narrow(const KeyTable& names, std::string_view key, std::uint64_t left) {
+  for (auto& k : names.keys)
+    if (same_name(k.key, key)) return left & (k.alts | names.open);
   return left;
 }
 
@@ -164,12 +163,10 @@ json::Result<TagFound> find_tag_text(json::Scanner& sc, const TagSpec& spec, boo
     if (is_tag) {
       left = 0;
     } else if (left) {
-      std::size_t at = 0;
-      left = narrow(*names, *k, left, at);
+      left = narrow(*names, *k, left);
       std::uint64_t past_first = left & (left - 1);
       if (left && (past_first & (past_first - 1)) == 0) {  // one or two left
         found.guess = static_cast<std::size_t>(std::countr_zero(left));
-        if (at_first && at < names->keys.size()) found.guess_name = at;
         return found;
       }
     }

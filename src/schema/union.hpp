@@ -97,9 +97,6 @@ struct TagFound {
   std::optional<std::size_t> index;
   bool first = false;
   std::optional<std::size_t> guess;
-  // With a guess made at the first member: that member's name, as its place
-  // in the names given (else none).
-  std::optional<std::size_t> guess_name;
 };
 // A member name and the alternatives whose records declare it, as bits.
 struct KeyAlts {

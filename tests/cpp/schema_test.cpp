@@ -949,6 +949,8 @@ TEST(UnionRules, LeadMemberReadOnceAsBuffered) {
       {R"({"src":"s","body":"b","kind":"quote"})", R"({"body":"b","kind":"quote","src":"s"})"},
       {R"({"body":"b","x":{"y":[1,{}]},"kind":"post"})", R"({"body":"b","kind":"post"})"},
       {R"({"body":"b","kind":"post","title":"t"})", R"({"body":"b","kind":"post"})"},
+      {R"({"body":"b" , "k\u0069nd" : "draft"})", R"({"body":"b","kind":"draft"})"},
+      {R"({ "body" : "b" , "kind" : "quote" , "src" : "s" })", R"({"body":"b","kind":"quote","src":"s"})"},
       {R"({"body":null,"kind":"post"})", "data did not match any variant of untagged enum Loose at line 1 column 27"},
       {R"({"body":1,"kind":"draft"})", "data did not match any variant of untagged enum Loose at line 1 column 25"},
       {R"({"body":["a",1],"kind":"post"})", "data did not match any variant of untagged enum Loose at line 1 column 30"},
