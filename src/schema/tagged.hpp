@@ -445,7 +445,7 @@ struct Tagged {
     if (!guessed) {
       {
         json::Scanner::StrictSkips loose(sc, false);
-        found = detail::find_tag_text(sc, spec(), last_wins, &key_table);
+        found = detail::find_tag_text(sc, spec(), last_wins, &key_table, true, usual_alternative());
       }
       if (!found) return false;
       if (found->first) {
@@ -468,8 +468,23 @@ struct Tagged {
     }
     std::size_t idx = found->index ? *found->index : default_index;
     if (idx == kNoDefault) return false;
+    if (found->index) learn_usual(idx);
     sc.reset(body);
     return static_cast<bool>(text_readers[idx](quiet, out, vt));
+  }
+  // The alternative the tag search found last (objects of one source mostly
+  // repeat their kinds): the search's guess where an object's first name
+  // leaves three or more alternatives, which would otherwise be read only
+  // after the tag is found. A guess is kept only where the tag names it, so
+  // this changes the speed alone.
+  static constexpr std::uint8_t kNoGuessed = 255;
+  static inline std::atomic<std::uint8_t> usual{kNoGuessed};
+  static std::size_t usual_alternative() {
+    std::uint8_t u = usual.load(std::memory_order_relaxed);
+    return u == kNoGuessed ? detail::kNoUsual : u;
+  }
+  static void learn_usual(std::size_t idx) {
+    if (usual.load(std::memory_order_relaxed) != idx) usual.store(static_cast<std::uint8_t>(idx), std::memory_order_relaxed);
   }
 
   // The fast road for an object. False leaves the scanner anywhere; the

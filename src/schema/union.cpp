@@ -148,7 +148,7 @@ static std::uint64_t narrow(const KeyTable& names, std::string_view key, std::ui
 }
 
 json::Result<TagFound> find_tag_text(json::Scanner& sc, const TagSpec& spec, bool last_wins, const KeyTable* names,
-                                     bool at_start) {
+                                     bool at_start, std::size_t usual) {
   TagFound found;
   bool first = at_start;
   std::string scratch;
@@ -167,6 +167,10 @@ json::Result<TagFound> find_tag_text(json::Scanner& sc, const TagSpec& spec, boo
       std::uint64_t past_first = left & (left - 1);
       if (left && (past_first & (past_first - 1)) == 0) {  // one or two left
         found.guess = static_cast<std::size_t>(std::countr_zero(left));
+        return found;
+      }
+      if (at_first && usual < 64 && ((left >> usual) & 1)) {
+        found.guess = usual;
         return found;
       }
     }

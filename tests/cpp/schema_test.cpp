@@ -878,6 +878,28 @@ TEST(UnionRules, LateTagGuessedFromNamesAsBuffered) {
   };
   for (auto& c : cases) check(c);
   for (auto it = std::rbegin(cases); it != std::rend(cases); ++it) check(*it);
+  // A first name that every alternative declares ("id") leaves the guess to
+  // the kind the search found last: whichever kinds follow one another,
+  // each object reads as the buffered road reads it.
+  const std::string_view shared_first[] = {
+      R"({"id":"1","content":"c","type":"say"})",
+      R"({"id":"2","name":"n","args":"a","type":"call"})",
+      R"({"id":"3","name":"n","args":"a","type":"call"})",
+      R"({"id":"4","call":"c","output":"o","type":"reply"})",
+      R"({"id":"5","content":"c","type":"say"})",
+      R"({"id":"6","content":"c"})",
+      R"({"id":"7","name":"n","args":"a","type":"say"})",
+      R"({"id":"8","call":"c","output":"o","name":"n","type":"reply","type":"reply"})",
+      R"({"id":"9","content":"c","type":"zzz"})",
+      R"({"id":1,"content":"c","type":"say"})",
+  };
+  for (int pass = 0; pass < 2; ++pass)
+    for (std::size_t k = 0; k < std::size(shared_first); ++k) {
+      auto in = shared_first[pass == 0 ? k : std::size(shared_first) - 1 - k];
+      EXPECT_EQ(read_text_form<Turn>(in), read_buffered_form<Turn>(in)) << in;
+      EXPECT_EQ(read_text_form<TurnLast>(in), read_buffered_form<TurnLast>(in)) << in;
+    }
+  EXPECT_EQ(read_text_form<Turn>(shared_first[3]), R"({"call":"c","id":"4","output":"o","type":"reply"})");
   // A catch-all is never guessed; a guess the tag refutes gives way.
   const RuleCase shapes[] = {
       {R"({"radius":1,"type":"circle"})", R"({"radius":1.0,"type":"circle"})", ""},
