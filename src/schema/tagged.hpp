@@ -140,24 +140,27 @@ struct Tagged {
     std::string_view name;
     std::size_t guess = 0;
   };
+  static constexpr std::size_t kNoFirstGuess = static_cast<std::size_t>(-1);
+  // The guess after key_table.keys[k] as the first name, else kNoFirstGuess.
+  static constexpr std::size_t guess_after_first(std::size_t k) {
+    if (name_table.keys[k].key == TagKey.view()) return kNoFirstGuess;
+    std::uint64_t left = key_table.all & (name_table.keys[k].alts | name_table.open);
+    std::uint64_t past_first = left & (left - 1);
+    if (!left || (past_first & (past_first - 1)) != 0) return kNoFirstGuess;
+    return static_cast<std::size_t>(std::countr_zero(left));
+  }
   static constexpr std::size_t first_guess_count = [] {
     std::size_t n = 0;
-    for (std::size_t k = 0; k < name_table.size; ++k) {
-      std::uint64_t left = key_table.all & (name_table.keys[k].alts | name_table.open);
-      std::uint64_t past_first = left & (left - 1);
-      if (name_table.keys[k].key != TagKey.view() && left && (past_first & (past_first - 1)) == 0) ++n;
-    }
+    for (std::size_t k = 0; k < name_table.size; ++k)
+      if (guess_after_first(k) != kNoFirstGuess) ++n;
     return n;
   }();
   static constexpr std::array<FirstGuess, first_guess_count> first_guesses = [] {
     std::array<FirstGuess, first_guess_count> g{};
     std::size_t n = 0;
-    for (std::size_t k = 0; k < name_table.size; ++k) {
-      std::uint64_t left = key_table.all & (name_table.keys[k].alts | name_table.open);
-      std::uint64_t past_first = left & (left - 1);
-      if (name_table.keys[k].key != TagKey.view() && left && (past_first & (past_first - 1)) == 0)
-        g[n++] = FirstGuess{name_table.keys[k].key, static_cast<std::size_t>(std::countr_zero(left))};
-    }
+    for (std::size_t k = 0; k < name_table.size; ++k)
+      if (std::size_t guess = guess_after_first(k); guess != kNoFirstGuess)
+        g[n++] = FirstGuess{name_table.keys[k].key, guess};
     return g;
   }();
   // The guess for the object at the scanner (past its opening brace) when
@@ -410,8 +413,8 @@ struct Tagged {
   // `body`: after a first tag member, the variant's members follow it;
   // otherwise the tag is looked for and the members are read from the start
   // (the default variant without a tag member). `default_index` (else
-  // kNoDefault) serves an object without a tag member; with `last_wins`, tag members may
-  // repeat if all name the chosen variant.
+  // kNoDefault) serves an object without a tag member; with `last_wins`, tag
+  // members may repeat if all name the chosen variant.
   static bool read_body(const TextIn& in, U& out, json::Scanner::Mark body, std::size_t default_index,
                         bool last_wins) {
     auto& sc = in.sc;
@@ -423,8 +426,11 @@ struct Tagged {
     // members follow in place. Where the names before the tag leave one or
     // two alternatives, the first of them is read from the start at once and
     // kept when a tag member named it (or, without one, it is the default):
-    // the search would have chosen it. Otherwise, or when the guess fails,
-    // the members are read from the start as the tag (or the default) says.
+    // the search would have chosen it. A first name that settles the guess
+    // alone is compared in place, without the search; one that leaves three
+    // or more alternatives guesses the one the search found last. Otherwise,
+    // or when the guess fails, the members are read from the start as the
+    // tag (or the default) says.
     if constexpr (has_lead)
       if (!last_wins && default_index == kNoDefault && read_by_lead(in, out, body)) return true;
     // Where the first member is the tag (every stream event puts it there),
@@ -484,7 +490,8 @@ struct Tagged {
     return u == kNoGuessed ? detail::kNoUsual : u;
   }
   static void learn_usual(std::size_t idx) {
-    if (usual.load(std::memory_order_relaxed) != idx) usual.store(static_cast<std::uint8_t>(idx), std::memory_order_relaxed);
+    if (usual.load(std::memory_order_relaxed) != idx)
+      usual.store(static_cast<std::uint8_t>(idx), std::memory_order_relaxed);
   }
 
   // The fast road for an object. False leaves the scanner anywhere; the
