@@ -258,23 +258,23 @@ struct RecordCodec {
     }
   }
 
+  // Which members must occur (neither optional, nor defaulted, nor kept).
+  static constexpr bool required[N == 0 ? 1 : N] = {(!Fs::optional && (Fs::flags & (Default | Kept)) == 0)...};
   // After the members: the first required member that did not occur, in
   // declaration order.
   static Status check_missing(const std::bitset<N == 0 ? 1 : N>& seen) {
     if constexpr (N <= 64) {
       // One word: the required members less those seen, the first of them.
       constexpr std::uint64_t required_bits = [] {
-        constexpr bool req[N == 0 ? 1 : N] = {(!Fs::optional && (Fs::flags & (Default | Kept)) == 0)...};
         std::uint64_t b = 0;
         for (std::size_t i = 0; i < N; ++i)
-          if (req[i]) b |= std::uint64_t{1} << i;
+          if (required[i]) b |= std::uint64_t{1} << i;
         return b;
       }();
       if (std::uint64_t missing = required_bits & ~static_cast<std::uint64_t>(seen.to_ullong()))
         return fail(json::missing_field(names[std::countr_zero(missing)]));
       return {};
     } else {
-      constexpr bool required[N] = {(!Fs::optional && (Fs::flags & (Default | Kept)) == 0)...};
       for (std::size_t i = 0; i < N; ++i)
         if (!seen[i] && required[i]) return fail(json::missing_field(names[i]));
       return {};

@@ -145,8 +145,7 @@ struct Tagged {
   static constexpr std::size_t guess_after_first(std::size_t k) {
     if (name_table.keys[k].key == TagKey.view()) return kNoFirstGuess;
     std::uint64_t left = key_table.all & (name_table.keys[k].alts | name_table.open);
-    std::uint64_t past_first = left & (left - 1);
-    if (!left || (past_first & (past_first - 1)) != 0) return kNoFirstGuess;
+    if (!detail::one_or_two(left)) return kNoFirstGuess;
     return static_cast<std::size_t>(std::countr_zero(left));
   }
   static constexpr std::size_t first_guess_count = [] {

@@ -164,8 +164,7 @@ json::Result<TagFound> find_tag_text(json::Scanner& sc, const TagSpec& spec, boo
       left = 0;
     } else if (left) {
       left = narrow(*names, *k, left);
-      std::uint64_t past_first = left & (left - 1);
-      if (left && (past_first & (past_first - 1)) == 0) {  // one or two left
+      if (one_or_two(left)) {
         found.guess = static_cast<std::size_t>(std::countr_zero(left));
         return found;
       }

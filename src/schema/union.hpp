@@ -98,6 +98,12 @@ struct TagFound {
   bool first = false;
   std::optional<std::size_t> guess;
 };
+// Whether the alternatives left (as bits) are one or two: where the tag
+// search stops with a guess.
+constexpr bool one_or_two(std::uint64_t left) {
+  std::uint64_t past_first = left & (left - 1);
+  return left != 0 && (past_first & (past_first - 1)) == 0;
+}
 // A member name and the alternatives whose records declare it, as bits.
 struct KeyAlts {
   std::string_view key;
