@@ -17,8 +17,8 @@ json::Result<ConversionConfig> read_conversion_config(std::string_view text) {
   schema::Path root;
   ConversionConfig config;
   json::Status st = schema::Codec<ConversionConfig>::read(schema::TextIn{sc, root, nullptr}, config);
-  if (!st) return std::unexpected(sc.fix(std::move(st.error())));
-  if (sc.peek_ws() >= 0) return sc.fail_peek("trailing characters");
+  if (!st) return std::unexpected(sc.located(std::move(st.error())));
+  if (sc.peek_ws() >= 0) return std::unexpected(sc.located(sc.peek_error("trailing characters")));
   return config;
 }
 

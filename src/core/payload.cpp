@@ -18,8 +18,8 @@ std::vector<ConversionWarning> make_unknown_field_warnings(std::vector<std::stri
 }
 
 json::Status finish_payload(json::Scanner& sc, json::Status st) {
-  if (!st) return std::unexpected(sc.fix(std::move(st.error())));
-  if (sc.peek_ws() >= 0) return sc.fail_peek("trailing characters");
+  if (!st) return std::unexpected(sc.located(std::move(st.error())));
+  if (sc.peek_ws() >= 0) return std::unexpected(sc.located(sc.peek_error("trailing characters")));
   return {};
 }
 

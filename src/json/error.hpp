@@ -1,6 +1,8 @@
 // Reading errors with the JSON reader's standard texts. Every text is built by
-// one function here; a position " at line L column C" is attached once, where
-// an error met while reading text surfaces.
+// one function here. An error met while reading text keeps the byte offset
+// where it arose; its line and column are counted from the text only when it
+// is reported, so that a failed attempt that a reader discards costs nothing
+// that grows with the text read before it.
 #pragma once
 
 #include <cstddef>
@@ -35,9 +37,16 @@ public:
   const std::string& msg() const;
   std::string take_msg();
   bool positioned() const { return d_ && d_->positioned; }
-  std::size_t line() const { return d_ ? d_->line : 0; }
-  std::size_t column() const { return d_ ? d_->column : 0; }
-  void set_position(std::size_t line, std::size_t column);
+  // Positions the error at byte `offset` of the text that starts at
+  // `begin`. The text must outlive the error until it is located: the
+  // reader that owns the text locates its errors before returning them.
+  void set_offset(const char* begin, std::size_t offset);
+  // Counts the line and column of a positioned error from its text, once,
+  // and lets go of the text.
+  void locate();
+  // Locate first (or count from the text, which must still be there).
+  std::size_t line() const;
+  std::size_t column() const;
 
   // The message, followed by " at line L column C" when positioned.
   std::string text() const;
@@ -46,6 +55,9 @@ private:
   struct Data {
     std::string msg;
     bool positioned = false;
+    // The text's first byte while the error is not located yet.
+    const char* begin = nullptr;
+    std::size_t offset = 0;
     std::size_t line = 0;
     std::size_t column = 0;
   };

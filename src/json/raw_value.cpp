@@ -405,8 +405,8 @@ Result<RawValue> read_raw_value(Scanner& sc) {
 Result<RawValue> parse_raw_value(std::string_view text) {
   Scanner sc(text);
   auto v = read_raw_value(sc);
-  if (!v) return v;
-  if (sc.peek_ws() >= 0) return sc.fail_peek("trailing characters");
+  if (!v) return std::unexpected(sc.located(std::move(v.error())));
+  if (sc.peek_ws() >= 0) return std::unexpected(sc.located(sc.peek_error("trailing characters")));
   return v;
 }
 

@@ -13,13 +13,8 @@ namespace qx::json {
 namespace {
 
 Error positioned_at(std::string msg, const char* begin, std::size_t i) {
-  // Lines counted with a scan the compiler vectorises; the column runs from
-  // the last line break.
-  const std::size_t line = 1 + static_cast<std::size_t>(std::count(begin, begin + i, '\n'));
-  std::size_t start_of_line = i;
-  while (start_of_line > 0 && begin[start_of_line - 1] != '\n') --start_of_line;
   Error e{std::move(msg)};
-  e.set_position(line, i - start_of_line);
+  e.set_offset(begin, i);
   return e;
 }
 
@@ -446,8 +441,8 @@ Result<Value> Scanner::read_value() {
 Result<Value> parse_value(std::string_view text) {
   Scanner sc(text);
   auto v = sc.read_value();
-  if (!v) return v;
-  if (sc.peek_ws() >= 0) return sc.fail_peek("trailing characters");
+  if (!v) return std::unexpected(sc.located(std::move(v.error())));
+  if (sc.peek_ws() >= 0) return std::unexpected(sc.located(sc.peek_error("trailing characters")));
   return v;
 }
 

@@ -1,8 +1,9 @@
 // The JSON text reader. It walks one text from front to back and offers the
 // primitive steps that the record readers are built from: whitespace, words,
 // strings, numbers, array and object walks, skipping a whole value, and the
-// nesting budget. Errors carry the standard texts; their position is computed
-// from the byte offset only when an error is made.
+// nesting budget. Errors carry the standard texts and the byte offset where
+// they arose; their line and column are counted only when one is reported
+// (see located).
 //
 // Positions: the line and 1-based column of the last byte consumed (error),
 // or of the byte looked at but not consumed (peek_error). An error made
@@ -119,6 +120,13 @@ public:
   // Gives a position-less error the current position.
   Error fix(Error e) const {
     if (!e.positioned()) return error(e.take_msg());
+    return e;
+  }
+  // An error as it leaves the reader of this text: positioned as fix does,
+  // with its line and column counted, so that it no longer needs the text.
+  Error located(Error e) const {
+    e = fix(std::move(e));
+    e.locate();
     return e;
   }
   std::unexpected<Error> fail_here(std::string msg) const { return std::unexpected<Error>(error(std::move(msg))); }

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <random>
 
 #include "content_oracle.hpp"
+#include "json/raw_value.hpp"
 #include "json/scanner.hpp"
 #include "json/write.hpp"
 
@@ -206,6 +208,25 @@ TEST(Reader, NestingBudgetAndDeepSkip) {
   EXPECT_EQ(bad.skip_value().error().text(), "expected value at line 1 column 100001");
   Scanner unclosed(unclosed_text);
   EXPECT_EQ(unclosed.skip_value().error().text(), "EOF while parsing a list at line 1 column 100000");
+}
+
+// An error keeps only its byte offset while it travels; the readers that own
+// a text count its line and column before they return it, so the error
+// outlives the text (under AddressSanitizer a late count would read freed
+// memory).
+TEST(Reader, ReturnedErrorsOutliveTheirText) {
+  auto error_of = [](auto parse, const char* literal) {
+    auto text = std::make_unique<std::string>(literal);
+    auto r = parse(*text);
+    text.reset();
+    return r ? std::string("ok") : r.error().text();
+  };
+  auto value = [](std::string_view t) { return parse_value(t); };
+  auto raw = [](std::string_view t) { return parse_raw_value(t); };
+  EXPECT_EQ(error_of(value, "[1,\n 2,\n  x]"), "expected value at line 3 column 3");
+  EXPECT_EQ(error_of(value, "{}\n  {}"), "trailing characters at line 2 column 3");
+  EXPECT_EQ(error_of(raw, "\n\n[tru]"), "expected ident at line 3 column 5");
+  EXPECT_EQ(error_of(raw, "1 2"), "trailing characters at line 1 column 3");
 }
 
 TEST(Reader, SkipErrors) {
