@@ -22,7 +22,6 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <bit>
 #include <bitset>
 #include <cstdint>
@@ -290,20 +289,6 @@ struct RecordCodec {
   static Status read_variant_text(const TextIn& in, T& out, const VariantText& vt) {
     return read_variant_text_after(in, out, vt, N);
   }
-  // The member that followed each member (or the start, at N) the last time
-  // this record was read: payloads of one source keep one order, so the next
-  // name is mostly the one guessed, and is then taken by comparing its bytes
-  // in place, without reading it as a string and looking it up. Only a guess
-  // that the bytes confirm is used, so the guess changes the speed alone.
-  static_assert(N < 255, "a record has fewer than 255 members");
-  static inline std::array<std::atomic<std::uint8_t>, N + 1> next_member{};
-  static std::size_t guess_after(std::size_t previous) {
-    return next_member[previous].load(std::memory_order_relaxed);
-  }
-  static void learn_after(std::size_t previous, std::size_t idx) {
-    if (next_member[previous].load(std::memory_order_relaxed) != idx)
-      next_member[previous].store(static_cast<std::uint8_t>(idx), std::memory_order_relaxed);
-  }
   // After a name's opening quote: when the name is member g's, spelled
   // without escapes and followed at once by its colon, steps past both.
   static bool take_name(json::Scanner& sc, std::size_t g) {
@@ -342,8 +327,15 @@ struct RecordCodec {
       std::string_view key;
       // A member met before goes the full road too, which reports the
       // repeat where it stands.
-      if (std::size_t g = guess_after(previous);
-          g < N && !kept[g] && g != tag_member && !seen[g] && !leaving && take_name(sc, g)) {
+      auto takes = [&](std::size_t g) {
+        return g < N && !kept[g] && g != tag_member && !seen[g] && take_name(sc, g);
+      };
+      std::size_t g = N;
+      if (!leaving) {
+        if (takes(likely_next[previous].sorted)) g = likely_next[previous].sorted;
+        else if (takes(likely_next[previous].declared)) g = likely_next[previous].declared;
+      }
+      if (g < N) {
         idx = g;
         key = names[g];
       } else {
@@ -377,7 +369,6 @@ struct RecordCodec {
         continue;
       }
       seen[idx] = true;
-      learn_after(previous, idx);
       previous = idx;
       if (auto st = read_text_field(idx, in.at(p), out); !st) return st;
     }
@@ -428,6 +419,31 @@ struct RecordCodec {
     return order;
   }
   static constexpr std::array<std::size_t, N> order = write_order();
+
+  // The members likely to follow each member (or to come first, at N): the
+  // next in ascending order of names (text this library or a service that
+  // sorts its keys wrote) and the next in declaration order (descriptions
+  // list members in the order the services write them). A likely name is
+  // taken by comparing its bytes in place, without reading it as a string
+  // and looking it up; only a guess that the bytes confirm is used, so the
+  // guesses change the speed alone, and the same for every payload.
+  static_assert(N < 255, "a record has fewer than 255 members");
+  struct Likely {
+    std::uint8_t sorted = N;
+    std::uint8_t declared = N;
+  };
+  static constexpr std::array<Likely, N + 1> likely_next = [] {
+    std::array<Likely, N + 1> t{};
+    std::array<std::size_t, N + 1> rank{};
+    for (std::size_t k = 0; k < N; ++k) rank[order[k]] = k;
+    for (std::size_t prev = 0; prev <= N; ++prev) {
+      std::size_t after_sorted = prev == N ? 0 : rank[prev] + 1;
+      t[prev].sorted = static_cast<std::uint8_t>(after_sorted < N ? order[after_sorted] : N);
+      std::size_t after_declared = prev == N ? 0 : prev + 1;
+      t[prev].declared = static_cast<std::uint8_t>(after_declared < N ? after_declared : N);
+    }
+    return t;
+  }();
 
   // The record as object text, members in ascending byte order of their
   // names.

@@ -426,10 +426,9 @@ struct Tagged {
     // two alternatives, the first of them is read from the start at once and
     // kept when a tag member named it (or, without one, it is the default):
     // the search would have chosen it. A first name that settles the guess
-    // alone is compared in place, without the search; one that leaves three
-    // or more alternatives guesses the one the search found last. Otherwise,
-    // or when the guess fails, the members are read from the start as the
-    // tag (or the default) says.
+    // alone is compared in place, without the search. Otherwise, or when
+    // the guess fails, the members are read from the start as the tag (or
+    // the default) says.
     if constexpr (has_lead)
       if (!last_wins && default_index == kNoDefault && read_by_lead(in, out, body)) return true;
     // Where the first member is the tag (every stream event puts it there),
@@ -450,7 +449,7 @@ struct Tagged {
     if (!guessed) {
       {
         json::Scanner::StrictSkips loose(sc, false);
-        found = detail::find_tag_text(sc, spec(), last_wins, &key_table, true, usual_alternative());
+        found = detail::find_tag_text(sc, spec(), last_wins, &key_table, true);
       }
       if (!found) return false;
       if (found->first) {
@@ -473,26 +472,9 @@ struct Tagged {
     }
     std::size_t idx = found->index ? *found->index : default_index;
     if (idx == kNoDefault) return false;
-    if (found->index) learn_usual(idx);
     sc.reset(body);
     return static_cast<bool>(text_readers[idx](quiet, out, vt));
   }
-  // The alternative the tag search found last (objects of one source mostly
-  // repeat their kinds): the search's guess where an object's first name
-  // leaves three or more alternatives, which would otherwise be read only
-  // after the tag is found. A guess is kept only where the tag names it, so
-  // this changes the speed alone.
-  static constexpr std::uint8_t kNoGuessed = 255;
-  static inline std::atomic<std::uint8_t> usual{kNoGuessed};
-  static std::size_t usual_alternative() {
-    std::uint8_t u = usual.load(std::memory_order_relaxed);
-    return u == kNoGuessed ? detail::kNoUsual : u;
-  }
-  static void learn_usual(std::size_t idx) {
-    if (usual.load(std::memory_order_relaxed) != idx)
-      usual.store(static_cast<std::uint8_t>(idx), std::memory_order_relaxed);
-  }
-
   // The fast road for an object. False leaves the scanner anywhere; the
   // caller resets it.
   static bool read_direct(const TextIn& in, U& out, std::size_t default_index, bool last_wins) {

@@ -148,7 +148,7 @@ static std::uint64_t narrow(const KeyTable& names, std::string_view key, std::ui
 }
 
 json::Result<TagFound> find_tag_text(json::Scanner& sc, const TagSpec& spec, bool last_wins, const KeyTable* names,
-                                     bool at_start, std::size_t usual) {
+                                     bool at_start) {
   TagFound found;
   bool first = at_start;
   std::string scratch;
@@ -166,10 +166,6 @@ json::Result<TagFound> find_tag_text(json::Scanner& sc, const TagSpec& spec, boo
       left = narrow(*names, *k, left);
       if (one_or_two(left)) {
         found.guess = static_cast<std::size_t>(std::countr_zero(left));
-        return found;
-      }
-      if (at_first && usual < 64 && ((left >> usual) & 1)) {
-        found.guess = usual;
         return found;
       }
     }

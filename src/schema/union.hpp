@@ -117,14 +117,9 @@ struct KeyTable {
   std::uint64_t all = 0;
 };
 // With `at_start` false the search starts after a member already read (so
-// a tag member met is never the first). Where the first member's name
-// leaves three or more alternatives, `usual` (an alternative's position)
-// is the guess when it is one of them: the alternative such objects took
-// last.
-inline constexpr std::size_t kNoUsual = static_cast<std::size_t>(-1);
+// a tag member met is never the first).
 json::Result<TagFound> find_tag_text(json::Scanner& sc, const TagSpec& spec, bool last_wins,
-                                     const KeyTable* names = nullptr, bool at_start = true,
-                                     std::size_t usual = kNoUsual);
+                                     const KeyTable* names = nullptr, bool at_start = true);
 // The alternative named by the object's first member when that is the tag
 // (read, the scanner after it), else nullopt; failures as for find_tag_text.
 json::Result<std::optional<std::size_t>> first_tag_text(json::Scanner& sc, const TagSpec& spec);
