@@ -1,7 +1,6 @@
 #include <utility>
 
 #include "binding.hpp"
-#include "json/scanner.hpp"
 #include "json/write.hpp"
 
 namespace qx::py {

@@ -17,7 +17,7 @@
 #include "json/raw_run.hpp"
 #include "json/raw_value.hpp"
 #include "json/value.hpp"
-#include "schema/codec.hpp"
+#include "schema/codec_decl.hpp"
 #include "schema/enum.hpp"
 #include "core/warning.hpp"
 #include "schema/declare.hpp"

@@ -15,7 +15,7 @@
 #include "anthropic/search_results.hpp"
 #include "json/raw_value.hpp"
 #include "json/value.hpp"
-#include "schema/codec.hpp"
+#include "schema/codec_decl.hpp"
 #include "schema/declare.hpp"
 
 namespace qx {

@@ -8,7 +8,7 @@
 #include <variant>
 #include <vector>
 
-#include "schema/codec.hpp"
+#include "schema/codec_decl.hpp"
 #include "schema/declare.hpp"
 
 namespace qx {

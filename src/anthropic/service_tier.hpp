@@ -6,7 +6,7 @@
 #include <string>
 #include <variant>
 
-#include "schema/codec.hpp"
+#include "schema/codec_decl.hpp"
 #include "schema/enum.hpp"
 #include "schema/declare.hpp"
 

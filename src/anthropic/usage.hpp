@@ -10,7 +10,7 @@
 
 #include "anthropic/service_tier.hpp"
 #include "json/value.hpp"
-#include "schema/codec.hpp"
+#include "schema/codec_decl.hpp"
 
 namespace qx {
 

@@ -18,7 +18,7 @@
 #include "open_responses/text_format.hpp"
 #include "open_responses/tool_choice.hpp"
 #include "open_responses/tools.hpp"
-#include "schema/codec.hpp"
+#include "schema/codec_decl.hpp"
 #include "core/warning.hpp"
 
 namespace qx {

@@ -2,6 +2,12 @@
 
 namespace qx::schema {
 
+json::Value detail::value_of_written(std::string_view text) {
+  json::Scanner sc(text, 4 * json::Scanner::kDepthBudget);
+  auto v = sc.read_value();
+  return v ? std::move(*v) : json::Value();
+}
+
 std::string render_path(const Path& p) {
   if (p.kind == Path::Kind::Root) return ".";
   // Collect the chain from the root down.

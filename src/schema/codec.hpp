@@ -41,77 +41,11 @@
 #include "json/scanner.hpp"
 #include "json/value.hpp"
 #include "json/write.hpp"
+#include "schema/codec_decl.hpp"
 
 namespace qx::schema {
 
-using json::Status;
 using json::View;
-
-// Text: the payload's text. The others read a checked value through a view.
-// Buffered: the value a tagged union reads its variant from (a unit value
-// may be an empty object, tags may be integers). Attempt: the value an
-// untagged union's form is tried on (a unit value must be null; tags may be
-// integers); a tagged union met inside reads its variant on the buffered
-// road again. Value: a JSON value (string tags only, "fewer elements in
-// array" for surplus elements).
-enum class Road : std::uint8_t { Text, Buffered, Value, Attempt };
-
-// A compile-time string, for names in descriptions.
-template <std::size_t N>
-struct Lit {
-  char s[N];
-  constexpr Lit(const char (&a)[N]) { std::copy_n(a, N, s); }
-  constexpr std::string_view view() const { return {s, N - 1}; }
-};
-
-// The location of the value being read: a chain of segments on the stack.
-struct Path {
-  enum class Kind : std::uint8_t { Root, Index, Key, Optional };
-  Kind kind = Kind::Root;
-  const Path* parent = nullptr;
-  std::uint64_t index = 0;
-  std::string_view key;
-
-  static Path index_of(const Path& p, std::uint64_t i) { return Path{Kind::Index, &p, i, {}}; }
-  static Path key_of(const Path& p, std::string_view k) { return Path{Kind::Key, &p, 0, k}; }
-  static Path optional_of(const Path& p) { return Path{Kind::Optional, &p, 0, {}}; }
-};
-
-// "." for the root; segments joined by "." with indexes in decimal and "?"
-// for a present optional value.
-std::string render_path(const Path& p);
-
-// The unknown member paths of one payload parse, in text order.
-using UnknownFieldSink = std::vector<std::string>;
-
-// What a reader reads from: the scanner, the place in the payload, where
-// unknown members are reported, and how. Readers take it by const
-// reference: passed by value, its 32 bytes went through the stack at every
-// codec call, stored a word at a time and loaded back in wider pieces, a
-// load that has to wait for the stores.
-struct TextIn {
-  json::Scanner& sc;
-  const Path& path;
-  UnknownFieldSink* sink;
-  // Reading for the outcome of the text's JSON value (TextThroughValue's
-  // fast road): what an untagged union reads through a view is read as that
-  // value holds it, a repeated member keeping its last value.
-  bool as_value = false;
-  // A failure here only sends the caller to another road (an untagged
-  // union trying a form whose failure on text it does not trust): a union
-  // reader may then fail at once where it would read through a view to
-  // find its error.
-  bool attempt = false;
-  Road road = Road::Text;
-  // On a view road, whether the text is canonical (members sorted, each
-  // name once), as are its parts.
-  bool canonical = false;
-
-  bool viewing() const { return road != Road::Text; }
-  TextIn at(const Path& p) const { return TextIn{sc, p, sink, as_value, attempt, road, canonical}; }
-  // The same place with nothing reported.
-  TextIn quiet() const { return TextIn{sc, path, nullptr, as_value, attempt, road, canonical}; }
-};
 
 // On a view road: the value at the scanner as a view (the members the view
 // being read leaves out left out of it), the scanner moved past it. Readers
@@ -139,77 +73,13 @@ Status read_view(const View& c, T& out, Road road) {
   return C::read(r.in, out);
 }
 
-using json::fail;
-
 // Reads an unknown member's value: records its path when the record reports,
 // then skips the value whole.
 Status record_unknown_field(const TextIn& in, const Path& member, bool report);
 
-template <class T, class Enable = void>
-struct Codec;
-
 // ---------------------------------------------------------------- shapes and text writing
 
-// The kinds of JSON value a codec can read, as bits: an untagged union reads
-// straight from the text when the first byte leaves one form (or only exact
-// forms) in the running. A codec without `shape` may read any kind.
-namespace shape {
-inline constexpr unsigned Null = 1, Bool = 2, Number = 4, Text = 8, List = 16, Object = 32, Any = 63;
-}  // namespace shape
-
-// The shape bit of the value starting with byte c (0 for none).
-constexpr unsigned shape_of_byte(int c) {
-  switch (c) {
-    case 'n': return shape::Null;
-    case 't': case 'f': return shape::Bool;
-    case '"': return shape::Text;
-    case '[': return shape::List;
-    case '{': return shape::Object;
-    default: return (c == '-' || (c >= '0' && c <= '9')) ? shape::Number : 0;
-  }
-}
-
-template <class C>
-constexpr unsigned shape_of() {
-  if constexpr (requires { C::shape; }) return C::shape;
-  else return shape::Any;
-}
-
-// Exact codecs read from text exactly what they read through a view on an
-// untagged union's road, with the same result: a failure on the text road
-// means the form does not match. The scalars, enumerations and free values
-// say so; lists, optionals and maps are as exact as their elements, records
-// as their members (record.hpp); unions and declared codecs are not.
-template <class C>
-constexpr bool exact_of() {
-  if constexpr (requires { C::exact; }) return C::exact;
-  else return false;
-}
-
-// Writes v as JSON text with codec C: its own text writer, else its JSON value.
-template <class C, class T>
-void write_with(json::Out& out, const T& v) {
-  if constexpr (requires { C::write_text(out, v); }) C::write_text(out, v);
-  else json::write_value(out, C::write(v));
-}
-
 namespace detail {
-// The JSON value of the text `write` appends. The text holds values read
-// within the nesting budget inside the records around them, so it is read
-// back with room for those records.
-template <class Write>
-json::Value value_of_text(Write&& write) {
-  std::string text;
-  if constexpr (std::is_invocable_v<Write&, json::Out&>) {
-    json::Out out(text);
-    write(out);
-  } else {
-    write(text);
-  }
-  json::Scanner sc(text, 4 * json::Scanner::kDepthBudget);
-  auto v = sc.read_value();
-  return v ? std::move(*v) : json::Value();
-}
 // Whether two names of the same length are equal: inline, eight bytes at a
 // time (member names are short), where a library compare would be a call.
 // Every read is within the n bytes; GCC 12 warns about the wider reads of
@@ -246,56 +116,7 @@ json::Value value_of_text(Write&& write) {
   return a.size() == b.size() && same_bytes(a.data(), b.data(), a.size());
 }
 
-// Adds the tag member to a written variant (replacing a member of that name).
-json::Value with_tag(json::Value v, std::string_view key, std::string_view tag);
-// Writes `"key":`, given whole with its comma (`,"key":`), after a comma
-// unless it is the first member: one append either way.
-[[gnu::always_inline]] inline void write_quoted_key(json::Out& out, std::string_view comma_quoted, bool& first) {
-  out.append(comma_quoted.data() + (first ? 1 : 0), comma_quoted.size() - (first ? 1 : 0));
-  first = false;
-}
-// Writes `"key":` after a comma unless it is the first member.
-inline void write_key(json::Out& out, std::string_view key, bool& first) {
-  if (!first) out += ',';
-  first = false;
-  out += '"';
-  out += key;
-  out += "\":";
-}
 }  // namespace detail
-
-// Writes v as an object with the member {key: tag} merged in key order, as
-// with_tag does to the written value.
-template <class C, class T>
-void write_tagged_with(json::Out& out, const T& v, std::string_view key, std::string_view tag) {
-  if constexpr (requires { C::write_tagged_text(out, v, key, tag); }) C::write_tagged_text(out, v, key, tag);
-  else if constexpr (requires { C::write_text(out, v, key, tag); }) C::write_text(out, v, key, tag);
-  else
-    json::write_value(out,
-                      detail::with_tag(detail::value_of_text([&](json::Out& s) { write_with<C>(s, v); }), key, tag));
-}
-
-// A failure that only sends a reader from its fast road to the general one.
-inline std::unexpected<json::Error> fall_back() { return std::unexpected<json::Error>(json::Error{}); }
-
-// How a union reads a variant record's members straight from the text of
-// its object: from the current position to the end of the members.
-struct VariantText {
-  std::string_view tag_key;  // the union's tag member (none when empty)
-  std::string_view tag;      // the variant's tag: a tag member of another value fails
-  bool first = true;         // no member has been read yet
-  bool tag_seen = false;     // the union has read the tag member already
-  bool tag_repeats = false;  // a repeated tag member is no failure
-  bool* tag_read = nullptr;  // when given, set once a tag member has been read
-};
-
-// Reads a variant record's members from text; codecs without that road fail,
-// which sends the union to its general road.
-template <class C, class T>
-Status read_variant_text_with(const TextIn& in, T& out, const VariantText& vt) {
-  if constexpr (requires { C::read_variant_text(in, out, vt); }) return C::read_variant_text(in, out, vt);
-  else return fall_back();
-}
 
 // ---------------------------------------------------------------- primitives
 
@@ -625,28 +446,6 @@ json::Result<T> read_from_value(const json::Value& v) {
   std::string text;
   json::write_value(text, v);
   return read_from_view<T>(View(text, true), Road::Value);
-}
-
-// T's JSON value: its text read back, for a codec that writes text.
-template <class T>
-json::Value write_value(const T& v) {
-  if constexpr (requires(json::Out& s) { Codec<T>::write_text(s, v); })
-    return detail::value_of_text([&](json::Out& s) { Codec<T>::write_text(s, v); });
-  else
-    return Codec<T>::write(v);
-}
-
-// Appends T's JSON text to `out`: the same text as json::write_value of
-// write_value(v), without the JSON value in between.
-template <class T>
-void write_text(json::Out& out, const T& v) {
-  write_with<Codec<T>>(out, v);
-}
-// The same, appended to a string that no Out is writing.
-template <class T>
-void write_text(std::string& s, const T& v) {
-  json::Out out(s);
-  write_with<Codec<T>>(out, v);
 }
 
 }  // namespace qx::schema

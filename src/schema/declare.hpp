@@ -14,7 +14,7 @@
 // value, which few callers need, is its text read back.
 #pragma once
 
-#include "schema/codec.hpp"
+#include "schema/codec_decl.hpp"
 
 #define QX_DECLARE_CODEC(T)                                                                      \
   template <>                                                                                    \

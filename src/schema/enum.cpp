@@ -1,5 +1,7 @@
 #include "schema/enum.hpp"
 
+#include "schema/codec.hpp"
+
 namespace qx::schema::detail {
 
 json::Result<std::size_t> match_variant(std::string_view s, std::span<const std::string_view> names) {

@@ -7,7 +7,7 @@
 
 #include <array>
 
-#include "schema/codec.hpp"
+#include "schema/codec_decl.hpp"
 
 namespace qx::schema {
 

@@ -7,6 +7,7 @@
 #include "anthropic/service_tier.hpp"
 #include "json/scanner.hpp"
 #include "json/write.hpp"
+#include "schema/codec.hpp"
 
 namespace qx {
 namespace {

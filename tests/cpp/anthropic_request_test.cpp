@@ -10,6 +10,7 @@
 #include "anthropic/request.hpp"
 #include "json/scanner.hpp"
 #include "json/write.hpp"
+#include "schema/codec.hpp"
 
 namespace qx {
 namespace {

@@ -11,8 +11,10 @@
 
 #include "api/api.hpp"
 #include "chat_completions_openai/request.hpp"
+#include "json/scanner.hpp"
 #include "json/write.hpp"
 #include "fixtures.hpp"
+#include "schema/codec.hpp"
 
 namespace qx {
 namespace {

@@ -11,6 +11,7 @@
 #include "open_responses/content.hpp"
 #include "open_responses/web_search.hpp"
 #include "schema/enum.hpp"
+#include "schema/codec.hpp"
 
 namespace qx {
 namespace {

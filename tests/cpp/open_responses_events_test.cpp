@@ -9,6 +9,7 @@
 #include "json/scanner.hpp"
 #include "json/write.hpp"
 #include "open_responses/events.hpp"
+#include "schema/codec.hpp"
 
 namespace qx {
 namespace {

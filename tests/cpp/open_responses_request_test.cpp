@@ -9,6 +9,7 @@
 #include "json/write.hpp"
 #include "open_responses/request.hpp"
 #include "fixtures.hpp"
+#include "schema/codec.hpp"
 
 namespace qx {
 namespace {

@@ -13,6 +13,7 @@
 #include "open_responses/output.hpp"
 #include "open_responses/response.hpp"
 #include "fixtures.hpp"
+#include "schema/codec.hpp"
 
 namespace qx {
 namespace {

@@ -13,6 +13,7 @@
 #include "json/view.hpp"
 #include "json/value.hpp"
 #include "json/write.hpp"
+#include "schema/codec.hpp"
 
 namespace qx::testdata {
 
