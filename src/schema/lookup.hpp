@@ -224,10 +224,10 @@ struct LookupTagged : Tagged<U, Name, TagKey, Catch::None, Alts...> {
   static constexpr std::array<bool, sizeof...(Alts)> plain = {
       detail::plain_lookup_fields(static_cast<typename Alts::Coder::Fields*>(nullptr))...};
 
-  static constexpr std::size_t first_plain = [] {
-    std::size_t i = 0;
-    while (i < plain.size() && !plain[i]) ++i;
-    return i;
+  static constexpr bool any_plain = [] {
+    for (bool p : plain)
+      if (p) return true;
+    return false;
   }();
 
   // The fast road: an object whose string tag (the first tag member, found
@@ -237,7 +237,7 @@ struct LookupTagged : Tagged<U, Name, TagKey, Catch::None, Alts...> {
   // any error) rewinds to the value road, so results and errors are the
   // value road's.
   static bool read_text_fast(const TextIn& in, U& out) {
-    if constexpr (first_plain == sizeof...(Alts)) return false;  // no plain variant
+    if constexpr (!any_plain) return false;
     auto& sc = in.sc;
     if (sc.peek_ws() != '{') return false;
     auto mark = sc.mark();
@@ -253,21 +253,10 @@ struct LookupTagged : Tagged<U, Name, TagKey, Catch::None, Alts...> {
         vt.first = false;
         vt.tag_seen = true;
       } else if (read) {
-        // The tag comes later. The first plain variant is read from the
-        // start, which holds when a tag member names it; else the tag is
-        // found by a loose search (the read from the start checks the whole
-        // object again), the first tag member counting.
+        // The tag comes later: found by a loose look-ahead (the read from
+        // the start checks the whole object again), the first tag member
+        // counting.
         sc.reset(body);
-        if constexpr (first_plain < sizeof...(Alts)) {
-          bool tag_read = false;
-          VariantText guess;
-          guess.tag_read = &tag_read;
-          if (Base::text_readers[first_plain](in.quiet(), out, guess) && tag_read) {
-            sc.leave();
-            return static_cast<bool>(sc.end_map());
-          }
-          sc.reset(body);
-        }
         json::Result<detail::TagFound> found;
         {
           json::Scanner::StrictSkips loose(sc, false);

@@ -140,35 +140,17 @@ static json::Result<std::size_t> tag_value_text(json::Scanner& sc, const TagSpec
   return match_tag(*t, spec);
 }
 
-// The alternatives left once a member of this name is met.
-static std::uint64_t narrow(const KeyTable& names, std::string_view key, std::uint64_t left) {
-  for (auto& k : names.keys)
-    if (same_name(k.key, key)) return left & (k.alts | names.open);
-  return left;
-}
-
-json::Result<TagFound> find_tag_text(json::Scanner& sc, const TagSpec& spec, bool last_wins, const KeyTable* names,
-                                     bool at_start) {
+json::Result<TagFound> find_tag_text(json::Scanner& sc, const TagSpec& spec, bool last_wins) {
   TagFound found;
-  bool first = at_start;
+  bool first = true;
   std::string scratch;
-  std::uint64_t left = names ? names->all : 0;
-  for (bool at_first = at_start;; at_first = false) {
+  while (true) {
     auto more = sc.next_key(first);
     if (!more) return std::unexpected(std::move(more.error()));
     if (!*more) break;
     auto k = sc.parse_str(scratch);
     if (!k) return std::unexpected(std::move(k.error()));
     bool is_tag = same_name(*k, spec.tag_key);
-    if (is_tag) {
-      left = 0;
-    } else if (left) {
-      left = narrow(*names, *k, left);
-      if (one_or_two(left)) {
-        found.guess = static_cast<std::size_t>(std::countr_zero(left));
-        return found;
-      }
-    }
     if (auto st = sc.parse_colon(); !st) return std::unexpected(std::move(st.error()));
     if (!is_tag) {
       if (auto st = sc.skip_value(); !st) return std::unexpected(std::move(st.error()));
@@ -177,8 +159,7 @@ json::Result<TagFound> find_tag_text(json::Scanner& sc, const TagSpec& spec, boo
     auto idx = tag_value_text(sc, spec, scratch);
     if (!idx) return std::unexpected(std::move(idx.error()));
     found.index = *idx;
-    found.first = at_first;
-    if (!last_wins || (names && at_first)) break;
+    if (!last_wins) break;
   }
   return found;
 }

@@ -80,46 +80,15 @@ json::Result<std::size_t> tagged_first_pass_text(json::Scanner& sc, const TagSpe
 // The tag of a viewed value (the tag member, or element 0), on `road`.
 json::Result<std::size_t> tagged_tag_of_view(const View& c, Road road, const TagSpec& spec);
 
-// The fast road's search for the tag inside an object whose opening brace
-// has been consumed: the alternative's position (a string tag only; with
-// `last_wins` the last tag member counts, else the first), whether the tag
-// was the first member, or nullopt without a tag member. A catch-all match,
-// a tag of another kind and any reading error are failures, which send the
-// reader back to the general road.
-//
-// Given the names the alternatives' records declare, the search stops at a
-// first member that is the tag (the scanner after its value), and at the
-// first member before any tag member after which at most two alternatives
-// declare every name met (names no alternative declares say nothing):
-// `guess` is the first of them, which the caller reads from the start and
-// keeps only as the tag would have chosen it.
+// The direct road's look-ahead for the tag inside an object whose opening
+// brace has been consumed: the alternative the first tag member names (with
+// `last_wins`, the last), or nullopt without a tag member. A catch-all
+// match, a tag of another kind and any reading error are failures, which
+// send the reader to the road that reports them.
 struct TagFound {
   std::optional<std::size_t> index;
-  bool first = false;
-  std::optional<std::size_t> guess;
 };
-// Whether the alternatives left (as bits) are one or two: where the tag
-// search stops with a guess.
-constexpr bool one_or_two(std::uint64_t left) {
-  std::uint64_t past_first = left & (left - 1);
-  return left != 0 && (past_first & (past_first - 1)) == 0;
-}
-// A member name and the alternatives whose records declare it, as bits.
-struct KeyAlts {
-  std::string_view key;
-  std::uint64_t alts = 0;
-};
-// Each name once; `open` holds the alternatives whose names are not known
-// (they stay in the running), `all` every alternative that may be guessed.
-struct KeyTable {
-  std::span<const KeyAlts> keys;
-  std::uint64_t open = 0;
-  std::uint64_t all = 0;
-};
-// With `at_start` false the search starts after a member already read (so
-// a tag member met is never the first).
-json::Result<TagFound> find_tag_text(json::Scanner& sc, const TagSpec& spec, bool last_wins,
-                                     const KeyTable* names = nullptr, bool at_start = true);
+json::Result<TagFound> find_tag_text(json::Scanner& sc, const TagSpec& spec, bool last_wins);
 // The alternative named by the object's first member when that is the tag
 // (read, the scanner after it), else nullopt; failures as for find_tag_text.
 json::Result<std::optional<std::size_t>> first_tag_text(json::Scanner& sc, const TagSpec& spec);

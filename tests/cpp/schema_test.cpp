@@ -917,11 +917,9 @@ TEST(UnionRules, LateTagGuessedFromNamesAsBuffered) {
 }  // namespace
 
 // Tagged unions whose alternatives all begin with one member, the tag after
-// it (as sorted keys put "content" before "role"): the lead member is read
-// once before the tag is known and moved into the alternative the tag names.
-// Any doubt (a lead of the wrong kind, null for a required lead, no tag or a
-// repeated one, a broken member) gives way to the search, so every outcome
-// is the buffered road's.
+// it (as sorted keys put "content" before "role"): whatever comes before the
+// tag (a lead of the wrong kind, null for a required lead, no tag or a
+// repeated one, a broken member), every outcome is the buffered road's.
 namespace {
 struct Post {
   Loose body;
@@ -951,8 +949,6 @@ struct Codec<Quote> : VariantRecord<Quote, "Note::Quote", Field<"body", &Quote::
 template <>
 struct Codec<Note>
     : Tagged<Note, "Note", "kind", Catch::None, Alt<"post", Post>, Alt<"draft", Draft>, Alt<"quote", Quote>> {};
-static_assert(Codec<Note>::has_lead && Codec<Note>::lead_name == "body");
-static_assert(!Codec<Turn>::has_lead && !Codec<Shape>::has_lead);
 
 namespace {
 
