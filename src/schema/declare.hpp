@@ -33,19 +33,14 @@
     }                                                                                            \
   }
 
-#define QX_DEFINE_CODEC(T, D)                                                                              \
+#define QX_DEFINE_CODEC(T, D)                                                                     \
   ::qx::schema::Status Codec<T>::read(const ::qx::schema::TextIn& in, T& out) { return D::read(in, out); } \
-  QX_DEFINE_CODEC_TEXT(T, D)
-
-// The text writer and the variant reader of a declared codec from its
-// description, for a codec whose readers are written by hand.
-#define QX_DEFINE_CODEC_TEXT(T, D)                                                         \
-  void Codec<T>::write_text(::qx::json::Out& out, const T& v, std::string_view key,        \
-                            std::string_view tag) {                                        \
-    if (key.empty()) ::qx::schema::write_with<D>(out, v);                                  \
-    else ::qx::schema::write_tagged_with<D>(out, v, key, tag);                             \
-  }                                                                                        \
-  ::qx::schema::Status Codec<T>::read_variant_text(const ::qx::schema::TextIn& in, T& out, \
-                                                   const ::qx::schema::VariantText& vt) {  \
-    return ::qx::schema::read_variant_text_with<D>(in, out, vt);                           \
+  void Codec<T>::write_text(::qx::json::Out& out, const T& v, std::string_view key,               \
+                            std::string_view tag) {                                               \
+    if (key.empty()) ::qx::schema::write_with<D>(out, v);                                         \
+    else ::qx::schema::write_tagged_with<D>(out, v, key, tag);                                    \
+  }                                                                                               \
+  ::qx::schema::Status Codec<T>::read_variant_text(const ::qx::schema::TextIn& in, T& out,        \
+                                                   const ::qx::schema::VariantText& vt) {         \
+    return ::qx::schema::read_variant_text_with<D>(in, out, vt);                                  \
   }

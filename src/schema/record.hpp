@@ -39,7 +39,6 @@ enum Flags : unsigned {
   Default = 1,         // missing (or past the end of a short array) keeps the initial value
   NullIfAbsent = 2,    // an absent optional member is written as null
   SkipEmpty = 4,       // an empty member (list, text, map) is not written
-  NoWrite = 8,         // never written
   ArrayRequired = 16,  // an optional member that the array form must still give
   WrongKindAbsent = 32,  // read by lookup: a value of a kind the codec never reads counts as absent
   Kept = 64,           // keeps the unknown members read by lookup (a map by name, or one object text);
@@ -118,7 +117,7 @@ struct Field {
   // The member as `"name":value` text (nothing where it is not written).
   static void write_text(const Owner& o, json::Out& out, bool& first) {
     const Value& v = o.*Member;
-    if constexpr ((F & (NoWrite | Kept)) != 0) {
+    if constexpr ((F & Kept) != 0) {
       return;
     } else {
       if constexpr (optional) {
