@@ -5,7 +5,11 @@
 // their positions.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -404,6 +408,73 @@ TEST(UnionFailure, EventUnionsAsValueReadAsValueContent) {
                                     R"(["auto"])", R"({"auto":null})", "[0,0,0,0]", "{}", "7", "null"};
   tiers.insert(tiers.end(), hostile.begin(), hostile.end());
   expect_same_roads_as_value<AnthropicServiceTier>(tiers);
+}
+
+// Every outcome of the tables above (the value, then the value followed by
+// more text), as the readers gave them when both roads were kept side by
+// side, recorded in tests/data/union_outcomes.txt: one line per value, its
+// group, then its written result or its error with the position. With
+// QX_RECORD_UNION_OUTCOMES set, the file is written instead.
+template <class T>
+void outcomes_of(std::ostream& out, std::string_view group, const std::vector<std::string>& values, bool as_value) {
+  for (auto& v : values)
+    for (const std::string& text : {v, v + " ,1"}) {
+      std::string o = as_value ? read_now_as_value<T>(text) : read_now<T>(text);
+      for (char& c : o)
+        if (c == '\n') c = ' ';
+      out << group << '\t' << o << '\n';
+    }
+}
+
+std::string all_outcomes() {
+  std::ostringstream out;
+  auto hostile = hostile_values();
+  auto outings = outing_values();
+  std::vector<std::string> trips;
+  for (auto& v : outings) trips.push_back("[" + v + "]");
+  outcomes_of<Pet>(out, "Pet", hostile, false);
+  outcomes_of<PetOrOther>(out, "PetOrOther", hostile, false);
+  outcomes_of<Outing>(out, "Outing", outings, false);
+  outcomes_of<OutingOrOther>(out, "OutingOrOther", outings, false);
+  outcomes_of<Trip>(out, "Trip", trips, false);
+  outcomes_of<Zoo>(out, "Zoo", hostile, false);
+  outcomes_of<ZooLast>(out, "ZooLast", hostile, false);
+  outcomes_of<Mixed>(out, "Mixed", hostile, false);
+  outcomes_of<Nested>(out, "Nested", hostile, false);
+  outcomes_of<Shelter>(out, "Shelter", hostile, false);
+  outcomes_of<PetOrAny>(out, "PetOrAny", hostile, false);
+  outcomes_of<OwnerOrAny>(out, "OwnerOrAny", hostile, false);
+  outcomes_of<Zoo>(out, "Zoo/value", hostile, true);
+  outcomes_of<ZooLast>(out, "ZooLast/value", hostile, true);
+  outcomes_of<Mixed>(out, "Mixed/value", hostile, true);
+  outcomes_of<Nested>(out, "Nested/value", hostile, true);
+  outcomes_of<Shelter>(out, "Shelter/value", hostile, true);
+  outcomes_of<PetOrAny>(out, "PetOrAny/value", hostile, true);
+  outcomes_of<OwnerOrAny>(out, "OwnerOrAny/value", hostile, true);
+  outcomes_of<Trip>(out, "Trip/value", trips, true);
+  return out.str();
+}
+
+TEST(UnionFailure, OutcomesAsRecorded) {
+  const auto path = std::filesystem::path(QX_TEST_DATA_DIR) / "union_outcomes.txt";
+  std::string now = all_outcomes();
+  if (std::getenv("QX_RECORD_UNION_OUTCOMES")) {
+    std::ofstream(path, std::ios::binary) << now;
+    return;
+  }
+  std::ifstream in(path, std::ios::binary);
+  ASSERT_TRUE(in.good()) << "cannot read " << path;
+  std::stringstream recorded;
+  recorded << in.rdbuf();
+  std::istringstream a(now), b(recorded.str());
+  std::size_t line = 0;
+  for (std::string x, y; std::getline(b, y);) {
+    ++line;
+    ASSERT_TRUE(std::getline(a, x)) << "fewer outcomes than recorded, at line " << line;
+    ASSERT_EQ(x, y) << "outcome " << line << " of " << path;
+  }
+  std::string extra;
+  EXPECT_FALSE(std::getline(a, extra)) << "more outcomes than recorded";
 }
 
 // A few outcomes spelt out, so that the two roads agreeing is not all.
