@@ -2,7 +2,7 @@
 # editors and type checkers. tests/python/test_stub.py keeps it equal to the
 # module with mypy's stubtest.
 #
-# Every function and method takes and returns JSON text. The format names
+# Payloads, events and results travel as JSON text (str). The format names
 # are "open_responses", "openai_chat_completions" and "anthropic_messages";
 # any other str is refused at run time with InvalidInputError.
 
