@@ -21,8 +21,9 @@ converts it from Open Responses to Open Responses, which reads the request and
 writes it back: members sorted, and each member the format does not know
 dropped with a warning.
 
-Exit status: 0 on success, 1 when the module refuses the payload (its error
-text is printed), 2 for --help and for wrong arguments or an unreadable file.
+Exit status: 0 on success and for --help (this text, on standard output), 1
+when the module refuses the payload (its error text is printed), 2 for wrong
+arguments or an unreadable file (the usage, on standard error).
 """
 
 import json
@@ -121,10 +122,10 @@ def main(args):
         except (OSError, UnicodeDecodeError) as e:
             raise UsageError(f"cannot read {path}: {e}") from None
     except UsageError as e:
-        if e.args[0] is None:
+        if e.args[0] is None:  # asked for: the whole text, and done
             print(__doc__.strip())
-        else:
-            print(f"run_sample.py: {e.args[0]}\n{USAGE}", file=sys.stderr)
+            return 0
+        print(f"run_sample.py: {e.args[0]}\n{USAGE}", file=sys.stderr)
         return 2
 
     kind = kind or find_kind(path, text)

@@ -7,6 +7,7 @@
 #include <new>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "binding.hpp"
 #include "core/collector.hpp"
@@ -23,6 +24,9 @@ struct Instance {
   std::uint64_t owner;
   // The output text of the object's calls, kept between them (see CallText).
   std::string text;
+  // A converter's warnings taken from its state by take_warnings_json_str
+  // and not yet returned, in batches, the oldest first (see there).
+  std::vector<std::vector<ConversionWarning>> warnings;
 };
 
 // The identity of the calling thread, never given to two threads of the
@@ -81,6 +85,7 @@ public:
   // The state is never null: creation refuses a null implementation.
   State& state() const { return *obj_->state; }
   std::string& text() const { return obj_->text; }
+  std::vector<std::vector<ConversionWarning>>& warnings() const { return obj_->warnings; }
 
 private:
   Instance<State>* obj_ = nullptr;
@@ -116,6 +121,7 @@ void dealloc(PyObject* self, const char* class_name) {
   obj->state = nullptr;
   obj->borrowed.~atomic();
   std::destroy_at(&obj->text);
+  std::destroy_at(&obj->warnings);
   auto free_fn = reinterpret_cast<freefunc>(PyType_GetSlot(type, Py_tp_free));
   free_fn(self);
   Py_DECREF(type);
@@ -131,6 +137,7 @@ PyObject* wrap(PyObject* type, std::unique_ptr<State> state) {
   auto* obj = reinterpret_cast<Instance<State>*>(self);
   new (&obj->borrowed) std::atomic<bool>(false);
   new (&obj->text) std::string();
+  new (&obj->warnings) std::vector<std::vector<ConversionWarning>>();
   obj->owner = current_thread();
   obj->state = state.release();
   return self;
@@ -256,14 +263,34 @@ PyObject* flush_json_str(PyObject* self, PyObject*) {
   });
 }
 
+// The warnings move from the state into the object before anything that can
+// fail, and leave it only once their str is made: a call that raises
+// (MemoryError included) loses none, and the next call returns them, the
+// ones recorded since after them.
 PyObject* take_warnings_json_str(PyObject* self, PyObject*) {
   return guarded([&]() -> PyObject* {
     Borrow<StreamConverter> borrow(self, py_stream_converter_type_object(), kConverterName);
     if (!borrow) return nullptr;
+    auto& kept = borrow.warnings();
+    // Room for the new batch first, so that putting it there cannot fail.
+    kept.reserve(kept.size() + 1);
+    kept.push_back(borrow.state().take_warnings());
+    if (kept.size() > 1) {
+      // Left by calls that raised: one list, in order. Should the room for
+      // it fail, every batch is still there.
+      std::size_t total = 0;
+      for (const auto& batch : kept) total += batch.size();
+      kept.front().reserve(total);
+      for (std::size_t i = 1; i < kept.size(); ++i)
+        for (auto& w : kept[i]) kept.front().push_back(std::move(w));
+      kept.erase(kept.begin() + 1, kept.end());
+    }
     CallText call_text(borrow.text());
     std::string& out = call_text.get();
-    append_warnings(out, borrow.state().take_warnings());
-    return str_from_text(out, "failed to encode warnings: ");
+    append_warnings(out, std::as_const(kept.front()));
+    PyObject* result = str_from_text(out, "failed to encode warnings: ");
+    if (result) kept.clear();
+    return result;
   });
 }
 

@@ -36,14 +36,15 @@ using DeltaTags = Tagged<AnthropicStreamDelta, "AnthropicStreamDelta", "type", C
                          Alt<"thinking_delta", AnthropicThinkingDelta>,
                          Alt<"signature_delta", AnthropicSignatureDelta>, Alt<"Unknown", AnthropicUnknownDelta>>;
 
-// From text (inside an event read from its text) a delta is read straight from
-// the text when the fast road can, else through its value. Read for the
-// outcome of the event's value (TextIn::as_value: the event reader's direct
-// road, whose failure only sends the event to its value road), a delta the
-// fast road does not read fails at once: the value road reads it from the
-// event's content, and a failing event's error is found there by walking its
-// text, so the delta is never held as a tree of its own (which for a long
-// member cost two trees, a value and its content, of the whole delta).
+// A delta arrives inside a content_block_delta event, which is read for the
+// outcome of its JSON value (core/event_text.hpp). On the event's direct road
+// (TextIn::as_value, whose failure only sends the whole event to its value
+// road) a delta that the direct read does not take fails at once: the event's
+// value road then reads it through a view of the event's canonical text, for
+// its result or its error. So a delta is never copied on its own, a long text
+// or partial_json included: the one copy is the event's canonical text.
+// Read from text elsewhere, a delta takes TextThroughValue's roads (straight
+// from the text, else through the canonical text of its own value).
 struct DeltaDesc : TextThroughValue<DeltaTags> {
   using TextThroughValue<DeltaTags>::read;
   static Status read(const TextIn& in, AnthropicStreamDelta& out) {

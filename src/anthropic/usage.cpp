@@ -40,7 +40,3 @@ QX_DEFINE_CODEC(AnthropicServerToolUsage, ServerToolUsageDesc)
 QX_DEFINE_CODEC(AnthropicUsage, UsageDesc)
 
 }  // namespace qx::schema
-
-namespace qx {
-
-}  // namespace qx

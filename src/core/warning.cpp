@@ -40,7 +40,7 @@ json::Array warnings_to_json(std::vector<ConversionWarning>&& warnings) {
   return out;
 }
 
-void append_warnings(std::string& text, std::vector<ConversionWarning>&& warnings) {
+void append_warnings(std::string& text, const std::vector<ConversionWarning>& warnings) {
   // One allocation for the whole array when nothing needs escaping.
   std::size_t size = 2;
   for (auto& w : warnings) size += w.field.size() + w.message.size() + 48;
@@ -60,6 +60,10 @@ void append_warnings(std::string& text, std::vector<ConversionWarning>&& warning
     out += '}';
   }
   out += ']';
+}
+
+void append_warnings(std::string& text, std::vector<ConversionWarning>&& warnings) {
+  append_warnings(text, std::as_const(warnings));
   std::vector<ConversionWarning>().swap(warnings);
 }
 

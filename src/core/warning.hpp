@@ -88,7 +88,9 @@ json::Value write_conversion_warning(const ConversionWarning& w);
 // Consumes the warnings and yields their JSON objects in order.
 json::Array warnings_to_json(std::vector<ConversionWarning>&& warnings);
 // Appends the warnings as the JSON array warnings_to_json would write, straight
-// to text, and releases them once written (no tree of every warning is held).
+// to text (no tree of every warning is held); the first form keeps them, the
+// second releases them once written.
+void append_warnings(std::string& out, const std::vector<ConversionWarning>& warnings);
 void append_warnings(std::string& out, std::vector<ConversionWarning>&& warnings);
 
 // The warnings of one conversion, plus the stack of path segments naming the

@@ -1,7 +1,10 @@
 // The content parts of Open Responses messages and reasoning items, the
 // annotations and log-probabilities of output text, and reasoning summary
-// entries. All of them are read through views (of an item, or of a stream
-// event's value); members they do not know are skipped silently.
+// entries. They are read where they stand, by the readers of their
+// descriptions: straight from the text of a request, a response or a stream
+// event, or through a view of it where a union around them (or a part's own
+// union) has given up on the direct read. Members they do not know are
+// skipped without a warning.
 #pragma once
 
 #include <cstdint>

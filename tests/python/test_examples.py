@@ -168,10 +168,14 @@ def test_run_sample_wrong_arguments_print_usage(args, message):
     assert (proc.returncode, proc.stdout, proc.stderr) == (2, "", f"run_sample.py: {message}\n{usage}\n")
 
 
-def test_run_sample_help_and_unreadable_file(tmp_path):
+@pytest.mark.parametrize("args", [["--help"], ["-h"], ["--kind", "stream", "--help", "missing.json"]])
+def test_run_sample_help_prints_its_text_and_succeeds(args):
     doc = ast.get_docstring(ast.parse((EXAMPLES / "run_sample.py").read_text(encoding="utf-8")))
-    proc = run_sample("--help")
-    assert (proc.returncode, proc.stdout, proc.stderr) == (2, doc + "\n", "")
+    proc = run_sample(*args)
+    assert (proc.returncode, proc.stdout, proc.stderr) == (0, doc + "\n", "")
+
+
+def test_run_sample_unreadable_file(tmp_path):
     missing = tmp_path / "missing.json"
     proc = run_sample(missing)
     assert (proc.returncode, proc.stdout) == (2, "")

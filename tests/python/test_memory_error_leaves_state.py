@@ -89,3 +89,55 @@ def test_converter_that_ran_out_of_memory_starts_the_response_again():
     assert first[0]["type"] == "response.created"
     assert out["rows"], "no cap made the transform run out of memory"
     assert [[m, out["expected"]] for m, _ in out["rows"]] == out["rows"]
+
+
+# take_warnings_json_str on a converter holding a 64 MiB warning (an error
+# event's message), under the same range of caps: each margin runs out of
+# memory at another point of the call (the text, the str). After the cap is
+# lifted one more warning is recorded, and the next call must return what a
+# converter that never failed returns at that point: every warning, in order.
+WARNINGS_SCRIPT = PRELUDE + r"""
+import gc, hashlib, resource
+
+OR, CC = "open_responses", "openai_chat_completions"
+error = json.dumps({"type": "error", "sequence_number": 0, "code": "c", "message": "x" * (64 << 20), "param": None})
+
+
+def fed():
+    converter = qx.create_response_stream_converter(OR, CC)
+    converter.transform_json_str(error)
+    return converter
+
+
+def after(converter):
+    converter.transform_json_str('{"type":"later"}')
+    return hashlib.sha256(converter.take_warnings_json_str().encode()).hexdigest()
+
+
+expected = after(fed())
+unlimited = resource.getrlimit(resource.RLIMIT_AS)
+rows = []
+for margin in range(0, 512, 16):
+    converter = fed()
+    gc.collect()
+    resource.setrlimit(resource.RLIMIT_AS, (status("VmSize:") + (margin << 20), unlimited[1]))
+    try:
+        converter.take_warnings_json_str()
+        raised = False
+    except MemoryError:
+        raised = True
+    finally:
+        resource.setrlimit(resource.RLIMIT_AS, unlimited)
+    if not raised:
+        break
+    rows.append([margin, after(converter)])
+    del converter
+print(json.dumps({"expected": expected, "rows": rows}))
+"""
+
+
+def test_warnings_survive_a_take_that_ran_out_of_memory():
+    done = subprocess.run([sys.executable, "-c", WARNINGS_SCRIPT], capture_output=True, text=True, check=True)
+    out = json.loads(done.stdout)
+    assert len(out["rows"]) >= 2, "the caps did not make the take run out of memory at more than one point"
+    assert [[m, out["expected"]] for m, _ in out["rows"]] == out["rows"]
