@@ -48,7 +48,7 @@ using DeltaTags = Tagged<AnthropicStreamDelta, "AnthropicStreamDelta", "type", C
 struct DeltaDesc : TextThroughValue<DeltaTags> {
   using TextThroughValue<DeltaTags>::read;
   static Status read(const TextIn& in, AnthropicStreamDelta& out) {
-    if (!in.as_value) return TextThroughValue<DeltaTags>::read(in, out);
+    if (!in.rules.as_value) return TextThroughValue<DeltaTags>::read(in, out);
     return DeltaTags::read_text_fast(in.quiet(), out, std::nullopt, false) ? Status{} : fall_back();
   }
 };

@@ -76,7 +76,7 @@ struct StartBlockCodec : Codec<AnthropicOutputContentBlock> {
   static Status read(const TextIn& in, AnthropicOutputContentBlock& out) {
     auto& sc = in.sc;
     int c = sc.peek_ws();
-    if (in.as_value && (c == '{' || c == '[')) {
+    if (in.rules.as_value && (c == '{' || c == '[')) {
       auto mark = sc.mark();
       bool unknown = certainly_unknown(sc);
       sc.reset(mark);
@@ -85,7 +85,7 @@ struct StartBlockCodec : Codec<AnthropicOutputContentBlock> {
         // reads it first.
         AnthropicKnownOutputContentBlock known;
         TextIn quiet = in.quiet();
-        quiet.attempt = true;
+        quiet.rules.trial = true;
         if (c == '{' && Codec<AnthropicKnownOutputContentBlock>::read(quiet, known)) {
           out.emplace<0>(std::move(known));
           return {};
@@ -214,7 +214,7 @@ json::Result<AnthropicStreamEvent> read_anthropic_stream_event_text(std::string_
   // with a whole response) would be built and destroyed for nothing.
   return read_event_text<json::Result<AnthropicStreamEvent>>(
       text, AnthropicUnknownEvent{}, read,
-      [](const json::View& c) { return schema::read_from_view<AnthropicStreamEvent>(c, schema::Road::Value); });
+      [](std::string_view canonical) { return schema::read_from_text<AnthropicStreamEvent>(canonical, schema::rules::value); });
 }
 
 json::Value write_anthropic_stream_event(const AnthropicStreamEvent& event) { return schema::write_value(event); }

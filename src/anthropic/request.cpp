@@ -94,7 +94,7 @@ struct ToolUnionDesc : ToolForms {
   using ToolForms::read;
   static Status read(const TextIn& in, AnthropicToolUnion& out) {
     auto& sc = in.sc;
-    if (!in.as_value && sc.peek_ws() == '{') {
+    if (!in.rules.as_value && sc.peek_ws() == '{') {
       auto mark = sc.mark();
       AnthropicTool tool;
       bool ok;

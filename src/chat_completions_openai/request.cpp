@@ -63,7 +63,7 @@ struct Codec<WebSearchInner>
 // records are read on the buffered road.
 template <>
 struct Codec<ChatCompletionsTool>
-    : LookupTagged<ChatCompletionsTool, "ChatCompletionsTool", "type", Names<"function", "custom">, Road::Buffered,
+    : LookupTagged<ChatCompletionsTool, "ChatCompletionsTool", "type", Names<"function", "custom">, rules::buffered,
                    Alt<"function", ChatCompletionsFunctionTool>, Alt<"custom", ChatCompletionsCustomTool>,
                    Alt<"web_search", WebSearchInner, Codec<WebSearchInner>, "web_search_*">> {};
 

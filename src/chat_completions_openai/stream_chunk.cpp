@@ -73,7 +73,7 @@ Outcome<ChatCompletionsStreamChunk> read_chat_completions_stream_chunk_text(std:
   using Chunk = ChatCompletionsStreamChunk;
   return read_event_text<Outcome<Chunk>>(
       text, schema::Codec<Chunk>::recycled(std::move(used)), read,
-      [](const json::View& c) { return schema::read_from_view<Chunk>(c, schema::Road::Value); });
+      [](std::string_view canonical) { return schema::read_from_text<Chunk>(canonical, schema::rules::value); });
 }
 
 json::Value write_chat_completions_stream_chunk(const ChatCompletionsStreamChunk& chunk) {

@@ -12,7 +12,6 @@
 #include <utility>
 
 #include "core/format.hpp"
-#include "json/view.hpp"
 #include "json/raw_value.hpp"
 #include "json/scanner.hpp"
 #include "schema/codec.hpp"
@@ -21,18 +20,18 @@ namespace qx {
 
 // The direct road: `read` (a text-road reader of T) over the whole text,
 // with skips as strict as reading a JSON value, what an untagged union
-// reads through a view read as the value holds it, and nothing after the
-// value. False for any failure or doubt; the caller then takes the value
-// road. Since a failure here only sends the event there, the readers
-// inside give up at once where they would read through a view to find
-// their error (TextIn::attempt).
+// reads as content read as the value holds it (Rules::as_value), and
+// nothing after the value. False for any failure or doubt; the caller then
+// takes the value road. Since a failure here only sends the event there,
+// the readers inside give up at once where they would check a value to
+// find their error (Rules::trial).
 template <class T, class Read>
 bool read_event_text_direct(std::string_view text, T& out, Read&& read) {
   json::Scanner sc(text);
   sc.drop_positions();
   json::Scanner::StrictSkips strict(sc);
   schema::Path root;
-  if (!read(schema::TextIn{sc, root, nullptr, true, true}, out)) return false;
+  if (!read(schema::TextIn{sc, root, nullptr, schema::Rules{.as_value = true, .trial = true}}, out)) return false;
   return sc.peek_ws() < 0;
 }
 
@@ -42,18 +41,18 @@ bool read_event_text_direct(std::string_view text, T& out, Read&& read) {
 // the value road without a tree: the text becomes its canonical text, the
 // text of its JSON value (members sorted by name, of a repeated name the
 // last; malformed text fails as json::parse_value fails, with the same text
-// and position), and `from_view` reads it through a view, for its result or
-// its error. (A direct read of the canonical text would give the same
+// and position), and `from_canonical` reads that text as content, for its
+// result or its error. (A direct read of the canonical text would give the same
 // outcome, but an event that came this far mostly failed for good, so it is
 // not tried again.) The event is read where it is returned, so it is never
 // moved on the way out.
-template <class R, class Read, class FromView>
-R read_event_text(std::string_view text, typename R::value_type blank, Read&& read, FromView&& from_view) {
+template <class R, class Read, class FromCanonical>
+R read_event_text(std::string_view text, typename R::value_type blank, Read&& read, FromCanonical&& from_canonical) {
   R result{std::in_place, std::move(blank)};
   if (read_event_text_direct(text, *result, read)) return result;
   using Slow = json::Result<typename R::value_type>;
   auto canonical = json::parse_raw_value(text);
-  Slow slow = canonical ? Slow(from_view(json::View(canonical->text(), true)))
+  Slow slow = canonical ? Slow(from_canonical(std::string_view(canonical->text())))
                         : Slow(std::unexpected(std::move(canonical.error())));
   if (slow) {
     *result = std::move(*slow);

@@ -209,7 +209,7 @@ json::Result<OpenResponsesStreamEvent> read_open_responses_stream_event_text(std
   using Event = OpenResponsesStreamEvent;
   return read_event_text<json::Result<Event>>(
       text, ore::Unknown{}, read,
-      [](const json::View& c) { return schema::read_from_view<Event>(c, schema::Road::Value); });
+      [](std::string_view canonical) { return schema::read_from_text<Event>(canonical, schema::rules::value); });
 }
 
 json::Value write_open_responses_stream_event(const OpenResponsesStreamEvent& event) {

@@ -16,7 +16,7 @@ using JsonSchemaDesc =
 // A text format met in content is always a buffered copy, whichever road
 // brought it (a stream event's response included), so integer tags hold.
 using TextFormatDesc = ContentRoad<
-    Road::Buffered,
+    rules::buffered,
     Tagged<TextFormat, "TextFormat", "type", Catch::None,
            Alt<"text", TextFormatText, VariantRecord<TextFormatText, "TextFormat::Text">>,
            Alt<"json_object", TextFormatJsonObject, VariantRecord<TextFormatJsonObject, "TextFormat::JsonObject">>,

@@ -57,7 +57,7 @@ using ToolSearchToolDesc = VariantRecord<
     Field<"execution", &ToolSearchTool::execution, ArrayRequired>,
     Field<"parameters", &ToolSearchTool::parameters, ArrayRequired>>;
 using ToolDesc = LookupTagged<Tool, "Tool", "type", Names<"function", "web_search*", "custom", "tool_search">,
-                              Road::Value, Alt<"function", FunctionTool, FunctionToolDesc>,
+                              rules::value, Alt<"function", FunctionTool, FunctionToolDesc>,
                               Alt<"web_search", WebSearchTool, WebSearchToolDesc, "web_search_*">,
                               Alt<"custom", CustomTool, CustomToolDesc>,
                               Alt<"tool_search", ToolSearchTool, ToolSearchToolDesc>>;

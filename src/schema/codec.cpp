@@ -39,50 +39,7 @@ Status record_unknown_field(const TextIn& in, const Path& member, bool report) {
   return in.sc.skip_value();
 }
 
-View view_at(const TextIn& in) {
-  auto& sc = in.sc;
-  sc.peek_ws();
-  bool root = sc.at_root();
-  const char* start = sc.position();
-  // The text was checked: the skip cannot fail.
-  (void)sc.skip_value();
-  View c(std::string_view(start, static_cast<std::size_t>(sc.position() - start)), in.canonical);
-  if (root) {
-    for (int i = 0; i < 2; ++i)
-      if (auto k = sc.left_out_name(i); !k.empty()) c = c.without(k);
-    if (std::size_t n = sc.root_elements_left_out()) c = c.from(n);
-  }
-  return c;
-}
-
-namespace detail {
-// The view's own text, the scanner leaving out what the view leaves out. The
-// text was checked with a budget; the records around what it holds may add
-// to its depth (text this library wrote).
-ViewReading::ViewReading(const View& c, Road road)
-    : sc(c.source(), 4 * json::Scanner::kDepthBudget), in{sc, root, nullptr, false, false, road, c.canonical()} {
-  sc.read_checked(c.left_out(0), c.left_out(1), c.elements_left_out());
-}
-}  // namespace detail
-
 namespace {
-// The text of the value at the scanner as a view holds it.
-std::string_view held_text_at(const TextIn& in, std::string& own) { return view_at(in).held_text(own); }
-
-// A free value through a view: canonical text is taken as it is.
-Status read_raw_view(const View& c, json::RawValue& out) {
-  std::string own;
-  std::string_view text = c.held_text(own);
-  if (c.canonical()) {
-    out = json::RawValue::from_canonical(std::string(text));
-    return {};
-  }
-  auto v = json::parse_raw_value(text);
-  if (!v) return fail(std::move(v.error()));
-  out = std::move(*v);
-  return {};
-}
-
 double number_as_f64(const json::Number& n) {
   switch (n.kind) {
     case json::Number::Kind::Unsigned: return static_cast<double>(n.u);
@@ -126,15 +83,13 @@ Status Codec<std::string>::read_other(const TextIn& in, std::string& out) {
 }
 
 Status Codec<json::Value>::read(const TextIn& in, json::Value& out) {
-  std::string own;
-  auto v = in.viewing() ? json::parse_value(held_text_at(in, own)) : in.sc.read_value();
+  auto v = in.sc.read_value();
   if (!v) return fail(std::move(v.error()));
   out = std::move(*v);
   return {};
 }
 
 Status Codec<json::RawValue>::read(const TextIn& in, json::RawValue& out) {
-  if (in.viewing()) return read_raw_view(view_at(in), out);
   auto v = json::read_raw_value(in.sc);
   if (!v) return fail(std::move(v.error()));
   out = std::move(*v);

@@ -7,18 +7,15 @@
 //   static json::Value write(const T& v);  scalars; any other codec's JSON
 //                                          value is its text read back
 //
-// The reader walks text with a scanner. On the text road that is the
-// payload's text, read under path tracking: plain records that report
-// unknown members append the member's rendered path to the sink. On the
-// view roads (see Road) it is the text of a checked value seen through a
-// view (json/view.hpp): the value a union reads its variant from, an
-// untagged union's form attempts, and JSON values (stream events, collector
-// input, viewed as their canonical text, members in key order); errors
-// there carry no position, and the few rules that differ by road (surplus
-// elements, the forms of a unit value, integer tags) are asked of the road.
-// Unions read straight from the text where that gives what the view gives,
-// and through a view otherwise (union.hpp). A codec without write_text is
-// written through its JSON value.
+// The reader walks text with a scanner: the payload's text, read under path
+// tracking (plain records that report unknown members append the member's
+// rendered path to the sink), or buffered content (Rules::content): a
+// value checked already by a strict skip, read in place by the content
+// rules (a union's variant, an untagged union's forms), or a JSON value's
+// canonical text (stream events, collector input). Content errors carry no
+// position; the few rules that differ (surplus elements, the forms of a
+// unit value, integer tags) are asked of the rules. A codec without
+// write_text is written through its JSON value.
 //
 // This header holds the paths, the primitives, lists, optionals, maps and free
 // JSON values; records, enumerations and unions have their own headers.
@@ -47,31 +44,14 @@ namespace qx::schema {
 
 using json::View;
 
-// On a view road: the value at the scanner as a view (the members the view
-// being read leaves out left out of it), the scanner moved past it. Readers
-// whose rules on a view road are not the text's (unions, enumerations, free
-// values) read through it.
-View view_at(const TextIn& in);
-
 namespace detail {
-// The scanner and the place that read a view's text on `road`.
-struct ViewReading {
-  Path root;
-  json::Scanner sc;
-  TextIn in;
-  ViewReading(const View& c, Road road);
-  ViewReading(const ViewReading&) = delete;
-  ViewReading& operator=(const ViewReading&) = delete;
-};
-}  // namespace detail
-
-// Reads through a view of a checked value with codec C's reader, on `road`:
-// errors carry no position.
-template <class C, class T>
-Status read_view(const View& c, T& out, Road road) {
-  detail::ViewReading r(c, road);
-  return C::read(r.in, out);
+// An error met reading content as it leaves the content read: without a
+// position, which the reader that started the read gives it.
+inline json::Error unpositioned(json::Error e) {
+  if (!e.positioned()) return e;
+  return json::Error(e.take_msg());
 }
+}  // namespace detail
 
 // Reads an unknown member's value: records its path when the record reports,
 // then skips the value whole.
@@ -304,7 +284,6 @@ Status read_list_text(const TextIn& in, Out& out, Add&& add) {
   sc.eat();
   out.clear();
   bool first = true;
-  if (sc.leaves_out_elements()) sc.skip_left_out_elements(first);
   Status st;
   for (std::uint64_t i = 0;; ++i) {
     auto more = sc.next_element(first);
@@ -376,7 +355,6 @@ struct MapCodec {
     sc.eat();
     out.clear();
     bool first = true;
-    bool leaving = sc.leaves_out_members();
     Status st;
     std::string scratch;
     while (true) {
@@ -393,10 +371,6 @@ struct MapCodec {
       }
       std::string key(*k);
       if (st = sc.parse_colon(); !st) break;
-      if (leaving && sc.left_out(key)) {
-        if (st = sc.skip_value(); !st) break;
-        continue;
-      }
       Path p = Path::key_of(in.path, key);
       V v{};
       if (st = C::read(in.at(p), v); !st) break;
@@ -429,23 +403,35 @@ struct Codec<std::map<std::string, V>> : MapCodec<V> {};
 
 // ---------------------------------------------------------------- entry points
 
-// Reads a T through a view of a checked value, on `road`: errors carry no
-// position.
+// Reads a T as content by `r` from `text`, one checked value (a JSON
+// value's canonical text, a part of a value read before): errors carry no
+// position. The text holds values read within the nesting budget inside
+// the records around them, so it is read with room for those.
+namespace detail {
+template <class C, class T>
+Status read_content_text(std::string_view text, T& out, Rules r) {
+  json::Scanner sc(text, 4 * json::Scanner::kDepthBudget);
+  Path root;
+  Status st = C::read(TextIn{sc, root, nullptr, r}, out);
+  if (!st) return fail(unpositioned(std::move(st.error())));
+  return st;
+}
+}  // namespace detail
 template <class T>
-json::Result<T> read_from_view(const View& c, Road road = Road::Buffered) {
+json::Result<T> read_from_text(std::string_view text, Rules r = rules::buffered) {
   T out{};
-  if (auto st = read_view<Codec<T>>(c, out, road); !st) return std::unexpected(std::move(st.error()));
+  if (auto st = detail::read_content_text<Codec<T>>(text, out, r); !st) return std::unexpected(std::move(st.error()));
   return out;
 }
 
-// Reads a T from a JSON value (stream events, collector input) on the value
-// road, through a view of the value's text (which is its canonical text):
-// errors carry no position.
+// Reads a T from a JSON value (stream events, collector input) by the value
+// rules, from the value's text (which is its canonical text): errors carry
+// no position.
 template <class T>
 json::Result<T> read_from_value(const json::Value& v) {
   std::string text;
   json::write_value(text, v);
-  return read_from_view<T>(View(text, true), Road::Value);
+  return read_from_text<T>(text, rules::value);
 }
 
 }  // namespace qx::schema

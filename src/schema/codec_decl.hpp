@@ -28,14 +28,41 @@ namespace qx::schema {
 using json::Status;
 using json::fail;
 
-// Text: the payload's text. The others read a checked value through a view.
-// Buffered: the value a tagged union reads its variant from (a unit value
-// may be an empty object, tags may be integers). Attempt: the value an
-// untagged union's form is tried on (a unit value must be null; tags may be
-// integers); a tagged union met inside reads its variant on the buffered
-// road again. Value: a JSON value (string tags only, "fewer elements in
-// array" for surplus elements).
-enum class Road : std::uint8_t { Text, Buffered, Value, Attempt };
+// What differs between reading a payload's text and reading a value as
+// buffered content (a union's variant, an untagged union's form, a JSON
+// value), as named rules, set where a read starts.
+struct Rules {
+  // Buffered content: text that a strict skip has checked already, so no
+  // syntax error arises in it. Its errors carry no position (the reader
+  // that started the content read positions them), and enumerations,
+  // unions and surplus array elements follow the content rules below.
+  bool content = false;
+  // A union's tag may be an integer, the alternative's position (in
+  // content, but not in a JSON value).
+  bool integer_tags = false;
+  // `{}` reads as a unit value (a variant's content).
+  bool empty_object_unit = false;
+  // Surplus array elements are "fewer elements in array" (a JSON value).
+  bool value_wording = false;
+  // Read for the outcome of the text's JSON value: what an untagged union
+  // reads as content is read as that value holds it, a repeated member
+  // keeping its last value.
+  bool as_value = false;
+  // A failure here only sends the caller to another road (an untagged
+  // union trying a form whose failure on text it does not trust): a union
+  // reader may then fail at once where it would check the value to find
+  // its error.
+  bool trial = false;
+};
+namespace rules {
+inline constexpr Rules text{};
+// A tagged union's variant.
+inline constexpr Rules buffered{.content = true, .integer_tags = true, .empty_object_unit = true};
+// An untagged union's form.
+inline constexpr Rules form{.content = true, .integer_tags = true};
+// A JSON value (stream events, collector input).
+inline constexpr Rules value{.content = true, .value_wording = true};
+}  // namespace rules
 
 // A compile-time string, for names in descriptions.
 template <std::size_t N>
@@ -74,26 +101,15 @@ struct TextIn {
   json::Scanner& sc;
   const Path& path;
   UnknownFieldSink* sink;
-  // Reading for the outcome of the text's JSON value (TextThroughValue's
-  // fast road): what an untagged union reads through a view is read as that
-  // value holds it, a repeated member keeping its last value.
-  bool as_value = false;
-  // A failure here only sends the caller to another road (an untagged
-  // union trying a form whose failure on text it does not trust): a union
-  // reader may then fail at once where it would read through a view to
-  // find its error.
-  bool attempt = false;
-  Road road = Road::Text;
-  // On a view road, whether the text is canonical (members sorted, each
-  // name once), as are its parts.
-  bool canonical = false;
+  Rules rules = rules::text;
 
-  bool viewing() const { return road != Road::Text; }
-  TextIn at(const Path& p) const { return TextIn{sc, p, sink, as_value, attempt, road, canonical}; }
+  bool viewing() const { return rules.content; }
+  TextIn at(const Path& p) const { return TextIn{sc, p, sink, rules}; }
   // The same place with nothing reported.
-  TextIn quiet() const { return TextIn{sc, path, nullptr, as_value, attempt, road, canonical}; }
+  TextIn quiet() const { return TextIn{sc, path, nullptr, rules}; }
+  // The same place read as content by `r`, with nothing reported.
+  TextIn as_content(Rules r) const { return TextIn{sc, path, nullptr, r}; }
 };
-
 template <class T, class Enable = void>
 struct Codec;
 
@@ -199,6 +215,8 @@ struct VariantText {
   bool tag_seen = false;     // the union has read the tag member already
   bool tag_repeats = false;  // a repeated tag member is no failure
   bool* tag_read = nullptr;  // when given, set once a tag member has been read
+  bool tag_any = false;      // content checked already: every tag member is left out as it stands
+  bool elements = false;     // the array form, after its tag element: the variant's elements follow
 };
 
 // Reads a variant record's members from text; codecs without that road fail,

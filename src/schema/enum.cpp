@@ -61,29 +61,63 @@ json::Result<std::size_t> read_enum_text(json::Scanner& sc, std::span<const std:
   return sc.fail_peek("expected value");
 }
 
-json::Result<std::size_t> read_enum_view(const View& c, std::span<const std::string_view> names,
-                                         bool empty_object_unit) {
+// In content: a string naming a value, or an object of one member whose
+// name names it and whose value is null (or `{}` where `empty_object_unit`);
+// anything else is named by its kind.
+json::Result<std::size_t> read_enum_content(json::Scanner& sc, std::span<const std::string_view> names,
+                                            bool empty_object_unit) {
   std::string scratch;
-  if (c.is_text()) return match_variant(c.text(scratch), names);
-  if (c.is_object()) {
-    auto members = c.members();
-    std::string_view key;
-    View value;
-    if (c.size() != 1 || !members.next(key, value))
-      return std::unexpected(json::invalid_value("map", "map with a single key"));
-    auto r = match_variant(key, names);
-    if (!r) return r;
-    if (value.is_null()) return r;
-    if (value.is_object() && value.size() == 0 && empty_object_unit) return r;
-    return std::unexpected(json::invalid_type(value.describe(), "unit"));
+  int c = sc.peek_ws();
+  if (c == '"') {
+    sc.eat();
+    auto s = sc.parse_str(scratch);
+    if (!s) return std::unexpected(std::move(s.error()));
+    return match_variant(*s, names);
   }
-  return std::unexpected(json::invalid_type(c.describe(), "string or map"));
+  if (c != '{') return std::unexpected(sc.peek_invalid_type("string or map"));
+  // Content was checked: the steps cannot fail.
+  auto start = sc.mark();
+  (void)sc.skip_value();
+  auto end = sc.mark();
+  sc.reset(start);
+  sc.eat();
+  bool first = true;
+  auto more = sc.next_key(first);
+  if (more && *more) {
+    auto k = sc.parse_str(scratch);
+    (void)sc.parse_colon();
+    std::string key(k ? *k : std::string_view{});
+    auto value = sc.mark();
+    (void)sc.skip_value();
+    auto again = sc.next_key(first);
+    if (again && !*again) {
+      auto r = match_variant(key, names);
+      if (!r) return r;
+      sc.reset(value);
+      int v = sc.peek_ws();
+      if (v == 'n') {
+        sc.reset(end);
+        return r;
+      }
+      if (v == '{' && empty_object_unit) {
+        sc.eat();
+        if (sc.peek_ws() == '}') {
+          sc.reset(end);
+          return r;
+        }
+        sc.reset(value);
+      }
+      return std::unexpected(sc.peek_invalid_type("unit"));
+    }
+  }
+  sc.reset(end);
+  return std::unexpected(json::invalid_value("map", "map with a single key"));
 }
 }  // namespace
 
 json::Result<std::size_t> read_enum(const TextIn& in, std::span<const std::string_view> names, bool empty_object_unit) {
-  if (!in.viewing()) return read_enum_text(in.sc, names);
-  return read_enum_view(view_at(in), names, empty_object_unit || in.road == Road::Buffered);
+  if (!in.rules.content) return read_enum_text(in.sc, names);
+  return read_enum_content(in.sc, names, empty_object_unit || in.rules.empty_object_unit);
 }
 
 }  // namespace qx::schema::detail

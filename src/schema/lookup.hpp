@@ -1,7 +1,7 @@
 // Unions whose variants are read from a JSON value by looking their members
 // up, for records whose rules are lenient (tool definitions):
 //
-//   using ToolDesc = LookupTagged<Tool, "Tool", "type", Names<"function", "custom">, Road::Buffered,
+//   using ToolDesc = LookupTagged<Tool, "Tool", "type", Names<"function", "custom">, rules::buffered,
 //                                 Alt<"function", FunctionTool, FunctionToolDesc>, ...>;
 //
 // The value is read whole first, as its canonical text (one string, no
@@ -58,7 +58,7 @@ constexpr bool raw_member_coder =
     std::is_same_v<C, Codec<json::RawValue>> || std::is_same_v<C, Codec<std::optional<json::RawValue>>>;
 
 template <class F, class T>
-Status lookup_member(const json::RawValue& obj, T& out, Road road) {
+Status lookup_member(const json::RawValue& obj, T& out, Rules r) {
   if constexpr ((F::flags & Kept) != 0) {
     return {};
   } else {
@@ -72,13 +72,13 @@ Status lookup_member(const json::RawValue& obj, T& out, Road road) {
     }
     // A free value kept as text takes the member's text as it is (null
     // absent where optional); any other codec reads the member through a
-    // view of its canonical text.
+    // its canonical text as content.
     if constexpr (raw_member_coder<typename F::Coder>) {
       if (shape_of_text(*m) == shape::Null && F::optional) F::get(out) = {};
       else F::get(out) = json::RawValue::from_canonical(std::string(*m));
       return {};
     } else {
-      return read_view<typename F::Coder>(View(*m, true), F::get(out), road);
+      return read_content_text<typename F::Coder>(*m, F::get(out), r);
     }
   }
 }
@@ -181,9 +181,9 @@ constexpr bool reads_as_value_members = detail::plain_lookup_fields(static_cast<
 namespace detail {
 
 template <class D, class T, class... Fs>
-Status lookup_record(const json::RawValue& obj, T& out, Road road, std::string_view tag_key, std::tuple<Fs...>*) {
+Status lookup_record(const json::RawValue& obj, T& out, Rules r, std::string_view tag_key, std::tuple<Fs...>*) {
   Status st;
-  (void)((st = lookup_member<Fs>(obj, out, road)) && ...);
+  (void)((st = lookup_member<Fs>(obj, out, r)) && ...);
   if (!st) return st;
   (keep_members<D, Fs>(obj, out, tag_key), ...);
   return {};
@@ -191,7 +191,7 @@ Status lookup_record(const json::RawValue& obj, T& out, Road road, std::string_v
 
 }  // namespace detail
 
-template <class U, Lit Name, Lit TagKey, class Listed, Road R, class... Alts>
+template <class U, Lit Name, Lit TagKey, class Listed, Rules R, class... Alts>
 struct LookupTagged : Tagged<U, Name, TagKey, Catch::None, Alts...> {
   using Base = Tagged<U, Name, TagKey, Catch::None, Alts...>;
   using Union = U;
@@ -282,14 +282,8 @@ struct LookupTagged : Tagged<U, Name, TagKey, Catch::None, Alts...> {
     return read_raw(*v, out);
   }
   static Status read(const TextIn& in, U& out) {
-    if (in.viewing()) return read_view_road(view_at(in), out, in.road);
-    if (read_text_fast(in, out)) return {};
+    if (!in.rules.content && read_text_fast(in, out)) return {};
     return read_through_value(in, out);
-  }
-  static Status read_view_road(const View& c, U& out, Road) {
-    std::string own;
-    View v = json::value_view(c, own);
-    return read_raw(json::RawValue::from_canonical(std::string(v.source())), out);
   }
 
 };

@@ -32,12 +32,12 @@ Status no_surplus_elements(const TextIn& in, bool& first, std::size_t n) {
   while (true) {
     auto more = in.sc.next_element(first);
     if (!more || !*more) break;
-    // The text was checked: the skip cannot fail.
+    // Content was checked: the skip cannot fail.
     (void)in.sc.skip_value();
     ++given;
   }
   if (given == n) return {};
-  if (in.road == Road::Value) return fail(json::invalid_length(given, "fewer elements in array"));
+  if (in.rules.value_wording) return fail(json::invalid_length(given, "fewer elements in array"));
   return fail(json::invalid_length(given, elements_in_sequence(n)));
 }
 

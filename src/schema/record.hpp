@@ -148,8 +148,8 @@ namespace detail {
 
 std::string record_expecting(std::string_view prefix, std::string_view name, std::size_t n);
 std::string elements_in_sequence(std::size_t n);
-// On a view road, after an array form's `n` elements: the error for any
-// more, as the road words it.
+// In content, after an array form's `n` elements: the error for any more,
+// as the rules word it.
 Status no_surplus_elements(const TextIn& in, bool& first, std::size_t n);
 
 // Calls f(name, value) with each kept member, names ascending: the members
@@ -286,6 +286,7 @@ struct RecordCodec {
   // against the variant's tag, not read as a member; members that the view
   // being read leaves out are skipped.
   static Status read_variant_text(const TextIn& in, T& out, const VariantText& vt) {
+    if (vt.elements) return read_elements_text(in, out, false);
     return read_variant_text_after(in, out, vt, N);
   }
   // After a name's opening quote: when the name is member g's, spelled
@@ -309,9 +310,8 @@ struct RecordCodec {
     std::string scratch;
     bool first = vt.first;
     bool tag_seen = vt.tag_seen;
-    bool leaving = sc.leaves_out_members();
-    // A guessed name is taken only where no member is left out and it is
-    // not the union's tag, which the full road below handles.
+    // A likely name is taken only where it is not the union's tag, which
+    // the full road below handles.
     std::size_t tag_member = vt.tag_key.empty() ? N : find(vt.tag_key);
     std::size_t previous = N;
     if (read_at < N) {
@@ -330,22 +330,20 @@ struct RecordCodec {
         return g < N && !kept[g] && g != tag_member && !seen[g] && take_name(sc, g);
       };
       std::size_t g = N;
-      if (!leaving) {
-        if (takes(likely_next[previous].sorted)) g = likely_next[previous].sorted;
-        else if (takes(likely_next[previous].declared)) g = likely_next[previous].declared;
-      }
+      if (takes(likely_next[previous].sorted)) g = likely_next[previous].sorted;
+      else if (takes(likely_next[previous].declared)) g = likely_next[previous].declared;
       if (g < N) {
         idx = g;
         key = names[g];
       } else {
         auto k = sc.parse_str(scratch);
         if (!k) return fail(std::move(k.error()));
-        if (leaving && sc.left_out(*k)) {
-          if (auto st = sc.parse_colon(); !st) return st;
-          if (auto st = sc.skip_value(); !st) return st;
-          continue;
-        }
         if (!vt.tag_key.empty() && detail::same_name(*k, vt.tag_key)) {
+          if (vt.tag_any) {
+            if (auto st = sc.parse_colon(); !st) return st;
+            if (auto st = sc.skip_value(); !st) return st;
+            continue;
+          }
           if (tag_seen && !vt.tag_repeats) return fall_back();
           tag_seen = true;
           if (vt.tag_read) *vt.tag_read = true;
@@ -374,11 +372,12 @@ struct RecordCodec {
     return check_missing(seen);
   }
 
-  static Status read_elements_text(const TextIn& in, T& out) {
+  // The elements from the current position inside the array to its end
+  // (the closing bracket is the caller's); `first` when none has been read
+  // (a union's array form has read its tag).
+  static Status read_elements_text(const TextIn& in, T& out, bool first = true) {
     auto& sc = in.sc;
     constexpr bool defaulted[N == 0 ? 1 : N] = {Fs::may_end_array...};
-    bool first = true;
-    if (sc.leaves_out_elements()) sc.skip_left_out_elements(first);
     for (std::size_t i = 0; i < N; ++i) {
       auto more = sc.next_element(first);
       if (!more) return fail(std::move(more.error()));
@@ -389,8 +388,8 @@ struct RecordCodec {
       Path p = Path::index_of(in.path, i);
       if (auto st = read_text_field(i, in.at(p), out); !st) return st;
     }
-    // Surplus elements: on the text road the closing bracket's check.
-    if (in.viewing()) return detail::no_surplus_elements(in, first, N);
+    // Surplus elements: in a payload's text the closing bracket's check.
+    if (in.rules.content) return detail::no_surplus_elements(in, first, N);
     return {};
   }
 

@@ -64,35 +64,66 @@ struct Tagged {
   // The alternative a tag text selects (see detail::match_tag).
   static json::Result<std::size_t> identify(std::string_view tag) { return detail::match_tag(tag, spec()); }
 
-  // Reads alternative I through a view of the value less its tag (the tag
-  // member, or the elements before the variant's).
+  // Alternative I read as content from inside its object or array (the
+  // tag element read already), the tag left out. The catch-all is a unit
+  // variant: it drops an object's members, but elements after the tag of
+  // an array form are too many.
   template <std::size_t I>
-  static Status read_one(const View& rest, U& out) {
+  static Status read_content_one(const TextIn& in, U& out, const VariantText& vt) {
     using A = std::tuple_element_t<I, std::tuple<Alts...>>;
     if constexpr (C == Catch::Last && I + 1 == sizeof...(Alts)) {
-      // The catch-all is a unit variant: it drops the members of an object
-      // form, but elements after the tag of an array form are too many.
-      if (rest.is_list())
-        if (std::size_t n = rest.size(); n > 0) return fail(json::invalid_length(n, detail::elements_in_sequence(0)));
+      auto& sc = in.sc;
+      bool first = vt.first;
+      std::size_t n = 0;
+      // Content was checked: the steps cannot fail.
+      while (true) {
+        auto more = vt.elements ? sc.next_element(first) : sc.next_key(first);
+        if (!more || !*more) break;
+        if (!vt.elements) {
+          std::string scratch;
+          (void)sc.parse_str(scratch);
+          (void)sc.parse_colon();
+        }
+        (void)sc.skip_value();
+        ++n;
+      }
+      if (vt.elements && n > 0) return fail(json::invalid_length(n, detail::elements_in_sequence(0)));
       out.template emplace<I>();
       return {};
     } else {
-      return read_view<typename A::Coder>(rest, out.template emplace<I>(), Road::Buffered);
+      return read_variant_text_with<typename A::Coder>(in, out.template emplace<I>(), vt);
     }
   }
-
-  // One reader per alternative, called through a table so that a level of
-  // nested unions holds only the chosen alternative's frame.
-  using Reader = Status (*)(const View&, U&);
+  using ContentReader = Status (*)(const TextIn&, U&, const VariantText&);
   template <std::size_t... I>
-  static constexpr std::array<Reader, sizeof...(Alts)> make_readers(std::index_sequence<I...>) {
-    return {&read_one<I>...};
+  static constexpr std::array<ContentReader, sizeof...(Alts)> make_content_readers(std::index_sequence<I...>) {
+    return {&read_content_one<I>...};
   }
-  static constexpr std::array<Reader, sizeof...(Alts)> readers = make_readers(std::index_sequence_for<Alts...>{});
-  // Alternative `idx` through a view of the value less its tag.
-  static Status read_variant(const View& c, U& out, std::size_t idx) {
-    if (c.is_list()) return readers[idx](c.from(1), out);
-    return readers[idx](c.without(TagKey.view()), out);
+  static constexpr std::array<ContentReader, sizeof...(Alts)> content_readers =
+      make_content_readers(std::index_sequence_for<Alts...>{});
+  // Alternative `idx` read as content, by the buffered rules, from the
+  // object or array at the scanner (checked already), its tag left out
+  // where it is met.
+  static Status read_variant(const TextIn& in, U& out, std::size_t idx) {
+    auto& sc = in.sc;
+    int c = sc.peek_ws();
+    // Content was checked, within the nesting budget.
+    (void)sc.enter();
+    sc.eat();
+    VariantText vt;
+    vt.tag_key = TagKey.view();
+    vt.tag_any = true;
+    if (c == '[') {
+      bool first = true;
+      (void)sc.next_element(first);
+      (void)sc.skip_value();
+      vt.first = false;
+      vt.elements = true;
+    }
+    Status st = content_readers[idx](in.as_content(rules::buffered), out, vt);
+    sc.leave();
+    if (!st) return st;
+    return c == '[' ? sc.end_seq() : sc.end_map();
   }
 
   // The fast road: reads the variant straight from the text, the members
@@ -187,29 +218,44 @@ struct Tagged {
   }
 
   static Status read(const TextIn& in, U& out) {
-    if (in.viewing()) return read_view_road(view_at(in), out, in.road);
+    if (in.rules.content) return read_content(in, out, in.rules.integer_tags);
     if (read_text_fast(in, out, std::nullopt, false)) return {};
-    if (in.attempt) return fall_back();
-    return read_through_view(in, out);
+    if (in.rules.trial) return fall_back();
+    return read_checked(in, out);
   }
 
   // The road from text that gives the results, errors and positions: the
   // tag found by a first pass that skips every other member strictly, then
-  // the variant read through a view of the value less its tag.
-  static Status read_through_view(const TextIn& in, U& out) {
+  // the variant read from the value's start as content. A failure of the
+  // variant is positioned by the reader around the union, at the end of
+  // the value.
+  static Status read_checked(const TextIn& in, U& out) {
     auto& sc = in.sc;
     sc.peek_ws();
-    const char* start = sc.position();
-    json::Scanner::StrictSkips strict(sc);
-    auto idx = detail::tagged_first_pass_text(sc, spec());
+    auto start = sc.mark();
+    json::Result<std::size_t> idx;
+    {
+      json::Scanner::StrictSkips strict(sc);
+      idx = detail::tagged_first_pass_text(sc, spec());
+    }
     if (!idx) return fail(std::move(idx.error()));
-    return read_variant(View(std::string_view(start, static_cast<std::size_t>(sc.position() - start))), out, *idx);
+    auto end = sc.mark();
+    sc.reset(start);
+    Status st = read_variant(in, out, *idx);
+    sc.reset(end);
+    if (!st) return fail(detail::unpositioned(std::move(st.error())));
+    return {};
   }
-  // The union through a view, on `road`.
-  static Status read_view_road(const View& c, U& out, Road road) {
-    auto idx = detail::tagged_tag_of_view(c, road, spec());
+  // In content: the tag by the content rules (`integer_tags` allowing an
+  // alternative's position), then the variant.
+  static Status read_content(const TextIn& in, U& out, bool integer_tags) {
+    auto& sc = in.sc;
+    sc.peek_ws();
+    auto start = sc.mark();
+    auto idx = detail::tagged_tag_of_content(sc, integer_tags, spec());
     if (!idx) return fail(std::move(idx.error()));
-    return read_variant(c, out, *idx);
+    sc.reset(start);
+    return read_variant(in, out, *idx);
   }
 
   // Its JSON value is its text read back.
@@ -275,16 +321,48 @@ struct Tagged {
   static constexpr unsigned shape = shape::Object | shape::List;
 };
 
+namespace detail {
+// Reads the value at the scanner as `read` reads content: the value checked
+// first by a strict skip (its syntax errors and positions), then `read`
+// from its start; a failure of `read` comes without a position, the scanner
+// past the value.
+template <class Read>
+Status read_checked_content(json::Scanner& sc, Read&& read) {
+  sc.peek_ws();
+  auto start = sc.mark();
+  {
+    json::Scanner::StrictSkips strict(sc);
+    if (auto st = sc.skip_value(); !st) return st;
+  }
+  auto end = sc.mark();
+  sc.reset(start);
+  Status st = read();
+  sc.reset(end);
+  if (!st) return fail(unpositioned(std::move(st.error())));
+  return {};
+}
+// Reads the value at the scanner (checked already) as its JSON value holds
+// it, members sorted by name, of a repeated name the last: `read` is given
+// a place reading that value's canonical text as content.
+template <class Read>
+Status read_canonical_content(const TextIn& in, Read&& read) {
+  auto v = json::read_raw_value(in.sc);
+  if (!v) return fail(std::move(v.error()));
+  json::Scanner sc(v->text(), 4 * json::Scanner::kDepthBudget);
+  Status st = read(TextIn{sc, in.path, nullptr, rules::value});
+  if (!st) return fail(unpositioned(std::move(st.error())));
+  return {};
+}
+}  // namespace detail
+
 // A union that travels as a JSON value (stream events and their parts): from
-// text the value is taken whole first and read on the value road (string tags
-// only), as when it arrives as a value.
+// text the value is checked whole first and read as content with string tags
+// only, as when it arrives as a value.
 template <class D>
 struct TextAsValue : D {
   static Status read(const TextIn& in, typename D::Union& out) {
-    if (in.viewing()) return D::read_view_road(view_at(in), out, in.road);
-    auto c = json::skip_to_view(in.sc);
-    if (!c) return fail(std::move(c.error()));
-    return D::read_view_road(*c, out, Road::Value);
+    if (in.rules.content) return D::read_content(in, out, in.rules.integer_tags);
+    return detail::read_checked_content(in.sc, [&] { return D::read_content(in, out, false); });
   }
 };
 
@@ -292,42 +370,39 @@ struct TextAsValue : D {
 // (stream events, which arrive as JSON values and may be read from their
 // text): an object is read straight from the text when the fast road reads
 // it; otherwise the text is read whole as a JSON value (a later member
-// replacing an earlier one of the same name, members in key order) and read
-// on the value road, whose errors carry no position.
+// replacing an earlier one of the same name, members in key order) and
+// read as content with string tags only, its errors without a position.
 template <class D>
 struct TextThroughValue : D {
   static Status read(const TextIn& in, typename D::Union& out) {
-    if (in.viewing()) return D::read_view_road(view_at(in), out, in.road);
+    if (in.rules.content) return D::read_content(in, out, in.rules.integer_tags);
     TextIn fast = in.quiet();
-    fast.as_value = true;
+    fast.rules.as_value = true;
     if (D::read_text_fast(fast, out, std::nullopt, false)) return {};
-    auto v = json::read_raw_value(in.sc);
-    if (!v) return fail(std::move(v.error()));
-    return D::read_view_road(View(v->text(), true), out, Road::Value);
+    return detail::read_canonical_content(in, [&](const TextIn& value) { return D::read_content(value, out, false); });
   }
 };
 
-// A union read through a view on one road whichever road brought it: a
-// value met inside a union's variant is read by the buffered rules (integer
-// tags hold there), also when the outer value came as a JSON value.
-template <Road R, class D>
+// A union whose tag is read in content by the rules R whichever rules
+// brought it: a value met inside a union's variant takes integer tags
+// there, also when the outer value came as a JSON value.
+template <Rules R, class D>
 struct ContentRoad : D {
-  static Status read_view_road(const View& c, typename D::Union& out, Road) { return D::read_view_road(c, out, R); }
   static Status read(const TextIn& in, typename D::Union& out) {
-    if (in.viewing()) return read_view_road(view_at(in), out, in.road);
+    if (in.rules.content) return D::read_content(in, out, R.integer_tags);
     return D::read(in, out);
   }
 };
 
 // A union read as the JSON value of its content would be: at every level a
 // repeated member keeps its last value (so no duplicate-field error arises
-// inside), the tag is a string (the value road's tag rule) while the
-// variant's members keep the buffered rules. With a default tag, an object
-// without the tag member is that alternative. From text, an object is read
-// straight into its variant when that gives the same result (the last tag
-// member chooses, the default without one); a repeated member or anything
-// the direct read refuses sends it to the road above, with the same result
-// or the same error.
+// inside), the tag is a string (the value's tag rule) while the variant's
+// members keep the buffered rules. With a default tag, an object without
+// the tag member is that alternative. From text, an object is read straight
+// into its variant when that gives the same result (the last tag member
+// chooses, the default without one); a repeated member or anything the
+// direct read refuses sends it to the road above, with the same result or
+// the same error.
 template <class D, Lit DefaultTag = "">
 struct LastWins : D {
   using Base = D;
@@ -339,27 +414,44 @@ struct LastWins : D {
   }();
   static_assert(DefaultTag.view().empty() || default_index, "the default tag names an alternative");
 
-  static Status read_view_road(const View& c, typename D::Union& out, Road) {
-    std::string own;
-    View item = json::value_view(c, own);
-    if constexpr (default_index.has_value()) {
-      if (item.is_object() && !item.find(D::spec().tag_key))
-        return D::read_variant(item, out, *default_index);
+  // In content: the value's canonical text, read as content.
+  static Status read_content(const TextIn& in, typename D::Union& out, bool) {
+    return detail::read_canonical_content(in, [&](const TextIn& value) -> Status {
+      if constexpr (default_index.has_value()) {
+        if (value.sc.peek_ws() == '{' && !has_tag_member(value.sc)) return D::read_variant(value, out, *default_index);
+      }
+      return D::read_content(value, out, false);
+    });
+  }
+  // Whether the object at the scanner (canonical text) has a tag member;
+  // the scanner is left where it was.
+  static bool has_tag_member(json::Scanner& sc) {
+    auto start = sc.mark();
+    sc.eat();
+    bool first = true;
+    bool found = false;
+    std::string scratch;
+    while (!found) {
+      auto more = sc.next_key(first);
+      if (!more || !*more) break;
+      auto k = sc.parse_str(scratch);
+      found = k && *k == D::spec().tag_key;
+      (void)sc.parse_colon();
+      (void)sc.skip_value();
     }
-    return D::read_view_road(item, out, Road::Value);
+    sc.reset(start);
+    return found;
   }
   static Status read(const TextIn& in, typename D::Union& out) {
-    if (in.viewing()) return read_view_road(view_at(in), out, in.road);
+    if (in.rules.content) return read_content(in, out, false);
     if (D::read_text_fast(in, out, default_index, true)) return {};
-    if (in.attempt) return fall_back();
-    return read_through_view(in, out);
+    if (in.rules.trial) return fall_back();
+    return read_checked(in, out);
   }
   // The road from text that gives the results and errors: the value
   // checked whole, then read as its JSON value.
-  static Status read_through_view(const TextIn& in, typename D::Union& out) {
-    auto c = json::skip_to_view(in.sc);
-    if (!c) return fail(std::move(c.error()));
-    return read_view_road(*c, out, Road::Buffered);
+  static Status read_checked(const TextIn& in, typename D::Union& out) {
+    return detail::read_checked_content(in.sc, [&] { return read_content(in, out, false); });
   }
 };
 

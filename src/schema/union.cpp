@@ -1,7 +1,5 @@
 #include "schema/union.hpp"
 
-#include "schema/enum.hpp"
-
 namespace qx::schema::detail {
 
 namespace {
@@ -23,19 +21,29 @@ json::Result<std::size_t> tag_from_text(json::Scanner& sc, const TagSpec& spec) 
   return r;
 }
 
-json::Result<std::size_t> tag_from_view(const View& c, Road road, const TagSpec& spec) {
-  if (c.is_text()) {
+// A tag in content: a string naming a variant, or with `integer_tags` an
+// alternative's position.
+json::Result<std::size_t> tag_from_content(json::Scanner& sc, bool integer_tags, const TagSpec& spec) {
+  int c = sc.peek_ws();
+  if (c == '"') {
+    sc.eat();
     std::string scratch;
-    return match_tag(c.text(scratch), spec);
+    auto s = sc.parse_str(scratch);
+    if (!s) return std::unexpected(std::move(s.error()));
+    return match_tag(*s, spec);
   }
-  if (c.kind() == View::Kind::Unsigned && road != Road::Value) {
-    auto i = c.number().u;
-    if (i < spec.tags.size()) return static_cast<std::size_t>(i);
-    if (spec.catch_last) return spec.tags.size() - 1;
-    return std::unexpected(
-        json::invalid_value(c.describe(), "variant index 0 <= i < " + std::to_string(spec.tags.size())));
+  if (integer_tags && c >= '0' && c <= '9') {
+    auto mark = sc.mark();
+    auto n = sc.parse_number();
+    if (n && n->kind == json::Number::Kind::Unsigned) {
+      if (n->u < spec.tags.size()) return static_cast<std::size_t>(n->u);
+      if (spec.catch_last) return spec.tags.size() - 1;
+      return std::unexpected(
+          json::invalid_value(n->describe(), "variant index 0 <= i < " + std::to_string(spec.tags.size())));
+    }
+    sc.reset(mark);
   }
-  return std::unexpected(json::invalid_type(c.describe(), "variant identifier"));
+  return std::unexpected(sc.peek_invalid_type("variant identifier"));
 }
 
 json::Result<std::size_t> members_pass_text(json::Scanner& sc, const TagSpec& spec) {
@@ -106,28 +114,40 @@ json::Result<std::size_t> tagged_first_pass_text(json::Scanner& sc, const TagSpe
   return r;
 }
 
-json::Result<std::size_t> tagged_tag_of_view(const View& c, Road road, const TagSpec& spec) {
-  if (c.is_object()) {
+json::Result<std::size_t> tagged_tag_of_content(json::Scanner& sc, bool integer_tags, const TagSpec& spec) {
+  int c = sc.peek_ws();
+  // Content was checked: the steps cannot fail.
+  if (c == '{') {
+    sc.eat();
     std::optional<std::size_t> tag;
-    auto members = c.members();
-    std::string_view key;
-    for (View value; members.next(key, value);) {
-      if (key != spec.tag_key) continue;
+    bool first = true;
+    std::string scratch;
+    while (true) {
+      auto more = sc.next_key(first);
+      if (!more || !*more) break;
+      auto k = sc.parse_str(scratch);
+      bool is_tag = k && same_name(*k, spec.tag_key);
+      (void)sc.parse_colon();
+      if (!is_tag) {
+        (void)sc.skip_value();
+        continue;
+      }
       if (tag) return std::unexpected(json::duplicate_field(spec.tag_key));
-      auto t = tag_from_view(value, road, spec);
+      auto t = tag_from_content(sc, integer_tags, spec);
       if (!t) return t;
       tag = *t;
     }
     if (!tag) return std::unexpected(json::missing_field(spec.tag_key));
     return *tag;
   }
-  if (c.is_list()) {
-    auto elements = c.elements();
-    View first;
-    if (!elements.next(first)) return std::unexpected(json::missing_field(spec.tag_key));
-    return tag_from_view(first, road, spec);
+  if (c == '[') {
+    sc.eat();
+    bool first = true;
+    auto more = sc.next_element(first);
+    if (!more || !*more) return std::unexpected(json::missing_field(spec.tag_key));
+    return tag_from_content(sc, integer_tags, spec);
   }
-  return std::unexpected(json::invalid_type(c.describe(), tagged_expecting(spec)));
+  return std::unexpected(sc.peek_invalid_type(tagged_expecting(spec)));
 }
 
 // The tag member's value, after its colon: a string naming a variant. Any

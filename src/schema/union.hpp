@@ -77,8 +77,9 @@ json::Result<std::size_t> match_tag(std::string_view s, const TagSpec& spec);
 // scanner (the tag member, or element 0), every other member or element
 // skipped strictly (their errors and positions those of reading them).
 json::Result<std::size_t> tagged_first_pass_text(json::Scanner& sc, const TagSpec& spec);
-// The tag of a viewed value (the tag member, or element 0), on `road`.
-json::Result<std::size_t> tagged_tag_of_view(const View& c, Road road, const TagSpec& spec);
+// The tag of the value at the scanner in content (the tag member, or
+// element 0), by `integer_tags`; the scanner is left anywhere.
+json::Result<std::size_t> tagged_tag_of_content(json::Scanner& sc, bool integer_tags, const TagSpec& spec);
 
 // The direct road's look-ahead for the tag inside an object whose opening
 // brace has been consumed: the alternative the first tag member names (with

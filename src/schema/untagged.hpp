@@ -3,7 +3,7 @@
 //   template <> struct Codec<InputContent>
 //       : Untagged<InputContent, "InputContent", Form<std::string>, Form<std::vector<InputContentPart>>> {};
 //
-// An untagged union tries its forms in order on a view of its value; the
+// An untagged union tries its forms in order on its value as content; the
 // first that reads wins, and when none does the errors are replaced by
 // "data did not match any variant of untagged enum " + its name. From text,
 // the one form the value's first byte leaves (or several exact ones) is
@@ -12,6 +12,7 @@
 
 #include <string>
 
+#include "schema/tagged.hpp"
 #include "schema/union.hpp"
 
 namespace qx::schema {
@@ -21,19 +22,26 @@ struct Untagged {
   using FormList = std::tuple<Forms...>;
   static_assert(detail::in_variant_order<U, std::tuple<Forms...>>(std::index_sequence_for<Forms...>{}),
                 "an untagged union lists every form of its variant, in order");
-  template <std::size_t... I>
-  static bool try_forms(const View& c, U& out, std::index_sequence<I...>) {
-    return (try_one<I>(c, out) || ...);
-  }
+  // In content: the forms tried in order from the value's start, by the
+  // form rules; the first that reads wins. When none does, the scanner is
+  // past the value.
   template <std::size_t I>
-  static bool try_one(const View& c, U& out) {
+  static bool try_content(const TextIn& in, U& out, json::Scanner::Mark start) {
     using F = std::tuple_element_t<I, std::tuple<Forms...>>;
-    return static_cast<bool>(read_view<typename F::Coder>(c, out.template emplace<I>(), Road::Attempt));
+    in.sc.reset(start);
+    return static_cast<bool>(F::Coder::read(in.as_content(rules::form), out.template emplace<I>()));
   }
-
-  // The forms tried through a view, in order.
-  static Status read_view_road(const View& c, U& out, Road) {
-    if (try_forms(c, out, std::index_sequence_for<Forms...>{})) return {};
+  static Status read_content(const TextIn& in, U& out) {
+    auto& sc = in.sc;
+    sc.peek_ws();
+    auto start = sc.mark();
+    if ([&]<std::size_t... I>(std::index_sequence<I...>) {
+          return (try_content<I>(in, out, start) || ...);
+        }(std::index_sequence_for<Forms...>{}))
+      return {};
+    sc.reset(start);
+    // Content was checked: the skip cannot fail.
+    (void)sc.skip_value();
     return fail(json::untagged_mismatch(Name.view()));
   }
   static constexpr unsigned shapes[sizeof...(Forms)] = {shape_of<typename Forms::Coder>()...};
@@ -58,7 +66,7 @@ struct Untagged {
     // A failure of a form that is not exact is not trusted (the value is
     // then read as content), so unions inside it may fail at once.
     TextIn q = in.quiet();
-    q.attempt = in.attempt || !exacts[I];
+    q.rules.trial = in.rules.trial || !exacts[I];
     if (F::Coder::read(q, out.template emplace<I>())) return true;
     in.sc.reset(mark);
     return false;
@@ -71,24 +79,23 @@ struct Untagged {
   }
 
   // The forms the first byte leaves are read straight from the text when
-  // that gives what the view gives (one form, or exact forms only). Else the
+  // that gives what content gives (one form, or exact forms only). Else the
   // value is checked by a strict skip (the errors and positions of reading
-  // it) and its forms are tried through a view of it; read for the text's
-  // JSON value (as_value), through a view of that value's canonical text (a
-  // repeated member keeping its last value). A value that no form's kind
-  // admits is a mismatch at once.
+  // it) and its forms are tried as content; read for the text's JSON value
+  // (as_value), on that value's canonical text (a repeated member keeping
+  // its last value). A value that no form's kind admits is a mismatch at
+  // once.
   static Status read(const TextIn& in, U& out) {
-    if (in.viewing()) return read_view_road(view_at(in), out, in.road);
+    if (in.rules.content) return read_content(in, out);
     unsigned bit = shape_of_byte(in.sc.peek_ws());
     bool tried = bit && direct(bit);
     if (tried && try_text_forms(in, out, bit, std::index_sequence_for<Forms...>{})) return {};
-    if (in.attempt) return fall_back();
-    auto c = json::skip_to_view(in.sc);
-    if (!c) return fail(std::move(c.error()));
-    if (!(shape & bit)) return fail(json::untagged_mismatch(Name.view()));
-    if (!in.as_value) return read_view_road(*c, out, Road::Buffered);
-    std::string own;
-    return read_view_road(json::value_view(*c, own), out, Road::Buffered);
+    if (in.rules.trial) return fall_back();
+    return detail::read_checked_content(in.sc, [&]() -> Status {
+      if (!(shape & bit)) return fail(json::untagged_mismatch(Name.view()));
+      if (!in.rules.as_value) return read_content(in, out);
+      return detail::read_canonical_content(in, [&](const TextIn& value) { return read_content(value, out); });
+    });
   }
 
   // Its JSON value is its text read back.

@@ -11,6 +11,7 @@
 #include "json/scanner.hpp"
 #include "json/write.hpp"
 #include "schema/codec.hpp"
+#include "content_read.hpp"
 
 namespace qx {
 namespace {

@@ -14,6 +14,7 @@
 #include "json/scanner.hpp"
 #include "json/write.hpp"
 #include "schema/codec.hpp"
+#include "content_read.hpp"
 
 namespace qx::json {
 namespace {

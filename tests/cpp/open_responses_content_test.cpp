@@ -12,6 +12,7 @@
 #include "open_responses/web_search.hpp"
 #include "schema/enum.hpp"
 #include "schema/codec.hpp"
+#include "content_read.hpp"
 
 namespace qx {
 namespace {

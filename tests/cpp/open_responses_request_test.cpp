@@ -10,6 +10,7 @@
 #include "open_responses/request.hpp"
 #include "fixtures.hpp"
 #include "schema/codec.hpp"
+#include "content_read.hpp"
 
 namespace qx {
 namespace {

@@ -14,6 +14,7 @@
 #include "open_responses/response.hpp"
 #include "fixtures.hpp"
 #include "schema/codec.hpp"
+#include "content_read.hpp"
 
 namespace qx {
 namespace {

@@ -15,6 +15,7 @@
 #include "core/payload.hpp"
 #include "json/scanner.hpp"
 #include "schema/raw_runs.hpp"
+#include "content_read.hpp"
 
 namespace qx::schema {
 namespace {
@@ -120,7 +121,7 @@ std::string from_text(std::string_view text, bool as_value) {
   UnknownFieldSink sink;
   Path root;
   List out;
-  auto st = finish_payload(sc, L::read(TextIn{sc, root, &sink, as_value}, out));
+  auto st = finish_payload(sc, L::read(TextIn{sc, root, &sink, Rules{.as_value = as_value}}, out));
   if (!st) return "error: " + st.error().text();
   std::string result = written<L>(out);
   for (auto& f : sink) result += " unknown " + f;

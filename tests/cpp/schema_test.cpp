@@ -15,6 +15,7 @@
 #include "schema/untagged.hpp"
 #include "chat_completions_openai/messages.hpp"
 #include "fixtures.hpp"
+#include "content_read.hpp"
 
 namespace qx::schema {
 namespace {
@@ -533,14 +534,14 @@ struct Codec<PetAsValue>
     : TextThroughValue<Tagged<PetAsValue, "PetAsValue", "kind", Catch::None, Alt<"cat", Cat>, Alt<"dog", Dog>>> {};
 template <>
 struct Codec<PetBuffered>
-    : ContentRoad<Road::Buffered,
+    : ContentRoad<rules::buffered,
                   Tagged<PetBuffered, "PetBuffered", "kind", Catch::None, Alt<"cat", Cat>, Alt<"dog", Dog>>> {};
 template <>
 struct Codec<PetLastWins>
     : LastWins<Tagged<PetLastWins, "PetLastWins", "kind", Catch::None, Alt<"cat", Cat>, Alt<"dog", Dog>>, "dog"> {};
 template <>
 struct Codec<PetLookup>
-    : LookupTagged<PetLookup, "PetLookup", "kind", Names<"cat", "dog*">, Road::Value,
+    : LookupTagged<PetLookup, "PetLookup", "kind", Names<"cat", "dog*">, rules::value,
                    Alt<"cat", Cat, VariantRecord<Cat, "PetLookup::Cat", Field<"name", &Cat::name, WrongKindAbsent>>>,
                    Alt<"dog", Dog,
                        VariantRecord<Dog, "PetLookup::Dog", Field<"name", &Dog::name, WrongKindAbsent>,
@@ -578,7 +579,7 @@ constexpr bool text_reads_as_value<Collar> = reads_as_value_members<Codec<Collar
 static_assert(text_reads_as_value<Collar>);
 template <>
 struct Codec<Kennel>
-    : LookupTagged<Kennel, "Kennel", "kind", Names<"leash", "cage">, Road::Buffered,
+    : LookupTagged<Kennel, "Kennel", "kind", Names<"leash", "cage">, rules::buffered,
                    Alt<"leash", Leash,
                        VariantRecord<Leash, "Kennel::Leash", Field<"collar", &Leash::collar>,
                                      Field<"color", &Leash::color, WrongKindAbsent>>>,
@@ -804,7 +805,7 @@ std::string read_buffered_form(std::string_view text) {
   json::Scanner sc(text);
   Path root;
   T out{};
-  auto st = finish_payload(sc, Codec<T>::read_through_view(TextIn{sc, root, nullptr}, out));
+  auto st = finish_payload(sc, Codec<T>::read_checked(TextIn{sc, root, nullptr}, out));
   if (!st) return st.error().text();
   std::string written;
   write_text(written, out);

@@ -181,15 +181,15 @@ template <class T>
 std::string read_now(std::string_view text) {
   return outcome<T>(text, [](TextIn in, T& out) { return Codec<T>::read(in, out); });
 }
+// The road that checks the value first: a tagged union's read_checked; else
+// a strict skip, then the value read as content from its start.
 template <class T>
 std::string read_old(std::string_view text) {
   return outcome<T>(text, [](TextIn in, T& out) -> Status {
-    if constexpr (requires { Codec<T>::read_through_view(in, out); }) {
-      return Codec<T>::read_through_view(in, out);
+    if constexpr (requires { Codec<T>::read_checked(in, out); }) {
+      return Codec<T>::read_checked(in, out);
     } else {
-      auto c = json::skip_to_view(in.sc);
-      if (!c) return fail(std::move(c.error()));
-      return read_view<Codec<T>>(*c, out, Road::Buffered);
+      return detail::read_checked_content(in.sc, [&] { return Codec<T>::read(in.as_content(rules::buffered), out); });
     }
   });
 }
@@ -337,17 +337,17 @@ TEST(UnionFailure, UntaggedReadsAsBuffered) {
 template <class T>
 std::string read_now_as_value(std::string_view text) {
   return outcome<T>(text, [](TextIn in, T& out) {
-    in.as_value = true;
+    in.rules.as_value = true;
     return Codec<T>::read(in, out);
   });
 }
 template <class T>
 std::string read_old_as_value(std::string_view text) {
   return outcome<T>(text, [](TextIn in, T& out) -> Status {
-    auto c = json::skip_to_view(in.sc);
-    if (!c) return fail(std::move(c.error()));
-    std::string own;
-    return read_view<Codec<T>>(json::value_view(*c, own), out, Road::Buffered);
+    return detail::read_checked_content(in.sc, [&] {
+      return detail::read_canonical_content(
+          in, [&](const TextIn& value) { return Codec<T>::read(value.as_content(rules::buffered), out); });
+    });
   });
 }
 template <class T>

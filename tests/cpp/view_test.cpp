@@ -31,6 +31,7 @@
 #include "member_variants.hpp"
 #include "open_responses/events.hpp"
 #include "schema/record.hpp"
+#include "content_read.hpp"
 
 namespace qx {
 namespace {
@@ -246,43 +247,9 @@ std::string through_view(const View& c, schema::Road road) {
   return out;
 }
 
-template <class T>
-void expect_left_out_as_held(const View& c) {
-  std::string own;
-  View held(c.held_text(own));
-  for (auto road : {schema::Road::Buffered, schema::Road::Value, schema::Road::Attempt})
-    EXPECT_EQ(through_view<T>(c, road), through_view<T>(held, road)) << c.source();
-}
-
-TEST(View, CodecsReadWhatTheViewLeavesInWithoutPositions) {
-  std::vector<std::string> objects = {
-      R"({"type":"cat","age":3,"kind":"x","tags":{"kind":1,"a":[{"kind":2}]}})",
-      R"({"kind":"x","kind":"y","type":"dog","type":"cat"})",
-      R"({"kind":{"type":1},"age":"old"})",
-      R"({"tags":{"b":1,"a":2,"b":3},"kind":[1,2],"age":null})",
-      R"({"type":"x","kind":1,"age":18446744073709551616})",
-  };
-  for (const auto& t : objects) {
-    View c(t);
-    for (const View& v : {c.without("kind"), c.without("kind").without("type"), c.without("age")}) {
-      expect_left_out_as_held<Pet>(v);
-      expect_left_out_as_held<std::map<std::string, json::Value>>(v);
-      expect_left_out_as_held<json::RawValue>(v);
-      expect_left_out_as_held<json::Value>(v);
-      expect_left_out_as_held<std::vector<json::Value>>(v);
-    }
-  }
-  std::vector<std::string> arrays = {R"([1,"cat",7,{}])", R"(["x","cat"])", R"(["x"])", R"([0,"cat",7,{},9,9])",
-                                     R"([0,[],"old"])"};
-  for (const auto& t : arrays)
-    for (std::size_t n : {1, 2}) {
-      View c = View(t).from(n);
-      expect_left_out_as_held<Pet>(c);
-      expect_left_out_as_held<std::vector<json::Value>>(c);
-      expect_left_out_as_held<json::RawValue>(c);
-    }
-  // Errors through a view carry no position; surplus elements are named as
-  // the road names them.
+TEST(View, CodecsReadContentWithoutPositions) {
+  // Errors in content carry no position; surplus elements are named as the
+  // rules name them.
   EXPECT_EQ(through_view<Pet>(View(R"({"type":"cat","age":-1})"), schema::Road::Buffered),
             "error: invalid value: integer `-1`, expected u64");
   EXPECT_EQ(through_view<Pet>(View(R"(["cat",1,{},2])"), schema::Road::Buffered),

@@ -208,7 +208,7 @@ std::optional<std::string> string_member_from_json(const json::View& object, std
 // of one member whose value is null), through the view of its canonical
 // text, which is the text that reading from its JSON value goes through.
 std::optional<SearchContextSize> search_context_size_from_json(const json::View& value, WarningContext& warnings) {
-  auto size = schema::read_from_view<SearchContextSize>(value, schema::Road::Value);
+  auto size = schema::read_from_text<SearchContextSize>(value.source(), schema::rules::value);
   if (size) return *size;
   warnings.push_formatted_warning("search_context_size", WarningAction::Dropped,
                                   "invalid search_context_size value: " + size.error().text());
