@@ -34,15 +34,6 @@ Error Scanner::peek_error(std::string msg) const {
   return positioned_at(std::move(msg), begin_, i < len ? i : len);
 }
 
-void Scanner::skip_left_out_elements(bool& first) {
-  // The text was checked: the steps cannot fail.
-  for (std::size_t n = left_out_elements_; n > 0; --n) {
-    auto more = next_element(first);
-    if (!more || !*more) return;
-    (void)skip_value();
-  }
-}
-
 int Scanner::peek_past_blanks() {
   // The rest of an indentation is mostly spaces: eight at a time first.
   if (std::endian::native == std::endian::little && end_ - p_ >= 8) {

@@ -50,35 +50,6 @@ public:
   // caller to another road, so that no failure counts lines.
   void drop_positions() { positions_ = false; }
 
-  // Makes this a reader of a value checked already (the text of a View):
-  // its errors carry no position, for the reader of the text around it
-  // gives them one; and the root object's members named `left_out` (at most
-  // two names, none empty) are left out by the readers that walk members,
-  // the root array's first `elements` by those that walk elements.
-  void read_checked(std::string_view left_out1 = {}, std::string_view left_out2 = {}, std::size_t elements = 0) {
-    positions_ = false;
-    root_depth_ = depth_;
-    left_out_elements_ = elements;
-    if (left_out1.empty()) std::swap(left_out1, left_out2);
-    left_out_[0] = left_out1;
-    left_out_[1] = left_out2;
-    left_out_count_ = static_cast<std::uint8_t>(!left_out1.empty() + !left_out2.empty());
-  }
-  // Whether the value at the scanner is the root value of checked text, and
-  // whether the members being walked are the root object's with some left
-  // out (a container's walk runs one level down from where it was entered).
-  bool at_root() const { return depth_ == root_depth_; }
-  bool leaves_out_members() const { return left_out_count_ != 0 && depth_ + 1 == root_depth_; }
-  bool left_out(std::string_view key) const {
-    return key == left_out_[0] || (left_out_count_ > 1 && key == left_out_[1]);
-  }
-  std::string_view left_out_name(int i) const { return i < left_out_count_ ? left_out_[i] : std::string_view{}; }
-  // Walking the root array: steps past the elements left out (call when
-  // there are some).
-  std::size_t root_elements_left_out() const { return left_out_elements_; }
-  bool leaves_out_elements() const { return left_out_elements_ != 0 && depth_ + 1 == root_depth_; }
-  void skip_left_out_elements(bool& first);
-
   // Skips spaces, tabs, line feeds and carriage returns; returns the next
   // byte without consuming it, or -1 at the end of the text.
   [[gnu::always_inline]] int peek_ws() {
@@ -329,10 +300,6 @@ private:
   int depth_ = kDepthBudget;
   bool strict_skips_ = false;
   bool positions_ = true;
-  std::uint8_t left_out_count_ = 0;
-  int root_depth_ = kDepthBudget;
-  std::size_t left_out_elements_ = 0;
-  std::string_view left_out_[2];
   // Small enough that the allocator serves it from its per-thread cache of
   // small blocks; a larger value grows the buffer once, for the rest of the
   // text.

@@ -79,44 +79,7 @@ std::optional<View> View::find(std::string_view key) const {
   return found;
 }
 
-std::string_view View::held_text(std::string& own) const {
-  if (whole() || !(is_list() || is_object())) return text_;
-  own.clear();
-  if (is_list()) {
-    own += '[';
-    Elements e(*this);
-    for (View v; e.next(v);) {
-      if (own.size() > 1) own += ',';
-      own += v.text_;
-    }
-    own += ']';
-    return own;
-  }
-  // An object's members keep their names' spelling: each member's text from
-  // its name to the end of its value.
-  own += '{';
-  Scanner sc(text_);
-  sc.eat();
-  bool first = true;
-  std::string scratch;
-  while (true) {
-    auto more = sc.next_key(first);
-    if (!more || !*more) break;
-    const char* name = sc.position() - 1;
-    auto k = sc.parse_str(scratch);
-    if (!k || !sc.parse_colon()) break;
-    bool skipped = this->skipped(*k);
-    sc.peek_ws();
-    if (!sc.skip_value()) break;
-    if (skipped) continue;
-    if (own.size() > 1) own += ',';
-    own.append(name, static_cast<std::size_t>(sc.position() - name));
-  }
-  own += '}';
-  return own;
-}
-
-View::Elements::Elements(const View& v) : view_(v), sc_(v.text_), skip_(v.first_) { sc_.eat(); }
+View::Elements::Elements(const View& v) : view_(v), sc_(v.text_) { sc_.eat(); }
 
 bool View::Elements::next(View& out) {
   while (true) {
@@ -125,10 +88,6 @@ bool View::Elements::next(View& out) {
     sc_.peek_ws();
     std::size_t start = sc_.offset();
     if (!sc_.skip_value()) return false;
-    if (skip_ > 0) {
-      --skip_;
-      continue;
-    }
     out = View(view_.text_.substr(start, sc_.offset() - start), view_.canonical_);
     return true;
   }
@@ -145,7 +104,6 @@ bool View::Members::next(std::string_view& key, View& value) {
     sc_.peek_ws();
     std::size_t start = sc_.offset();
     if (!sc_.skip_value()) return false;
-    if (view_.skipped(*k)) continue;
     key = *k;
     value = View(view_.text_.substr(start, sc_.offset() - start), view_.canonical_);
     return true;
@@ -153,11 +111,10 @@ bool View::Members::next(std::string_view& key, View& value) {
 }
 
 View value_view(const View& c, std::string& own) {
-  if (c.canonical() && c.whole()) return c;
-  std::string held;
-  auto raw = parse_raw_value(c.held_text(held));
+  if (c.canonical()) return c;
+  auto raw = parse_raw_value(c.source());
   // The text was checked, and is no deeper than the budget it was checked
-  // with; canonical text stays canonical less some of its members.
+  // with.
   if (!raw) return c;
   own = raw->take_text();
   return View(own, true);

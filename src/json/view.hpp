@@ -1,18 +1,13 @@
 // A view of one JSON value in text that a strict skip has already checked:
-// what a union reads its variant from, and what the readers' content roads
-// take. Reading through it gives what reading a copy of the value would
-// give (members in text order, repeats included; numbers and strings as the
-// reader classifies and decodes them), without the copy: each question is
-// answered from the text when it is asked.
+// how conversions look into a free value kept as text (tool schemas, web
+// search settings, tool inputs). Reading through it gives what reading a
+// copy of the value would give (members in text order, repeats included;
+// numbers and strings as the reader classifies and decodes them), without
+// the copy: each question is answered from the text when it is asked.
 //
 // A view made from a value's canonical text (members sorted by name, each
-// once) says so, and so do the views of its parts: readers that need the
-// value's content as a JSON value holds it use it as it is rather than
-// making it again.
-//
-// A view may leave out part of its value: the members of one name (a
-// union's tag member) or the elements before a position (those before a
-// union's variant); its walks and its count skip those.
+// once) says so, and so do the views of its parts: a member is then found
+// at its first match, and the value's canonical text is the view itself.
 #pragma once
 
 #include <cstddef>
@@ -61,40 +56,16 @@ public:
   // The value's text (the whole value, members or elements left out
   // included).
   std::string_view source() const { return text_; }
-  // The text of the value as the view holds it: its source, or where it
-  // leaves members or elements out, the others' texts joined in `own`.
-  std::string_view held_text(std::string& own) const;
   bool canonical() const { return canonical_; }
 
-  // The same object less its members named `key` (a name that outlives the
-  // view), besides those it leaves out already.
-  View without(std::string_view key) const {
-    View v = *this;
-    if (v.skip_key_.empty() || v.skip_key_ == key) v.skip_key_ = key;
-    else v.skip_key2_ = key;
-    return v;
-  }
-  // The same array less its first `n` elements, besides those it leaves out
-  // already.
-  View from(std::size_t n) const {
-    View v = *this;
-    v.first_ += n;
-    return v;
-  }
-  bool whole() const { return skip_key_.empty() && first_ == 0; }
-  // The names of the members it leaves out (empty where none), and the
-  // number of elements.
-  std::string_view left_out(int i) const { return i == 0 ? skip_key_ : skip_key2_; }
-  std::size_t elements_left_out() const { return first_; }
-
-  // Walks an array's elements (those the view leaves out skipped).
+  // Walks an array's elements.
   class Elements;
-  // Walks an object's members in text order (those the view leaves out
-  // skipped); each name is decoded, valid until the next step.
+  // Walks an object's members in text order; each name is decoded, valid
+  // until the next step.
   class Members;
   Elements elements() const;
   Members members() const;
-  // The number of elements or members in the view.
+  // The number of elements or members.
   std::size_t size() const;
   // Of an object, its member named `key`: none for a missing member or a
   // value that is no object. Canonical text names each member once; of any
@@ -105,12 +76,6 @@ public:
 private:
   std::string_view text_;
   bool canonical_ = false;
-  std::string_view skip_key_;
-  std::string_view skip_key2_;
-  std::size_t first_ = 0;
-  bool skipped(std::string_view key) const {
-    return !skip_key_.empty() && (key == skip_key_ || (!skip_key2_.empty() && key == skip_key2_));
-  }
 };
 
 class View::Elements {
@@ -122,7 +87,6 @@ private:
   View view_;
   Scanner sc_;
   bool first_ = true;
-  std::size_t skip_;
 };
 
 class View::Members {

@@ -1,8 +1,8 @@
 // The view of a checked value (json::View) against the content tree read
 // from the same text (json::Content, which readers once copied values into
 // and which stays here as the oracle): every kind, description, scalar,
-// element and member in order, the value's own view (members sorted, the
-// last of a name), and the parts a union leaves out. Inputs: the recorded
+// element and member in order, and the value's own view (members sorted,
+// the last of a name). Inputs: the recorded
 // payloads with each member replaced by values of every kind and repeated,
 // hostile shapes, and texts cut at every byte (where the view must refuse
 // exactly what the tree refuses, with the same error and position).
@@ -95,24 +95,9 @@ std::string difference(const View& v, const Content& c, const std::string& at = 
   return {};
 }
 
-// The tree less the members named `key`, or from element `first` on: what
-// a union reads its variant from.
-Content rest_of(const Content& c, std::string_view key, std::size_t first) {
-  if (auto* members = c.if_members()) {
-    json::ContentMembers out;
-    for (auto& m : *members)
-      if (m.key != key) out.push_back(m);
-    return Content{std::move(out)};
-  }
-  if (auto* list = c.if_list())
-    return Content{json::ContentList(list->begin() + static_cast<std::ptrdiff_t>(std::min(first, list->size())),
-                                     list->end())};
-  return c;
-}
-
 // The view against the tree for one text: both refuse it alike, or every
-// answer agrees; with `parts`, also for the parts a union leaves out.
-void expect_view_as_tree(const std::string& text, bool parts = true) {
+// answer agrees.
+void expect_view_as_tree(const std::string& text) {
   json::Scanner by_tree(text);
   auto c = json::read_content(by_tree);
   json::Scanner by_view(text);
@@ -126,18 +111,6 @@ void expect_view_as_tree(const std::string& text, bool parts = true) {
   EXPECT_EQ(difference(*v, *c), "") << text;
   std::string own;
   EXPECT_EQ(difference(json::value_view(*v, own), json::content_as_value(*c)), "") << text;
-  if (!parts) return;
-  for (std::string_view key : {"type", "a", "name"}) {
-    EXPECT_EQ(difference(v->without(key), rest_of(*c, key, 0)), "") << text;
-    std::string held;
-    auto rest = json::parse_value(v->without(key).held_text(held));
-    ASSERT_TRUE(rest) << text;
-    EXPECT_EQ(json::to_string(*rest), json::to_string(json::value_from_content(rest_of(*c, key, 0)))) << text;
-  }
-  for (std::size_t first : {1u, 2u}) {
-    EXPECT_EQ(difference(v->from(first), rest_of(*c, {}, first)), "") << text;
-    EXPECT_EQ(difference(v->from(1).from(first), rest_of(*c, {}, first + 1)), "") << text;
-  }
 }
 
 TEST(View, RecordedPayloadsWithHostileMembersReadAsTheTree) {
@@ -145,7 +118,7 @@ TEST(View, RecordedPayloadsWithHostileMembersReadAsTheTree) {
     auto text = testdata::fixture(name);
     // One kind of value, spread over the list, keeps this quick under the
     // sanitizers; the shapes below take the rest.
-    for (const auto& t : testdata::member_variants(text, 1)) expect_view_as_tree(t, false);
+    for (const auto& t : testdata::member_variants(text, 1)) expect_view_as_tree(t);
     expect_view_as_tree(text);
   }
 }
