@@ -25,7 +25,11 @@ cross-format requests and responses, and of the stream converters per event
 - a linear input sweep: inputs that were once quadratic in time or memory
   (object keys in descending order, a decomposition of many output items,
   many unknown members), each at two sizes, with the time ratio and the peak
-  memory per byte of input plus output.
+  memory per byte of input plus output;
+- a mixed-list growth (bench/growth.py, which also runs alone): every
+  union-typed list of every format cycling every element form the tests
+  hold, at n and 4n elements, with the time ratio, same-format and to each
+  other format.
 
 A benchmark, not a test.
 
@@ -44,6 +48,7 @@ import time
 import orjson
 
 import _quorvintalex as qx
+import growth
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 DEFAULT_FIXTURES = ROOT / "tests" / "data" / "recorded"
@@ -556,6 +561,10 @@ def main(argv=None):
         size_sweep(args.min_time)
     if args.only in "linear input sweep":
         linear_sweep(args.min_time)
+    if args.only in "mixed-list growth":
+        # The payloads of n elements hold 1 MB per second of --min-time
+        # (200 KB by default; one cycle of the forms at 0).
+        growth.report(min_bytes=round(1e6 * args.min_time))
 
 
 if __name__ == "__main__":

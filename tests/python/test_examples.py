@@ -82,6 +82,7 @@ def test_bench_runs_every_section():
               and ": geometric mean " not in line]
     assert len(titles) == 9 + 9 + 3 + 3 + 3 + 6
     assert "size sweep" in out
+    assert "mixed-list growth" in out
     # The closing summary: a line per group, whose worst row is one of the
     # group's own sections.
     summaries = [line for line in out.splitlines() if ": geometric mean " in line]
