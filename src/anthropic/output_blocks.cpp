@@ -68,46 +68,7 @@ using BlockForms = Untagged<AnthropicOutputContentBlock, "AnthropicOutputContent
 struct BlockDesc : BlockForms {
   using BlockForms::read;
 
-  // A text block whose members come in key order ("citations" or "text"
-  // before "type"): read as a text block from the start, which holds when
-  // its tag member says "text"; false leaves the scanner anywhere.
-  static bool read_text_block(const TextIn& in, AnthropicOutputTextBlock& out) {
-    auto& sc = in.sc;
-    json::Scanner::StrictSkips strict(sc);
-    if (!sc.enter()) return false;
-    sc.eat();
-    auto body = sc.mark();
-    bool first = true;
-    std::string scratch;
-    auto more = sc.next_key(first);
-    bool read = more && *more;
-    if (read) {
-      auto k = sc.parse_str(scratch);
-      read = k && (*k == "text" || *k == "citations");
-    }
-    if (read) {
-      sc.reset(body);
-      bool tag_read = false;
-      VariantText vt;
-      vt.tag_key = "type";
-      vt.tag = "text";
-      vt.tag_read = &tag_read;
-      read = Codec<AnthropicOutputTextBlock>::read_variant_text(in.quiet(), out, vt) && tag_read;
-    }
-    sc.leave();
-    return read && static_cast<bool>(sc.end_map());
-  }
-
   static Status read(const TextIn& in, AnthropicOutputContentBlock& out) {
-    if (in.sc.peek_ws() == '{') {
-      auto mark = in.sc.mark();
-      AnthropicOutputTextBlock text;
-      if (read_text_block(in, text)) {
-        out.emplace<0>(std::in_place_index<0>, std::move(text));
-        return {};
-      }
-      in.sc.reset(mark);
-    }
     AnthropicKnownOutputContentBlock known;
     if (KnownDesc::read_text_fast(in.quiet(), known, std::nullopt, false)) {
       out.emplace<0>(std::move(known));

@@ -206,21 +206,18 @@ void write_tagged_with(json::Out& out, const T& v, std::string_view key, std::st
 // A failure that only sends a reader from its fast road to the general one.
 inline std::unexpected<json::Error> fall_back() { return std::unexpected<json::Error>(json::Error{}); }
 
-// How a union reads a variant record's members straight from the text of
-// its object: from the current position to the end of the members.
+// How a union reads a variant record from inside its object (or array):
+// from the current position to the end of the members (or elements).
 struct VariantText {
-  std::string_view tag_key;  // the union's tag member (none when empty)
-  std::string_view tag;      // the variant's tag: a tag member of another value fails
-  bool first = true;         // no member has been read yet
-  bool tag_seen = false;     // the union has read the tag member already
-  bool tag_repeats = false;  // a repeated tag member is no failure
-  bool* tag_read = nullptr;  // when given, set once a tag member has been read
-  bool tag_any = false;      // content checked already: every tag member is left out as it stands
-  bool elements = false;     // the array form, after its tag element: the variant's elements follow
+  std::string_view tag_key;   // the union's tag member, left out where met (none when empty)
+  bool first = true;          // no member (element) has been read yet
+  bool tag_seen = false;      // the union has read the tag member already
+  bool tag_repeats = false;   // a repeated tag member is no failure
+  bool elements = false;      // the array form, after its tag element: the variant's elements follow
 };
 
-// Reads a variant record's members from text; codecs without that road fail,
-// which sends the union to its general road.
+// Reads a variant record's members (or elements) with codec C; a codec that
+// reads no variant fails.
 template <class C, class T>
 Status read_variant_text_with(const TextIn& in, T& out, const VariantText& vt) {
   if constexpr (requires { C::read_variant_text(in, out, vt); }) return C::read_variant_text(in, out, vt);

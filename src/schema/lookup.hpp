@@ -237,41 +237,18 @@ struct LookupTagged : Tagged<U, Name, TagKey, Catch::None, Alts...> {
   // any error) rewinds to the value road, so results and errors are the
   // value road's.
   static bool read_text_fast(const TextIn& in, U& out) {
-    if constexpr (!any_plain) return false;
-    auto& sc = in.sc;
-    if (sc.peek_ws() != '{') return false;
-    auto mark = sc.mark();
-    bool ok = [&] {
+    if constexpr (!any_plain) {
+      return false;
+    } else {
+      auto& sc = in.sc;
+      if (sc.peek_ws() != '{') return false;
+      auto start = sc.mark();
       json::Scanner::StrictSkips strict(sc);
-      if (!sc.enter()) return false;
-      sc.eat();
-      auto body = sc.mark();
-      VariantText vt;
-      auto idx = detail::first_tag_text(sc, Base::spec());
-      bool read = static_cast<bool>(idx);
-      if (read && *idx) {
-        vt.first = false;
-        vt.tag_seen = true;
-      } else if (read) {
-        // The tag comes later: found by a loose look-ahead (the read from
-        // the start checks the whole object again), the first tag member
-        // counting.
-        sc.reset(body);
-        json::Result<detail::TagFound> found;
-        {
-          json::Scanner::StrictSkips loose(sc, false);
-          found = detail::find_tag_text(sc, Base::spec(), false);
-        }
-        read = found && found->index;
-        if (read) idx = found->index;
-        sc.reset(body);
-      }
-      read = read && plain[**idx] && static_cast<bool>(Base::text_readers[**idx](in.quiet(), out, vt));
-      sc.leave();
-      return read && static_cast<bool>(sc.end_map());
-    }();
-    if (!ok) sc.reset(mark);
-    return ok;
+      auto found = Base::find_tag(sc, false);
+      if (found && plain[found->idx] && Base::read_variant(in, out, *found, R)) return true;
+      sc.reset(start);
+      return false;
+    }
   }
 
   // The general road from text: the value read whole as canonical text

@@ -282,42 +282,20 @@ struct RecordCodec {
   static Status read_members_text(const TextIn& in, T& out) { return read_variant_text(in, out, VariantText{}); }
 
   // The members from the current position inside the object to its end
-  // (the closing brace is the caller's). A union's tag member is checked
-  // against the variant's tag, not read as a member; members that the view
-  // being read leaves out are skipped.
+  // (the closing brace is the caller's), or a union's array form's
+  // elements. A union's tag member is left out, not read as a member.
   static Status read_variant_text(const TextIn& in, T& out, const VariantText& vt) {
-    if (vt.elements) return read_elements_text(in, out, false);
-    return read_variant_text_after(in, out, vt, N);
-  }
-  // After a name's opening quote: when the name is member g's, spelled
-  // without escapes and followed at once by its colon, steps past both.
-  static bool take_name(json::Scanner& sc, std::size_t g) {
-    std::string_view name = names[g];
-    if (sc.remaining() < name.size() + 2) return false;
-    const char* p = sc.position();
-    if (p[name.size()] != '"' || p[name.size() + 1] != ':' || !detail::same_bytes(p, name.data(), name.size()))
-      return false;
-    sc.skip_seen(name.size() + 2);
-    return true;
-  }
-
-  // The same after member `read_at` (none when N), which the union has read
-  // into `out` already (as a repeat of it is one).
-  static Status read_variant_text_after(const TextIn& in, T& out, const VariantText& vt, std::size_t read_at) {
+    if (vt.elements) return read_elements_text(in, out, vt.first);
     constexpr bool kept[N == 0 ? 1 : N] = {((Fs::flags & Kept) != 0)...};
     auto& sc = in.sc;
     std::bitset<N == 0 ? 1 : N> seen;
     std::string scratch;
     bool first = vt.first;
-    bool tag_seen = vt.tag_seen;
+    bool tag_met = vt.tag_seen;
     // A likely name is taken only where it is not the union's tag, which
-    // the full road below handles.
+    // the full road below leaves out.
     std::size_t tag_member = vt.tag_key.empty() ? N : find(vt.tag_key);
     std::size_t previous = N;
-    if (read_at < N) {
-      seen[read_at] = true;
-      previous = read_at;
-    }
     while (true) {
       auto more = sc.next_key(first);
       if (!more) return fail(std::move(more.error()));
@@ -339,19 +317,10 @@ struct RecordCodec {
         auto k = sc.parse_str(scratch);
         if (!k) return fail(std::move(k.error()));
         if (!vt.tag_key.empty() && detail::same_name(*k, vt.tag_key)) {
-          if (vt.tag_any) {
-            if (auto st = sc.parse_colon(); !st) return st;
-            if (auto st = sc.skip_value(); !st) return st;
-            continue;
-          }
-          if (tag_seen && !vt.tag_repeats) return fall_back();
-          tag_seen = true;
-          if (vt.tag_read) *vt.tag_read = true;
+          if (tag_met && !vt.tag_repeats) return fail(json::duplicate_field(vt.tag_key));
+          tag_met = true;
           if (auto st = sc.parse_colon(); !st) return st;
-          if (sc.peek_ws() != '"') return fall_back();
-          sc.eat();
-          auto t = sc.parse_str(scratch);
-          if (!t || !detail::same_name(*t, vt.tag)) return fall_back();
+          if (auto st = sc.skip_value(); !st) return st;
           continue;
         }
         idx = find(*k);
@@ -370,6 +339,18 @@ struct RecordCodec {
       if (auto st = read_text_field(idx, in.at(p), out); !st) return st;
     }
     return check_missing(seen);
+  }
+
+  // After a name's opening quote: when the name is member g's, spelled
+  // without escapes and followed at once by its colon, steps past both.
+  static bool take_name(json::Scanner& sc, std::size_t g) {
+    std::string_view name = names[g];
+    if (sc.remaining() < name.size() + 2) return false;
+    const char* p = sc.position();
+    if (p[name.size()] != '"' || p[name.size() + 1] != ':' || !detail::same_bytes(p, name.data(), name.size()))
+      return false;
+    sc.skip_seen(name.size() + 2);
+    return true;
   }
 
   // The elements from the current position inside the array to its end

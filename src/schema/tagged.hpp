@@ -64,27 +64,33 @@ struct Tagged {
   // The alternative a tag text selects (see detail::match_tag).
   static json::Result<std::size_t> identify(std::string_view tag) { return detail::match_tag(tag, spec()); }
 
-  // Alternative I read as content from inside its object or array (the
-  // tag element read already), the tag left out. The catch-all is a unit
-  // variant: it drops an object's members, but elements after the tag of
-  // an array form are too many.
+  // Alternative I read from inside its object or array (past its tag
+  // element), the tag left out. The catch-all is a unit variant: it drops an
+  // object's members, but elements after the tag of an array form are too
+  // many.
   template <std::size_t I>
-  static Status read_content_one(const TextIn& in, U& out, const VariantText& vt) {
+  static Status read_variant_one(const TextIn& in, U& out, const VariantText& vt) {
     using A = std::tuple_element_t<I, std::tuple<Alts...>>;
     if constexpr (C == Catch::Last && I + 1 == sizeof...(Alts)) {
       auto& sc = in.sc;
       bool first = vt.first;
+      bool tag_met = vt.tag_seen;
       std::size_t n = 0;
-      // Content was checked: the steps cannot fail.
+      std::string scratch;
       while (true) {
         auto more = vt.elements ? sc.next_element(first) : sc.next_key(first);
-        if (!more || !*more) break;
+        if (!more) return fail(std::move(more.error()));
+        if (!*more) break;
         if (!vt.elements) {
-          std::string scratch;
-          (void)sc.parse_str(scratch);
-          (void)sc.parse_colon();
+          auto k = sc.parse_str(scratch);
+          if (!k) return fail(std::move(k.error()));
+          if (detail::same_name(*k, vt.tag_key)) {
+            if (tag_met && !vt.tag_repeats) return fail(json::duplicate_field(vt.tag_key));
+            tag_met = true;
+          }
+          if (auto st = sc.parse_colon(); !st) return st;
         }
-        (void)sc.skip_value();
+        if (auto st = sc.skip_value(); !st) return st;
         ++n;
       }
       if (vt.elements && n > 0) return fail(json::invalid_length(n, detail::elements_in_sequence(0)));
@@ -94,141 +100,175 @@ struct Tagged {
       return read_variant_text_with<typename A::Coder>(in, out.template emplace<I>(), vt);
     }
   }
-  using ContentReader = Status (*)(const TextIn&, U&, const VariantText&);
+  using VariantReader = Status (*)(const TextIn&, U&, const VariantText&);
   template <std::size_t... I>
-  static constexpr std::array<ContentReader, sizeof...(Alts)> make_content_readers(std::index_sequence<I...>) {
-    return {&read_content_one<I>...};
+  static constexpr std::array<VariantReader, sizeof...(Alts)> make_variant_readers(std::index_sequence<I...>) {
+    return {&read_variant_one<I>...};
   }
-  static constexpr std::array<ContentReader, sizeof...(Alts)> content_readers =
-      make_content_readers(std::index_sequence_for<Alts...>{});
-  // Alternative `idx` read as content, by the buffered rules, from the
-  // object or array at the scanner (checked already), its tag left out
-  // where it is met.
-  static Status read_variant(const TextIn& in, U& out, std::size_t idx) {
-    auto& sc = in.sc;
-    int c = sc.peek_ws();
-    // Content was checked, within the nesting budget.
-    (void)sc.enter();
-    sc.eat();
-    VariantText vt;
-    vt.tag_key = TagKey.view();
-    vt.tag_any = true;
-    if (c == '[') {
-      bool first = true;
-      (void)sc.next_element(first);
-      (void)sc.skip_value();
-      vt.first = false;
-      vt.elements = true;
-    }
-    Status st = content_readers[idx](in.as_content(rules::buffered), out, vt);
-    sc.leave();
-    if (!st) return st;
-    return c == '[' ? sc.end_seq() : sc.end_map();
-  }
-
-  // The fast road: reads the variant straight from the text, the members
-  // of a variant record that the view would give, with nothing reported and
-  // skips as strict as checking the value.
-  template <std::size_t I>
-  static Status read_text_one(const TextIn& in, U& out, VariantText vt) {
-    using A = std::tuple_element_t<I, std::tuple<Alts...>>;
-    if constexpr (C == Catch::Last && I + 1 == sizeof...(Alts)) {
-      return fall_back();
-    } else {
-      vt.tag_key = TagKey.view();
-      vt.tag = A::tag;
-      return read_variant_text_with<typename A::Coder>(in, out.template emplace<I>(), vt);
-    }
-  }
-  using TextReader = Status (*)(const TextIn&, U&, VariantText);
-  template <std::size_t... I>
-  static constexpr std::array<TextReader, sizeof...(Alts)> make_text_readers(std::index_sequence<I...>) {
-    return {&read_text_one<I>...};
-  }
-  static constexpr std::array<TextReader, sizeof...(Alts)> text_readers =
-      make_text_readers(std::index_sequence_for<Alts...>{});
-
-  // Whether the next bytes (past blanks) are the tag key, quoted.
-  static bool first_key_is_tag(json::Scanner& sc) {
-    constexpr std::string_view key = TagKey.view();
-    if (sc.peek_ws() != '"' || sc.remaining() < key.size() + 2) return false;
-    const char* p = sc.position() + 1;
-    return detail::same_bytes(p, key.data(), key.size()) && p[key.size()] == '"';
-  }
+  static constexpr std::array<VariantReader, sizeof...(Alts)> variant_readers =
+      make_variant_readers(std::index_sequence_for<Alts...>{});
 
   // No default alternative: an object without a tag member is no variant.
   static constexpr std::size_t kNoDefault = static_cast<std::size_t>(-1);
 
-  // The direct road for an object whose opening brace has been consumed at
-  // `body`: the tag taken from the first member, where the variant's
-  // members follow it in place; otherwise found by a look-ahead over the
-  // members (the first tag member, or with `last_wins` the last; without
-  // one the default alternative, `default_index` unless kNoDefault), and
-  // the variant's members read from the start with the tag left out. The
-  // look-ahead skips loosely: the read from the start checks every member.
-  static bool read_body(const TextIn& in, U& out, json::Scanner::Mark body, std::size_t default_index,
-                        bool last_wins) {
+  // A tag found: its alternative, and where the tag is the first member
+  // (or element 0), the place after it, inside the value, where the
+  // variant's members (or elements) follow.
+  struct Found {
+    std::size_t idx = 0;
+    std::optional<json::Scanner::Mark> after;
+  };
+
+  // Alternative `found.idx` read as content by `r` from the object or array
+  // at the scanner (or from `found.after`), its tag left out where it is
+  // met: a repeated tag member fails it unless `tag_repeats`. Every step is
+  // checked, so that on text not checked before it fails where the text is
+  // malformed.
+  static Status read_variant(const TextIn& in, U& out, const Found& found, Rules r = rules::buffered,
+                             bool tag_repeats = false) {
     auto& sc = in.sc;
-    TextIn quiet = in.quiet();
+    int c = sc.peek_ws();
     VariantText vt;
-    vt.tag_repeats = last_wins;
-    if (!last_wins && first_key_is_tag(sc)) {
-      sc.skip_seen(TagKey.view().size() + 2);
-      auto tag = detail::tag_after_key(sc, spec());
-      if (!tag) return false;
+    vt.tag_key = TagKey.view();
+    vt.tag_repeats = tag_repeats;
+    vt.elements = c == '[';
+    Status st;
+    if (found.after) {
+      sc.reset(*found.after);
       vt.first = false;
       vt.tag_seen = true;
-      return static_cast<bool>(text_readers[*tag](quiet, out, vt));
+    } else {
+      if (st = sc.enter(); !st) return st;
+      sc.eat();
+      if (vt.elements) {
+        auto more = sc.next_element(vt.first);
+        if (!more) st = fail(std::move(more.error()));
+        else if (!*more) st = fail(json::missing_field(TagKey.view()));
+        else st = sc.skip_value();
+      }
     }
-    json::Result<detail::TagFound> found;
-    {
-      json::Scanner::StrictSkips loose(sc, false);
-      found = detail::find_tag_text(sc, spec(), last_wins);
-    }
-    if (!found) return false;
-    std::size_t idx = found->index ? *found->index : default_index;
-    if (idx == kNoDefault) return false;
-    sc.reset(body);
-    return static_cast<bool>(text_readers[idx](quiet, out, vt));
-  }
-
-  // The direct road for an object, with skips as strict as checking the
-  // value and nothing reported. False leaves the scanner anywhere; the
-  // caller rewinds it.
-  static bool read_direct(const TextIn& in, U& out, std::size_t default_index, bool last_wins) {
-    auto& sc = in.sc;
-    json::Scanner::StrictSkips strict(sc);
-    if (!sc.enter()) return false;
-    sc.eat();
-    bool ok = read_body(in, out, sc.mark(), default_index, last_wins);
+    // Read for the outcome of a JSON value, the variant keeps that rule.
+    r.as_value = in.rules.as_value;
+    if (st) st = variant_readers[found.idx](in.as_content(r), out, vt);
     sc.leave();
-    return ok && sc.end_map();
+    if (!st) return st;
+    return c == '[' ? sc.end_seq() : sc.end_map();
+  }
+  static Status read_variant(const TextIn& in, U& out, std::size_t idx, Rules r = rules::buffered) {
+    return read_variant(in, out, Found{idx, std::nullopt}, r);
   }
 
-  // Reads an object straight from the text when it can, else rewinds; for
-  // readers that put their own rules around the union (a default tag, the
-  // last tag member winning).
+  // The alternative the value at the scanner names: in an object its first
+  // tag member (with `last_wins` its last), found by a look-ahead over the
+  // members, or without one `default_index`; in an array element 0. A tag
+  // is a string naming a variant, or with `integer_tags` an alternative's
+  // position. Nullopt where there is none, or anything is amiss (which the
+  // check explains). The scanner is left at the value's start.
+  static std::optional<Found> find_tag(json::Scanner& sc, bool integer_tags, bool last_wins = false,
+                                       std::size_t default_index = kNoDefault) {
+    int c = sc.peek_ws();
+    if (c != '{' && c != '[') return std::nullopt;
+    auto start = sc.mark();
+    std::optional<Found> found;
+    json::Scanner::StrictSkips loose(sc, false);
+    if (sc.enter()) {
+      sc.eat();
+      auto body = sc.mark();
+      bool first = true;
+      auto more = c == '[' ? sc.next_element(first) : sc.next_key(first);
+      if (more && *more) {
+        // The first member (or element 0): where it is the tag, the
+        // variant's members follow it.
+        std::string scratch;
+        bool is_tag = c == '[';
+        if (!is_tag) {
+          auto k = sc.parse_str(scratch);
+          is_tag = k && !last_wins && detail::same_name(*k, TagKey.view()) && sc.parse_colon();
+        }
+        if (is_tag) {
+          if (auto t = detail::tag_from_content(sc, integer_tags, spec())) found = Found{*t, sc.mark()};
+        }
+      }
+      if (!found && c == '{') {
+        sc.reset(body);
+        if (auto t = detail::find_tag_text(sc, spec(), integer_tags, last_wins)) {
+          if (*t) found = Found{**t, std::nullopt};
+          else if (default_index != kNoDefault) found = Found{default_index, std::nullopt};
+        }
+      }
+    }
+    sc.reset(start);
+    return found;
+  }
+
+  // Reads an object straight from the text when its tag is found and its
+  // variant reads, with skips as strict as checking the value and nothing
+  // reported, else rewinds: for readers that put their own rules around the
+  // union (a default tag, the last tag member winning) or that try another
+  // road on failure.
   static bool read_text_fast(const TextIn& in, U& out, std::optional<std::size_t> default_index, bool last_wins) {
     auto& sc = in.sc;
     if (sc.peek_ws() != '{') return false;
-    auto mark = sc.mark();
-    if (read_direct(in, out, default_index ? *default_index : kNoDefault, last_wins)) return true;
-    sc.reset(mark);
+    auto start = sc.mark();
+    json::Scanner::StrictSkips strict(sc);
+    auto found = find_tag(sc, false, last_wins, default_index ? *default_index : kNoDefault);
+    if (found && read_variant(in, out, *found, rules::buffered, last_wins)) return true;
+    sc.reset(start);
     return false;
   }
 
-  static Status read(const TextIn& in, U& out) {
-    if (in.rules.content) return read_content(in, out, in.rules.integer_tags);
-    if (read_text_fast(in, out, std::nullopt, false)) return {};
+  static Status read(const TextIn& in, U& out) { return read_union(in, out, in.rules.integer_tags); }
+
+  // The one reading of a tagged union, from a payload's text or in content:
+  // the tag found (find_tag), then the variant read once from the value's
+  // start. A failure is explained by a check of the whole value, whose
+  // error stands where it finds one: on text a strict first pass (syntax
+  // errors and tag errors, with their positions), in content the tag's own
+  // rules. Otherwise the variant's error stands, on text positioned by the
+  // reader around the union, at the end of the value.
+  static Status read_union(const TextIn& in, U& out, bool integer_tags) {
+    auto& sc = in.sc;
+    const bool content = in.rules.content;
+    sc.peek_ws();
+    auto start = sc.mark();
+    std::optional<json::Error> variant_error;
+    {
+      // Skips as strict as checking the value, unless it was checked before
+      // (content read by a reader that checked it keeps the skips it has).
+      json::Scanner::StrictSkips strict(sc, !content || sc.strict_skips());
+      if (auto found = find_tag(sc, content && integer_tags)) {
+        Status st = read_variant(in, out, *found);
+        if (st) return st;
+        variant_error = std::move(st.error());
+      }
+    }
     if (in.rules.trial) return fall_back();
-    return read_checked(in, out);
+    sc.reset(start);
+    json::Result<std::size_t> idx;
+    if (content) {
+      idx = detail::tagged_tag_of_content(sc, integer_tags, spec());
+    } else {
+      json::Scanner::StrictSkips strict(sc);
+      idx = detail::tagged_first_pass_text(sc, spec());
+    }
+    if (!idx) return fail(std::move(idx.error()));
+    if (!variant_error) {
+      // Nothing was read: the variant the check found, from the start.
+      auto end = sc.mark();
+      sc.reset(start);
+      Status st = read_variant(in, out, *idx);
+      if (st) return st;
+      variant_error = std::move(st.error());
+      sc.reset(end);
+    }
+    if (content) return fail(std::move(*variant_error));
+    return fail(detail::unpositioned(std::move(*variant_error)));
   }
 
-  // The road from text that gives the results, errors and positions: the
-  // tag found by a first pass that skips every other member strictly, then
-  // the variant read from the value's start as content. A failure of the
-  // variant is positioned by the reader around the union, at the end of
-  // the value.
+  // The road that reads only once the value is checked: the tag found by
+  // a strict first pass (syntax and tag errors, with their positions), then
+  // the variant from the value's start. The direct reading above gives what
+  // it gives; the tests hold the two together.
   static Status read_checked(const TextIn& in, U& out) {
     auto& sc = in.sc;
     sc.peek_ws();
@@ -245,17 +285,6 @@ struct Tagged {
     sc.reset(end);
     if (!st) return fail(detail::unpositioned(std::move(st.error())));
     return {};
-  }
-  // In content: the tag by the content rules (`integer_tags` allowing an
-  // alternative's position), then the variant.
-  static Status read_content(const TextIn& in, U& out, bool integer_tags) {
-    auto& sc = in.sc;
-    sc.peek_ws();
-    auto start = sc.mark();
-    auto idx = detail::tagged_tag_of_content(sc, integer_tags, spec());
-    if (!idx) return fail(std::move(idx.error()));
-    sc.reset(start);
-    return read_variant(in, out, *idx);
   }
 
   // Its JSON value is its text read back.
@@ -361,8 +390,8 @@ Status read_canonical_content(const TextIn& in, Read&& read) {
 template <class D>
 struct TextAsValue : D {
   static Status read(const TextIn& in, typename D::Union& out) {
-    if (in.rules.content) return D::read_content(in, out, in.rules.integer_tags);
-    return detail::read_checked_content(in.sc, [&] { return D::read_content(in, out, false); });
+    if (in.rules.content) return D::read_union(in, out, in.rules.integer_tags);
+    return detail::read_checked_content(in.sc, [&] { return D::read_union(in.as_content(rules::value), out, false); });
   }
 };
 
@@ -375,11 +404,11 @@ struct TextAsValue : D {
 template <class D>
 struct TextThroughValue : D {
   static Status read(const TextIn& in, typename D::Union& out) {
-    if (in.rules.content) return D::read_content(in, out, in.rules.integer_tags);
+    if (in.rules.content) return D::read_union(in, out, in.rules.integer_tags);
     TextIn fast = in.quiet();
     fast.rules.as_value = true;
     if (D::read_text_fast(fast, out, std::nullopt, false)) return {};
-    return detail::read_canonical_content(in, [&](const TextIn& value) { return D::read_content(value, out, false); });
+    return detail::read_canonical_content(in, [&](const TextIn& value) { return D::read_union(value, out, false); });
   }
 };
 
@@ -389,7 +418,7 @@ struct TextThroughValue : D {
 template <Rules R, class D>
 struct ContentRoad : D {
   static Status read(const TextIn& in, typename D::Union& out) {
-    if (in.rules.content) return D::read_content(in, out, R.integer_tags);
+    if (in.rules.content) return D::read_union(in, out, R.integer_tags);
     return D::read(in, out);
   }
 };
@@ -420,7 +449,7 @@ struct LastWins : D {
       if constexpr (default_index.has_value()) {
         if (value.sc.peek_ws() == '{' && !has_tag_member(value.sc)) return D::read_variant(value, out, *default_index);
       }
-      return D::read_content(value, out, false);
+      return D::read_union(value, out, false);
     });
   }
   // Whether the object at the scanner (canonical text) has a tag member;

@@ -21,31 +21,6 @@ json::Result<std::size_t> tag_from_text(json::Scanner& sc, const TagSpec& spec) 
   return r;
 }
 
-// A tag in content: a string naming a variant, or with `integer_tags` an
-// alternative's position.
-json::Result<std::size_t> tag_from_content(json::Scanner& sc, bool integer_tags, const TagSpec& spec) {
-  int c = sc.peek_ws();
-  if (c == '"') {
-    sc.eat();
-    std::string scratch;
-    auto s = sc.parse_str(scratch);
-    if (!s) return std::unexpected(std::move(s.error()));
-    return match_tag(*s, spec);
-  }
-  if (integer_tags && c >= '0' && c <= '9') {
-    auto mark = sc.mark();
-    auto n = sc.parse_number();
-    if (n && n->kind == json::Number::Kind::Unsigned) {
-      if (n->u < spec.tags.size()) return static_cast<std::size_t>(n->u);
-      if (spec.catch_last) return spec.tags.size() - 1;
-      return std::unexpected(
-          json::invalid_value(n->describe(), "variant index 0 <= i < " + std::to_string(spec.tags.size())));
-    }
-    sc.reset(mark);
-  }
-  return std::unexpected(sc.peek_invalid_type("variant identifier"));
-}
-
 json::Result<std::size_t> members_pass_text(json::Scanner& sc, const TagSpec& spec) {
   std::optional<std::size_t> tag;
   bool first = true;
@@ -88,6 +63,31 @@ json::Result<std::size_t> elements_pass_text(json::Scanner& sc, const TagSpec& s
 }
 
 }  // namespace
+
+// A tag in content: a string naming a variant, or with `integer_tags` an
+// alternative's position.
+json::Result<std::size_t> tag_from_content(json::Scanner& sc, bool integer_tags, const TagSpec& spec) {
+  int c = sc.peek_ws();
+  if (c == '"') {
+    sc.eat();
+    std::string scratch;
+    auto s = sc.parse_str(scratch);
+    if (!s) return std::unexpected(std::move(s.error()));
+    return match_tag(*s, spec);
+  }
+  if (integer_tags && c >= '0' && c <= '9') {
+    auto mark = sc.mark();
+    auto n = sc.parse_number();
+    if (n && n->kind == json::Number::Kind::Unsigned) {
+      if (n->u < spec.tags.size()) return static_cast<std::size_t>(n->u);
+      if (spec.catch_last) return spec.tags.size() - 1;
+      return std::unexpected(
+          json::invalid_value(n->describe(), "variant index 0 <= i < " + std::to_string(spec.tags.size())));
+    }
+    sc.reset(mark);
+  }
+  return std::unexpected(sc.peek_invalid_type("variant identifier"));
+}
 
 json::Result<std::size_t> match_tag(std::string_view s, const TagSpec& spec) {
   for (std::size_t i = 0; i < spec.tags.size(); ++i)
@@ -150,18 +150,9 @@ json::Result<std::size_t> tagged_tag_of_content(json::Scanner& sc, bool integer_
   return std::unexpected(sc.peek_invalid_type(tagged_expecting(spec)));
 }
 
-// The tag member's value, after its colon: a string naming a variant. Any
-// other kind falls back to the road through a view, which reports it.
-static json::Result<std::size_t> tag_value_text(json::Scanner& sc, const TagSpec& spec, std::string& scratch) {
-  if (sc.peek_ws() != '"') return fall_back();
-  sc.eat();
-  auto t = sc.parse_str(scratch);
-  if (!t) return std::unexpected(std::move(t.error()));
-  return match_tag(*t, spec);
-}
-
-json::Result<TagFound> find_tag_text(json::Scanner& sc, const TagSpec& spec, bool last_wins) {
-  TagFound found;
+json::Result<std::optional<std::size_t>> find_tag_text(json::Scanner& sc, const TagSpec& spec, bool integer_tags,
+                                                       bool last_wins) {
+  std::optional<std::size_t> found;
   bool first = true;
   std::string scratch;
   while (true) {
@@ -176,32 +167,12 @@ json::Result<TagFound> find_tag_text(json::Scanner& sc, const TagSpec& spec, boo
       if (auto st = sc.skip_value(); !st) return std::unexpected(std::move(st.error()));
       continue;
     }
-    auto idx = tag_value_text(sc, spec, scratch);
+    auto idx = tag_from_content(sc, integer_tags, spec);
     if (!idx) return std::unexpected(std::move(idx.error()));
-    found.index = *idx;
+    found = *idx;
     if (!last_wins) break;
   }
   return found;
-}
-
-json::Result<std::optional<std::size_t>> first_tag_text(json::Scanner& sc, const TagSpec& spec) {
-  bool first = true;
-  auto more = sc.next_key(first);
-  if (!more) return std::unexpected(std::move(more.error()));
-  if (!*more) return std::nullopt;
-  std::string scratch;
-  auto k = sc.parse_str(scratch);
-  if (!k) return std::unexpected(std::move(k.error()));
-  if (!same_name(*k, spec.tag_key)) return std::nullopt;
-  auto idx = tag_after_key(sc, spec);
-  if (!idx) return std::unexpected(std::move(idx.error()));
-  return *idx;
-}
-
-json::Result<std::size_t> tag_after_key(json::Scanner& sc, const TagSpec& spec) {
-  if (auto st = sc.parse_colon(); !st) return std::unexpected(std::move(st.error()));
-  std::string scratch;
-  return tag_value_text(sc, spec, scratch);
 }
 
 json::Value with_tag(json::Value v, std::string_view key, std::string_view tag) {

@@ -81,21 +81,15 @@ json::Result<std::size_t> tagged_first_pass_text(json::Scanner& sc, const TagSpe
 // element 0), by `integer_tags`; the scanner is left anywhere.
 json::Result<std::size_t> tagged_tag_of_content(json::Scanner& sc, bool integer_tags, const TagSpec& spec);
 
-// The direct road's look-ahead for the tag inside an object whose opening
-// brace has been consumed: the alternative the first tag member names (with
-// `last_wins`, the last), or nullopt without a tag member. A catch-all
-// match, a tag of another kind and any reading error are failures, which
-// send the reader to the road that reports them.
-struct TagFound {
-  std::optional<std::size_t> index;
-};
-json::Result<TagFound> find_tag_text(json::Scanner& sc, const TagSpec& spec, bool last_wins);
-// The alternative named by the object's first member when that is the tag
-// (read, the scanner after it), else nullopt; failures as for find_tag_text.
-json::Result<std::optional<std::size_t>> first_tag_text(json::Scanner& sc, const TagSpec& spec);
-// The alternative named by the tag member whose key has been read: its colon,
-// then a string naming a variant (anything else falls back).
-json::Result<std::size_t> tag_after_key(json::Scanner& sc, const TagSpec& spec);
+// A tag's value in content: a string naming a variant, or with
+// `integer_tags` an alternative's position; anything else is named by its
+// kind.
+json::Result<std::size_t> tag_from_content(json::Scanner& sc, bool integer_tags, const TagSpec& spec);
+// The look-ahead for the tag inside an object whose opening brace has been
+// consumed: the alternative the first tag member names (with `last_wins`,
+// the last), or nullopt without a tag member; any reading error fails it.
+json::Result<std::optional<std::size_t>> find_tag_text(json::Scanner& sc, const TagSpec& spec, bool integer_tags,
+                                                       bool last_wins);
 
 }  // namespace detail
 

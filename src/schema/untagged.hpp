@@ -23,26 +23,48 @@ struct Untagged {
   static_assert(detail::in_variant_order<U, std::tuple<Forms...>>(std::index_sequence_for<Forms...>{}),
                 "an untagged union lists every form of its variant, in order");
   // In content: the forms tried in order from the value's start, by the
-  // form rules; the first that reads wins. When none does, the scanner is
-  // past the value.
+  // form rules; the first that reads wins (a form whose kinds leave out the
+  // value's is not tried: it cannot read it). When none does, the scanner
+  // is past the value.
   template <std::size_t I>
-  static bool try_content(const TextIn& in, U& out, json::Scanner::Mark start) {
+  static bool try_content(const TextIn& in, U& out, json::Scanner::Mark start, unsigned bit) {
     using F = std::tuple_element_t<I, std::tuple<Forms...>>;
+    if (!(shapes[I] & bit)) return false;
     in.sc.reset(start);
     return static_cast<bool>(F::Coder::read(in.as_content(rules::form), out.template emplace<I>()));
   }
   static Status read_content(const TextIn& in, U& out) {
     auto& sc = in.sc;
-    sc.peek_ws();
+    unsigned bit = shape_of_byte(sc.peek_ws());
     auto start = sc.mark();
+    // Read for the outcome of a JSON value: the forms are tried on the
+    // value's canonical text, but where the first form that may read the
+    // value reads it as it stands (a repeated member would have failed it),
+    // which is what the canonical text gives.
+    if (in.rules.as_value) {
+      if (first_fitting(bit) < sizeof...(Forms) && try_first_fitting(in, out, start, bit)) return {};
+      sc.reset(start);
+      TextIn plain = in;
+      plain.rules.as_value = false;
+      return detail::read_canonical_content(plain, [&](const TextIn& value) { return read_content(value, out); });
+    }
     if ([&]<std::size_t... I>(std::index_sequence<I...>) {
-          return (try_content<I>(in, out, start) || ...);
+          return (try_content<I>(in, out, start, bit) || ...);
         }(std::index_sequence_for<Forms...>{}))
       return {};
     sc.reset(start);
-    // Content was checked: the skip cannot fail.
-    (void)sc.skip_value();
+    if (auto st = sc.skip_value(); !st) return st;
     return fail(json::untagged_mismatch(Name.view()));
+  }
+  static constexpr std::size_t first_fitting(unsigned bit) {
+    for (std::size_t i = 0; i < sizeof...(Forms); ++i)
+      if (shapes[i] & bit) return i;
+    return sizeof...(Forms);
+  }
+  static bool try_first_fitting(const TextIn& in, U& out, json::Scanner::Mark start, unsigned bit) {
+    return [&]<std::size_t... I>(std::index_sequence<I...>) {
+      return ((I == first_fitting(bit) && try_content<I>(in, out, start, bit)) || ...);
+    }(std::index_sequence_for<Forms...>{});
   }
   static constexpr unsigned shapes[sizeof...(Forms)] = {shape_of<typename Forms::Coder>()...};
   static constexpr bool exacts[sizeof...(Forms)] = {exact_of<typename Forms::Coder>()...};
@@ -93,8 +115,7 @@ struct Untagged {
     if (in.rules.trial) return fall_back();
     return detail::read_checked_content(in.sc, [&]() -> Status {
       if (!(shape & bit)) return fail(json::untagged_mismatch(Name.view()));
-      if (!in.rules.as_value) return read_content(in, out);
-      return detail::read_canonical_content(in, [&](const TextIn& value) { return read_content(value, out); });
+      return read_content(in, out);
     });
   }
 
