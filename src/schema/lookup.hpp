@@ -259,7 +259,7 @@ struct LookupTagged : Tagged<U, Name, TagKey, Catch::None, Alts...> {
     return read_raw(*v, out);
   }
   static Status read(const TextIn& in, U& out) {
-    if (!in.rules.content && read_text_fast(in, out)) return {};
+    if (read_text_fast(in, out)) return {};
     return read_through_value(in, out);
   }
 
