@@ -130,6 +130,26 @@ std::vector<std::string> stream_lines(const char* name) {
   return qx::testdata::read_lines(std::filesystem::path(QX_TEST_DATA_DIR) / name);
 }
 
+// Two transcripts compared whole; a difference is shown as the first line
+// (one call's output) where they part, which is where the object was not
+// left as it was.
+testing::AssertionResult same_transcript(const std::string& got, const std::string& expected) {
+  if (got == expected) return testing::AssertionSuccess();
+  std::size_t at = 0, line = 0;
+  while (at < got.size() && at < expected.size() && got[at] == expected[at]) {
+    if (got[at] == '\n') ++line;
+    ++at;
+  }
+  auto line_at = [&](const std::string& t) {
+    std::size_t from = t.rfind('\n', at == 0 ? 0 : at - 1);
+    from = from == std::string::npos || at == 0 ? 0 : from + 1;
+    std::string l = t.substr(from, t.find('\n', from) - from);
+    return l.size() > 400 ? l.substr(0, 400) + "..." : l;
+  };
+  return testing::AssertionFailure() << "transcripts part at line " << line << " (a call's output)\n  got:      "
+                                     << line_at(got) << "\n  expected: " << line_at(expected);
+}
+
 // Every call of the stream, every allocation of each call. A call's own
 // count of allocations ends its loop (the count can differ from one run to
 // the next: the readers' guesses follow what they read before). An
@@ -145,11 +165,12 @@ void fail_every_allocation(Maker make, WireFormat source, WireFormat target, con
     for (std::size_t a = 1;; ++a) {
       SCOPED_TRACE("event " + std::to_string(i) + ", allocation " + std::to_string(a));
       const auto skipped = run(make, source, target, events, whole, FailAt{i, a});
-      ASSERT_EQ(skipped.transcript, skipped.failed ? without.transcript : reference.transcript) << "skipped";
+      ASSERT_TRUE(same_transcript(skipped.transcript, skipped.failed ? without.transcript : reference.transcript))
+          << "skipped";
       if (skipped.allocations[i] < a) break;
       const auto resent = run(make, source, target, events, whole.sending_twice(i), FailAt{i, a});
       if (resent.failed) {
-        ASSERT_EQ(resent.transcript, reference.transcript) << "sent again";
+        ASSERT_TRUE(same_transcript(resent.transcript, reference.transcript)) << "sent again";
       }
     }
   }
@@ -161,7 +182,7 @@ void fail_every_allocation(Maker make, WireFormat source, WireFormat target, con
       SCOPED_TRACE("end before event " + std::to_string(i) + ", allocation " + std::to_string(a));
       const auto r = run(make, source, target, events, whole.ending_before(i), FailAt{i, a});
       if (r.failed) {
-        ASSERT_EQ(r.transcript, reference.transcript);
+        ASSERT_TRUE(same_transcript(r.transcript, reference.transcript));
       }
       if (r.allocations[i] < a) break;
     }
