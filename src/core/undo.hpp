@@ -51,7 +51,9 @@ enum class CallUndo : std::uint8_t {
 };
 
 template <class T>
-concept DeclaresCallUndo = std::same_as<std::remove_cv_t<decltype(T::call_undo)>, CallUndo>;
+concept DeclaresCallUndo = requires {
+  requires std::same_as<std::remove_cv_t<decltype(T::call_undo)>, CallUndo>;
+};
 
 template <class T>
 concept UndoesCalls = requires(T& t) {
