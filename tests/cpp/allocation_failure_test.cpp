@@ -21,6 +21,7 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -207,30 +208,33 @@ const Case kCases[] = {
     {"streams/anthropic-raw-blocks.jsonl", WireFormat::AnthropicMessages},
 };
 
-class AllocationFailure : public testing::TestWithParam<Case> {};
+// A stream and what it goes through: 0 the collector of its format, 1 and 2
+// the converters to the other two formats.
+class AllocationFailure : public testing::TestWithParam<std::tuple<Case, int>> {};
 
-TEST_P(AllocationFailure, CollectorIsAsBefore) {
-  const Case& c = GetParam();
-  fail_every_allocation(make_collector, c.source, c.source, stream_lines(c.stream));
+WireFormat target_of(WireFormat source, int object) {
+  constexpr WireFormat kFormats[] = {WireFormat::OpenResponses, WireFormat::OpenAiChatCompletions,
+                                     WireFormat::AnthropicMessages};
+  return kFormats[(static_cast<int>(source) + object) % 3];
 }
 
-TEST_P(AllocationFailure, EveryConverterIsAsBefore) {
-  const Case& c = GetParam();
-  const auto events = stream_lines(c.stream);
-  for (WireFormat target :
-       {WireFormat::OpenResponses, WireFormat::OpenAiChatCompletions, WireFormat::AnthropicMessages}) {
-    if (target == c.source) continue;
-    SCOPED_TRACE(std::string(qx::format_name(target)));
-    fail_every_allocation(make_converter, c.source, target, events);
-  }
+TEST_P(AllocationFailure, IsAsBefore) {
+  const auto& [c, object] = GetParam();
+  const WireFormat target = target_of(c.source, object);
+  fail_every_allocation(object == 0 ? make_collector : make_converter, c.source, target, stream_lines(c.stream));
 }
 
-INSTANTIATE_TEST_SUITE_P(Streams, AllocationFailure, testing::ValuesIn(kCases),
-                         [](const testing::TestParamInfo<Case>& info) {
-                           std::string name = std::filesystem::path(info.param.stream).stem().string();
-                           for (char& ch : name)
-                             if (ch == '-') ch = '_';
-                           return name;
-                         });
+// The stream's file name and what it goes through.
+std::string param_name(const testing::TestParamInfo<std::tuple<Case, int>>& info) {
+  const auto& [c, object] = info.param;
+  std::string name = std::filesystem::path(c.stream).stem().string();
+  name += object == 0 ? "_collector" : "_to_" + std::string(qx::format_name(target_of(c.source, object)));
+  for (char& ch : name)
+    if (ch == '-') ch = '_';
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Streams, AllocationFailure,
+                         testing::Combine(testing::ValuesIn(kCases), testing::Values(0, 1, 2)), param_name);
 
 }  // namespace
