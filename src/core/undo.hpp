@@ -55,16 +55,24 @@ concept DeclaresCallUndo = requires {
   requires std::same_as<std::remove_cv_t<decltype(T::call_undo)>, CallUndo>;
 };
 
+// The three hooks, each `void ...() noexcept`.
 template <class T>
-concept UndoesCalls = requires(T& t) {
+concept BeginsCalls = requires(T& t) {
   { t.begin_call() } noexcept -> std::same_as<void>;
+};
+template <class T>
+concept CommitsCalls = requires(T& t) {
   { t.commit_call() } noexcept -> std::same_as<void>;
+};
+template <class T>
+concept RollsBackCalls = requires(T& t) {
   { t.roll_back_call() } noexcept -> std::same_as<void>;
 };
 
 // An object that declares CallUndo::Hooks and has them.
 template <class T>
-concept TakesPartInUndo = DeclaresCallUndo<T> && T::call_undo == CallUndo::Hooks && UndoesCalls<T>;
+concept TakesPartInUndo = DeclaresCallUndo<T> && T::call_undo == CallUndo::Hooks && BeginsCalls<T> &&
+                          CommitsCalls<T> && RollsBackCalls<T>;
 
 // Checks an object's declaration against its members (see above); true, so
 // that it can stand in a static_assert of its own.
@@ -74,15 +82,9 @@ consteval bool undo_declaration_holds() {
                 "a collector or stream stage declares `static constexpr CallUndo call_undo` (core/undo.hpp)");
   if constexpr (DeclaresCallUndo<T>) {
     if constexpr (T::call_undo == CallUndo::Hooks) {
-      static_assert(requires(T& t) {
-        { t.begin_call() } noexcept -> std::same_as<void>;
-      }, "CallUndo::Hooks: `void begin_call() noexcept` is missing or may throw");
-      static_assert(requires(T& t) {
-        { t.commit_call() } noexcept -> std::same_as<void>;
-      }, "CallUndo::Hooks: `void commit_call() noexcept` is missing or may throw");
-      static_assert(requires(T& t) {
-        { t.roll_back_call() } noexcept -> std::same_as<void>;
-      }, "CallUndo::Hooks: `void roll_back_call() noexcept` is missing or may throw");
+      static_assert(BeginsCalls<T>, "CallUndo::Hooks: `void begin_call() noexcept` is missing or may throw");
+      static_assert(CommitsCalls<T>, "CallUndo::Hooks: `void commit_call() noexcept` is missing or may throw");
+      static_assert(RollsBackCalls<T>, "CallUndo::Hooks: `void roll_back_call() noexcept` is missing or may throw");
     } else {
       static_assert(!requires(T& t) { t.begin_call(); } && !requires(T& t) { t.commit_call(); } &&
                         !requires(T& t) { t.roll_back_call(); },
