@@ -9,12 +9,21 @@
 // caller feeding that format's stream would.
 //
 // With an odd first byte / 3, the input checks only this: the two bytes
-// after the first choose a call of the stream (each event, then the end) of
-// one of the three objects and an allocation of that call, which fails with
-// std::bad_alloc (the operator new below counts while armed, so only this
-// target's binary changes); the object must then be as it was before the
-// call: sent again, the call and the rest of the stream give what a run
-// without the failure gives.
+// after the first choose a call of the stream (an event, or the end: flush
+// or finalize) of one of the three objects and an allocation of that call,
+// which fails with std::bad_alloc (the operator new of
+// tests/failing_allocation.hpp counts while armed, so only this target's
+// binary changes); the object must then be as it was before the call. The
+// first byte / 6, modulo 3, chooses how that is seen (the seeds' "3" to "5"
+// choose 2):
+//   2  the failed event is skipped and the stream goes on: all that follows
+//      is what a stream without that event gives;
+//   0  the failed event is sent again: the stream gives what it gives
+//      without the failure;
+//   1  an end fails before the chosen event, and the stream goes on: it
+//      gives what it gives without that end.
+// A failed end at the end of the stream is followed by the end again, as in
+// 1, whichever is chosen.
 #include <cstdlib>
 #include <memory>
 #include <new>
@@ -32,18 +41,17 @@ constexpr std::size_t kMaxInput = 1024;
 
 using namespace qx;
 using qx::testing::library_call;
-auto& hook = qx::testing::allocation_hook;
 
 std::string failure_text(const ConversionFailure& f) {
   return "error " + std::to_string(static_cast<int>(f.kind)) + ": " + f.message;
 }
 
 // Every call's output, the final output and the warnings of one object over
-// the stream; with `fail` = {call, N}, the Nth allocation of that call fails
-// and the call is sent again. `object` 0 is the collector, 1 and 2 the
-// converters to the other two formats.
-std::string transcript(WireFormat source, int object, const std::vector<std::string>& events,
-                       std::optional<std::pair<std::size_t, std::size_t>> fail) {
+// the script's calls, the failed call (of `fail`) giving none. `object` 0 is
+// the collector, 1 and 2 the converters to the other two formats.
+qx::testing::ScriptRun transcript(WireFormat source, int object, const std::vector<std::string>& events,
+                                  const qx::testing::ScriptOf& script,
+                                  std::optional<qx::testing::FailAt> fail = std::nullopt) {
   std::unique_ptr<ResponseCollector> collector;
   std::unique_ptr<StreamConverter> converter;
   if (object == 0) {
@@ -52,14 +60,14 @@ std::string transcript(WireFormat source, int object, const std::vector<std::str
     WireFormat target = fuzz::kFormats[(static_cast<int>(source) + object) % 3];
     converter = std::move(*api::make_stream_converter(source, target));
   }
-  auto one = [&](std::size_t i) -> std::string {
+  auto one = [&](std::size_t step) -> std::string {
     std::string out;
-    if (i < events.size()) {
+    if (step != qx::testing::kEnd) {
       if (collector) {
-        auto st = library_call([&] { return collector->feed(events[i]); });
+        auto st = library_call([&] { return collector->feed(events[step]); });
         return st ? "fed" : failure_text(st.error());
       }
-      auto st = library_call([&] { return converter->transform(events[i], out); });
+      auto st = library_call([&] { return converter->transform(events[step], out); });
       return st ? out : failure_text(st.error());
     }
     if (collector) {
@@ -74,19 +82,27 @@ std::string transcript(WireFormat source, int object, const std::vector<std::str
     append_warnings(text, converter->take_warnings());
     return text;
   };
-  std::string all;
-  for (std::size_t i = 0; i <= events.size(); ++i) {
-    if (fail && fail->first == i) {
-      hook = {.pending = true, .armed = false, .count = 0, .fail_at = fail->second};
-      try {
-        all += one(i) + "\n";
-        continue;
-      } catch (const std::bad_alloc&) {
-      }
-    }
-    all += one(i) + "\n";
+  return qx::testing::run_script(script.steps(), one, fail);
+}
+
+// One failed call, seen as the first byte chooses (see the top).
+void check_failed_call(WireFormat format, int object, std::size_t call, std::size_t allocation, int mode,
+                       const std::vector<std::string>& events) {
+  using qx::testing::FailAt;
+  const qx::testing::ScriptOf whole(events.size());
+  constexpr std::string_view kWhat = "a call that ran out of memory changed the object";
+  if (mode == 1 || call == events.size()) {
+    auto r = transcript(format, object, events, whole.ending_before(call), FailAt{call, allocation});
+    // An end that did not fail ended the stream early: nothing to compare.
+    if (r.failed) fuzz::check_same(transcript(format, object, events, whole).transcript, r.transcript, kWhat);
+  } else if (mode == 0) {
+    auto r = transcript(format, object, events, whole.sending_twice(call), FailAt{call, allocation});
+    if (r.failed) fuzz::check_same(transcript(format, object, events, whole).transcript, r.transcript, kWhat);
+  } else {
+    auto r = transcript(format, object, events, whole, FailAt{call, allocation});
+    auto expected = transcript(format, object, events, r.failed ? whole.leaving_out(call) : whole);
+    fuzz::check_same(expected.transcript, r.transcript, kWhat);
   }
-  return all;
 }
 
 }  // namespace
@@ -109,14 +125,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (auto line : fuzz::lines(text)) texts.emplace_back(line);
 
   if (inject) {
-    // The stream through one object twice, and nothing else: the checks of
-    // the events and outputs below are the other inputs' work.
-    const int object = call_byte % 3;
-    const std::size_t call = (call_byte / 3) % (texts.size() + 1);
-    const std::size_t allocation = 1 + allocation_byte;
-    fuzz::check_same(transcript(format, object, texts, std::nullopt),
-                     transcript(format, object, texts, std::pair{call, allocation}),
-                     "a call that ran out of memory changed the object");
+    // The stream through one object twice at most, and nothing else: the
+    // checks of the events and outputs below are the other inputs' work.
+    check_failed_call(format, call_byte % 3, (call_byte / 3) % (texts.size() + 1), 1 + allocation_byte,
+                      data[0] / 6 % 3, texts);
     return 0;
   }
 

@@ -201,9 +201,7 @@ void cut_back(std::string& s, std::size_t size) noexcept {
 }  // namespace
 
 void AnthropicCollector::begin_call() noexcept {
-  undo_.lifecycle = lifecycle_;
-  undo_.delta_stop_reason = delta_stop_reason_;
-  undo_.message_stop_received = message_stop_received_;
+  undo_.small.save(*this);
   undo_.finished = finished_.mark();
   undo_.warnings.begin(warnings_);
   if (active_) std::tie(undo_.active_sizes[0], undo_.active_sizes[1]) = growing_sizes(*active_);
@@ -217,9 +215,7 @@ void AnthropicCollector::commit_call() noexcept {
 }
 
 void AnthropicCollector::roll_back_call() noexcept {
-  lifecycle_ = undo_.lifecycle;
-  delta_stop_reason_ = undo_.delta_stop_reason;
-  message_stop_received_ = undo_.message_stop_received;
+  undo_.small.restore(*this);
   undo_.message.restore(message_);
   undo_.delta_usage.restore(delta_usage_);
   undo_.delta_stop_sequence.restore(delta_stop_sequence_);

@@ -49,6 +49,7 @@ class AnthropicCollector {
   using ActiveBlock = std::variant<TextBlock, ToolUseBlock, ThinkingBlock, ServerToolUseBlock>;
 
   // A feed takes effect whole or not at all (core/undo.hpp).
+  static constexpr CallUndo call_undo = CallUndo::Hooks;
   void begin_call() noexcept;
   void commit_call() noexcept;
   void roll_back_call() noexcept;
@@ -78,10 +79,9 @@ class AnthropicCollector {
   // last run included, which an unknown block may join), and the lengths of
   // the active block's two growing parts (text and citations, input,
   // thinking and signature).
+  using Self = AnthropicCollector;
   struct Undo {
-    CollectorLifecycle lifecycle;
-    std::optional<AnthropicStopReason> delta_stop_reason;
-    bool message_stop_received = false;
+    SmallState<&Self::lifecycle_, &Self::delta_stop_reason_, &Self::message_stop_received_> small;
     Saved<std::optional<AnthropicResponse>> message;
     Saved<std::optional<AnthropicUsage>> delta_usage;
     Saved<std::optional<std::string>> delta_stop_sequence;

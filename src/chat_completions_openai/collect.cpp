@@ -110,7 +110,7 @@ void ChatCompletionsCollector::add_tool_call_delta(ChatCompletionsStreamToolCall
 }
 
 void ChatCompletionsCollector::begin_call() noexcept {
-  undo_.small = small_state();
+  undo_.small.save(*this);
   undo_.had_header = id_.has_value();
   undo_.had_role = role_.has_value();
   undo_.content.begin(content_);
@@ -123,7 +123,7 @@ void ChatCompletionsCollector::begin_call() noexcept {
 void ChatCompletionsCollector::commit_call() noexcept {}
 
 void ChatCompletionsCollector::roll_back_call() noexcept {
-  small_state() = undo_.small;
+  undo_.small.restore(*this);
   if (!undo_.had_header) {
     id_.reset();
     object_.reset();

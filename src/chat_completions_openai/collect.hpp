@@ -51,15 +51,13 @@ public:
   Outcome<ConversionOutput<Response>> finalize();
 
   // A feed takes effect whole or not at all (core/undo.hpp).
+  static constexpr CallUndo call_undo = CallUndo::Hooks;
   void begin_call() noexcept;
   void commit_call() noexcept;
   void roll_back_call() noexcept;
 
 private:
   void add_tool_call_delta(ChatCompletionsStreamToolCall&& delta);
-  auto small_state() noexcept {
-    return std::tie(lifecycle_, created_, usage_, finish_seen_, choices_warned_, logprobs_warned_, finish_reason_);
-  }
 
   CollectorLifecycle lifecycle_;
   std::optional<std::uint64_t> created_;
@@ -84,9 +82,10 @@ private:
   // header and role (set once, so set by this call when absent at its
   // start), the lengths of the texts, and each tool call it touched with the
   // length of its text (npos: added by this call).
+  using Self = ChatCompletionsCollector;
   struct Undo {
-    std::tuple<CollectorLifecycle, std::optional<std::uint64_t>, std::optional<ChatCompletionsUsage>, bool, bool,
-               bool, std::optional<ChatCompletionsFinishReason>>
+    SmallState<&Self::lifecycle_, &Self::created_, &Self::usage_, &Self::finish_seen_, &Self::choices_warned_,
+               &Self::logprobs_warned_, &Self::finish_reason_>
         small;
     bool had_header = false;
     bool had_role = false;

@@ -6,8 +6,8 @@
 //
 // An object that keeps this promise has three members, none of which throws:
 //   begin_call()     notes what the call may change: it copies the few
-//                    small members and the lengths of the texts and lists
-//                    that events only append to;
+//                    small members (SmallState) and the lengths of the
+//                    texts and lists that events only append to (Grown);
 //   commit_call()    keeps the call's changes and drops what was noted;
 //   roll_back_call() puts back what was noted.
 // Between begin_call and the end of the call, a member that the call is
@@ -20,28 +20,87 @@
 // The wrappers (core/stream_converter.hpp, core/collector.hpp) open a
 // CallScope around every event, flush and finalize, and commit it once the
 // output is written and taken by the caller.
+//
+// Each object a CallScope is given says whether it takes part, as
+//   static constexpr CallUndo call_undo = CallUndo::Hooks;   (or ::None)
+// and CallScope checks the declaration when it is compiled: one that takes
+// part must have the three members, each noexcept; one that does not must
+// have none of them; one that says nothing is refused. So a misspelled hook,
+// or one that may throw, is a compile error instead of a call left undone.
 #pragma once
 
+#include <concepts>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <tuple>
+#include <type_traits>
 #include <utility>
 
 namespace qx {
 
-template <class T>
-concept UndoesCalls = requires(T& t) {
-  { t.begin_call() } noexcept;
-  { t.commit_call() } noexcept;
-  { t.roll_back_call() } noexcept;
+enum class CallUndo : std::uint8_t {
+  // The object undoes a failed call: begin_call, commit_call and
+  // roll_back_call, each noexcept.
+  Hooks,
+  // The object has no hooks, and a failed call leaves what it changed. Right
+  // for an object whose calls change nothing before their last step that can
+  // fail (its declaration says why that holds).
+  None,
 };
 
+template <class T>
+concept DeclaresCallUndo = requires {
+  requires std::same_as<std::remove_cv_t<decltype(T::call_undo)>, CallUndo>;
+};
+
+// The three hooks, each `void ...() noexcept`.
+template <class T>
+concept BeginsCalls = requires(T& t) {
+  { t.begin_call() } noexcept -> std::same_as<void>;
+};
+template <class T>
+concept CommitsCalls = requires(T& t) {
+  { t.commit_call() } noexcept -> std::same_as<void>;
+};
+template <class T>
+concept RollsBackCalls = requires(T& t) {
+  { t.roll_back_call() } noexcept -> std::same_as<void>;
+};
+
+// An object that declares CallUndo::Hooks and has them.
+template <class T>
+concept TakesPartInUndo = DeclaresCallUndo<T> && T::call_undo == CallUndo::Hooks && BeginsCalls<T> &&
+                          CommitsCalls<T> && RollsBackCalls<T>;
+
+// Checks an object's declaration against its members (see above); true, so
+// that it can stand in a static_assert of its own.
+template <class T>
+consteval bool undo_declaration_holds() {
+  static_assert(DeclaresCallUndo<T>,
+                "a collector or stream stage declares `static constexpr CallUndo call_undo` (core/undo.hpp)");
+  if constexpr (DeclaresCallUndo<T>) {
+    if constexpr (T::call_undo == CallUndo::Hooks) {
+      static_assert(BeginsCalls<T>, "CallUndo::Hooks: `void begin_call() noexcept` is missing or may throw");
+      static_assert(CommitsCalls<T>, "CallUndo::Hooks: `void commit_call() noexcept` is missing or may throw");
+      static_assert(RollsBackCalls<T>, "CallUndo::Hooks: `void roll_back_call() noexcept` is missing or may throw");
+    } else {
+      static_assert(!requires(T& t) { t.begin_call(); } && !requires(T& t) { t.commit_call(); } &&
+                        !requires(T& t) { t.roll_back_call(); },
+                    "CallUndo::None, yet the object has undo hooks: declare CallUndo::Hooks");
+    }
+  }
+  return true;
+}
+
 // One call of the given objects: begun on construction, rolled back on
-// destruction unless committed. An object that does not undo its calls is
+// destruction unless committed. An object that declares CallUndo::None is
 // left to itself.
 template <class... T>
 class CallScope {
+  static_assert((undo_declaration_holds<T>() && ...));
+
 public:
   explicit CallScope(T&... objects) noexcept : objects_(objects...) {
     std::apply([](auto&... o) { (begin(o), ...); }, objects_);
@@ -59,24 +118,61 @@ public:
 private:
   template <class U>
   static void begin(U& o) noexcept {
-    if constexpr (UndoesCalls<U>) o.begin_call();
+    if constexpr (TakesPartInUndo<U>) o.begin_call();
   }
   template <class U>
   static void commit(U& o) noexcept {
-    if constexpr (UndoesCalls<U>) o.commit_call();
+    if constexpr (TakesPartInUndo<U>) o.commit_call();
   }
   template <class U>
   static void roll_back(U& o) noexcept {
-    if constexpr (UndoesCalls<U>) o.roll_back_call();
+    if constexpr (TakesPartInUndo<U>) o.roll_back_call();
   }
 
   std::tuple<T&...> objects_;
   bool committed_ = false;
 };
 
+namespace undo_detail {
+template <auto Member>
+struct MemberOf;
+template <class C, class M, M C::*Member>
+struct MemberOf<Member> {
+  using Class = C;
+  using Type = M;
+};
+}  // namespace undo_detail
+
+// The small members of an object (counters, flags, small optionals), listed
+// once by member pointer, copied whole at the start of every call and put
+// back when it is undone:
+//   SmallState<&C::phase_, &C::next_index_, ...> small;
+// The copy's type follows from the list, so no second list can drift from
+// it; and since the copy is taken and put back inside noexcept hooks, a
+// member whose copy may throw (a string, a list) does not compile here: it
+// belongs in Saved or Grown.
+template <auto First, auto... Rest>
+class SmallState {
+  using C = typename undo_detail::MemberOf<First>::Class;
+  static_assert((std::same_as<typename undo_detail::MemberOf<Rest>::Class, C> && ...),
+                "SmallState lists members of one class");
+  static_assert(std::is_nothrow_copy_assignable_v<typename undo_detail::MemberOf<First>::Type> &&
+                    (std::is_nothrow_copy_assignable_v<typename undo_detail::MemberOf<Rest>::Type> && ...),
+                "a member of a SmallState may throw when copied: keep it with Saved or Grown");
+
+public:
+  void save(const C& object) noexcept { copy_ = std::tie(object.*First, object.*Rest...); }
+  void restore(C& object) const noexcept { std::tie(object.*First, object.*Rest...) = copy_; }
+
+private:
+  std::tuple<typename undo_detail::MemberOf<First>::Type, typename undo_detail::MemberOf<Rest>::Type...> copy_;
+};
+
 // A copy of a member taken before a call first changes it.
 template <class T>
 class Saved {
+  static_assert(std::is_nothrow_move_assignable_v<T>, "a Saved member is put back without throwing");
+
 public:
   // The first keep of a call copies the member; later ones keep that copy.
   void keep(const T& value) {
@@ -101,6 +197,9 @@ private:
 // cuts off again.
 template <class T>
 class Grown {
+  static_assert(std::is_nothrow_move_constructible_v<T> && std::is_nothrow_move_assignable_v<T>,
+                "a Grown member is taken and put back without throwing");
+
 public:
   void begin(const T& value) noexcept { size_ = value.size(); }
   // The length at the start of the call.

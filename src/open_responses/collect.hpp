@@ -29,6 +29,9 @@ public:
 
   // Fails only after finalize, with "cannot feed events after finalize".
   Outcome<void> feed(Event&& event);
+  // A feed needs no undoing: its one step that can fail (the warning for an
+  // unknown event) comes before it changes anything.
+  static constexpr CallUndo call_undo = CallUndo::None;
   // The first call finishes the collector, whether it succeeds or fails.
   Outcome<ConversionOutput<Response>> finalize();
 

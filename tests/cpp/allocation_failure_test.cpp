@@ -3,10 +3,15 @@
 // call's last allocation, at every call of a stream (each event, then the
 // flush or finalize) of every collector and stream converter. The library
 // lets std::bad_alloc pass through to its caller (the binding turns it into
-// MemoryError); the object must then be as it was before the call. So after
-// each injected failure the stream goes on, the failed call sent again, and
-// the whole transcript (every call's output, the warnings, the final output)
-// must equal that of a run that never saw the failure.
+// MemoryError); the object must then be as it was before the call. So the
+// whole transcript (every call's output, the warnings, the final output) of
+// a stream whose call failed must equal that of a stream without that call:
+//   - a failed event is skipped, and the stream goes on with the next one,
+//     as a stream that never had that event;
+//   - a failed event is sent again, as a stream that had it once: this also
+//     catches a member that only the same event consults again;
+//   - a failed flush or finalize, made before any event and the end, is
+//     followed by the rest of the stream, as a stream that ends once, later.
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -16,6 +21,7 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -31,7 +37,6 @@ namespace {
 // The hook of failing_allocation.hpp: only this test binary replaces
 // operator new; the subject arms it around the library's call alone.
 using qx::testing::library_call;
-auto& hook = qx::testing::allocation_hook;
 
 using qx::WireFormat;
 
@@ -45,8 +50,8 @@ std::string warnings_text(std::vector<qx::ConversionWarning>&& warnings) {
   return out;
 }
 
-// One collector or converter behind the calls of a stream: call i < events
-// sends event i, call i == events ends the stream (flush or finalize).
+// One collector or converter behind the calls of a stream: call sends an
+// event, end ends the stream (flush or finalize).
 class Subject {
 public:
   virtual ~Subject() = default;
@@ -104,32 +109,17 @@ std::unique_ptr<Subject> make_collector(WireFormat source, WireFormat) {
   return std::make_unique<CollectorSubject>(std::move(*c));
 }
 
-// The transcript of a whole stream; with `fail` = {call, N}, the Nth
-// allocation of that call fails and the call is sent again. `failed` tells
-// whether the call reached its Nth allocation.
-struct Run {
-  std::string transcript;
-  bool failed = false;
-};
+using qx::testing::FailAt;
+using qx::testing::kEnd;
+using qx::testing::ScriptOf;
 
-Run run(Maker make, WireFormat source, WireFormat target, const std::vector<std::string>& events,
-        std::optional<std::pair<std::size_t, std::size_t>> fail) {
-  Run r;
+// The calls of the script through a new subject; a failed call adds nothing.
+qx::testing::ScriptRun run(Maker make, WireFormat source, WireFormat target, const std::vector<std::string>& events,
+                           const ScriptOf& script, std::optional<FailAt> fail = std::nullopt) {
   auto subject = make(source, target);
-  for (std::size_t i = 0; i <= events.size(); ++i) {
-    auto one = [&] { return i < events.size() ? subject->call(events[i]) : subject->end(); };
-    if (fail && fail->first == i) {
-      hook = {.pending = true, .armed = false, .count = 0, .fail_at = fail->second};
-      try {
-        r.transcript += one() + "\n";
-        continue;
-      } catch (const std::bad_alloc&) {
-        r.failed = true;
-      }
-    }
-    r.transcript += one() + "\n";
-  }
-  return r;
+  return qx::testing::run_script(
+      script.steps(), [&](std::size_t step) { return step == kEnd ? subject->end() : subject->call(events[step]); },
+      fail);
 }
 
 struct Case {
@@ -141,14 +131,61 @@ std::vector<std::string> stream_lines(const char* name) {
   return qx::testdata::read_lines(std::filesystem::path(QX_TEST_DATA_DIR) / name);
 }
 
-// Every call of the stream, every allocation of each call.
+// Two transcripts compared whole; a difference is shown as the first line
+// (one call's output) where they part, which is where the object was not
+// left as it was.
+testing::AssertionResult same_transcript(const std::string& got, const std::string& expected) {
+  if (got == expected) return testing::AssertionSuccess();
+  std::size_t at = 0, line = 0;
+  while (at < got.size() && at < expected.size() && got[at] == expected[at]) {
+    if (got[at] == '\n') ++line;
+    ++at;
+  }
+  auto line_at = [&](const std::string& t) {
+    std::size_t from = t.rfind('\n', at == 0 ? 0 : at - 1);
+    from = from == std::string::npos || at == 0 ? 0 : from + 1;
+    std::string l = t.substr(from, t.find('\n', from) - from);
+    return l.size() > 400 ? l.substr(0, 400) + "..." : l;
+  };
+  return testing::AssertionFailure() << "transcripts part at line " << line << " (a call's output)\n  got:      "
+                                     << line_at(got) << "\n  expected: " << line_at(expected);
+}
+
+// Every call of the stream, every allocation of each call. A call's own
+// count of allocations ends its loop (the count can differ from one run to
+// the next: the readers' guesses follow what they read before). An
+// allocation that fails without an exception (a nothrow one, which the
+// standard library meets with a slower road) lets the call complete: the
+// stream is then the whole one.
 void fail_every_allocation(Maker make, WireFormat source, WireFormat target, const std::vector<std::string>& events) {
-  const Run reference = run(make, source, target, events, std::nullopt);
-  for (std::size_t i = 0; i <= events.size(); ++i) {
-    for (std::size_t n = 1;; ++n) {
-      const Run r = run(make, source, target, events, std::pair{i, n});
-      ASSERT_EQ(r.transcript, reference.transcript) << "call " << i << ", allocation " << n;
-      if (!r.failed) break;
+  const std::size_t n = events.size();
+  const ScriptOf whole(n);
+  const auto reference = run(make, source, target, events, whole);
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto without = run(make, source, target, events, whole.leaving_out(i));
+    for (std::size_t a = 1;; ++a) {
+      SCOPED_TRACE("event " + std::to_string(i) + ", allocation " + std::to_string(a));
+      const auto skipped = run(make, source, target, events, whole, FailAt{i, a});
+      ASSERT_TRUE(same_transcript(skipped.transcript, skipped.failed ? without.transcript : reference.transcript))
+          << "skipped";
+      if (skipped.allocations[i] < a) break;
+      const auto resent = run(make, source, target, events, whole.sending_twice(i), FailAt{i, a});
+      if (resent.failed) {
+        ASSERT_TRUE(same_transcript(resent.transcript, reference.transcript)) << "sent again";
+      }
+    }
+  }
+  // An end that fails before event i (before the last end, at i == n): the
+  // stream goes on as if it had not been called. One that does not fail
+  // ends the stream early, which is not what is checked here.
+  for (std::size_t i = 0; i <= n; ++i) {
+    for (std::size_t a = 1;; ++a) {
+      SCOPED_TRACE("end before event " + std::to_string(i) + ", allocation " + std::to_string(a));
+      const auto r = run(make, source, target, events, whole.ending_before(i), FailAt{i, a});
+      if (r.failed) {
+        ASSERT_TRUE(same_transcript(r.transcript, reference.transcript));
+      }
+      if (r.allocations[i] < a) break;
     }
   }
 }
@@ -171,30 +208,33 @@ const Case kCases[] = {
     {"streams/anthropic-raw-blocks.jsonl", WireFormat::AnthropicMessages},
 };
 
-class AllocationFailure : public testing::TestWithParam<Case> {};
+// A stream and what it goes through: 0 the collector of its format, 1 and 2
+// the converters to the other two formats.
+class AllocationFailure : public testing::TestWithParam<std::tuple<Case, int>> {};
 
-TEST_P(AllocationFailure, CollectorIsAsBefore) {
-  const Case& c = GetParam();
-  fail_every_allocation(make_collector, c.source, c.source, stream_lines(c.stream));
+WireFormat target_of(WireFormat source, int object) {
+  constexpr WireFormat kFormats[] = {WireFormat::OpenResponses, WireFormat::OpenAiChatCompletions,
+                                     WireFormat::AnthropicMessages};
+  return kFormats[(static_cast<int>(source) + object) % 3];
 }
 
-TEST_P(AllocationFailure, EveryConverterIsAsBefore) {
-  const Case& c = GetParam();
-  const auto events = stream_lines(c.stream);
-  for (WireFormat target :
-       {WireFormat::OpenResponses, WireFormat::OpenAiChatCompletions, WireFormat::AnthropicMessages}) {
-    if (target == c.source) continue;
-    SCOPED_TRACE(std::string(qx::format_name(target)));
-    fail_every_allocation(make_converter, c.source, target, events);
-  }
+TEST_P(AllocationFailure, IsAsBefore) {
+  const auto& [c, object] = GetParam();
+  const WireFormat target = target_of(c.source, object);
+  fail_every_allocation(object == 0 ? make_collector : make_converter, c.source, target, stream_lines(c.stream));
 }
 
-INSTANTIATE_TEST_SUITE_P(Streams, AllocationFailure, testing::ValuesIn(kCases),
-                         [](const testing::TestParamInfo<Case>& info) {
-                           std::string name = std::filesystem::path(info.param.stream).stem().string();
-                           for (char& ch : name)
-                             if (ch == '-') ch = '_';
-                           return name;
-                         });
+// The stream's file name and what it goes through.
+std::string param_name(const testing::TestParamInfo<std::tuple<Case, int>>& info) {
+  const auto& [c, object] = info.param;
+  std::string name = std::filesystem::path(c.stream).stem().string();
+  name += object == 0 ? "_collector" : "_to_" + std::string(qx::format_name(target_of(c.source, object)));
+  for (char& ch : name)
+    if (ch == '-') ch = '_';
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Streams, AllocationFailure,
+                         testing::Combine(testing::ValuesIn(kCases), testing::Values(0, 1, 2)), param_name);
 
 }  // namespace

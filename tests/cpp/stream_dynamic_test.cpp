@@ -31,6 +31,9 @@ qx::json::Result<std::uint64_t> read_count(std::string_view text) {
 struct SourceStage {
   using InputEvent = std::uint64_t;
   using OutputEvent = std::string;
+  // Neither this nor the stages below undo a failed call: the wrappers then
+  // keep the advance it made.
+  static constexpr qx::CallUndo call_undo = qx::CallUndo::None;
   std::vector<ConversionWarning> warnings;
 
   static qx::json::Result<std::uint64_t> read_event(std::string_view text) { return read_count(text); }
@@ -57,6 +60,7 @@ struct SourceStage {
 struct TargetStage {
   using InputEvent = std::string;
   using OutputEvent = std::string;
+  static constexpr qx::CallUndo call_undo = qx::CallUndo::None;
   int passed = 0;
   std::vector<ConversionWarning> warnings;
 
@@ -144,6 +148,7 @@ TEST(ChainedStreamConverter, WarningsComeStageOneFirst) {
 struct SumCollector {
   using Event = std::uint64_t;
   using Response = std::uint64_t;
+  static constexpr qx::CallUndo call_undo = qx::CallUndo::None;
   qx::CollectorLifecycle life;
   std::uint64_t sum = 0;
   std::vector<ConversionWarning> warnings;

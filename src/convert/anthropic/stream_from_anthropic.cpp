@@ -449,7 +449,7 @@ void AnthropicToOpenResponsesStreamConverter::thinking_stop(active_block::Thinki
 }
 
 void AnthropicToOpenResponsesStreamConverter::begin_call() noexcept {
-  undo_.small = small_state();
+  undo_.small.save(*this);
   undo_.warnings = context_.warnings.mark();
   undo_.text_buffer.begin(text_buffer_);
   undo_.tool_input_buffer.begin(tool_input_buffer_);
@@ -478,7 +478,7 @@ void AnthropicToOpenResponsesStreamConverter::commit_call() noexcept {
 }
 
 void AnthropicToOpenResponsesStreamConverter::roll_back_call() noexcept {
-  small_state() = undo_.small;
+  undo_.small.restore(*this);
   context_.warnings.roll_back(undo_.warnings);
   undo_.last_usage.restore(last_usage_);
   undo_.response_id.restore(response_id_);

@@ -97,6 +97,7 @@ class AnthropicToOpenResponsesStreamConverter {
   std::vector<ConversionWarning> take_warnings() { return context_.warnings.take_warnings(); }
 
   // A call takes effect whole or not at all (core/undo.hpp).
+  static constexpr CallUndo call_undo = CallUndo::Hooks;
   void begin_call() noexcept;
   void commit_call() noexcept;
   void roll_back_call() noexcept;
@@ -188,16 +189,13 @@ class AnthropicToOpenResponsesStreamConverter {
   std::optional<ServiceTier> service_tier_;
   std::optional<AnthropicStopReason> stop_reason_;
 
-  auto small_state() noexcept {
-    return std::tie(next_sequence_number_, next_output_index_, message_part_count_, message_output_index_,
-                    message_open_, service_tier_, stop_reason_);
-  }
   // What a call changed, for its undoing: the small members whole, the
   // other members copied before a change, and the texts and lists by their
   // length while they only grow.
+  using Self = AnthropicToOpenResponsesStreamConverter;
   struct Undo {
-    std::tuple<std::uint64_t, std::uint64_t, std::uint64_t, std::uint64_t, bool, std::optional<ServiceTier>,
-               std::optional<AnthropicStopReason>>
+    SmallState<&Self::next_sequence_number_, &Self::next_output_index_, &Self::message_part_count_,
+               &Self::message_output_index_, &Self::message_open_, &Self::service_tier_, &Self::stop_reason_>
         small;
     WarningContext::Mark warnings;
     Saved<std::optional<AnthropicUsage>> last_usage;

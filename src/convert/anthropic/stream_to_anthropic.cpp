@@ -253,12 +253,12 @@ void OpenResponsesToAnthropicStreamConverter::emit_thinking_delta(std::string te
 }
 
 void OpenResponsesToAnthropicStreamConverter::begin_call() noexcept {
-  undo_.state = state();
+  undo_.state.save(*this);
   undo_.warnings = context_.warnings.mark();
 }
 
 void OpenResponsesToAnthropicStreamConverter::roll_back_call() noexcept {
-  state() = undo_.state;
+  undo_.state.restore(*this);
   context_.warnings.roll_back(undo_.warnings);
 }
 

@@ -45,6 +45,7 @@ class OpenResponsesToAnthropicStreamConverter {
 
   // A call takes effect whole or not at all (core/undo.hpp): the state is a
   // few counters and flags, copied at the start of every call.
+  static constexpr CallUndo call_undo = CallUndo::Hooks;
   void begin_call() noexcept;
   void commit_call() noexcept {}
   void roll_back_call() noexcept;
@@ -72,12 +73,11 @@ class OpenResponsesToAnthropicStreamConverter {
   bool thinking_block_open_ = false;
   bool thinking_block_started_ = false;
 
-  auto state() noexcept {
-    return std::tie(thinking_block_index_, web_search_block_index_, next_block_index_, reasoning_item_open_,
-                    thinking_block_open_, thinking_block_started_);
-  }
+  using Self = OpenResponsesToAnthropicStreamConverter;
   struct Undo {
-    std::tuple<std::optional<std::uint64_t>, std::optional<std::uint64_t>, std::uint64_t, bool, bool, bool> state;
+    SmallState<&Self::thinking_block_index_, &Self::web_search_block_index_, &Self::next_block_index_,
+               &Self::reasoning_item_open_, &Self::thinking_block_open_, &Self::thinking_block_started_>
+        state;
     WarningContext::Mark warnings;
   } undo_;
 };

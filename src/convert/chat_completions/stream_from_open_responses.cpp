@@ -309,7 +309,7 @@ auto OpenResponsesToChatCompletionsStreamConverter::flush_events() -> Chunks {
 }
 
 void OpenResponsesToChatCompletionsStreamConverter::begin_call() noexcept {
-  undo_.small = small_state();
+  undo_.small.save(*this);
   undo_.had_header = header_observed_;
   undo_.warnings = warnings_.mark();
 }
@@ -326,7 +326,7 @@ void OpenResponsesToChatCompletionsStreamConverter::roll_back_call() noexcept {
     response_id_.clear();
     model_.clear();
   }
-  small_state() = undo_.small;
+  undo_.small.restore(*this);
   warnings_.roll_back(undo_.warnings);
   undo_.service_tier.restore(service_tier_);
   // The entries a call noted are still there: only undoing erases.

@@ -57,6 +57,7 @@ public:
   void recycle(Chunks& written);
 
   // A call takes effect whole or not at all (core/undo.hpp).
+  static constexpr CallUndo call_undo = CallUndo::Hooks;
   void begin_call() noexcept;
   void commit_call() noexcept;
   void roll_back_call() noexcept;
@@ -110,18 +111,18 @@ private:
   std::array<SpareChunk, 4> spare_;
   std::size_t spare_count_ = 0;
 
-  auto small_state() noexcept {
-    return std::tie(created_, next_tool_call_index_, header_observed_, role_sent_, tool_call_emitted_,
-                    event_received_, terminal_seen_, missing_header_warned_);
-  }
   // What a call changed, for its undoing: the small members whole, the
   // header (set once, so set by this call when it was not observed at its
   // start), the service tier copied before a change, the one tool-call index
   // an event can add, and the one argument text it can add or grow (its
   // length, npos when added). The map entries are noted by address, which
   // inserting keeps.
+  using Self = OpenResponsesToChatCompletionsStreamConverter;
   struct Undo {
-    std::tuple<std::uint64_t, std::uint32_t, bool, bool, bool, bool, bool, bool> small;
+    SmallState<&Self::created_, &Self::next_tool_call_index_, &Self::header_observed_, &Self::role_sent_,
+               &Self::tool_call_emitted_, &Self::event_received_, &Self::terminal_seen_,
+               &Self::missing_header_warned_>
+        small;
     bool had_header = false;
     WarningContext::Mark warnings;
     Saved<std::optional<std::string>> service_tier;

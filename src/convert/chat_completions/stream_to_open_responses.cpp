@@ -341,7 +341,7 @@ auto ChatCompletionsToOpenResponsesStreamConverter::flush_events() -> Events {
 }
 
 void ChatCompletionsToOpenResponsesStreamConverter::begin_call() noexcept {
-  undo_.small = small_state();
+  undo_.small.save(*this);
   undo_.text_buffer.begin(text_buffer_);
   undo_.refusal_buffer.begin(refusal_buffer_);
   undo_.reasoning_buffer.begin(reasoning_buffer_);
@@ -362,7 +362,7 @@ void ChatCompletionsToOpenResponsesStreamConverter::commit_call() noexcept {
 }
 
 void ChatCompletionsToOpenResponsesStreamConverter::roll_back_call() noexcept {
-  small_state() = undo_.small;
+  undo_.small.restore(*this);
   if (phase_ == ChatCompletionsStreamPhase::New) {
     // The first chunk set the id and model.
     response_id_.clear();

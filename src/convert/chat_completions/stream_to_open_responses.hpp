@@ -68,6 +68,7 @@ public:
   ChatCompletionsStreamPhase phase() const { return phase_; }
 
   // A call takes effect whole or not at all (core/undo.hpp).
+  static constexpr CallUndo call_undo = CallUndo::Hooks;
   void begin_call() noexcept;
   void commit_call() noexcept;
   void roll_back_call() noexcept;
@@ -124,19 +125,18 @@ private:
   bool obfuscation_warned_ = false;
   WarningContext warnings_;
 
-  auto small_state() noexcept {
-    return std::tie(phase_, response_created_at_, next_sequence_number_, next_output_index_, message_open_,
-                    message_output_index_, next_content_index_, text_part_open_, text_content_index_,
-                    refusal_part_open_, refusal_content_index_, reasoning_open_, reasoning_output_index_,
-                    system_fingerprint_warned_, service_tier_warned_, obfuscation_warned_);
-  }
   // What a call changed, for its undoing: the small members whole, the
   // response id and model (set by the first chunk), the other members (the
   // usage among them, which few chunks carry) copied before a change, and
   // the texts and lists by their length while they only grow.
+  using Self = ChatCompletionsToOpenResponsesStreamConverter;
   struct Undo {
-    std::tuple<ChatCompletionsStreamPhase, std::uint64_t, std::uint64_t, std::uint64_t, bool, std::uint64_t,
-               std::uint64_t, bool, std::uint64_t, bool, std::uint64_t, bool, std::uint64_t, bool, bool, bool>
+    SmallState<&Self::phase_, &Self::response_created_at_, &Self::next_sequence_number_,
+               &Self::next_output_index_, &Self::message_open_, &Self::message_output_index_,
+               &Self::next_content_index_, &Self::text_part_open_, &Self::text_content_index_,
+               &Self::refusal_part_open_, &Self::refusal_content_index_, &Self::reasoning_open_,
+               &Self::reasoning_output_index_, &Self::system_fingerprint_warned_, &Self::service_tier_warned_,
+               &Self::obfuscation_warned_>
         small;
     Saved<std::optional<ChatCompletionsUsage>> latest_usage;
     Saved<std::optional<ChatCompletionsStreamOutcome>> pending_outcome;
