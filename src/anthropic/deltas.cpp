@@ -36,22 +36,9 @@ using DeltaTags = Tagged<AnthropicStreamDelta, "AnthropicStreamDelta", "type", C
                          Alt<"thinking_delta", AnthropicThinkingDelta>,
                          Alt<"signature_delta", AnthropicSignatureDelta>, Alt<"Unknown", AnthropicUnknownDelta>>;
 
-// A delta arrives inside a content_block_delta event, which is read for the
-// outcome of its JSON value (core/event_text.hpp). On the event's direct road
-// (TextIn::as_value, whose failure only sends the whole event to its value
-// road) a delta that the direct read does not take fails at once: the event's
-// value road then reads it through a view of the event's canonical text, for
-// its result or its error. So a delta is never copied on its own, a long text
-// or partial_json included: the one copy is the event's canonical text.
-// Read from text elsewhere, a delta takes TextThroughValue's roads (straight
-// from the text, else through the canonical text of its own value).
-struct DeltaDesc : TextThroughValue<DeltaTags> {
-  using TextThroughValue<DeltaTags>::read;
-  static Status read(const TextIn& in, AnthropicStreamDelta& out) {
-    if (!in.rules.as_value) return TextThroughValue<DeltaTags>::read(in, out);
-    return DeltaTags::read_text_fast(in.quiet(), out, std::nullopt, false) ? Status{} : fall_back();
-  }
-};
+// A delta arrives inside a content_block_delta event, as part of a JSON
+// value: read from text, it gives what its value gives.
+using DeltaDesc = TextThroughValue<DeltaTags>;
 
 // AnthropicStreamDeltaType names the alternatives by position.
 constexpr bool delta_type_is_position(AnthropicStreamDeltaType t, std::string_view tag) {

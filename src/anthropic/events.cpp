@@ -1,8 +1,6 @@
 #include "anthropic/events.hpp"
 
 #include "core/event_text.hpp"
-#include "json/raw_value.hpp"
-#include "json/scanner.hpp"
 #include "schema/record.hpp"
 #include "schema/tagged.hpp"
 #include "schema/declare.hpp"
@@ -13,103 +11,11 @@ template <>
 struct Codec<AnthropicMessageStartEvent>
     : VariantRecord<AnthropicMessageStartEvent, "AnthropicStreamEvent::MessageStart",
                     Field<"message", &AnthropicMessageStartEvent::message>> {};
-namespace {
-
-// The block that content_block_start announces. A known block is an object
-// with a "type" member or an array with its tag first, so a value that no
-// known kind can read on any road is kept raw at once, as its canonical text
-// read straight from the text: the text that trying the known kinds through
-// a view and keeping it raw would give, without trying them. Certainly not known: an object whose (last) "type" member is
-// missing or neither a string nor an unsigned number (a number may be a tag
-// index where content is read), an array that is empty, whose first element
-// is neither, or that is longer than any kind's array form can be. Anything
-// else reads as the block's own codec reads it.
-struct StartBlockCodec : Codec<AnthropicOutputContentBlock> {
-  using Codec<AnthropicOutputContentBlock>::read;
-
-  // Longer than the tag and every member of any known kind's array form.
-  static constexpr std::size_t kLongerThanAnyForm = 16;
-
-  // Whether a value starting with byte c may be a tag (by string or index).
-  static bool may_be_tag(int c) { return c == '"' || (c >= '0' && c <= '9'); }
-
-  // Whether the value at the scanner is certainly no known block; the
-  // scanner is left anywhere. A reading error says nothing (false).
-  static bool certainly_unknown(json::Scanner& sc) {
-    std::string scratch;
-    bool first = true;
-    if (sc.peek_ws() == '{') {
-      if (!sc.enter()) return false;
-      sc.eat();
-      bool tag_seen = false;
-      bool tag_may_be = false;
-      while (true) {
-        auto more = sc.next_key(first);
-        if (!more) return false;
-        if (!*more) break;
-        auto k = sc.parse_str(scratch);
-        if (!k || !sc.parse_colon()) return false;
-        if (*k == "type") {
-          tag_seen = true;
-          tag_may_be = may_be_tag(sc.peek_ws());
-        }
-        if (!sc.skip_value()) return false;
-      }
-      sc.leave();
-      return !tag_seen || !tag_may_be;
-    }
-    if (!sc.enter()) return false;
-    sc.eat();
-    std::size_t n = 0;
-    bool tag_may_be = false;
-    while (true) {
-      auto more = sc.next_element(first);
-      if (!more) return false;
-      if (!*more) break;
-      if (n++ == 0) tag_may_be = may_be_tag(sc.peek_ws());
-      if (!sc.skip_value()) return false;
-    }
-    sc.leave();
-    return n == 0 || !tag_may_be || n > kLongerThanAnyForm;
-  }
-
-  static Status read(const TextIn& in, AnthropicOutputContentBlock& out) {
-    auto& sc = in.sc;
-    int c = sc.peek_ws();
-    if (in.rules.as_value && (c == '{' || c == '[')) {
-      auto mark = sc.mark();
-      bool unknown = certainly_unknown(sc);
-      sc.reset(mark);
-      if (!unknown) {
-        // A known block read straight from the text, as the general road
-        // reads it first.
-        AnthropicKnownOutputContentBlock known;
-        TextIn quiet = in.quiet();
-        quiet.rules.trial = true;
-        if (c == '{' && Codec<AnthropicKnownOutputContentBlock>::read(quiet, known)) {
-          out.emplace<0>(std::move(known));
-          return {};
-        }
-        sc.reset(mark);
-      }
-      if (unknown) {
-        auto raw = json::read_raw_value(sc);
-        if (!raw) return fail(std::move(raw.error()));
-        out.emplace<1>(std::move(*raw));
-        return {};
-      }
-    }
-    return Codec<AnthropicOutputContentBlock>::read(in, out);
-  }
-};
-
-}  // namespace
-
 template <>
 struct Codec<AnthropicContentBlockStartEvent>
     : VariantRecord<AnthropicContentBlockStartEvent, "AnthropicStreamEvent::ContentBlockStart",
                     Field<"index", &AnthropicContentBlockStartEvent::index>,
-                    Field<"content_block", &AnthropicContentBlockStartEvent::content_block, None, StartBlockCodec>> {
+                    Field<"content_block", &AnthropicContentBlockStartEvent::content_block>> {
 };
 template <>
 struct Codec<AnthropicContentBlockDeltaEvent>

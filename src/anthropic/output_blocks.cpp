@@ -61,31 +61,11 @@ using KnownDesc =
 using BlockForms = Untagged<AnthropicOutputContentBlock, "AnthropicOutputContentBlock",
                             Form<AnthropicKnownOutputContentBlock>, Form<json::RawValue>>;
 
-// From text, an object the known union's direct road reads (string tag,
-// variant members read in place, nothing doubtful) is that known block, as
-// the buffered value would read; anything else is buffered and tried as
-// above, so a block kept as Raw and every error stay the same.
-struct BlockDesc : BlockForms {
-  using BlockForms::read;
-
-  static Status read(const TextIn& in, AnthropicOutputContentBlock& out) {
-    AnthropicKnownOutputContentBlock known;
-    if (KnownDesc::read_text_fast(in.quiet(), known, std::nullopt, false)) {
-      out.emplace<0>(std::move(known));
-      return {};
-    }
-    return BlockForms::read(in, out);
-  }
-};
-
 }  // namespace
 
 QX_DEFINE_CODEC(AnthropicKnownOutputContentBlock, KnownDesc)
-QX_DEFINE_CODEC(AnthropicOutputContentBlock, BlockDesc)
+QX_DEFINE_CODEC(AnthropicOutputContentBlock, BlockForms)
 QX_DEFINE_CODEC(AnthropicOutputContentBlockList, RawRunListCodec<AnthropicOutputContentBlock>)
 
 }  // namespace qx::schema
 
-namespace qx {
-
-}  // namespace qx

@@ -85,33 +85,6 @@ using ToolDesc =
 
 using ToolForms = Untagged<AnthropicToolUnion, "AnthropicToolUnion", Form<AnthropicTool>, Form<json::RawValue>>;
 
-// From text, an object that reads as a tool definition in place (quietly,
-// with strict skips, every member checked) is that tool, as the buffered
-// value would read; anything else (a server tool, a repeated member, a wrong
-// kind, any error) rewinds and is buffered and tried as above, so a tool kept
-// whole as JSON and every error stay the same.
-struct ToolUnionDesc : ToolForms {
-  using ToolForms::read;
-  static Status read(const TextIn& in, AnthropicToolUnion& out) {
-    auto& sc = in.sc;
-    if (!in.rules.as_value && sc.peek_ws() == '{') {
-      auto mark = sc.mark();
-      AnthropicTool tool;
-      bool ok;
-      {
-        json::Scanner::StrictSkips strict(sc);
-        ok = static_cast<bool>(ToolDesc::read(in.quiet(), tool));
-      }
-      if (ok) {
-        out.emplace<0>(std::move(tool));
-        return {};
-      }
-      sc.reset(mark);
-    }
-    return ToolForms::read(in, out);
-  }
-};
-
 // ---------------------------------------------------------------- the request
 
 using R = AnthropicRequest;
@@ -139,7 +112,7 @@ QX_DEFINE_CODEC(AnthropicThinkingConfig, ThinkingDesc)
 QX_DEFINE_CODEC(AnthropicOutputFormat, OutputFormatDesc)
 QX_DEFINE_CODEC(AnthropicOutputConfig, OutputConfigDesc)
 QX_DEFINE_CODEC(AnthropicTool, ToolDesc)
-QX_DEFINE_CODEC(AnthropicToolUnion, ToolUnionDesc)
+QX_DEFINE_CODEC(AnthropicToolUnion, ToolForms)
 QX_DEFINE_CODEC(AnthropicToolUnionList, RawRunListCodec<AnthropicToolUnion>)
 QX_DEFINE_CODEC(AnthropicRequest, RequestDesc)
 

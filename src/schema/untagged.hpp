@@ -69,49 +69,41 @@ struct Untagged {
   static constexpr unsigned shapes[sizeof...(Forms)] = {shape_of<typename Forms::Coder>()...};
   static constexpr bool exacts[sizeof...(Forms)] = {exact_of<typename Forms::Coder>()...};
 
-  // Whether the forms that can read a value of shape `bit` may be tried on
-  // the text road: one form only, or exact forms only.
-  static constexpr bool direct(unsigned bit) {
-    std::size_t n = 0;
-    bool all_exact = true;
-    for (std::size_t i = 0; i < sizeof...(Forms); ++i)
-      if (shapes[i] & bit) {
-        ++n;
-        all_exact = all_exact && exacts[i];
-      }
-    return n == 1 || (n > 1 && all_exact);
-  }
+  // From text, the forms whose kinds take the value's are read straight
+  // from the text, in order, as long as what they give is what content
+  // gives: a success always (the form would read the content alike), a
+  // failure only of an exact form (a form that is not exact may read the
+  // content where it failed on the text, so the forms after it wait).
   template <std::size_t I>
-  static bool try_text(const TextIn& in, U& out, unsigned bit, json::Scanner::Mark mark) {
+  static bool try_text(const TextIn& in, U& out, unsigned bit, json::Scanner::Mark mark, bool& go_on) {
     using F = std::tuple_element_t<I, std::tuple<Forms...>>;
-    if (!(shapes[I] & bit)) return false;
-    // A failure of a form that is not exact is not trusted (the value is
-    // then read as content), so unions inside it may fail at once.
+    if (!go_on || !(shapes[I] & bit)) return false;
+    // A failure of a form that is not exact only ends the direct tries, so
+    // unions inside it may fail at once.
     TextIn q = in.quiet();
     q.rules.trial = in.rules.trial || !exacts[I];
     if (F::Coder::read(q, out.template emplace<I>())) return true;
     in.sc.reset(mark);
+    go_on = exacts[I];
     return false;
   }
-  template <std::size_t... I>
-  static bool try_text_forms(const TextIn& in, U& out, unsigned bit, std::index_sequence<I...>) {
-    json::Scanner::StrictSkips strict(in.sc);
-    auto mark = in.sc.mark();
-    return (try_text<I>(in, out, bit, mark) || ...);
-  }
 
-  // The forms the first byte leaves are read straight from the text when
-  // that gives what content gives (one form, or exact forms only). Else the
-  // value is checked by a strict skip (the errors and positions of reading
-  // it) and its forms are tried as content; read for the text's JSON value
-  // (as_value), on that value's canonical text (a repeated member keeping
-  // its last value). A value that no form's kind admits is a mismatch at
-  // once.
+  // The forms tried straight from the text (above); else the value is
+  // checked by a strict skip (the errors and positions of reading it) and
+  // its forms are tried as content. A value that no form's kind admits is a
+  // mismatch at once.
   static Status read(const TextIn& in, U& out) {
     if (in.rules.content) return read_content(in, out);
     unsigned bit = shape_of_byte(in.sc.peek_ws());
-    bool tried = bit && direct(bit);
-    if (tried && try_text_forms(in, out, bit, std::index_sequence_for<Forms...>{})) return {};
+    {
+      json::Scanner::StrictSkips strict(in.sc);
+      auto mark = in.sc.mark();
+      bool go_on = true;
+      if ([&]<std::size_t... I>(std::index_sequence<I...>) {
+            return (try_text<I>(in, out, bit, mark, go_on) || ...);
+          }(std::index_sequence_for<Forms...>{}))
+        return {};
+    }
     if (in.rules.trial) return fall_back();
     return detail::read_checked_content(in.sc, [&]() -> Status {
       if (!(shape & bit)) return fail(json::untagged_mismatch(Name.view()));
