@@ -1,0 +1,170 @@
+// A record's members: a description lists each member's wire name, member
+// pointer, flags and codec (Field), read and written by the record reader
+// (record.hpp).
+//
+// A member of type std::optional<T> may be missing (absent) and null means
+// absent, in an object and at the end of a short array alike; flagged
+// ArrayRequired, it must still be given in the array form (null for absent).
+// Any other member is required unless flagged Default, which keeps the
+// member's initial value when it is missing (or when a short array ends
+// before it). So a new optional member added at the end of a description
+// leaves every input that was accepted before accepted, in both forms,
+// unless it is flagged ArrayRequired: that changes the array form's arity,
+// and an array of the old length then fails ("invalid length"). Either way
+// the texts that name the array form's length ("struct X with N elements")
+// count the new member.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include "schema/codec.hpp"
+
+namespace qx::schema {
+
+enum Flags : unsigned {
+  None = 0,
+  Default = 1,         // missing (or past the end of a short array) keeps the initial value
+  NullIfAbsent = 2,    // an absent optional member is written as null
+  SkipEmpty = 4,       // an empty member (list, text, map) is not written
+  ArrayRequired = 16,  // an optional member that the array form must still give
+  WrongKindAbsent = 32,  // read by lookup: a value of a kind the codec never reads counts as absent
+  Kept = 64,           // keeps the unknown members read by lookup (a map by name, or one object text);
+                       // written merged in, named members winning
+};
+
+enum class Reports : bool { No = false, Yes = true };
+
+template <class M>
+struct member_traits;
+template <class T, class V>
+struct member_traits<V T::*> {
+  using type = V;
+  using owner = T;
+};
+
+template <class V>
+struct is_vector : std::false_type {};
+template <class V, class A>
+struct is_vector<std::vector<V, A>> : std::true_type {};
+
+template <class V>
+struct is_optional : std::false_type {};
+template <class V>
+struct is_optional<std::optional<V>> : std::true_type {};
+
+// The codec of the member that keeps unknown members: never read or written
+// by name (lookups fill it, the record's writers merge it in).
+struct KeptCodec {
+  template <class V>
+  static Status read(const TextIn&, V&) {
+    return {};
+  }
+  static constexpr unsigned shape = shape::Object;
+};
+
+template <Lit Name, auto Member, unsigned F = None, class C = void>
+struct Field {
+  using Value = typename member_traits<decltype(Member)>::type;
+  using Owner = typename member_traits<decltype(Member)>::owner;
+  using Coder =
+      std::conditional_t<(F & Kept) != 0, KeptCodec, std::conditional_t<std::is_void_v<C>, Codec<Value>, C>>;
+  static constexpr std::string_view name = Name.view();
+  static constexpr unsigned flags = F;
+  // `,"name":` as written after another member; without its comma first.
+  static constexpr std::array<char, sizeof(Name.s) + 3> comma_quoted_chars = [] {
+    std::array<char, sizeof(Name.s) + 3> q{};
+    q[0] = ',';
+    q[1] = '"';
+    for (std::size_t i = 0; i + 1 < sizeof(Name.s); ++i) q[i + 2] = Name.s[i];
+    q[sizeof(Name.s) + 1] = '"';
+    q[sizeof(Name.s) + 2] = ':';
+    return q;
+  }();
+  static constexpr std::string_view comma_quoted{comma_quoted_chars.data(), comma_quoted_chars.size()};
+  static constexpr bool optional = is_optional<Value>::value;
+  // Missing at the end of a short array keeps the member's initial value.
+  static constexpr bool may_end_array = (F & Default) != 0 || (optional && (F & ArrayRequired) == 0);
+  static_assert((F & ArrayRequired) == 0 || (optional && (F & Default) == 0),
+                "ArrayRequired is for an optional member without Default");
+
+  static Value& get(Owner& o) { return o.*Member; }
+  static const Value& get(const Owner& o) { return o.*Member; }
+
+  // A SkipEmpty member with an empty value is not written.
+  static bool skipped_empty(const Value& v) {
+    if constexpr ((F & SkipEmpty) == 0) {
+      return false;
+    } else if constexpr (optional) {
+      return v->empty();
+    } else {
+      return v.empty();
+    }
+  }
+
+  // The member as `"name":value` text (nothing where it is not written).
+  static void write_text(const Owner& o, json::Out& out, bool& first) {
+    const Value& v = o.*Member;
+    if constexpr ((F & Kept) != 0) {
+      return;
+    } else {
+      if constexpr (optional) {
+        if (!v) {
+          if constexpr ((F & NullIfAbsent) != 0) {
+            detail::write_quoted_key(out, comma_quoted, first);
+            out += "null";
+          }
+          return;
+        }
+      }
+      if (skipped_empty(v)) return;
+      detail::write_quoted_key(out, comma_quoted, first);
+      write_with<Coder>(out, v);
+    }
+  }
+
+  // Wire names are written without escaping.
+  static constexpr bool plain_name() {
+    for (char c : name)
+      if (c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20) return false;
+    return true;
+  }
+  static_assert(plain_name(), "a wire name must need no escaping");
+};
+
+namespace detail {
+
+std::string record_expecting(std::string_view prefix, std::string_view name, std::size_t n);
+std::string elements_in_sequence(std::size_t n);
+// In content, after an array form's `n` elements: the error for any more,
+// as the rules word it.
+Status no_surplus_elements(const TextIn& in, bool& first, std::size_t n);
+
+// Calls f(name, value) with each kept member, names ascending: the members
+// of an object text (each value its text), or the pairs of a map by name.
+template <class K, class F>
+void for_each_kept(const K& kept, F&& f) {
+  if constexpr (std::is_same_v<K, json::RawValue>)
+    kept.for_each_member([&](std::string& name, std::string_view value) { f(std::string_view(name), value); });
+  else
+    for (auto& [name, value] : kept) f(std::string_view(name), value);
+}
+// A kept member's value, as a tree and as text.
+inline json::Value kept_value(std::string_view text) { return json::RawValue::from_canonical(std::string(text)).value(); }
+inline const json::Value& kept_value(const json::Value& x) { return x; }
+// The written value of a record with kept members whose names are not
+// plain: `kept` (the kept members), the named members of `named` (the
+// record's text without them) over them, and the tag {tag_key: tag} (none
+// when tag_key is empty) over both.
+void write_merged(json::Out& out, json::Object kept, std::string_view named, std::string_view tag_key,
+                  std::string_view tag);
+inline void write_kept_value(json::Out& out, std::string_view text) { out += text; }
+inline void write_kept_value(json::Out& out, const json::Value& x) { json::write_value(out, x); }
+
+}  // namespace detail
+
+}  // namespace qx::schema
