@@ -8,10 +8,10 @@ namespace qx::schema {
 namespace {
 
 using CacheControlDesc = Record<CacheControl, "CacheControl", Reports::Yes, Field<"type", &CacheControl::type>,
-                                 Field<"ttl", &CacheControl::ttl, ArrayRequired>>;
+                                 Field<"ttl", &CacheControl::ttl>>;
 
 using CitationsConfigDesc =
-    Record<CitationsConfig, "CitationsConfig", Reports::No, Field<"enabled", &CitationsConfig::enabled, ArrayRequired>>;
+    Record<CitationsConfig, "CitationsConfig", Reports::No, Field<"enabled", &CitationsConfig::enabled>>;
 
 struct Base64Desc : VariantRecord<ImageSourceBase64, "ImageSource::Base64", Field<"data", &ImageSourceBase64::data>,
                                    Field<"media_type", &ImageSourceBase64::media_type>> {};

@@ -30,7 +30,7 @@ template <>
 struct Codec<AnthropicMessageDeltaEvent>
     : VariantRecord<AnthropicMessageDeltaEvent, "AnthropicStreamEvent::MessageDelta",
                     Field<"delta", &AnthropicMessageDeltaEvent::delta>,
-                    Field<"usage", &AnthropicMessageDeltaEvent::usage, ArrayRequired>> {};
+                    Field<"usage", &AnthropicMessageDeltaEvent::usage>> {};
 template <>
 struct Codec<AnthropicMessageStopEvent>
     : VariantRecord<AnthropicMessageStopEvent, "AnthropicStreamEvent::MessageStop"> {};
@@ -46,8 +46,8 @@ struct Codec<AnthropicUnknownEvent> : VariantRecord<AnthropicUnknownEvent, "Anth
 namespace {
 
 using MessageDeltaDesc = Record<AnthropicMessageDelta, "AnthropicMessageDelta", Reports::No,
-                                Field<"stop_reason", &AnthropicMessageDelta::stop_reason, ArrayRequired>,
-                                Field<"stop_sequence", &AnthropicMessageDelta::stop_sequence, ArrayRequired>>;
+                                Field<"stop_reason", &AnthropicMessageDelta::stop_reason>,
+                                Field<"stop_sequence", &AnthropicMessageDelta::stop_sequence>>;
 
 using StreamErrorDesc =
     Record<AnthropicStreamError, "AnthropicStreamError", Reports::No, Field<"type", &AnthropicStreamError::type>,

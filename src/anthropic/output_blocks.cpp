@@ -38,13 +38,13 @@ struct Codec<AnthropicOutputServerToolUseBlock>
                     Field<"id", &AnthropicOutputServerToolUseBlock::id>,
                     Field<"name", &AnthropicOutputServerToolUseBlock::name>,
                     Field<"input", &AnthropicOutputServerToolUseBlock::input>,
-                    Field<"caller", &AnthropicOutputServerToolUseBlock::caller, ArrayRequired>> {};
+                    Field<"caller", &AnthropicOutputServerToolUseBlock::caller>> {};
 template <>
 struct Codec<AnthropicOutputToolSearchToolResultBlock>
     : VariantRecord<AnthropicOutputToolSearchToolResultBlock, "AnthropicKnownOutputContentBlock::ToolSearchToolResult",
                     Field<"tool_use_id", &AnthropicOutputToolSearchToolResultBlock::tool_use_id>,
                     Field<"content", &AnthropicOutputToolSearchToolResultBlock::content>,
-                    Field<"cache_control", &AnthropicOutputToolSearchToolResultBlock::cache_control, ArrayRequired>> {};
+                    Field<"cache_control", &AnthropicOutputToolSearchToolResultBlock::cache_control>> {};
 
 namespace {
 

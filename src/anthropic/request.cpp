@@ -21,28 +21,28 @@ using MessageDesc = Record<AnthropicMessage, "AnthropicMessage", Reports::Yes, F
 
 using SystemBlockDesc = Record<AnthropicSystemBlock, "AnthropicSystemBlock", Reports::No,
                                 Field<"type", &AnthropicSystemBlock::type>, Field<"text", &AnthropicSystemBlock::text>,
-                                Field<"cache_control", &AnthropicSystemBlock::cache_control, ArrayRequired>>;
+                                Field<"cache_control", &AnthropicSystemBlock::cache_control>>;
 
 using SystemDesc =
     Untagged<AnthropicSystem, "AnthropicSystem", Form<std::string>, Form<std::vector<AnthropicSystemBlock>>>;
 
 using MetadataDesc = Record<AnthropicMetadata, "AnthropicMetadata", Reports::Yes,
-                             Field<"user_id", &AnthropicMetadata::user_id, ArrayRequired>>;
+                             Field<"user_id", &AnthropicMetadata::user_id>>;
 
 // ---------------------------------------------------------------- tool choice, thinking, output
 
 struct ChoiceAutoDesc
     : VariantRecord<
           AnthropicToolChoiceAuto, "AnthropicToolChoice::Auto",
-          Field<"disable_parallel_tool_use", &AnthropicToolChoiceAuto::disable_parallel_tool_use, ArrayRequired>> {};
+          Field<"disable_parallel_tool_use", &AnthropicToolChoiceAuto::disable_parallel_tool_use>> {};
 struct ChoiceAnyDesc
     : VariantRecord<
           AnthropicToolChoiceAny, "AnthropicToolChoice::Any",
-          Field<"disable_parallel_tool_use", &AnthropicToolChoiceAny::disable_parallel_tool_use, ArrayRequired>> {};
+          Field<"disable_parallel_tool_use", &AnthropicToolChoiceAny::disable_parallel_tool_use>> {};
 struct ChoiceToolDesc
     : VariantRecord<
           AnthropicToolChoiceTool, "AnthropicToolChoice::Tool", Field<"name", &AnthropicToolChoiceTool::name>,
-          Field<"disable_parallel_tool_use", &AnthropicToolChoiceTool::disable_parallel_tool_use, ArrayRequired>> {};
+          Field<"disable_parallel_tool_use", &AnthropicToolChoiceTool::disable_parallel_tool_use>> {};
 using ChoiceNoneDesc = VariantRecord<AnthropicToolChoiceNone, "AnthropicToolChoice::None">;
 
 using ToolChoiceDesc =
@@ -53,10 +53,10 @@ using ToolChoiceDesc =
 
 struct EnabledDesc : VariantRecord<AnthropicThinkingEnabled, "AnthropicThinkingConfig::Enabled",
                                     Field<"budget_tokens", &AnthropicThinkingEnabled::budget_tokens>,
-                                    Field<"display", &AnthropicThinkingEnabled::display, ArrayRequired>> {};
+                                    Field<"display", &AnthropicThinkingEnabled::display>> {};
 using DisabledDesc = VariantRecord<AnthropicThinkingDisabled, "AnthropicThinkingConfig::Disabled">;
 struct AdaptiveDesc : VariantRecord<AnthropicThinkingAdaptive, "AnthropicThinkingConfig::Adaptive",
-                                     Field<"display", &AnthropicThinkingAdaptive::display, ArrayRequired>> {};
+                                     Field<"display", &AnthropicThinkingAdaptive::display>> {};
 
 using ThinkingDesc = Tagged<AnthropicThinkingConfig, "AnthropicThinkingConfig", "type", Catch::None,
                              Alt<"enabled", AnthropicThinkingEnabled, EnabledDesc>,
@@ -70,18 +70,18 @@ using OutputFormatDesc = Tagged<AnthropicOutputFormat, "AnthropicOutputFormat", 
                                  Alt<"json_schema", AnthropicOutputFormatJsonSchema, JsonSchemaDesc>>;
 
 using OutputConfigDesc = Record<AnthropicOutputConfig, "AnthropicOutputConfig", Reports::Yes,
-                                 Field<"effort", &AnthropicOutputConfig::effort, ArrayRequired>,
-                                 Field<"format", &AnthropicOutputConfig::format, ArrayRequired>>;
+                                 Field<"effort", &AnthropicOutputConfig::effort>,
+                                 Field<"format", &AnthropicOutputConfig::format>>;
 
 // ---------------------------------------------------------------- tools
 
 using ToolDesc =
     Record<AnthropicTool, "AnthropicTool", Reports::No, Field<"name", &AnthropicTool::name>,
-           Field<"description", &AnthropicTool::description, ArrayRequired>,
+           Field<"description", &AnthropicTool::description>,
            Field<"input_schema", &AnthropicTool::input_schema>,
-           Field<"cache_control", &AnthropicTool::cache_control, ArrayRequired>,
-           Field<"strict", &AnthropicTool::strict, ArrayRequired>, Field<"type", &AnthropicTool::type, ArrayRequired>,
-           Field<"defer_loading", &AnthropicTool::defer_loading, ArrayRequired>>;
+           Field<"cache_control", &AnthropicTool::cache_control>,
+           Field<"strict", &AnthropicTool::strict>, Field<"type", &AnthropicTool::type>,
+           Field<"defer_loading", &AnthropicTool::defer_loading>>;
 
 using ToolForms = Untagged<AnthropicToolUnion, "AnthropicToolUnion", Form<AnthropicTool>, Form<json::RawValue>>;
 
@@ -90,15 +90,15 @@ using ToolForms = Untagged<AnthropicToolUnion, "AnthropicToolUnion", Form<Anthro
 using R = AnthropicRequest;
 using RequestDesc =
     Record<R, "AnthropicRequest", Reports::Yes, Field<"model", &R::model>, Field<"max_tokens", &R::max_tokens>,
-           Field<"messages", &R::messages>, Field<"system", &R::system, ArrayRequired>,
-           Field<"temperature", &R::temperature, ArrayRequired>, Field<"top_p", &R::top_p, ArrayRequired>,
-           Field<"top_k", &R::top_k, ArrayRequired>, Field<"stop_sequences", &R::stop_sequences, ArrayRequired>,
-           Field<"stream", &R::stream, ArrayRequired>, Field<"metadata", &R::metadata, ArrayRequired>,
-           Field<"tools", &R::tools, ArrayRequired>, Field<"tool_choice", &R::tool_choice, ArrayRequired>,
-           Field<"thinking", &R::thinking, ArrayRequired>, Field<"service_tier", &R::service_tier, ArrayRequired>,
-           Field<"cache_control", &R::cache_control, ArrayRequired>, Field<"container", &R::container, ArrayRequired>,
-           Field<"inference_geo", &R::inference_geo, ArrayRequired>,
-           Field<"output_config", &R::output_config, ArrayRequired>>;
+           Field<"messages", &R::messages>, Field<"system", &R::system>,
+           Field<"temperature", &R::temperature>, Field<"top_p", &R::top_p>,
+           Field<"top_k", &R::top_k>, Field<"stop_sequences", &R::stop_sequences>,
+           Field<"stream", &R::stream>, Field<"metadata", &R::metadata>,
+           Field<"tools", &R::tools>, Field<"tool_choice", &R::tool_choice>,
+           Field<"thinking", &R::thinking>, Field<"service_tier", &R::service_tier>,
+           Field<"cache_control", &R::cache_control>, Field<"container", &R::container>,
+           Field<"inference_geo", &R::inference_geo>,
+           Field<"output_config", &R::output_config>>;
 
 }  // namespace
 

@@ -37,7 +37,7 @@ using DocumentContentDesc = Untagged<AnthropicDocumentContent, "AnthropicDocumen
 
 using SearchResultTextDesc = Record<AnthropicSearchResultText, "AnthropicSearchResultText", Reports::No,
                                      Field<"text", &AnthropicSearchResultText::text>,
-                                     Field<"cache_control", &AnthropicSearchResultText::cache_control, ArrayRequired>>;
+                                     Field<"cache_control", &AnthropicSearchResultText::cache_control>>;
 
 // ---------------------------------------------------------------- tool-result blocks
 
@@ -51,14 +51,14 @@ struct TrTextDesc : VariantRecord<TrText, "AnthropicToolResultBlock::Text", Fiel
 struct TrImageDesc : VariantRecord<TrImage, "AnthropicToolResultBlock::Image", Field<"source", &TrImage::source>> {};
 struct TrDocumentDesc
     : VariantRecord<TrDocument, "AnthropicToolResultBlock::Document", Field<"source", &TrDocument::source>,
-                    Field<"citations", &TrDocument::citations, ArrayRequired>,
-                    Field<"context", &TrDocument::context, ArrayRequired>,
-                    Field<"title", &TrDocument::title, ArrayRequired>> {};
+                    Field<"citations", &TrDocument::citations>,
+                    Field<"context", &TrDocument::context>,
+                    Field<"title", &TrDocument::title>> {};
 struct TrSearchResultDesc
     : VariantRecord<TrSearchResult, "AnthropicToolResultBlock::SearchResult",
                     Field<"content", &TrSearchResult::content>, Field<"source", &TrSearchResult::source>,
                     Field<"title", &TrSearchResult::title>,
-                    Field<"citations", &TrSearchResult::citations, ArrayRequired>> {};
+                    Field<"citations", &TrSearchResult::citations>> {};
 struct TrToolReferenceDesc : VariantRecord<TrToolReference, "AnthropicToolResultBlock::ToolReference",
                                             Field<"tool_name", &TrToolReference::tool_name>> {};
 
@@ -86,29 +86,29 @@ using WebSearchToolResult = AnthropicWebSearchToolResultBlock;
 using ToolSearchToolResult = AnthropicToolSearchToolResultBlock;
 
 struct TextDesc : VariantRecord<Text, "AnthropicInputContentBlock::Text", Field<"text", &Text::text>,
-                                 Field<"cache_control", &Text::cache_control, ArrayRequired>,
-                                 Field<"citations", &Text::citations, ArrayRequired>> {};
+                                 Field<"cache_control", &Text::cache_control>,
+                                 Field<"citations", &Text::citations>> {};
 struct ImageDesc : VariantRecord<Image, "AnthropicInputContentBlock::Image", Field<"source", &Image::source>,
-                                  Field<"cache_control", &Image::cache_control, ArrayRequired>> {};
+                                  Field<"cache_control", &Image::cache_control>> {};
 struct ToolUseDesc : VariantRecord<ToolUse, "AnthropicInputContentBlock::ToolUse", Field<"id", &ToolUse::id>,
                                     Field<"name", &ToolUse::name>, Field<"input", &ToolUse::input>,
-                                    Field<"cache_control", &ToolUse::cache_control, ArrayRequired>> {};
+                                    Field<"cache_control", &ToolUse::cache_control>> {};
 struct ToolResultDesc : VariantRecord<ToolResult, "AnthropicInputContentBlock::ToolResult",
                                        Field<"tool_use_id", &ToolResult::tool_use_id>,
-                                       Field<"content", &ToolResult::content, ArrayRequired>,
-                                       Field<"is_error", &ToolResult::is_error, ArrayRequired>,
-                                       Field<"cache_control", &ToolResult::cache_control, ArrayRequired>> {};
+                                       Field<"content", &ToolResult::content>,
+                                       Field<"is_error", &ToolResult::is_error>,
+                                       Field<"cache_control", &ToolResult::cache_control>> {};
 struct DocumentDesc
     : VariantRecord<Document, "AnthropicInputContentBlock::Document", Field<"source", &Document::source>,
-                    Field<"cache_control", &Document::cache_control, ArrayRequired>,
-                    Field<"citations", &Document::citations, ArrayRequired>,
-                    Field<"context", &Document::context, ArrayRequired>,
-                    Field<"title", &Document::title, ArrayRequired>> {};
+                    Field<"cache_control", &Document::cache_control>,
+                    Field<"citations", &Document::citations>,
+                    Field<"context", &Document::context>,
+                    Field<"title", &Document::title>> {};
 struct SearchResultDesc
     : VariantRecord<SearchResult, "AnthropicInputContentBlock::SearchResult", Field<"content", &SearchResult::content>,
                     Field<"source", &SearchResult::source>, Field<"title", &SearchResult::title>,
-                    Field<"cache_control", &SearchResult::cache_control, ArrayRequired>,
-                    Field<"citations", &SearchResult::citations, ArrayRequired>> {};
+                    Field<"cache_control", &SearchResult::cache_control>,
+                    Field<"citations", &SearchResult::citations>> {};
 struct ThinkingDesc
     : VariantRecord<Thinking, "AnthropicInputContentBlock::Thinking", Field<"thinking", &Thinking::thinking>,
                     Field<"signature", &Thinking::signature>> {};
@@ -117,7 +117,7 @@ struct RedactedThinkingDesc : VariantRecord<RedactedThinking, "AnthropicInputCon
 struct ServerToolUseDesc
     : VariantRecord<ServerToolUse, "AnthropicInputContentBlock::ServerToolUse", Field<"id", &ServerToolUse::id>,
                     Field<"name", &ServerToolUse::name>, Field<"input", &ServerToolUse::input>,
-                    Field<"cache_control", &ServerToolUse::cache_control, ArrayRequired>> {};
+                    Field<"cache_control", &ServerToolUse::cache_control>> {};
 struct WebSearchToolResultDesc
     : VariantRecord<WebSearchToolResult, "AnthropicInputContentBlock::WebSearchToolResult",
                     Field<"tool_use_id", &WebSearchToolResult::tool_use_id>,
@@ -126,7 +126,7 @@ struct ToolSearchToolResultDesc
     : VariantRecord<ToolSearchToolResult, "AnthropicInputContentBlock::ToolSearchToolResult",
                     Field<"tool_use_id", &ToolSearchToolResult::tool_use_id>,
                     Field<"content", &ToolSearchToolResult::content>,
-                    Field<"cache_control", &ToolSearchToolResult::cache_control, ArrayRequired>> {};
+                    Field<"cache_control", &ToolSearchToolResult::cache_control>> {};
 
 using InputContentBlockDesc =
     Tagged<AnthropicInputContentBlock, "AnthropicInputContentBlock", "type", Catch::None, Alt<"text", Text, TextDesc>,

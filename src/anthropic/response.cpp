@@ -16,10 +16,10 @@ using ResponseDesc =
     Record<AnthropicResponse, "AnthropicResponse", Reports::Yes, Field<"id", &AnthropicResponse::id>,
            Field<"type", &AnthropicResponse::type>, Field<"role", &AnthropicResponse::role>,
            Field<"model", &AnthropicResponse::model>, Field<"content", &AnthropicResponse::content>,
-           Field<"stop_reason", &AnthropicResponse::stop_reason, ArrayRequired>,
-           Field<"stop_sequence", &AnthropicResponse::stop_sequence, ArrayRequired>,
-           Field<"usage", &AnthropicResponse::usage>, Field<"container", &AnthropicResponse::container, ArrayRequired>,
-           Field<"service_tier", &AnthropicResponse::service_tier, ArrayRequired>>;
+           Field<"stop_reason", &AnthropicResponse::stop_reason>,
+           Field<"stop_sequence", &AnthropicResponse::stop_sequence>,
+           Field<"usage", &AnthropicResponse::usage>, Field<"container", &AnthropicResponse::container>,
+           Field<"service_tier", &AnthropicResponse::service_tier>>;
 
 }  // namespace
 

@@ -15,7 +15,7 @@ using ToolResult = AnthropicToolSearchToolSearchResult;
 struct WebResultDesc
     : VariantRecord<WebResult, "AnthropicWebSearchToolResultItem::WebSearchResult", Field<"url", &WebResult::url>,
                     Field<"title", &WebResult::title>, Field<"encrypted_content", &WebResult::encrypted_content>,
-                    Field<"page_age", &WebResult::page_age, ArrayRequired>> {};
+                    Field<"page_age", &WebResult::page_age>> {};
 
 struct WebErrorDesc
     : VariantRecord<WebError, "AnthropicWebSearchToolResultItem::Error", Field<"error_code", &WebError::error_code>> {};
@@ -31,7 +31,7 @@ using ToolReferenceDesc =
 
 struct ToolErrorDesc : VariantRecord<ToolError, "AnthropicToolSearchToolResultContent::Error",
                                       Field<"error_code", &ToolError::error_code>,
-                                      Field<"error_message", &ToolError::error_message, ArrayRequired>> {};
+                                      Field<"error_message", &ToolError::error_message>> {};
 
 struct ToolResultDesc : VariantRecord<ToolResult, "AnthropicToolSearchToolResultContent::SearchResult",
                                        Field<"tool_references", &ToolResult::tool_references>> {};

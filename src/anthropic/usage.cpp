@@ -19,18 +19,18 @@ using CacheCreationDesc =
 using ServerToolUsageDesc =
     Record<AnthropicServerToolUsage, "AnthropicServerToolUsage", Reports::Yes,
            Field<"web_search_requests", &AnthropicServerToolUsage::web_search_requests>,
-           Field<"web_fetch_requests", &AnthropicServerToolUsage::web_fetch_requests, ArrayRequired>>;
+           Field<"web_fetch_requests", &AnthropicServerToolUsage::web_fetch_requests>>;
 
 using UsageDesc =
     Record<AnthropicUsage, "AnthropicUsage", Reports::Yes, Field<"input_tokens", &AnthropicUsage::input_tokens>,
            Field<"output_tokens", &AnthropicUsage::output_tokens>,
-           Field<"output_tokens_details", &AnthropicUsage::output_tokens_details, ArrayRequired>,
-           Field<"cache_creation_input_tokens", &AnthropicUsage::cache_creation_input_tokens, ArrayRequired>,
-           Field<"cache_read_input_tokens", &AnthropicUsage::cache_read_input_tokens, ArrayRequired>,
-           Field<"cache_creation", &AnthropicUsage::cache_creation, ArrayRequired>,
-           Field<"server_tool_use", &AnthropicUsage::server_tool_use, ArrayRequired>,
-           Field<"service_tier", &AnthropicUsage::service_tier, ArrayRequired>,
-           Field<"inference_geo", &AnthropicUsage::inference_geo, ArrayRequired>>;
+           Field<"output_tokens_details", &AnthropicUsage::output_tokens_details>,
+           Field<"cache_creation_input_tokens", &AnthropicUsage::cache_creation_input_tokens>,
+           Field<"cache_read_input_tokens", &AnthropicUsage::cache_read_input_tokens>,
+           Field<"cache_creation", &AnthropicUsage::cache_creation>,
+           Field<"server_tool_use", &AnthropicUsage::server_tool_use>,
+           Field<"service_tier", &AnthropicUsage::service_tier>,
+           Field<"inference_geo", &AnthropicUsage::inference_geo>>;
 
 }  // namespace
 

@@ -15,7 +15,7 @@ namespace qx::schema {
 // is read from buffered content, where nothing is reported.
 using CacheControlDesc = Record<ChatCompletionsCacheControl, "ChatCompletionsCacheControl", Reports::Yes,
                                 Field<"type", &ChatCompletionsCacheControl::type>,
-                                Field<"ttl", &ChatCompletionsCacheControl::ttl, ArrayRequired>>;
+                                Field<"ttl", &ChatCompletionsCacheControl::ttl>>;
 QX_DEFINE_CODEC(ChatCompletionsCacheControl, CacheControlDesc)
 
 // ---------------------------------------------------------------- content parts
@@ -31,22 +31,22 @@ struct Codec<ChatCompletionsImageDetail>
 template <>
 struct Codec<ChatCompletionsImageUrl> : Record<ChatCompletionsImageUrl, "ChatCompletionsImageUrl", Reports::No,
                                                Field<"url", &ChatCompletionsImageUrl::url>,
-                                               Field<"detail", &ChatCompletionsImageUrl::detail, ArrayRequired>> {};
+                                               Field<"detail", &ChatCompletionsImageUrl::detail>> {};
 template <>
 struct Codec<ChatCompletionsInputAudio>
     : Record<ChatCompletionsInputAudio, "ChatCompletionsInputAudio", Reports::No,
              Field<"data", &ChatCompletionsInputAudio::data>, Field<"format", &ChatCompletionsInputAudio::format>> {};
 template <>
 struct Codec<ChatCompletionsFileData> : Record<ChatCompletionsFileData, "ChatCompletionsFileData", Reports::No,
-                                               Field<"file_data", &ChatCompletionsFileData::file_data, ArrayRequired>,
-                                               Field<"file_id", &ChatCompletionsFileData::file_id, ArrayRequired>,
-                                               Field<"filename", &ChatCompletionsFileData::filename, ArrayRequired>> {};
+                                               Field<"file_data", &ChatCompletionsFileData::file_data>,
+                                               Field<"file_id", &ChatCompletionsFileData::file_id>,
+                                               Field<"filename", &ChatCompletionsFileData::filename>> {};
 
 template <>
 struct Codec<ChatCompletionsContentPartText>
     : VariantRecord<ChatCompletionsContentPartText, "ChatCompletionsContentPart::Text",
                     Field<"text", &ChatCompletionsContentPartText::text>,
-                    Field<"cache_control", &ChatCompletionsContentPartText::cache_control, ArrayRequired>> {};
+                    Field<"cache_control", &ChatCompletionsContentPartText::cache_control>> {};
 template <>
 struct Codec<ChatCompletionsContentPartImageUrl>
     : VariantRecord<ChatCompletionsContentPartImageUrl, "ChatCompletionsContentPart::ImageUrl",
@@ -76,26 +76,26 @@ template <>
 struct Codec<ChatCompletionsSystemMessage>
     : VariantRecord<ChatCompletionsSystemMessage, "ChatCompletionsMessage::System",
                     Field<"content", &ChatCompletionsSystemMessage::content>,
-                    Field<"name", &ChatCompletionsSystemMessage::name, ArrayRequired>> {};
+                    Field<"name", &ChatCompletionsSystemMessage::name>> {};
 template <>
 struct Codec<ChatCompletionsDeveloperMessage>
     : VariantRecord<ChatCompletionsDeveloperMessage, "ChatCompletionsMessage::Developer",
                     Field<"content", &ChatCompletionsDeveloperMessage::content>,
-                    Field<"name", &ChatCompletionsDeveloperMessage::name, ArrayRequired>> {};
+                    Field<"name", &ChatCompletionsDeveloperMessage::name>> {};
 template <>
 struct Codec<ChatCompletionsUserMessage>
     : VariantRecord<ChatCompletionsUserMessage, "ChatCompletionsMessage::User",
                     Field<"content", &ChatCompletionsUserMessage::content>,
-                    Field<"name", &ChatCompletionsUserMessage::name, ArrayRequired>> {};
+                    Field<"name", &ChatCompletionsUserMessage::name>> {};
 template <>
 struct Codec<ChatCompletionsRequestAssistantMessage>
     : VariantRecord<
           ChatCompletionsRequestAssistantMessage, "ChatCompletionsMessage::Assistant",
-          Field<"content", &ChatCompletionsRequestAssistantMessage::content, ArrayRequired>,
-          Field<"name", &ChatCompletionsRequestAssistantMessage::name, ArrayRequired>,
-          Field<"tool_calls", &ChatCompletionsRequestAssistantMessage::tool_calls, ArrayRequired>,
-          Field<"refusal", &ChatCompletionsRequestAssistantMessage::refusal, ArrayRequired>,
-          Field<"reasoning_content", &ChatCompletionsRequestAssistantMessage::reasoning_content, ArrayRequired>> {};
+          Field<"content", &ChatCompletionsRequestAssistantMessage::content>,
+          Field<"name", &ChatCompletionsRequestAssistantMessage::name>,
+          Field<"tool_calls", &ChatCompletionsRequestAssistantMessage::tool_calls>,
+          Field<"refusal", &ChatCompletionsRequestAssistantMessage::refusal>,
+          Field<"reasoning_content", &ChatCompletionsRequestAssistantMessage::reasoning_content>> {};
 template <>
 struct Codec<ChatCompletionsToolMessage>
     : VariantRecord<ChatCompletionsToolMessage, "ChatCompletionsMessage::Tool",

@@ -17,15 +17,15 @@ template <>
 struct Codec<ChatCompletionsFunctionDef>
     : Record<ChatCompletionsFunctionDef, "ChatCompletionsFunctionDef", Reports::No,
              Field<"name", &ChatCompletionsFunctionDef::name>,
-             Field<"description", &ChatCompletionsFunctionDef::description, ArrayRequired>,
-             Field<"parameters", &ChatCompletionsFunctionDef::parameters, ArrayRequired>,
-             Field<"strict", &ChatCompletionsFunctionDef::strict, ArrayRequired>> {};
+             Field<"description", &ChatCompletionsFunctionDef::description>,
+             Field<"parameters", &ChatCompletionsFunctionDef::parameters>,
+             Field<"strict", &ChatCompletionsFunctionDef::strict>> {};
 template <>
 struct Codec<ChatCompletionsCustomToolDef>
     : Record<ChatCompletionsCustomToolDef, "ChatCompletionsCustomToolDef", Reports::No,
              Field<"name", &ChatCompletionsCustomToolDef::name>,
-             Field<"description", &ChatCompletionsCustomToolDef::description, ArrayRequired>,
-             Field<"format", &ChatCompletionsCustomToolDef::format, ArrayRequired>> {};
+             Field<"description", &ChatCompletionsCustomToolDef::description>,
+             Field<"format", &ChatCompletionsCustomToolDef::format>> {};
 
 // Both definitions hold texts, flags and free values only: read from text
 // they are what their JSON values read, so tools read them in place.
@@ -51,10 +51,10 @@ struct Codec<ChatCompletionsCustomTool>
 template <>
 struct Codec<WebSearchInner>
     : VariantRecord<WebSearchInner, "ChatCompletionsTool::WebSearch",
-                    Field<"search_context_size", &WebSearchInner::search_context_size>,
-                    Field<"user_location", &WebSearchInner::user_location>,
-                    Field<"filters", &WebSearchInner::filters>, Field<"domains", &WebSearchInner::domains>,
-                    Field<"search_content_types", &WebSearchInner::search_content_types>,
+                    Field<"search_context_size", &WebSearchInner::search_context_size, ShortArray>,
+                    Field<"user_location", &WebSearchInner::user_location, ShortArray>,
+                    Field<"filters", &WebSearchInner::filters, ShortArray>, Field<"domains", &WebSearchInner::domains, ShortArray>,
+                    Field<"search_content_types", &WebSearchInner::search_content_types, ShortArray>,
                     Field<"extra", &WebSearchInner::extra, Kept>> {};
 
 // A tool is read whole as canonical text first and its members looked up; any
@@ -128,9 +128,9 @@ template <>
 struct Codec<ChatCompletionsJsonSchemaConfig>
     : Record<ChatCompletionsJsonSchemaConfig, "ChatCompletionsJsonSchemaConfig", Reports::No,
              Field<"name", &ChatCompletionsJsonSchemaConfig::name>,
-             Field<"description", &ChatCompletionsJsonSchemaConfig::description, ArrayRequired>,
-             Field<"schema", &ChatCompletionsJsonSchemaConfig::schema, ArrayRequired>,
-             Field<"strict", &ChatCompletionsJsonSchemaConfig::strict, ArrayRequired>> {};
+             Field<"description", &ChatCompletionsJsonSchemaConfig::description>,
+             Field<"schema", &ChatCompletionsJsonSchemaConfig::schema>,
+             Field<"strict", &ChatCompletionsJsonSchemaConfig::strict>> {};
 template <>
 struct Codec<ChatCompletionsResponseFormatText>
     : VariantRecord<ChatCompletionsResponseFormatText, "ChatCompletionsResponseFormat::Text"> {};
@@ -172,8 +172,8 @@ struct Codec<ChatCompletionsKnownServiceTier>
 template <>
 struct Codec<ChatCompletionsReasoningConfig>
     : Record<ChatCompletionsReasoningConfig, "ChatCompletionsReasoningConfig", Reports::No,
-             Field<"effort", &ChatCompletionsReasoningConfig::effort, ArrayRequired>,
-             Field<"summary", &ChatCompletionsReasoningConfig::summary, ArrayRequired>> {};
+             Field<"effort", &ChatCompletionsReasoningConfig::effort>,
+             Field<"summary", &ChatCompletionsReasoningConfig::summary>> {};
 template <>
 struct Codec<ChatCompletionsReasoning>
     : Untagged<ChatCompletionsReasoning, "ChatCompletionsReasoning", Form<ChatCompletionsReasoningConfig>, Form<bool>> {
@@ -188,8 +188,8 @@ struct Codec<ChatCompletionsServiceTier>
 template <>
 struct Codec<ChatCompletionsStreamOptions>
     : Record<ChatCompletionsStreamOptions, "ChatCompletionsStreamOptions", Reports::Yes,
-             Field<"include_usage", &ChatCompletionsStreamOptions::include_usage, ArrayRequired>,
-             Field<"include_obfuscation", &ChatCompletionsStreamOptions::include_obfuscation, ArrayRequired>> {};
+             Field<"include_usage", &ChatCompletionsStreamOptions::include_usage>,
+             Field<"include_obfuscation", &ChatCompletionsStreamOptions::include_obfuscation>> {};
 template <>
 struct Codec<ChatCompletionsStop>
     : Untagged<ChatCompletionsStop, "ChatCompletionsStop", Form<std::string>, Form<std::vector<std::string>>> {};
@@ -200,31 +200,31 @@ using Req = ChatCompletionsOpenAiRequest;
 template <>
 struct Codec<Req>
     : Record<Req, "ChatCompletionsOpenAiRequest", Reports::Yes, Field<"model", &Req::model>,
-             Field<"messages", &Req::messages>, Field<"temperature", &Req::temperature, ArrayRequired>,
-             Field<"top_p", &Req::top_p, ArrayRequired>,
-             Field<"frequency_penalty", &Req::frequency_penalty, ArrayRequired>,
-             Field<"presence_penalty", &Req::presence_penalty, ArrayRequired>,
-             Field<"max_completion_tokens", &Req::max_completion_tokens, ArrayRequired>,
-             Field<"max_tokens", &Req::max_tokens, ArrayRequired>, Field<"stop", &Req::stop, ArrayRequired>,
-             Field<"n", &Req::n, ArrayRequired>, Field<"seed", &Req::seed, ArrayRequired>,
-             Field<"logit_bias", &Req::logit_bias, ArrayRequired>, Field<"logprobs", &Req::logprobs, ArrayRequired>,
-             Field<"top_logprobs", &Req::top_logprobs, ArrayRequired>, Field<"stream", &Req::stream, ArrayRequired>,
-             Field<"stream_options", &Req::stream_options, ArrayRequired>, Field<"tools", &Req::tools, ArrayRequired>,
-             Field<"tool_choice", &Req::tool_choice, ArrayRequired>,
-             Field<"parallel_tool_calls", &Req::parallel_tool_calls, ArrayRequired>,
-             Field<"response_format", &Req::response_format, ArrayRequired>,
-             Field<"reasoning_effort", &Req::reasoning_effort, ArrayRequired>,
-             Field<"reasoning", &Req::reasoning, ArrayRequired>, Field<"user", &Req::user, ArrayRequired>,
-             Field<"service_tier", &Req::service_tier, ArrayRequired>, Field<"store", &Req::store, ArrayRequired>,
-             Field<"modalities", &Req::modalities, ArrayRequired>, Field<"audio", &Req::audio, ArrayRequired>,
-             Field<"prediction", &Req::prediction, ArrayRequired>,
-             Field<"web_search_options", &Req::web_search_options, ArrayRequired>,
-             Field<"metadata", &Req::metadata, ArrayRequired>,
-             Field<"cache_control", &Req::cache_control, ArrayRequired>,
-             Field<"safety_identifier", &Req::safety_identifier, ArrayRequired>,
-             Field<"prompt_cache_key", &Req::prompt_cache_key, ArrayRequired>,
-             Field<"prompt_cache_retention", &Req::prompt_cache_retention, ArrayRequired>,
-             Field<"verbosity", &Req::verbosity, ArrayRequired>> {};
+             Field<"messages", &Req::messages>, Field<"temperature", &Req::temperature>,
+             Field<"top_p", &Req::top_p>,
+             Field<"frequency_penalty", &Req::frequency_penalty>,
+             Field<"presence_penalty", &Req::presence_penalty>,
+             Field<"max_completion_tokens", &Req::max_completion_tokens>,
+             Field<"max_tokens", &Req::max_tokens>, Field<"stop", &Req::stop>,
+             Field<"n", &Req::n>, Field<"seed", &Req::seed>,
+             Field<"logit_bias", &Req::logit_bias>, Field<"logprobs", &Req::logprobs>,
+             Field<"top_logprobs", &Req::top_logprobs>, Field<"stream", &Req::stream>,
+             Field<"stream_options", &Req::stream_options>, Field<"tools", &Req::tools>,
+             Field<"tool_choice", &Req::tool_choice>,
+             Field<"parallel_tool_calls", &Req::parallel_tool_calls>,
+             Field<"response_format", &Req::response_format>,
+             Field<"reasoning_effort", &Req::reasoning_effort>,
+             Field<"reasoning", &Req::reasoning>, Field<"user", &Req::user>,
+             Field<"service_tier", &Req::service_tier>, Field<"store", &Req::store>,
+             Field<"modalities", &Req::modalities>, Field<"audio", &Req::audio>,
+             Field<"prediction", &Req::prediction>,
+             Field<"web_search_options", &Req::web_search_options>,
+             Field<"metadata", &Req::metadata>,
+             Field<"cache_control", &Req::cache_control>,
+             Field<"safety_identifier", &Req::safety_identifier>,
+             Field<"prompt_cache_key", &Req::prompt_cache_key>,
+             Field<"prompt_cache_retention", &Req::prompt_cache_retention>,
+             Field<"verbosity", &Req::verbosity>> {};
 
 }  // namespace qx::schema
 

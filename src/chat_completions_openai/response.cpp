@@ -42,26 +42,24 @@ QX_DEFINE_CODEC(ChatCompletionsToolCall, ToolCallDesc)
 template <>
 struct Codec<ChatCompletionsPromptTokensDetails>
     : Record<ChatCompletionsPromptTokensDetails, "ChatCompletionsPromptTokensDetails", Reports::Yes,
-             Field<"cached_tokens", &ChatCompletionsPromptTokensDetails::cached_tokens, ArrayRequired>,
-             Field<"cache_write_tokens", &ChatCompletionsPromptTokensDetails::cache_write_tokens, ArrayRequired>,
-             Field<"audio_tokens", &ChatCompletionsPromptTokensDetails::audio_tokens, ArrayRequired>> {};
+             Field<"cached_tokens", &ChatCompletionsPromptTokensDetails::cached_tokens>,
+             Field<"cache_write_tokens", &ChatCompletionsPromptTokensDetails::cache_write_tokens>,
+             Field<"audio_tokens", &ChatCompletionsPromptTokensDetails::audio_tokens>> {};
 template <>
 struct Codec<ChatCompletionsCompletionTokensDetails>
     : Record<ChatCompletionsCompletionTokensDetails, "ChatCompletionsCompletionTokensDetails", Reports::Yes,
-             Field<"reasoning_tokens", &ChatCompletionsCompletionTokensDetails::reasoning_tokens, ArrayRequired>,
-             Field<"audio_tokens", &ChatCompletionsCompletionTokensDetails::audio_tokens, ArrayRequired>,
-             Field<"accepted_prediction_tokens", &ChatCompletionsCompletionTokensDetails::accepted_prediction_tokens,
-                   ArrayRequired>,
-             Field<"rejected_prediction_tokens", &ChatCompletionsCompletionTokensDetails::rejected_prediction_tokens,
-                   ArrayRequired>> {};
+             Field<"reasoning_tokens", &ChatCompletionsCompletionTokensDetails::reasoning_tokens>,
+             Field<"audio_tokens", &ChatCompletionsCompletionTokensDetails::audio_tokens>,
+             Field<"accepted_prediction_tokens", &ChatCompletionsCompletionTokensDetails::accepted_prediction_tokens>,
+             Field<"rejected_prediction_tokens", &ChatCompletionsCompletionTokensDetails::rejected_prediction_tokens>> {};
 
 using UsageDesc =
     Record<ChatCompletionsUsage, "ChatCompletionsUsage", Reports::Yes,
            Field<"prompt_tokens", &ChatCompletionsUsage::prompt_tokens>,
            Field<"completion_tokens", &ChatCompletionsUsage::completion_tokens>,
            Field<"total_tokens", &ChatCompletionsUsage::total_tokens>,
-           Field<"prompt_tokens_details", &ChatCompletionsUsage::prompt_tokens_details, ArrayRequired>,
-           Field<"completion_tokens_details", &ChatCompletionsUsage::completion_tokens_details, ArrayRequired>>;
+           Field<"prompt_tokens_details", &ChatCompletionsUsage::prompt_tokens_details>,
+           Field<"completion_tokens_details", &ChatCompletionsUsage::completion_tokens_details>>;
 QX_DEFINE_CODEC(ChatCompletionsUsage, UsageDesc)
 
 // ---------------------------------------------------------------- response
@@ -96,19 +94,19 @@ template <>
 struct Codec<ChatCompletionsAssistantMessage>
     : Record<ChatCompletionsAssistantMessage, "ChatCompletionsAssistantMessage", Reports::Yes,
              Field<"role", &ChatCompletionsAssistantMessage::role>,
-             Field<"content", &ChatCompletionsAssistantMessage::content, ArrayRequired>,
-             Field<"tool_calls", &ChatCompletionsAssistantMessage::tool_calls, ArrayRequired>,
-             Field<"refusal", &ChatCompletionsAssistantMessage::refusal, NullIfAbsent | ArrayRequired>,
-             Field<"reasoning_content", &ChatCompletionsAssistantMessage::reasoning_content, ArrayRequired>,
+             Field<"content", &ChatCompletionsAssistantMessage::content>,
+             Field<"tool_calls", &ChatCompletionsAssistantMessage::tool_calls>,
+             Field<"refusal", &ChatCompletionsAssistantMessage::refusal, NullIfAbsent>,
+             Field<"reasoning_content", &ChatCompletionsAssistantMessage::reasoning_content>,
              Field<"annotations", &ChatCompletionsAssistantMessage::annotations, Default | SkipEmpty>,
-             Field<"audio", &ChatCompletionsAssistantMessage::audio, ArrayRequired>> {};
+             Field<"audio", &ChatCompletionsAssistantMessage::audio>> {};
 
 template <>
 struct Codec<ChatCompletionsChoice>
     : Record<ChatCompletionsChoice, "ChatCompletionsChoice", Reports::Yes,
              Field<"index", &ChatCompletionsChoice::index>, Field<"message", &ChatCompletionsChoice::message>,
-             Field<"finish_reason", &ChatCompletionsChoice::finish_reason, NullIfAbsent | ArrayRequired>,
-             Field<"logprobs", &ChatCompletionsChoice::logprobs, NullIfAbsent | ArrayRequired>> {};
+             Field<"finish_reason", &ChatCompletionsChoice::finish_reason, NullIfAbsent>,
+             Field<"logprobs", &ChatCompletionsChoice::logprobs, NullIfAbsent>> {};
 
 template <>
 struct Codec<ChatCompletionsOpenAiResponse>
@@ -118,9 +116,9 @@ struct Codec<ChatCompletionsOpenAiResponse>
           Field<"created", &ChatCompletionsOpenAiResponse::created>,
           Field<"model", &ChatCompletionsOpenAiResponse::model>,
           Field<"choices", &ChatCompletionsOpenAiResponse::choices>,
-          Field<"usage", &ChatCompletionsOpenAiResponse::usage, ArrayRequired>,
-          Field<"system_fingerprint", &ChatCompletionsOpenAiResponse::system_fingerprint, NullIfAbsent | ArrayRequired>,
-          Field<"service_tier", &ChatCompletionsOpenAiResponse::service_tier, ArrayRequired>> {};
+          Field<"usage", &ChatCompletionsOpenAiResponse::usage>,
+          Field<"system_fingerprint", &ChatCompletionsOpenAiResponse::system_fingerprint, NullIfAbsent>,
+          Field<"service_tier", &ChatCompletionsOpenAiResponse::service_tier>> {};
 
 }  // namespace qx::schema
 

@@ -8,45 +8,45 @@ namespace qx::schema {
 template <>
 struct Codec<ChatCompletionsStreamFunctionDelta>
     : Record<ChatCompletionsStreamFunctionDelta, "ChatCompletionsStreamFunctionDelta", Reports::No,
-             Field<"name", &ChatCompletionsStreamFunctionDelta::name, ArrayRequired>,
-             Field<"arguments", &ChatCompletionsStreamFunctionDelta::arguments, ArrayRequired>> {};
+             Field<"name", &ChatCompletionsStreamFunctionDelta::name>,
+             Field<"arguments", &ChatCompletionsStreamFunctionDelta::arguments>> {};
 template <>
 struct Codec<ChatCompletionsStreamCustomDelta>
     : Record<ChatCompletionsStreamCustomDelta, "ChatCompletionsStreamCustomDelta", Reports::No,
-             Field<"name", &ChatCompletionsStreamCustomDelta::name, ArrayRequired>,
-             Field<"input", &ChatCompletionsStreamCustomDelta::input, ArrayRequired>> {};
+             Field<"name", &ChatCompletionsStreamCustomDelta::name>,
+             Field<"input", &ChatCompletionsStreamCustomDelta::input>> {};
 template <>
 struct Codec<ChatCompletionsStreamToolCall>
     : Record<ChatCompletionsStreamToolCall, "ChatCompletionsStreamToolCall", Reports::No,
              Field<"index", &ChatCompletionsStreamToolCall::index>,
-             Field<"id", &ChatCompletionsStreamToolCall::id, ArrayRequired>,
-             Field<"type", &ChatCompletionsStreamToolCall::type, ArrayRequired>,
-             Field<"function", &ChatCompletionsStreamToolCall::function, ArrayRequired>,
-             Field<"custom", &ChatCompletionsStreamToolCall::custom, ArrayRequired>> {};
+             Field<"id", &ChatCompletionsStreamToolCall::id>,
+             Field<"type", &ChatCompletionsStreamToolCall::type>,
+             Field<"function", &ChatCompletionsStreamToolCall::function>,
+             Field<"custom", &ChatCompletionsStreamToolCall::custom>> {};
 template <>
 struct Codec<ChatCompletionsStreamDelta>
     : Record<ChatCompletionsStreamDelta, "ChatCompletionsStreamDelta", Reports::No,
-             Field<"role", &ChatCompletionsStreamDelta::role, ArrayRequired>,
-             Field<"content", &ChatCompletionsStreamDelta::content, ArrayRequired>,
-             Field<"tool_calls", &ChatCompletionsStreamDelta::tool_calls, ArrayRequired>,
-             Field<"refusal", &ChatCompletionsStreamDelta::refusal, ArrayRequired>,
-             Field<"reasoning_content", &ChatCompletionsStreamDelta::reasoning_content, ArrayRequired>> {};
+             Field<"role", &ChatCompletionsStreamDelta::role>,
+             Field<"content", &ChatCompletionsStreamDelta::content>,
+             Field<"tool_calls", &ChatCompletionsStreamDelta::tool_calls>,
+             Field<"refusal", &ChatCompletionsStreamDelta::refusal>,
+             Field<"reasoning_content", &ChatCompletionsStreamDelta::reasoning_content>> {};
 template <>
 struct Codec<ChatCompletionsStreamChoice>
     : Record<ChatCompletionsStreamChoice, "ChatCompletionsStreamChoice", Reports::No,
              Field<"index", &ChatCompletionsStreamChoice::index>, Field<"delta", &ChatCompletionsStreamChoice::delta>,
-             Field<"finish_reason", &ChatCompletionsStreamChoice::finish_reason, NullIfAbsent | ArrayRequired>,
-             Field<"logprobs", &ChatCompletionsStreamChoice::logprobs, ArrayRequired>> {};
+             Field<"finish_reason", &ChatCompletionsStreamChoice::finish_reason, NullIfAbsent>,
+             Field<"logprobs", &ChatCompletionsStreamChoice::logprobs>> {};
 template <>
 struct Codec<ChatCompletionsStreamChunk>
     : Record<ChatCompletionsStreamChunk, "ChatCompletionsStreamChunk", Reports::No,
              Field<"id", &ChatCompletionsStreamChunk::id>, Field<"object", &ChatCompletionsStreamChunk::object>,
              Field<"created", &ChatCompletionsStreamChunk::created>, Field<"model", &ChatCompletionsStreamChunk::model>,
              Field<"choices", &ChatCompletionsStreamChunk::choices>,
-             Field<"usage", &ChatCompletionsStreamChunk::usage, ArrayRequired>,
-             Field<"system_fingerprint", &ChatCompletionsStreamChunk::system_fingerprint, ArrayRequired>,
-             Field<"service_tier", &ChatCompletionsStreamChunk::service_tier, ArrayRequired>,
-             Field<"obfuscation", &ChatCompletionsStreamChunk::obfuscation, ArrayRequired>> {};
+             Field<"usage", &ChatCompletionsStreamChunk::usage>,
+             Field<"system_fingerprint", &ChatCompletionsStreamChunk::system_fingerprint>,
+             Field<"service_tier", &ChatCompletionsStreamChunk::service_tier>,
+             Field<"obfuscation", &ChatCompletionsStreamChunk::obfuscation>> {};
 
 }  // namespace qx::schema
 

@@ -22,12 +22,12 @@ using OutputTextDesc = VariantRecord<OutputTextContent, Name, Field<"text", &Out
                                      Field<"logprobs", &OutputTextContent::logprobs, Default>>;
 template <Lit Name>
 using ImageDesc =
-    VariantRecord<InputImageContent, Name, Field<"image_url", &InputImageContent::image_url, ArrayRequired>,
-                  Field<"detail", &InputImageContent::detail, ArrayRequired, ImageDetailField>>;
+    VariantRecord<InputImageContent, Name, Field<"image_url", &InputImageContent::image_url>,
+                  Field<"detail", &InputImageContent::detail, None, ImageDetailField>>;
 template <Lit Name>
-using FileDesc = VariantRecord<InputFileContent, Name, Field<"filename", &InputFileContent::filename, ArrayRequired>,
-                               Field<"file_data", &InputFileContent::file_data, ArrayRequired>,
-                               Field<"file_url", &InputFileContent::file_url, ArrayRequired>>;
+using FileDesc = VariantRecord<InputFileContent, Name, Field<"filename", &InputFileContent::filename>,
+                               Field<"file_data", &InputFileContent::file_data>,
+                               Field<"file_url", &InputFileContent::file_url>>;
 
 using UrlCitationDesc =
     VariantRecord<UrlCitation, "Annotation::UrlCitation", Field<"url", &UrlCitation::url>,

@@ -62,7 +62,7 @@ QX_PART_EVENT(ReasoningSummaryTextDone, summary_index, text);
       : VariantRecord<ev::V, "OpenResponsesStreamEvent::" #V, Field<"sequence_number", &ev::V::sequence_number>, \
                       Field<"item_id", &ev::V::item_id>, Field<"output_index", &ev::V::output_index>,            \
                       Field<#Index, &ev::V::Index>, Field<"delta", &ev::V::delta>,                               \
-                      Field<"obfuscation", &ev::V::obfuscation, ArrayRequired>> {}
+                      Field<"obfuscation", &ev::V::obfuscation>> {}
 QX_OBFUSCATED_PART_EVENT(ReasoningDelta, content_index);
 QX_OBFUSCATED_PART_EVENT(ReasoningSummaryTextDelta, summary_index);
 #undef QX_OBFUSCATED_PART_EVENT
@@ -76,7 +76,7 @@ struct Codec<ev::OutputTextDelta>
           Field<"item_id", &ev::OutputTextDelta::item_id>, Field<"output_index", &ev::OutputTextDelta::output_index>,
           Field<"content_index", &ev::OutputTextDelta::content_index>, Field<"delta", &ev::OutputTextDelta::delta>,
           Field<"logprobs", &ev::OutputTextDelta::logprobs, Default>,
-          Field<"obfuscation", &ev::OutputTextDelta::obfuscation, ArrayRequired>> {};
+          Field<"obfuscation", &ev::OutputTextDelta::obfuscation>> {};
 template <>
 struct Codec<ev::OutputTextDone>
     : VariantRecord<ev::OutputTextDone, "OpenResponsesStreamEvent::OutputTextDone",
@@ -94,14 +94,14 @@ struct Codec<ev::OutputTextAnnotationAdded>
                     Field<"output_index", &ev::OutputTextAnnotationAdded::output_index>,
                     Field<"content_index", &ev::OutputTextAnnotationAdded::content_index>,
                     Field<"annotation_index", &ev::OutputTextAnnotationAdded::annotation_index>,
-                    Field<"annotation", &ev::OutputTextAnnotationAdded::annotation, ArrayRequired>> {};
+                    Field<"annotation", &ev::OutputTextAnnotationAdded::annotation>> {};
 
 #define QX_TOOL_DELTA_EVENT(V)                                                                                   \
   template <>                                                                                                    \
   struct Codec<ev::V>                                                                                            \
       : VariantRecord<ev::V, "OpenResponsesStreamEvent::" #V, Field<"sequence_number", &ev::V::sequence_number>, \
                       Field<"item_id", &ev::V::item_id>, Field<"output_index", &ev::V::output_index>,            \
-                      Field<"delta", &ev::V::delta>, Field<"obfuscation", &ev::V::obfuscation, ArrayRequired>> {}
+                      Field<"delta", &ev::V::delta>, Field<"obfuscation", &ev::V::obfuscation>> {}
 QX_TOOL_DELTA_EVENT(FunctionCallArgumentsDelta);
 QX_TOOL_DELTA_EVENT(CustomToolCallInputDelta);
 #undef QX_TOOL_DELTA_EVENT

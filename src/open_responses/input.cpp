@@ -14,45 +14,45 @@ using ItemOpt = OptCodec<E, ItemEnum<E>>;
 
 using MessageDesc =
     VariantRecord<MessageItem, "Tagged::Message", Field<"role", &MessageItem::role, None, ItemEnum<MessageRole>>,
-                  Field<"content", &MessageItem::content>, Field<"id", &MessageItem::id, ArrayRequired>,
-                  Field<"status", &MessageItem::status, ArrayRequired, ItemOpt<ItemStatus>>>;
+                  Field<"content", &MessageItem::content>, Field<"id", &MessageItem::id>,
+                  Field<"status", &MessageItem::status, None, ItemOpt<ItemStatus>>>;
 using FunctionCallDesc =
     VariantRecord<FunctionCallItem, "Tagged::FunctionCall", Field<"call_id", &FunctionCallItem::call_id>,
                   Field<"name", &FunctionCallItem::name>, Field<"arguments", &FunctionCallItem::arguments>,
-                  Field<"id", &FunctionCallItem::id, ArrayRequired>,
-                  Field<"status", &FunctionCallItem::status, ArrayRequired, ItemOpt<ItemStatus>>>;
+                  Field<"id", &FunctionCallItem::id>,
+                  Field<"status", &FunctionCallItem::status, None, ItemOpt<ItemStatus>>>;
 using FunctionCallOutputDesc =
     VariantRecord<FunctionCallOutputItem, "Tagged::FunctionCallOutput",
                   Field<"call_id", &FunctionCallOutputItem::call_id>, Field<"output", &FunctionCallOutputItem::output>,
-                  Field<"id", &FunctionCallOutputItem::id, ArrayRequired>,
-                  Field<"status", &FunctionCallOutputItem::status, ArrayRequired, ItemOpt<ItemStatus>>>;
+                  Field<"id", &FunctionCallOutputItem::id>,
+                  Field<"status", &FunctionCallOutputItem::status, None, ItemOpt<ItemStatus>>>;
 using CustomToolCallDesc =
     VariantRecord<CustomToolCallItem, "Tagged::CustomToolCall", Field<"call_id", &CustomToolCallItem::call_id>,
                   Field<"name", &CustomToolCallItem::name>, Field<"input", &CustomToolCallItem::input>,
-                  Field<"id", &CustomToolCallItem::id, ArrayRequired>,
-                  Field<"status", &CustomToolCallItem::status, ArrayRequired, ItemOpt<ItemStatus>>>;
+                  Field<"id", &CustomToolCallItem::id>,
+                  Field<"status", &CustomToolCallItem::status, None, ItemOpt<ItemStatus>>>;
 using CustomToolCallOutputDesc = VariantRecord<
     CustomToolCallOutputItem, "Tagged::CustomToolCallOutput", Field<"call_id", &CustomToolCallOutputItem::call_id>,
-    Field<"output", &CustomToolCallOutputItem::output>, Field<"id", &CustomToolCallOutputItem::id, ArrayRequired>,
-    Field<"status", &CustomToolCallOutputItem::status, ArrayRequired, ItemOpt<ItemStatus>>>;
+    Field<"output", &CustomToolCallOutputItem::output>, Field<"id", &CustomToolCallOutputItem::id>,
+    Field<"status", &CustomToolCallOutputItem::status, None, ItemOpt<ItemStatus>>>;
 using WebSearchCallDesc =
-    VariantRecord<WebSearchCallItem, "Tagged::WebSearchCall", Field<"id", &WebSearchCallItem::id, ArrayRequired>,
-                  Field<"status", &WebSearchCallItem::status, ArrayRequired, ItemOpt<WebSearchStatus>>,
-                  Field<"action", &WebSearchCallItem::action, ArrayRequired>>;
+    VariantRecord<WebSearchCallItem, "Tagged::WebSearchCall", Field<"id", &WebSearchCallItem::id>,
+                  Field<"status", &WebSearchCallItem::status, None, ItemOpt<WebSearchStatus>>,
+                  Field<"action", &WebSearchCallItem::action>>;
 using ToolSearchCallDesc =
-    VariantRecord<ToolSearchCallItem, "Tagged::ToolSearchCall", Field<"id", &ToolSearchCallItem::id, ArrayRequired>,
-                  Field<"call_id", &ToolSearchCallItem::call_id, ArrayRequired>,
+    VariantRecord<ToolSearchCallItem, "Tagged::ToolSearchCall", Field<"id", &ToolSearchCallItem::id>,
+                  Field<"call_id", &ToolSearchCallItem::call_id>,
                   Field<"arguments", &ToolSearchCallItem::arguments>,
-                  Field<"execution", &ToolSearchCallItem::execution, ArrayRequired, ItemOpt<ToolSearchExecution>>,
-                  Field<"status", &ToolSearchCallItem::status, ArrayRequired, ItemOpt<ItemStatus>>>;
+                  Field<"execution", &ToolSearchCallItem::execution, None, ItemOpt<ToolSearchExecution>>,
+                  Field<"status", &ToolSearchCallItem::status, None, ItemOpt<ItemStatus>>>;
 using ToolSearchOutputDesc = VariantRecord<
-    ToolSearchOutputItem, "Tagged::ToolSearchOutput", Field<"id", &ToolSearchOutputItem::id, ArrayRequired>,
-    Field<"call_id", &ToolSearchOutputItem::call_id, ArrayRequired>, Field<"tools", &ToolSearchOutputItem::tools>,
-    Field<"execution", &ToolSearchOutputItem::execution, ArrayRequired, ItemOpt<ToolSearchExecution>>,
-    Field<"status", &ToolSearchOutputItem::status, ArrayRequired, ItemOpt<ItemStatus>>>;
+    ToolSearchOutputItem, "Tagged::ToolSearchOutput", Field<"id", &ToolSearchOutputItem::id>,
+    Field<"call_id", &ToolSearchOutputItem::call_id>, Field<"tools", &ToolSearchOutputItem::tools>,
+    Field<"execution", &ToolSearchOutputItem::execution, None, ItemOpt<ToolSearchExecution>>,
+    Field<"status", &ToolSearchOutputItem::status, None, ItemOpt<ItemStatus>>>;
 using ReasoningDesc = VariantRecord<ReasoningItem, "Tagged::Reasoning", Field<"summary", &ReasoningItem::summary>,
-                                    Field<"id", &ReasoningItem::id, ArrayRequired>,
-                                    Field<"encrypted_content", &ReasoningItem::encrypted_content, ArrayRequired>>;
+                                    Field<"id", &ReasoningItem::id>,
+                                    Field<"encrypted_content", &ReasoningItem::encrypted_content>>;
 using ItemReferenceDesc =
     VariantRecord<ItemReferenceItem, "Tagged::ItemReference", Field<"id", &ItemReferenceItem::id>>;
 

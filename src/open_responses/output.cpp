@@ -47,30 +47,30 @@ template <>
 struct Codec<OutputItemReasoning>
     : VariantRecord<OutputItemReasoning, "OutputItem::Reasoning", Field<"id", &OutputItemReasoning::id>,
                     Field<"summary", &OutputItemReasoning::summary>,
-                    Field<"content", &OutputItemReasoning::content, ArrayRequired>,
-                    Field<"encrypted_content", &OutputItemReasoning::encrypted_content, ArrayRequired>> {};
+                    Field<"content", &OutputItemReasoning::content>,
+                    Field<"encrypted_content", &OutputItemReasoning::encrypted_content>> {};
 
 template <>
 struct Codec<OutputItemWebSearchCall>
     : VariantRecord<OutputItemWebSearchCall, "OutputItem::WebSearchCall", Field<"id", &OutputItemWebSearchCall::id>,
                     Field<"status", &OutputItemWebSearchCall::status>,
-                    Field<"action", &OutputItemWebSearchCall::action, ArrayRequired>> {};
+                    Field<"action", &OutputItemWebSearchCall::action>> {};
 
 template <>
 struct Codec<OutputItemToolSearchCall>
     : VariantRecord<OutputItemToolSearchCall, "OutputItem::ToolSearchCall", Field<"id", &OutputItemToolSearchCall::id>,
-                    Field<"call_id", &OutputItemToolSearchCall::call_id, ArrayRequired>,
+                    Field<"call_id", &OutputItemToolSearchCall::call_id>,
                     Field<"arguments", &OutputItemToolSearchCall::arguments>,
-                    Field<"execution", &OutputItemToolSearchCall::execution, ArrayRequired>,
+                    Field<"execution", &OutputItemToolSearchCall::execution>,
                     Field<"status", &OutputItemToolSearchCall::status>> {};
 
 template <>
 struct Codec<OutputItemToolSearchOutput>
     : VariantRecord<OutputItemToolSearchOutput, "OutputItem::ToolSearchOutput",
                     Field<"id", &OutputItemToolSearchOutput::id>,
-                    Field<"call_id", &OutputItemToolSearchOutput::call_id, ArrayRequired>,
+                    Field<"call_id", &OutputItemToolSearchOutput::call_id>,
                     Field<"tools", &OutputItemToolSearchOutput::tools>,
-                    Field<"execution", &OutputItemToolSearchOutput::execution, ArrayRequired>,
+                    Field<"execution", &OutputItemToolSearchOutput::execution>,
                     Field<"status", &OutputItemToolSearchOutput::status>> {};
 
 template <>

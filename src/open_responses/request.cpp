@@ -14,34 +14,34 @@ using R = OpenResponsesRequest;
 using InputDesc =
     Untagged<OpenResponsesInput, "OpenResponsesInput", Form<std::string>, Form<std::vector<InputItem>>>;
 using TextConfigDesc =
-    Record<TextConfig, "TextConfig", Reports::Yes, Field<"format", &TextConfig::format, ArrayRequired>,
-           Field<"verbosity", &TextConfig::verbosity, ArrayRequired>>;
+    Record<TextConfig, "TextConfig", Reports::Yes, Field<"format", &TextConfig::format>,
+           Field<"verbosity", &TextConfig::verbosity>>;
 using ReasoningConfigDesc =
-    Record<ReasoningConfig, "ReasoningConfig", Reports::Yes, Field<"effort", &ReasoningConfig::effort, ArrayRequired>,
-           Field<"summary", &ReasoningConfig::summary, ArrayRequired>>;
+    Record<ReasoningConfig, "ReasoningConfig", Reports::Yes, Field<"effort", &ReasoningConfig::effort>,
+           Field<"summary", &ReasoningConfig::summary>>;
 using ResponseReasoningConfigDesc = Record<ResponseReasoningConfig, "ResponseReasoningConfig", Reports::Yes,
-                                           Field<"effort", &ResponseReasoningConfig::effort, ArrayRequired>,
+                                           Field<"effort", &ResponseReasoningConfig::effort>,
                                            Field<"summary", &ResponseReasoningConfig::summary, Default | NullIfAbsent>>;
 using StreamOptionsDesc = Record<StreamOptions, "StreamOptions", Reports::Yes,
-                                 Field<"include_obfuscation", &StreamOptions::include_obfuscation, ArrayRequired>>;
+                                 Field<"include_obfuscation", &StreamOptions::include_obfuscation>>;
 using RequestDesc = Record<
     R, "OpenResponsesRequest", Reports::Yes, Field<"model", &R::model>, Field<"input", &R::input>,
-    Field<"instructions", &R::instructions, ArrayRequired>,
-    Field<"previous_response_id", &R::previous_response_id, ArrayRequired>,
-    Field<"include", &R::include, ArrayRequired>, Field<"tools", &R::tools, ArrayRequired>,
-    Field<"tool_choice", &R::tool_choice, ArrayRequired>, Field<"metadata", &R::metadata, ArrayRequired>,
-    Field<"text", &R::text, ArrayRequired>, Field<"temperature", &R::temperature, ArrayRequired>,
-    Field<"top_p", &R::top_p, ArrayRequired>, Field<"presence_penalty", &R::presence_penalty, ArrayRequired>,
-    Field<"frequency_penalty", &R::frequency_penalty, ArrayRequired>,
-    Field<"parallel_tool_calls", &R::parallel_tool_calls, ArrayRequired>, Field<"stream", &R::stream, ArrayRequired>,
-    Field<"stream_options", &R::stream_options, ArrayRequired>, Field<"background", &R::background, ArrayRequired>,
-    Field<"max_output_tokens", &R::max_output_tokens, ArrayRequired>,
-    Field<"max_tool_calls", &R::max_tool_calls, ArrayRequired>, Field<"reasoning", &R::reasoning, ArrayRequired>,
-    Field<"safety_identifier", &R::safety_identifier, ArrayRequired>,
-    Field<"prompt_cache_key", &R::prompt_cache_key, ArrayRequired>,
-    Field<"prompt_cache_retention", &R::prompt_cache_retention, ArrayRequired>,
-    Field<"truncation", &R::truncation, ArrayRequired>, Field<"store", &R::store, ArrayRequired>,
-    Field<"service_tier", &R::service_tier, ArrayRequired>, Field<"top_logprobs", &R::top_logprobs, ArrayRequired>>;
+    Field<"instructions", &R::instructions>,
+    Field<"previous_response_id", &R::previous_response_id>,
+    Field<"include", &R::include>, Field<"tools", &R::tools>,
+    Field<"tool_choice", &R::tool_choice>, Field<"metadata", &R::metadata>,
+    Field<"text", &R::text>, Field<"temperature", &R::temperature>,
+    Field<"top_p", &R::top_p>, Field<"presence_penalty", &R::presence_penalty>,
+    Field<"frequency_penalty", &R::frequency_penalty>,
+    Field<"parallel_tool_calls", &R::parallel_tool_calls>, Field<"stream", &R::stream>,
+    Field<"stream_options", &R::stream_options>, Field<"background", &R::background>,
+    Field<"max_output_tokens", &R::max_output_tokens>,
+    Field<"max_tool_calls", &R::max_tool_calls>, Field<"reasoning", &R::reasoning>,
+    Field<"safety_identifier", &R::safety_identifier>,
+    Field<"prompt_cache_key", &R::prompt_cache_key>,
+    Field<"prompt_cache_retention", &R::prompt_cache_retention>,
+    Field<"truncation", &R::truncation>, Field<"store", &R::store>,
+    Field<"service_tier", &R::service_tier>, Field<"top_logprobs", &R::top_logprobs>>;
 
 }  // namespace
 

@@ -11,7 +11,7 @@ template <>
 struct Codec<InputTokensDetails>
     : Record<InputTokensDetails, "InputTokensDetails", Reports::Yes,
              Field<"cached_tokens", &InputTokensDetails::cached_tokens>,
-             Field<"cache_write_tokens", &InputTokensDetails::cache_write_tokens, ArrayRequired>> {};
+             Field<"cache_write_tokens", &InputTokensDetails::cache_write_tokens>> {};
 
 template <>
 struct Codec<OutputTokensDetails> : Record<OutputTokensDetails, "OutputTokensDetails", Reports::Yes,
@@ -21,8 +21,8 @@ template <>
 struct Codec<Usage>
     : Record<Usage, "Usage", Reports::Yes, Field<"input_tokens", &Usage::input_tokens>,
              Field<"output_tokens", &Usage::output_tokens>, Field<"total_tokens", &Usage::total_tokens>,
-             Field<"input_tokens_details", &Usage::input_tokens_details, ArrayRequired>,
-             Field<"output_tokens_details", &Usage::output_tokens_details, NullIfAbsent | ArrayRequired>> {};
+             Field<"input_tokens_details", &Usage::input_tokens_details>,
+             Field<"output_tokens_details", &Usage::output_tokens_details, NullIfAbsent>> {};
 
 template <>
 struct Codec<OpenResponsesError>
@@ -40,25 +40,25 @@ using R = OpenResponsesResponse;
 using ResponseRecord =
     Record<R, "OpenResponsesResponse", Reports::Yes, Field<"id", &R::id>, Field<"object", &R::object>,
            Field<"created_at", &R::created_at>, Field<"status", &R::status>, Field<"model", &R::model>,
-           Field<"output", &R::output>, Field<"completed_at", &R::completed_at, ArrayRequired>,
-           Field<"incomplete_details", &R::incomplete_details, NullIfAbsent | ArrayRequired>,
-           Field<"previous_response_id", &R::previous_response_id, NullIfAbsent | ArrayRequired>,
-           Field<"instructions", &R::instructions, NullIfAbsent | ArrayRequired>,
-           Field<"error", &R::error, NullIfAbsent | ArrayRequired>, Field<"tools", &R::tools, ArrayRequired>,
-           Field<"tool_choice", &R::tool_choice, ArrayRequired>, Field<"truncation", &R::truncation, ArrayRequired>,
-           Field<"parallel_tool_calls", &R::parallel_tool_calls, ArrayRequired>, Field<"text", &R::text, ArrayRequired>,
-           Field<"top_p", &R::top_p, NullIfAbsent | ArrayRequired>,
-           Field<"presence_penalty", &R::presence_penalty, ArrayRequired>,
-           Field<"frequency_penalty", &R::frequency_penalty, ArrayRequired>,
-           Field<"top_logprobs", &R::top_logprobs, ArrayRequired>,
-           Field<"temperature", &R::temperature, NullIfAbsent | ArrayRequired>,
-           Field<"reasoning", &R::reasoning, ArrayRequired>, Field<"usage", &R::usage, ArrayRequired>,
-           Field<"max_output_tokens", &R::max_output_tokens, ArrayRequired>,
-           Field<"max_tool_calls", &R::max_tool_calls, ArrayRequired>, Field<"store", &R::store, ArrayRequired>,
-           Field<"background", &R::background, ArrayRequired>, Field<"service_tier", &R::service_tier, ArrayRequired>,
-           Field<"metadata", &R::metadata, NullIfAbsent | ArrayRequired>,
-           Field<"safety_identifier", &R::safety_identifier, ArrayRequired>,
-           Field<"prompt_cache_key", &R::prompt_cache_key, ArrayRequired>>;
+           Field<"output", &R::output>, Field<"completed_at", &R::completed_at>,
+           Field<"incomplete_details", &R::incomplete_details, NullIfAbsent>,
+           Field<"previous_response_id", &R::previous_response_id, NullIfAbsent>,
+           Field<"instructions", &R::instructions, NullIfAbsent>,
+           Field<"error", &R::error, NullIfAbsent>, Field<"tools", &R::tools>,
+           Field<"tool_choice", &R::tool_choice>, Field<"truncation", &R::truncation>,
+           Field<"parallel_tool_calls", &R::parallel_tool_calls>, Field<"text", &R::text>,
+           Field<"top_p", &R::top_p, NullIfAbsent>,
+           Field<"presence_penalty", &R::presence_penalty>,
+           Field<"frequency_penalty", &R::frequency_penalty>,
+           Field<"top_logprobs", &R::top_logprobs>,
+           Field<"temperature", &R::temperature, NullIfAbsent>,
+           Field<"reasoning", &R::reasoning>, Field<"usage", &R::usage>,
+           Field<"max_output_tokens", &R::max_output_tokens>,
+           Field<"max_tool_calls", &R::max_tool_calls>, Field<"store", &R::store>,
+           Field<"background", &R::background>, Field<"service_tier", &R::service_tier>,
+           Field<"metadata", &R::metadata, NullIfAbsent>,
+           Field<"safety_identifier", &R::safety_identifier>,
+           Field<"prompt_cache_key", &R::prompt_cache_key>>;
 
 }  // namespace
 

@@ -10,9 +10,9 @@ namespace {
 
 using JsonSchemaDesc =
     VariantRecord<TextFormatJsonSchema, "TextFormat::JsonSchema", Field<"name", &TextFormatJsonSchema::name>,
-                  Field<"description", &TextFormatJsonSchema::description, ArrayRequired>,
-                  Field<"schema", &TextFormatJsonSchema::schema, ArrayRequired>,
-                  Field<"strict", &TextFormatJsonSchema::strict, ArrayRequired>>;
+                  Field<"description", &TextFormatJsonSchema::description>,
+                  Field<"schema", &TextFormatJsonSchema::schema>,
+                  Field<"strict", &TextFormatJsonSchema::strict>>;
 // A text format met in content is always a buffered copy, whichever road
 // brought it (a stream event's response included), so integer tags hold.
 using TextFormatDesc = ContentRoad<

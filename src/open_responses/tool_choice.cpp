@@ -14,12 +14,12 @@ using SpecificDesc =
     Tagged<SpecificToolChoice, "SpecificToolChoice", "type", Catch::None,
            Alt<"function", FunctionToolChoice,
                VariantRecord<FunctionToolChoice, "SpecificToolChoice::Function",
-                             Field<"name", &FunctionToolChoice::name, ArrayRequired>>>,
+                             Field<"name", &FunctionToolChoice::name>>>,
            Alt<"custom", CustomToolChoice,
                VariantRecord<CustomToolChoice, "SpecificToolChoice::Custom", Field<"name", &CustomToolChoice::name>>>>;
 using AllowedDesc =
     Record<AllowedToolChoice, "AllowedToolChoice", Reports::No, Field<"type", &AllowedToolChoice::type>,
-           Field<"tools", &AllowedToolChoice::tools>, Field<"mode", &AllowedToolChoice::mode, ArrayRequired>>;
+           Field<"tools", &AllowedToolChoice::tools>, Field<"mode", &AllowedToolChoice::mode>>;
 // The forms are read through their descriptions, whose shapes are known
 // here, so that a mode word is read straight from the text rather than
 // tried against both object forms through a view first.

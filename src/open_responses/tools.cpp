@@ -12,9 +12,9 @@ namespace {
 // array".
 using UserLocationDesc =
     Record<UserLocation, "UserLocation", Reports::No, Field<"type", &UserLocation::type>,
-           Field<"city", &UserLocation::city, ArrayRequired>, Field<"country", &UserLocation::country, ArrayRequired>,
-           Field<"region", &UserLocation::region, ArrayRequired>,
-           Field<"timezone", &UserLocation::timezone, ArrayRequired>>;
+           Field<"city", &UserLocation::city>, Field<"country", &UserLocation::country>,
+           Field<"region", &UserLocation::region>,
+           Field<"timezone", &UserLocation::timezone>>;
 using FiltersDesc = Record<WebSearchFilters, "WebSearchFilters", Reports::No,
                            Field<"allowed_domains", &WebSearchFilters::allowed_domains, Default | SkipEmpty>>;
 
@@ -37,25 +37,25 @@ namespace {
 // are read strictly on the value road.
 using FunctionToolDesc =
     VariantRecord<FunctionTool, "Tool::Function", Field<"name", &FunctionTool::name, WrongKindAbsent>,
-                  Field<"description", &FunctionTool::description, ArrayRequired | WrongKindAbsent>,
-                  Field<"parameters", &FunctionTool::parameters, ArrayRequired>,
-                  Field<"strict", &FunctionTool::strict, ArrayRequired | WrongKindAbsent>,
-                  Field<"defer_loading", &FunctionTool::defer_loading, ArrayRequired | WrongKindAbsent>>;
+                  Field<"description", &FunctionTool::description, WrongKindAbsent>,
+                  Field<"parameters", &FunctionTool::parameters>,
+                  Field<"strict", &FunctionTool::strict, WrongKindAbsent>,
+                  Field<"defer_loading", &FunctionTool::defer_loading, WrongKindAbsent>>;
 using WebSearchToolDesc =
     VariantRecord<WebSearchTool, "Tool::WebSearch",
-                  Field<"search_context_size", &WebSearchTool::search_context_size, ArrayRequired>,
-                  Field<"user_location", &WebSearchTool::user_location, ArrayRequired>,
-                  Field<"filters", &WebSearchTool::filters, ArrayRequired>>;
+                  Field<"search_context_size", &WebSearchTool::search_context_size>,
+                  Field<"user_location", &WebSearchTool::user_location>,
+                  Field<"filters", &WebSearchTool::filters>>;
 using CustomToolDesc =
     VariantRecord<CustomTool, "Tool::Custom", Field<"name", &CustomTool::name, WrongKindAbsent>,
-                  Field<"description", &CustomTool::description, ArrayRequired | WrongKindAbsent>,
-                  Field<"format", &CustomTool::format, ArrayRequired>,
-                  Field<"defer_loading", &CustomTool::defer_loading, ArrayRequired | WrongKindAbsent>>;
+                  Field<"description", &CustomTool::description, WrongKindAbsent>,
+                  Field<"format", &CustomTool::format>,
+                  Field<"defer_loading", &CustomTool::defer_loading, WrongKindAbsent>>;
 using ToolSearchToolDesc = VariantRecord<
     ToolSearchTool, "Tool::ToolSearch",
-    Field<"description", &ToolSearchTool::description, ArrayRequired | WrongKindAbsent>,
-    Field<"execution", &ToolSearchTool::execution, ArrayRequired>,
-    Field<"parameters", &ToolSearchTool::parameters, ArrayRequired>>;
+    Field<"description", &ToolSearchTool::description, WrongKindAbsent>,
+    Field<"execution", &ToolSearchTool::execution>,
+    Field<"parameters", &ToolSearchTool::parameters>>;
 using ToolDesc = LookupTagged<Tool, "Tool", "type", Names<"function", "web_search*", "custom", "tool_search">,
                               rules::value, Alt<"function", FunctionTool, FunctionToolDesc>,
                               Alt<"web_search", WebSearchTool, WebSearchToolDesc, "web_search_*">,

@@ -13,11 +13,11 @@ using SourceDesc = Record<WebSearchSource, "WebSearchSource", Reports::No, Field
 // A search's lists default to empty (also past the end of a short array) and
 // are written only when not empty.
 using SearchDesc =
-    VariantRecord<WebSearchSearch, "WebSearchAction::Search", Field<"query", &WebSearchSearch::query, ArrayRequired>,
+    VariantRecord<WebSearchSearch, "WebSearchAction::Search", Field<"query", &WebSearchSearch::query>,
                   Field<"queries", &WebSearchSearch::queries, Default | SkipEmpty>,
                   Field<"sources", &WebSearchSearch::sources, Default | SkipEmpty>>;
 using OpenPageDesc =
-    VariantRecord<WebSearchOpenPage, "WebSearchAction::OpenPage", Field<"url", &WebSearchOpenPage::url, ArrayRequired>>;
+    VariantRecord<WebSearchOpenPage, "WebSearchAction::OpenPage", Field<"url", &WebSearchOpenPage::url>>;
 using FindInPageDesc = VariantRecord<WebSearchFindInPage, "WebSearchAction::FindInPage",
                                      Field<"pattern", &WebSearchFindInPage::pattern>,
                                      Field<"url", &WebSearchFindInPage::url>>;

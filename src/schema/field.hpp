@@ -2,17 +2,16 @@
 // pointer, flags and codec (Field), read and written by the record reader
 // (record.hpp).
 //
-// A member of type std::optional<T> may be missing (absent) and null means
-// absent, in an object and at the end of a short array alike; flagged
-// ArrayRequired, it must still be given in the array form (null for absent).
-// Any other member is required unless flagged Default, which keeps the
-// member's initial value when it is missing (or when a short array ends
-// before it). So a new optional member added at the end of a description
-// leaves every input that was accepted before accepted, in both forms,
-// unless it is flagged ArrayRequired: that changes the array form's arity,
-// and an array of the old length then fails ("invalid length"). Either way
-// the texts that name the array form's length ("struct X with N elements")
-// count the new member.
+// A member of type std::optional<T> may be missing (absent) from an object,
+// and null means absent; the array form must still give it (null for
+// absent) unless it is flagged ShortArray, which lets a short array end
+// before it. Any other member is required unless flagged Default, which
+// keeps the member's initial value when it is missing (or when a short
+// array ends before it). So a new optional member added at the end of a
+// description changes the array form's arity, and an array of the old
+// length then fails ("invalid length"), unless it says ShortArray. Either
+// way the texts that name the array form's length ("struct X with N
+// elements") count the new member.
 #pragma once
 
 #include <array>
@@ -31,7 +30,7 @@ enum Flags : unsigned {
   Default = 1,         // missing (or past the end of a short array) keeps the initial value
   NullIfAbsent = 2,    // an absent optional member is written as null
   SkipEmpty = 4,       // an empty member (list, text, map) is not written
-  ArrayRequired = 16,  // an optional member that the array form must still give
+  ShortArray = 16,     // an optional member that a short array form may leave out
   WrongKindAbsent = 32,  // read by lookup: a value of a kind the codec never reads counts as absent
   Kept = 64,           // keeps the unknown members read by lookup (a map by name, or one object text);
                        // written merged in, named members winning
@@ -88,9 +87,9 @@ struct Field {
   static constexpr std::string_view comma_quoted{comma_quoted_chars.data(), comma_quoted_chars.size()};
   static constexpr bool optional = is_optional<Value>::value;
   // Missing at the end of a short array keeps the member's initial value.
-  static constexpr bool may_end_array = (F & Default) != 0 || (optional && (F & ArrayRequired) == 0);
-  static_assert((F & ArrayRequired) == 0 || (optional && (F & Default) == 0),
-                "ArrayRequired is for an optional member without Default");
+  static constexpr bool may_end_array = (F & (Default | ShortArray)) != 0;
+  static_assert((F & ShortArray) == 0 || (optional && (F & Default) == 0),
+                "ShortArray is for an optional member without Default");
 
   static Value& get(Owner& o) { return o.*Member; }
   static const Value& get(const Owner& o) { return o.*Member; }

@@ -64,13 +64,13 @@ template <>
 struct Codec<Mood> : Enum<Mood, "low", "high"> {};
 template <>
 struct Codec<Inner>
-    : Record<Inner, "Inner", Reports::Yes, Field<"note", &Inner::note>, Field<"count", &Inner::count, ArrayRequired>> {
+    : Record<Inner, "Inner", Reports::Yes, Field<"note", &Inner::note, ShortArray>, Field<"count", &Inner::count>> {
 };
 template <>
 struct Codec<Circle> : VariantRecord<Circle, "Shape::Circle", Field<"radius", &Circle::radius>> {};
 template <>
 struct Codec<Square>
-    : VariantRecord<Square, "Shape::Square", Field<"side", &Square::side>, Field<"mood", &Square::mood>> {};
+    : VariantRecord<Square, "Shape::Square", Field<"side", &Square::side>, Field<"mood", &Square::mood, ShortArray>> {};
 template <>
 struct Codec<UnknownShape> : VariantRecord<UnknownShape, "Shape::Unknown"> {};
 template <>
@@ -82,10 +82,10 @@ template <>
 struct Codec<MoodOrShape> : Untagged<MoodOrShape, "MoodOrShape", Form<Mood>, Form<Shape>> {};
 template <>
 struct Codec<Top>
-    : Record<Top, "Top", Reports::Yes, Field<"model", &Top::model>, Field<"inner", &Top::inner>,
-             Field<"shapes", &Top::shapes, Default | SkipEmpty>, Field<"loose", &Top::loose>,
-             Field<"extra", &Top::extra>, Field<"tags", &Top::tags>, Field<"mood", &Top::mood, NullIfAbsent>,
-             Field<"delta", &Top::delta>> {};
+    : Record<Top, "Top", Reports::Yes, Field<"model", &Top::model>, Field<"inner", &Top::inner, ShortArray>,
+             Field<"shapes", &Top::shapes, Default | SkipEmpty>, Field<"loose", &Top::loose, ShortArray>,
+             Field<"extra", &Top::extra, ShortArray>, Field<"tags", &Top::tags, ShortArray>, Field<"mood", &Top::mood, NullIfAbsent | ShortArray>,
+             Field<"delta", &Top::delta, ShortArray>> {};
 
 namespace {
 
@@ -266,11 +266,11 @@ struct Wide {
 }  // namespace
 template <>
 struct Codec<Wide>
-    : Record<Wide, "Wide", Reports::Yes, Field<"a", &Wide::a>, Field<"b", &Wide::b>, Field<"ab", &Wide::ab>,
-             Field<"ba", &Wide::ba>, Field<"abc", &Wide::abc>, Field<"x1", &Wide::x1>, Field<"x2", &Wide::x2>,
-             Field<"x3", &Wide::x3>, Field<"x10", &Wide::x10>, Field<"n", &Wide::n>, Field<"q1", &Wide::q1>,
-             Field<"q2", &Wide::q2>, Field<"q3", &Wide::q3>, Field<"q4", &Wide::q4>, Field<"q5", &Wide::q5>,
-             Field<"q6", &Wide::q6>, Field<"q7", &Wide::q7>> {};
+    : Record<Wide, "Wide", Reports::Yes, Field<"a", &Wide::a, ShortArray>, Field<"b", &Wide::b, ShortArray>, Field<"ab", &Wide::ab, ShortArray>,
+             Field<"ba", &Wide::ba, ShortArray>, Field<"abc", &Wide::abc, ShortArray>, Field<"x1", &Wide::x1, ShortArray>, Field<"x2", &Wide::x2, ShortArray>,
+             Field<"x3", &Wide::x3, ShortArray>, Field<"x10", &Wide::x10, ShortArray>, Field<"n", &Wide::n, ShortArray>, Field<"q1", &Wide::q1, ShortArray>,
+             Field<"q2", &Wide::q2, ShortArray>, Field<"q3", &Wide::q3, ShortArray>, Field<"q4", &Wide::q4, ShortArray>, Field<"q5", &Wide::q5, ShortArray>,
+             Field<"q6", &Wide::q6, ShortArray>, Field<"q7", &Wide::q7, ShortArray>> {};
 static_assert(Codec<Wide>::N > 16, "the name lookup for many members");
 // Names of many lengths (each compare road: bytes, four-byte words, eight-
 // byte words with an overlapping last word), in a record with many members
@@ -282,14 +282,14 @@ struct LongNames {
 }  // namespace
 template <>
 struct Codec<LongNames>
-    : Record<LongNames, "LongNames", Reports::Yes, Field<"k", &LongNames::m>, Field<"ka", &LongNames::m>,
-             Field<"kab", &LongNames::m>, Field<"kabc", &LongNames::m>, Field<"kabcd", &LongNames::m>,
-             Field<"kabcdefg", &LongNames::m>, Field<"kabcdefh", &LongNames::m>, Field<"kabcdefgh", &LongNames::m>,
-             Field<"kabcdefghijklmno", &LongNames::m>, Field<"kabcdefghijklmnp", &LongNames::m>,
-             Field<"kabcdefghijklmnoq", &LongNames::m>, Field<"prompt_cache_key", &LongNames::m>,
-             Field<"prompt_cache_retention", &LongNames::m>, Field<"max_output_tokens", &LongNames::m>,
-             Field<"max_tool_calls", &LongNames::m>, Field<"parallel_tool_calls", &LongNames::m>,
-             Field<"safety_identifier", &LongNames::m>, Field<"top_logprobs", &LongNames::m>> {};
+    : Record<LongNames, "LongNames", Reports::Yes, Field<"k", &LongNames::m, ShortArray>, Field<"ka", &LongNames::m, ShortArray>,
+             Field<"kab", &LongNames::m, ShortArray>, Field<"kabc", &LongNames::m, ShortArray>, Field<"kabcd", &LongNames::m, ShortArray>,
+             Field<"kabcdefg", &LongNames::m, ShortArray>, Field<"kabcdefh", &LongNames::m, ShortArray>, Field<"kabcdefgh", &LongNames::m, ShortArray>,
+             Field<"kabcdefghijklmno", &LongNames::m, ShortArray>, Field<"kabcdefghijklmnp", &LongNames::m, ShortArray>,
+             Field<"kabcdefghijklmnoq", &LongNames::m, ShortArray>, Field<"prompt_cache_key", &LongNames::m, ShortArray>,
+             Field<"prompt_cache_retention", &LongNames::m, ShortArray>, Field<"max_output_tokens", &LongNames::m, ShortArray>,
+             Field<"max_tool_calls", &LongNames::m, ShortArray>, Field<"parallel_tool_calls", &LongNames::m, ShortArray>,
+             Field<"safety_identifier", &LongNames::m, ShortArray>, Field<"top_logprobs", &LongNames::m, ShortArray>> {};
 static_assert(Codec<LongNames>::N > 16, "the name lookup for many members");
 namespace {
 struct FewNames {
@@ -298,15 +298,15 @@ struct FewNames {
 }  // namespace
 template <>
 struct Codec<FewNames>
-    : Record<FewNames, "FewNames", Reports::Yes, Field<"t", &FewNames::m>, Field<"type", &FewNames::m>,
-             Field<"types", &FewNames::m>, Field<"annotation", &FewNames::m>, Field<"annotations", &FewNames::m>,
-             Field<"encrypted_content", &FewNames::m>, Field<"encrypted_contenu", &FewNames::m>> {};
+    : Record<FewNames, "FewNames", Reports::Yes, Field<"t", &FewNames::m, ShortArray>, Field<"type", &FewNames::m, ShortArray>,
+             Field<"types", &FewNames::m, ShortArray>, Field<"annotation", &FewNames::m, ShortArray>, Field<"annotations", &FewNames::m, ShortArray>,
+             Field<"encrypted_content", &FewNames::m, ShortArray>, Field<"encrypted_contenu", &FewNames::m, ShortArray>> {};
 template <>
-struct Codec<Before> : Record<Before, "Before", Reports::Yes, Field<"id", &Before::id>, Field<"note", &Before::note>> {
+struct Codec<Before> : Record<Before, "Before", Reports::Yes, Field<"id", &Before::id>, Field<"note", &Before::note, ShortArray>> {
 };
 template <>
-struct Codec<After> : Record<After, "After", Reports::Yes, Field<"id", &After::id>, Field<"note", &After::note>,
-                             Field<"count", &After::count>> {};  // the new member
+struct Codec<After> : Record<After, "After", Reports::Yes, Field<"id", &After::id>, Field<"note", &After::note, ShortArray>,
+                             Field<"count", &After::count, ShortArray>> {};  // the new member
 
 namespace {
 
@@ -457,7 +457,7 @@ TEST(Record, AddingAnOptionalMemberKeepsEveryInput) {
   // The new member is read in both forms.
   EXPECT_EQ(read_text_form<After>(R"(["a",null,3])"), R"({"count":3,"id":"a"})");
   EXPECT_EQ(read_text_form<After>(R"({"count":3,"id":"a"})"), R"({"count":3,"id":"a"})");
-  // Flagged ArrayRequired, an optional member must still be given in the array form.
+  // Without ShortArray, an optional member must still be given in the array form.
   EXPECT_EQ(read_text_form<Top>(R"({"model":"a","inner":["n"]})"),
             "invalid length 1, expected struct Inner with 2 elements at line 1 column 26");
 }
@@ -524,7 +524,7 @@ struct PetLookup : std::variant<Cat, Dog, Bag> {
 template <>
 struct Codec<Cat> : VariantRecord<Cat, "Pet::Cat", Field<"name", &Cat::name>> {};
 template <>
-struct Codec<Dog> : VariantRecord<Dog, "Pet::Dog", Field<"name", &Dog::name>, Field<"good", &Dog::good>> {};
+struct Codec<Dog> : VariantRecord<Dog, "Pet::Dog", Field<"name", &Dog::name, ShortArray>, Field<"good", &Dog::good, ShortArray>> {};
 // Tags read only: "kitten", and any tag beginning "dog_".
 template <>
 struct Codec<Pet>
@@ -573,7 +573,7 @@ struct Kennel : std::variant<Leash, Cage, Bag> {
 
 template <>
 struct Codec<Collar> : Record<Collar, "Collar", Reports::Yes, Field<"tag", &Collar::tag>,
-                              Field<"bell", &Collar::bell, ArrayRequired>, Field<"extra", &Collar::extra>> {};
+                              Field<"bell", &Collar::bell>, Field<"extra", &Collar::extra, ShortArray>> {};
 template <>
 constexpr bool text_reads_as_value<Collar> = reads_as_value_members<Codec<Collar>>;
 static_assert(text_reads_as_value<Collar>);
@@ -582,10 +582,10 @@ struct Codec<Kennel>
     : LookupTagged<Kennel, "Kennel", "kind", Names<"leash", "cage">, rules::buffered,
                    Alt<"leash", Leash,
                        VariantRecord<Leash, "Kennel::Leash", Field<"collar", &Leash::collar>,
-                                     Field<"color", &Leash::color, WrongKindAbsent>>>,
+                                     Field<"color", &Leash::color, WrongKindAbsent | ShortArray>>>,
                    Alt<"cage", Cage, VariantRecord<Cage, "Kennel::Cage", Field<"collar", &Cage::collar>>>,
                    Alt<"bag", Bag,
-                       VariantRecord<Bag, "Kennel::Bag", Field<"size", &Bag::size>,
+                       VariantRecord<Bag, "Kennel::Bag", Field<"size", &Bag::size, ShortArray>,
                                      Field<"rest", &Bag::rest, Kept>>>> {};
 static_assert(Codec<Kennel>::plain[0] && Codec<Kennel>::plain[1] && !Codec<Kennel>::plain[2]);
 
@@ -617,13 +617,13 @@ struct TurnLast : std::variant<Say, Call, Reply> {
 
 template <>
 struct Codec<Say>
-    : VariantRecord<Say, "Turn::Say", Field<"content", &Say::content>, Field<"id", &Say::id, ArrayRequired>> {};
+    : VariantRecord<Say, "Turn::Say", Field<"content", &Say::content>, Field<"id", &Say::id>> {};
 template <>
 struct Codec<Call> : VariantRecord<Call, "Turn::Call", Field<"name", &Call::name>, Field<"args", &Call::args>,
-                                   Field<"id", &Call::id, ArrayRequired>> {};
+                                   Field<"id", &Call::id>> {};
 template <>
 struct Codec<Reply> : VariantRecord<Reply, "Turn::Reply", Field<"call", &Reply::call>, Field<"output", &Reply::output>,
-                                    Field<"id", &Reply::id, ArrayRequired>, Field<"name", &Reply::name>> {};
+                                    Field<"id", &Reply::id>, Field<"name", &Reply::name, ShortArray>> {};
 template <>
 struct Codec<Turn>
     : Tagged<Turn, "Turn", "type", Catch::None, Alt<"say", Say>, Alt<"call", Call>, Alt<"reply", Reply>> {};
@@ -941,10 +941,10 @@ struct Note : std::variant<Post, Draft, Quote> {
 
 template <>
 struct Codec<Post>
-    : VariantRecord<Post, "Note::Post", Field<"body", &Post::body>, Field<"id", &Post::id, ArrayRequired>> {};
+    : VariantRecord<Post, "Note::Post", Field<"body", &Post::body>, Field<"id", &Post::id>> {};
 template <>
-struct Codec<Draft> : VariantRecord<Draft, "Note::Draft", Field<"body", &Draft::body, ArrayRequired>,
-                                    Field<"title", &Draft::title, ArrayRequired>> {};
+struct Codec<Draft> : VariantRecord<Draft, "Note::Draft", Field<"body", &Draft::body>,
+                                    Field<"title", &Draft::title>> {};
 template <>
 struct Codec<Quote> : VariantRecord<Quote, "Note::Quote", Field<"body", &Quote::body>, Field<"src", &Quote::src>> {};
 template <>

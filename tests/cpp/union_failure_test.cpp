@@ -113,8 +113,8 @@ struct Codec<Size> : Enum<Size, "small", "large"> {};
 template <>
 struct Codec<Cat> : VariantRecord<Cat, "Pet::Cat", Field<"name", &Cat::name>> {};
 template <>
-struct Codec<Dog> : VariantRecord<Dog, "Pet::Dog", Field<"name", &Dog::name>, Field<"good", &Dog::good>,
-                                  Field<"toys", &Dog::toys, Default>, Field<"size", &Dog::size>> {};
+struct Codec<Dog> : VariantRecord<Dog, "Pet::Dog", Field<"name", &Dog::name>, Field<"good", &Dog::good, ShortArray>,
+                                  Field<"toys", &Dog::toys, Default>, Field<"size", &Dog::size, ShortArray>> {};
 template <>
 struct Codec<Other> : VariantRecord<Other, "Pet::Other"> {};
 template <>
@@ -146,9 +146,9 @@ struct Codec<OwnerOrAny> : Untagged<OwnerOrAny, "OwnerOrAny", Form<Owner>, Form<
 template <>
 struct Codec<Walk>
     : VariantRecord<Walk, "Outing::Walk", Field<"pets", &Walk::pets, Default>, Field<"owner", &Walk::owner, Default>,
-                    Field<"size", &Walk::size, Default>, Field<"helpers", &Walk::helpers>,
+                    Field<"size", &Walk::size, Default>, Field<"helpers", &Walk::helpers, ShortArray>,
                     Field<"others", &Walk::others, Default>, Field<"sizes", &Walk::sizes, Default>,
-                    Field<"zoo", &Walk::zoo>, Field<"mood", &Walk::mood, Default, ItemEnum<Size>>> {};
+                    Field<"zoo", &Walk::zoo, ShortArray>, Field<"mood", &Walk::mood, Default, ItemEnum<Size>>> {};
 template <>
 struct Codec<Visit> : VariantRecord<Visit, "Outing::Visit", Field<"name", &Visit::name>> {};
 template <>

@@ -205,7 +205,7 @@ struct Pet {
 
 namespace schema {
 template <>
-struct Codec<Pet> : Record<Pet, "Pet", Reports::No, Field<"type", &Pet::type, Default>, Field<"age", &Pet::age>,
+struct Codec<Pet> : Record<Pet, "Pet", Reports::No, Field<"type", &Pet::type, Default>, Field<"age", &Pet::age, ShortArray>,
                            Field<"tags", &Pet::tags, Default>> {};
 }  // namespace schema
 
