@@ -32,7 +32,6 @@
 #include <type_traits>
 #include <vector>
 
-#include "json/view.hpp"
 #include "json/error.hpp"
 #include "json/raw_value.hpp"
 #include "json/scanner.hpp"
@@ -42,7 +41,6 @@
 
 namespace qx::schema {
 
-using json::View;
 
 namespace detail {
 // An error met reading content as it leaves the content read: without a

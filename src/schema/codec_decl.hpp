@@ -103,7 +103,6 @@ struct TextIn {
   UnknownFieldSink* sink;
   Rules rules = rules::text;
 
-  bool viewing() const { return rules.content; }
   TextIn at(const Path& p) const { return TextIn{sc, p, sink, rules}; }
   // The same place with nothing reported.
   TextIn quiet() const { return TextIn{sc, path, nullptr, rules}; }
@@ -139,8 +138,8 @@ constexpr unsigned shape_of() {
   else return shape::Any;
 }
 
-// Exact codecs read from text exactly what they read through a view on an
-// untagged union's road, with the same result: a failure on the text road
+// Exact codecs read from text exactly what they read as an untagged union's
+// form in content, with the same result: a failure on the text
 // means the form does not match. The scalars, enumerations and free values
 // say so; lists, optionals and maps are as exact as their elements, records
 // as their members (record.hpp); unions and declared codecs are not.

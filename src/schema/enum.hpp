@@ -17,9 +17,9 @@ namespace detail {
 json::Result<std::size_t> match_variant(std::string_view s, std::span<const std::string_view> names);
 // The unit value of the one-member object form, on the text road.
 Status read_unit_text(json::Scanner& sc);
-// The enum: string or one-member object form. On a view road, `{}` is a
-// unit value where `empty_object_unit` (the item-level enumerations) or the
-// road (the buffered one) says so.
+// The enum: string or one-member object form. In content, `{}` is a unit
+// value where `empty_object_unit` (the item-level enumerations) or the rules
+// (a variant's content) say so.
 json::Result<std::size_t> read_enum(const TextIn& in, std::span<const std::string_view> names, bool empty_object_unit);
 
 }  // namespace detail

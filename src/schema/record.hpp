@@ -451,8 +451,8 @@ struct RecordCodec {
   }
 
   static constexpr unsigned shape = shape::Object | shape::List;
-  // A record reads from text what it reads through a view when every member
-  // does (unknown members are skipped on both roads; a repeated member fails
+  // A record reads from text what it reads in content when every member
+  // does (unknown members are skipped on both; a repeated member fails
   // both).
   static constexpr bool exact = (exact_of<typename Fs::Coder>() && ... && true);
 

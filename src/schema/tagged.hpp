@@ -4,28 +4,23 @@
 //       : Tagged<TextFormat, "TextFormat", "type", Catch::None,
 //                Alt<"text", TextFormatText>, Alt<"json_schema", TextFormatJsonSchema>> {};
 //
-// A tagged union finds its tag member (object form) or reads element 0 as
-// the tag (array form), then reads the variant through a view of the value
-// less its tag (json/view.hpp) on the buffered road. With Catch::Last, an
-// unrecognised tag reads as the last alternative (default-constructed),
-// which is written back as {tag: its tag}.
-//
-// From text it first tries a direct road that reads the value in place: the
-// tag is the first member, or a look-ahead over the members finds it, and a
-// record variant's members are read from the text with the tag left out.
-// The direct road reports nothing, skips as strictly as checking the value
-// does, and gives up at the first doubt (a repeated tag, an integer tag,
-// any error); the scanner is then rewound, the tag found by a first pass
-// that checks every other member with a strict skip (their syntax errors
-// and positions), and the variant read through a view. Inside an untagged
-// union's attempt at a form whose failure it does not trust
-// (TextIn::attempt), it fails at once instead: the untagged union then
-// reads the value through a view anyway.
+// A tagged union reads text and content one way: its tag is the first
+// member (or element 0 of the array form), or one look-ahead over the
+// members finds it, then the variant is read once from inside the value,
+// by the buffered content rules, the tag left out where it is met. A
+// failure is explained by a check of the whole value (on text a strict
+// first pass, with the positions of syntax and tag errors; in content the
+// tag's own rules), whose error stands where it finds one; otherwise the
+// variant's error stands. With Catch::Last, an unrecognised tag reads as
+// the last alternative (default-constructed), which is written back as
+// {tag: its tag}. Inside an untagged union's direct try of a form whose
+// failure it does not trust (Rules::trial), a failure is not explained: the
+// untagged union checks the value itself.
 //
 // A tagged union declares other reading rules by wrapping its description:
-// TextAsValue and TextThroughValue (from text, the value's road),
-// ContentRoad (one view road whichever brought it), LastWins (repeated
-// members keep the last, a default tag).
+// TextAsValue and TextThroughValue (from text, a JSON value's rules),
+// ContentRoad (integer tags in content whichever rules brought it),
+// LastWins (repeated members keep the last, a default tag).
 #pragma once
 
 #include <optional>
