@@ -17,6 +17,18 @@
 namespace qx {
 namespace {
 
+// The place of character `chars` in a text, found by walking it; beyond the
+// end, a place past the last byte.
+TextMark mark(std::string_view text, std::uint64_t chars) {
+  TextMark m;
+  while (m.chars < chars) {
+    ++m.bytes;
+    while (m.bytes < text.size() && (static_cast<unsigned char>(text[m.bytes]) & 0xC0) == 0x80) ++m.bytes;
+    ++m.chars;
+  }
+  return m;
+}
+
 TEST(AnthropicShared, FindCitedTextSpan) {
   struct Case {
     const char* name;
@@ -31,11 +43,47 @@ TEST(AnthropicShared, FindCitedTextSpan) {
       {"absent", "zzz", "abc", std::nullopt, std::nullopt},
       {"hint finds the later occurrence", "ab", "ab ab", 1, CharSpan{3, 5}},
       {"hint past the match falls back to the start", "ab", "ab cd", 3, CharSpan{0, 2}},
+      {"occurrence across the hint found from the start", "bc", "abcd", 2, CharSpan{1, 3}},
+      {"multi-byte occurrence across the hint", "éé", "aééb", 2, CharSpan{1, 3}},
+      {"absent with a hint", "zz", "abcd", 1, std::nullopt},
       {"hint equal to the length searches from the start", "ab", "ab", 2, CharSpan{0, 2}},
       {"hint beyond the text searches from the start", "b", "ab", 9, CharSpan{1, 2}},
       {"hint on a multi-byte character", "é", "éaé", 1, CharSpan{2, 3}},
+      {"first byte common, whole text rare", "aab", "aaaaaaaaab", std::nullopt, CharSpan{7, 10}},
   };
-  for (const auto& c : cases) EXPECT_EQ(find_cited_text_span(c.cited, c.text, c.hint), c.want) << c.name;
+  for (const auto& c : cases) {
+    CitedText text(c.text);
+    std::optional<TextMark> hint;
+    if (c.hint) hint = mark(c.text, *c.hint);
+    EXPECT_EQ(find_cited_text_span(c.cited, text, hint), c.want) << c.name;
+  }
+}
+
+// Many cited texts found in one text, in and out of order, with and without
+// hints: each position turns into characters from the nearest place already
+// known, forwards or backwards, and comes out as a count from the start would.
+TEST(AnthropicShared, CitedTextCountsFromKnownPlaces) {
+  std::string text;
+  std::vector<std::string> words;
+  for (int i = 0; i < 40; ++i) {
+    words.push_back("<" + std::to_string(i) + (i % 3 == 0 ? "é€😀>" : "ab>"));
+    text += words.back() + (i % 2 ? "ü " : " ");
+  }
+  auto expected = [&](std::size_t i) {
+    const std::size_t byte = text.find(words[i]);
+    const std::uint64_t start = count_chars(std::string_view(text).substr(0, byte));
+    return CharSpan{start, start + count_chars(words[i])};
+  };
+  const std::size_t order[] = {0, 5, 6, 39, 2, 20, 19, 21, 1, 38, 10, 10, 0, 33};
+  CitedText cited(text);
+  for (std::size_t i : order) {
+    EXPECT_EQ(find_cited_text_span(words[i], cited, std::nullopt), expected(i)) << i;
+    // A hint on the word's own start, one before it (found from the hint),
+    // and one after it (found from the start).
+    const std::uint64_t at = expected(i).start;
+    for (std::uint64_t h : {at, at ? at - 1 : at, at + 1})
+      EXPECT_EQ(find_cited_text_span(words[i], cited, mark(text, h)), expected(i)) << i << " hint " << h;
+  }
 }
 
 TEST(AnthropicShared, AnnotationFromCitation) {
@@ -65,8 +113,12 @@ TEST(AnthropicShared, AnnotationFromCitation) {
       {"char location gives none", AnthropicCitation{AnthropicCitationCharLocation{"abc", 0, "d", 0, 3}}, "abc",
        std::nullopt, std::nullopt},
   };
-  for (const auto& c : cases)
-    EXPECT_EQ(span(open_responses_annotation_from_anthropic_citation(c.citation, c.text, c.hint)), c.want) << c.name;
+  for (const auto& c : cases) {
+    CitedText text(c.text);
+    std::optional<CitationHint> hint;
+    if (c.hint) hint = CitationHint{.start = mark(c.text, c.hint->start), .end = c.hint->end};
+    EXPECT_EQ(span(open_responses_annotation_from_anthropic_citation(c.citation, text, hint)), c.want) << c.name;
+  }
 }
 
 TEST(AnthropicShared, ServiceTierFromAnthropic) {

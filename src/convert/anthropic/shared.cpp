@@ -1,6 +1,7 @@
 #include "convert/anthropic/shared.hpp"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "convert/free_value.hpp"
@@ -60,37 +61,65 @@ std::optional<ServiceTier> open_responses_service_tier_from_anthropic(const Anth
   return std::nullopt;
 }
 
-std::optional<CharSpan> find_cited_text_span(std::string_view cited_text, std::string_view text,
-                                             std::optional<std::uint64_t> start_hint) {
+namespace {
+
+// The first occurrence of `needle` in `text` at or after byte `from`, before
+// byte `to`. memmem's time is linear in the text whatever the needle (long
+// needles take the two-way search), where a scan for the needle's first byte
+// with a compare at each hit can take the product of both lengths; on prose
+// it is also the faster of the two.
+std::size_t find_bytes(std::string_view text, std::string_view needle, std::size_t from, std::size_t to) {
+  if (to > text.size()) to = text.size();
+  if (from >= to) return std::string_view::npos;
+  const void* found = ::memmem(text.data() + from, to - from, needle.data(), needle.size());
+  return found ? static_cast<std::size_t>(static_cast<const char*>(found) - text.data()) : std::string_view::npos;
+}
+
+}  // namespace
+
+std::uint64_t CitedText::chars_at(std::size_t byte, std::optional<TextMark> near) {
+  TextMark base;  // the text's start
+  auto distance = [byte](const TextMark& m) { return m.bytes > byte ? m.bytes - byte : byte - m.bytes; };
+  auto consider = [&](const TextMark& m) {
+    if (m.bytes <= text_.size() && distance(m) < distance(base)) base = m;
+  };
+  if (near) consider(*near);
+  consider(last_found_);
+  // Both places start a character, so the bytes between them hold whole ones.
+  const std::uint64_t chars = base.bytes <= byte
+                                  ? base.chars + count_chars(text_.substr(base.bytes, byte - base.bytes))
+                                  : base.chars - count_chars(text_.substr(byte, base.bytes - byte));
+  last_found_ = {.chars = chars, .bytes = byte};
+  return chars;
+}
+
+std::optional<CharSpan> find_cited_text_span(std::string_view cited_text, CitedText& text,
+                                             std::optional<TextMark> start_hint) {
   if (cited_text.empty()) return std::nullopt;
+  const std::string_view t = text.text();
   auto span_at = [&](std::size_t byte_pos) {
-    std::uint64_t start = count_chars(text.substr(0, byte_pos));
+    const std::uint64_t start = text.chars_at(byte_pos, start_hint);
     return CharSpan{.start = start, .end = start + count_chars(cited_text)};
   };
-  if (start_hint) {
-    // The byte offset of character *start_hint; a hint at or beyond the end
-    // of the text leaves only the search from the beginning.
-    std::size_t pos = 0;
-    std::uint64_t chars = 0;
-    while (pos < text.size() && chars < *start_hint) {
-      ++pos;
-      while (pos < text.size() && (static_cast<unsigned char>(text[pos]) & 0xC0) == 0x80) ++pos;
-      ++chars;
-    }
-    if (chars == *start_hint && pos < text.size()) {
-      if (auto found = text.find(cited_text, pos); found != std::string_view::npos) return span_at(found);
-    }
+  // A hint at or beyond the end of the text leaves only the search from the
+  // beginning. After a search from the hint finds nothing, no occurrence
+  // starts at or after it, so the search from the beginning stops there.
+  std::size_t end = t.size();
+  if (start_hint && start_hint->bytes < t.size()) {
+    if (auto found = find_bytes(t, cited_text, start_hint->bytes, t.size()); found != std::string_view::npos)
+      return span_at(found);
+    end = start_hint->bytes + cited_text.size() - 1;
   }
-  if (auto found = text.find(cited_text); found != std::string_view::npos) return span_at(found);
+  if (auto found = find_bytes(t, cited_text, 0, end); found != std::string_view::npos) return span_at(found);
   return std::nullopt;
 }
 
 std::optional<Annotation> open_responses_annotation_from_anthropic_citation(const AnthropicCitation& citation,
-                                                                            std::string_view text,
-                                                                            std::optional<CharSpan> hint) {
+                                                                            CitedText& text,
+                                                                            std::optional<CitationHint> hint) {
   auto* web = std::get_if<AnthropicCitationWebSearchResultLocation>(&citation);
   if (!web) return std::nullopt;
-  const std::uint64_t n = count_chars(text);
+  const std::uint64_t n = text.chars();
   CharSpan span;
   if (auto found = find_cited_text_span(web->cited_text, text, hint ? std::optional(hint->start) : std::nullopt)) {
     span = *found;
@@ -99,7 +128,7 @@ std::optional<Annotation> open_responses_annotation_from_anthropic_citation(cons
   } else if (!hint) {
     span = {.start = 0, .end = n};
   } else {
-    const std::uint64_t s = std::min(n, hint->start);
+    const std::uint64_t s = std::min(n, hint->start.chars);
     span = {.start = s, .end = std::max(std::min(n, hint->end), s)};
   }
   return Annotation{
@@ -109,9 +138,11 @@ std::optional<Annotation> open_responses_annotation_from_anthropic_citation(cons
 std::vector<Annotation> open_responses_annotation_from_citation_in_response(
     const std::vector<AnthropicCitation>& citations, std::string_view text, WarningContext& warnings) {
   std::vector<Annotation> out;
+  if (citations.empty()) return out;
   out.reserve(citations.size());
+  CitedText cited(text);
   for (const auto& c : citations) {
-    if (auto a = open_responses_annotation_from_anthropic_citation(c, text, std::nullopt))
+    if (auto a = open_responses_annotation_from_anthropic_citation(c, cited, std::nullopt))
       out.push_back(std::move(*a));
     else
       warnings.push_warning("citation", WarningAction::Dropped, "non-URL citation type or cited text not found");

@@ -6,6 +6,7 @@
 // under whatever path the caller has pushed.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -72,19 +73,59 @@ struct CharSpan {
   bool operator==(const CharSpan&) const = default;
 };
 
+// A place in a text: the characters and the bytes before it.
+struct TextMark {
+  std::uint64_t chars = 0;
+  std::size_t bytes = 0;
+  bool operator==(const TextMark&) const = default;
+};
+
+// A text that citations are placed in, with its length in characters. The
+// byte offset where a cited text is found turns into characters by counting
+// from the nearest place whose both offsets are known (the text's start, the
+// place a search began, the place found last), never again from the start:
+// the search for the cited text is the only part of placing a citation that
+// grows with the text.
+class CitedText {
+ public:
+  CitedText(std::string_view text, std::uint64_t chars) : text_(text), chars_(chars) {}
+  explicit CitedText(std::string_view text) : CitedText(text, count_chars(text)) {}
+
+  std::string_view text() const { return text_; }
+  std::uint64_t chars() const { return chars_; }
+  // The characters before byte `byte` (the start of a character of the
+  // text), counted from the nearest known place; `near`, when given, is a
+  // place of the text or beyond its end (then not used).
+  std::uint64_t chars_at(std::size_t byte, std::optional<TextMark> near);
+
+ private:
+  std::string_view text_;
+  std::uint64_t chars_;
+  TextMark last_found_;
+};
+
 // Where the cited text first occurs in the text (exact bytes), searching from
-// character `start_hint` when given (and not the text's length), then from
-// the beginning. An empty cited text is never found.
-std::optional<CharSpan> find_cited_text_span(std::string_view cited_text, std::string_view text,
-                                             std::optional<std::uint64_t> start_hint);
+// the place `start_hint` when given and before the text's end, then from the
+// beginning. An empty cited text is never found. The hint is a place of the
+// text or any place beyond its end.
+std::optional<CharSpan> find_cited_text_span(std::string_view cited_text, CitedText& text,
+                                             std::optional<TextMark> start_hint);
+
+// The hint of a citation that arrived while its text was streamed: the place
+// the text had reached, and the span's end to clamp to when the cited text is
+// not found.
+struct CitationHint {
+  TextMark start;
+  std::uint64_t end = 0;
+};
 
 // A web_search_result_location citation as a url_citation over the span of its
-// cited text in `text`; not found: the hint's span clamped to the text, or the
-// whole text without a hint; none for an empty text and for every other
-// citation kind.
+// cited text in `text`; not found: the hint's span (start, end in characters)
+// clamped to the text, or the whole text without a hint; none for an empty
+// text and for every other citation kind.
 std::optional<Annotation> open_responses_annotation_from_anthropic_citation(const AnthropicCitation& citation,
-                                                                            std::string_view text,
-                                                                            std::optional<CharSpan> hint);
+                                                                            CitedText& text,
+                                                                            std::optional<CitationHint> hint);
 
 // The annotations of one complete text block; each citation that gives none
 // adds {"citation", dropped, "non-URL citation type or cited text not found"}.

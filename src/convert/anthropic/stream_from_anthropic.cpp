@@ -213,6 +213,7 @@ void AnthropicToOpenResponsesStreamConverter::text_start(AnthropicOutputTextBloc
   undo_.pending_citations.keep(pending_citations_);
   active_block_ = active_block::Text{};
   text_buffer_.clear();
+  text_chars_ = 0;
   pending_citations_.clear();
   pending_citations_.reserve(block.citations.size());
   for (auto& c : block.citations) pending_citations_.push_back({std::nullopt, std::move(c)});
@@ -300,6 +301,7 @@ void AnthropicToOpenResponsesStreamConverter::block_delta(AnthropicStreamDelta&&
         if constexpr (std::is_same_v<D, AnthropicTextDelta>) {
           // Text goes to the open message's current part whatever block is active.
           text_buffer_ += d.text;
+          text_chars_ += count_chars(d.text);
           auto& e = emit_new<ore::OutputTextDelta>(out);
           e.item_id = message_item_id_;
           e.output_index = message_output_index_;
@@ -318,7 +320,8 @@ void AnthropicToOpenResponsesStreamConverter::block_delta(AnthropicStreamDelta&&
           }
         } else if constexpr (std::is_same_v<D, AnthropicCitationsDelta>) {
           if (std::holds_alternative<active_block::Text>(active_block_)) {
-            pending_citations_.push_back({count_chars(text_buffer_), std::move(d.citation)});
+            pending_citations_.push_back(
+                {TextMark{.chars = text_chars_, .bytes = text_buffer_.size()}, std::move(d.citation)});
           } else {
             std::string message = "citations_delta (";
             message += citation_type_name(d.citation);
@@ -373,13 +376,13 @@ void AnthropicToOpenResponsesStreamConverter::text_stop(Events& out) {
   undo_.pending_citations.keep(pending_citations_);
   std::string text = std::exchange(text_buffer_, {});
   auto pending = std::exchange(pending_citations_, {});
-  std::uint64_t chars = count_chars(text);
+  CitedText cited(text, std::exchange(text_chars_, 0));
   std::vector<Annotation> annotations;
   annotations.reserve(pending.size());
   for (auto& p : pending) {
-    std::optional<CharSpan> hint;
-    if (p.span_start) hint = CharSpan{.start = *p.span_start, .end = chars};
-    auto annotation = open_responses_annotation_from_anthropic_citation(p.citation, text, hint);
+    std::optional<CitationHint> hint;
+    if (p.span_start) hint = CitationHint{.start = *p.span_start, .end = cited.chars()};
+    auto annotation = open_responses_annotation_from_anthropic_citation(p.citation, cited, hint);
     if (annotation)
       annotations.push_back(std::move(*annotation));
     else

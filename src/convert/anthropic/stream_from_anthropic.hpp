@@ -21,6 +21,7 @@
 
 #include "anthropic/events.hpp"
 #include "convert/anthropic/options.hpp"
+#include "convert/anthropic/shared.hpp"
 #include "core/format.hpp"
 #include "core/stream_converter.hpp"
 #include "core/undo.hpp"
@@ -31,10 +32,11 @@
 
 namespace qx {
 
-// A citation of the text block being streamed: the number of characters the
-// block's text had when it arrived (none for citations of the block start).
+// A citation of the text block being streamed: the place the block's text
+// had reached when it arrived, in characters and bytes (none for citations of
+// the block start).
 struct PendingCitation {
-  std::optional<std::uint64_t> span_start;
+  std::optional<TextMark> span_start;
   AnthropicCitation citation;
 };
 
@@ -163,6 +165,9 @@ class AnthropicToOpenResponsesStreamConverter {
   std::string model_;
   std::string message_item_id_;
   std::string text_buffer_;
+  // The characters of text_buffer_, kept as it grows: a citation takes its
+  // place from here and the block's stop its length, without counting.
+  std::uint64_t text_chars_ = 0;
   std::vector<PendingCitation> pending_citations_;
   std::string tool_input_buffer_;
   std::string thinking_buffer_;
@@ -195,7 +200,8 @@ class AnthropicToOpenResponsesStreamConverter {
   using Self = AnthropicToOpenResponsesStreamConverter;
   struct Undo {
     SmallState<&Self::next_sequence_number_, &Self::next_output_index_, &Self::message_part_count_,
-               &Self::message_output_index_, &Self::message_open_, &Self::service_tier_, &Self::stop_reason_>
+               &Self::message_output_index_, &Self::message_open_, &Self::service_tier_, &Self::stop_reason_,
+               &Self::text_chars_>
         small;
     WarningContext::Mark warnings;
     Saved<std::optional<AnthropicUsage>> last_usage;
