@@ -157,6 +157,52 @@ struct SkipBuild {
 };
 }  // namespace
 
+void Scanner::pass_value() {
+  std::size_t depth = 0;
+  while (p_ < end_) {
+    char c = *p_;
+    switch (c) {
+      case '"': {
+        // To the closing quote: one that an odd run of backslashes escapes
+        // is inside the string.
+        const char* q = p_ + 1;
+        while (true) {
+          q = static_cast<const char*>(std::memchr(q, '"', static_cast<std::size_t>(end_ - q)));
+          if (!q) {
+            p_ = end_;
+            return;
+          }
+          const char* b = q;
+          while (b > p_ + 1 && b[-1] == '\\') --b;
+          if (((q - b) & 1) == 0) break;
+          ++q;
+        }
+        p_ = q + 1;
+        if (depth == 0) return;
+        continue;
+      }
+      case '[':
+      case '{':
+        ++depth;
+        ++p_;
+        continue;
+      case ']':
+      case '}':
+        if (depth == 0) return;
+        ++p_;
+        if (--depth == 0) return;
+        continue;
+      case ',':
+        if (depth == 0) return;
+        ++p_;
+        continue;
+      default:
+        if (depth == 0 && detail::is_blank(static_cast<unsigned char>(c))) return;
+        ++p_;
+    }
+  }
+}
+
 Status Scanner::skip_value() {
   if (strict_skips_) {
     SkipBuild::Out out;

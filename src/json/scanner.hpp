@@ -233,6 +233,11 @@ public:
   // numbers, the nesting budget), so that a reader that skips what it does
   // not need matches one that reads the value whole.
   Status skip_value();
+  // Steps past the value at the current position on the strength of its
+  // brackets and quotes alone, checking nothing else: for a look-ahead whose
+  // text is read again with every check. On malformed text it stops
+  // anywhere up to the text's end.
+  void pass_value();
   bool strict_skips() const { return strict_skips_; }
   // Makes skips strict (or not) for its lifetime.
   class StrictSkips {

@@ -164,7 +164,9 @@ json::Result<std::optional<std::size_t>> find_tag_text(json::Scanner& sc, const 
     bool is_tag = same_name(*k, spec.tag_key);
     if (auto st = sc.parse_colon(); !st) return std::unexpected(std::move(st.error()));
     if (!is_tag) {
-      if (auto st = sc.skip_value(); !st) return std::unexpected(std::move(st.error()));
+      // The variant is read again from the start with every check.
+      sc.peek_ws();
+      sc.pass_value();
       continue;
     }
     auto idx = tag_from_content(sc, integer_tags, spec);

@@ -229,6 +229,30 @@ TEST(Reader, ReturnedErrorsOutliveTheirText) {
   EXPECT_EQ(error_of(raw, "1 2"), "trailing characters at line 1 column 3");
 }
 
+// A pass over a value by its brackets and quotes alone lands where a skip
+// lands on well-formed text, and on any text stays within it.
+TEST(Reader, PassLandsWhereSkipLands) {
+  const std::string values[] = {
+      "null", "-1.5e3", "\"a\\\"b\"", "\"\\\\\"", "[]", "{}", "[1,[2,[3]],{\"a\":[\"]\"]}]",
+      R"({"k\"":"}","x":{"y":["[",{"z":"\\"}]}})", " 7 ", "true", R"(["\u005d","\\]"])",
+  };
+  for (const std::string& v : values) {
+    for (const std::string& after : {std::string(), std::string(",1"), std::string("]"), std::string(" }")}) {
+      std::string text = v + after;
+      Scanner skipped(text), passed(text);
+      ASSERT_TRUE(skipped.skip_value()) << text;
+      passed.peek_ws();
+      passed.pass_value();
+      EXPECT_EQ(passed.offset(), skipped.offset()) << text;
+    }
+  }
+  for (std::string cut : {R"({"a":["b)", R"("\)", R"([{"a":"\\"},)", "[[[[", R"("abc)"}) {
+    Scanner sc(cut);
+    sc.pass_value();
+    EXPECT_LE(sc.offset(), cut.size()) << cut;
+  }
+}
+
 TEST(Reader, SkipErrors) {
   struct Case {
     const char* text;
