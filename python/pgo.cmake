@@ -59,8 +59,15 @@ add_custom_command(OUTPUT ${QX_PGO_STAMP}
   VERBATIM)
 add_custom_target(qx_pgo_profile DEPENDS ${QX_PGO_STAMP})
 
+# GCC's flow-sensitive warnings follow its inlining, which the counts move:
+# with them, g++ 12 warns of a std::optional member of one variant alternative
+# "maybe uninitialized" where another alternative is moved, and of a write or
+# a read beyond a short string's buffer in `"text" + std::string(...)`, on
+# paths the code cannot take. The build without the profile (QX_PGO=OFF)
+# keeps these warnings.
 foreach(target quorvintalex_lib _quorvintalex)
   add_dependencies(${target} qx_pgo_profile)
   target_compile_options(${target} PRIVATE -fprofile-use=${QX_PGO_PROFILE} -fprofile-prefix-path=${PROJECT_BINARY_DIR}
-                                           -fprofile-partial-training -Wno-missing-profile)
+                                           -fprofile-partial-training -Wno-missing-profile
+                                           -Wno-maybe-uninitialized -Wno-array-bounds -Wno-stringop-overflow)
 endforeach()
