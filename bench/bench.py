@@ -8,6 +8,10 @@ geometric mean and worst row of the same-format round trips, of the
 cross-format requests and responses, and of the stream converters per event
 (to orjson.loads of each event).
 
+The profile-guided build trains on payloads that scripts/pgo_train.py builds,
+none of them one of those timed here: a profile-guided module is measured on
+payloads its profile never saw.
+
 - requests and responses, all nine (source, target) pairs, equal formats
   included (read, then write back): every recorded payload of the source
   format and a built one of known size (its other forms made by the module);

@@ -93,6 +93,20 @@ for t in "${targets[@]}"; do
     echo "fuzz target $t failed: its input is in build/fuzz-artifacts/ (log: $log)" >&2
     exit 1
   fi
-  grep -E "^stat::number_of_executed_units|^Done" "$log" | tr '\n' ' '
-  echo
+  # The executions: a single process ends with its final stats ("Done N
+  # runs in S second(s)"); under -fork, which prints none, the last status
+  # line of the jobs ("#N: cov: ... time: Ss ...") counts those of the jobs
+  # finished by then.
+  awk -v target="$t" '
+    /^stat::number_of_executed_units:/ { runs = $2 }
+    /^Done [0-9]+ runs in/ { secs = $5 }
+    /^#[0-9]+: cov:/ {
+      forked = substr($1, 2, length($1) - 2)
+      for (i = 1; i < NF; i++) if ($i == "time:") { forked_secs = $(i + 1); sub(/s$/, "", forked_secs) }
+    }
+    END {
+      if (runs == "") { runs = forked; secs = forked_secs }
+      if (runs == "") print target ": no count of executions in the log"
+      else printf "%s: %s executions in %s s\n", target, runs, secs
+    }' "$log"
 done

@@ -16,6 +16,9 @@
 #                                 short fixed run of each fuzz target.
 #
 # QX_JOBS caps the parallel compile and test jobs (default: every core).
+# QX_PGO=0 builds the quick check's library and module without the profile
+# (python/pgo.cmake), in build/noprofile: a developer's quick loop, where a
+# changed file compiles once and nothing trains. CI keeps the profile.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -28,6 +31,11 @@ case "${1:-}" in
   *) usage; exit 2 ;;
 esac
 [ $# -le 1 ] || { usage; exit 2; }
+case "${QX_PGO:-1}" in
+  1) pgo=ON release=build/release ;;
+  0) pgo=OFF release=build/noprofile ;;
+  *) echo "QX_PGO is 1 (the profile-guided build, the default) or 0 (none)" >&2; exit 2 ;;
+esac
 
 # Both set up the whole machine, clang (which --full and fuzz/run.sh use)
 # included, so that one run of either leaves every tool in place.
@@ -58,20 +66,21 @@ run_ctest() {
 }
 
 # Configured as the module's build below configures it (the profile-guided
-# build included, python/pgo.cmake), so that the C++ tests run on the library
-# the module ships and pip compiles nothing again.
-stage "release build: library, C++ tests and module ($jobs jobs)"
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQX_BUILD_TESTS=ON -DQX_BUILD_MODULE=ON -DQX_PGO=ON \
+# build included, python/pgo.cmake, unless QX_PGO=0), so that the C++ tests
+# run on the library the module ships and pip compiles nothing again.
+stage "release build in $release: library, C++ tests and module ($jobs jobs, profile-guided: $pgo)"
+cmake -S . -B "$release" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQX_BUILD_TESTS=ON -DQX_BUILD_MODULE=ON -DQX_PGO=$pgo \
   -DPython_EXECUTABLE="$PWD/.venv/bin/python" >/dev/null
-cmake --build build/release -j "$jobs"
+cmake --build "$release" -j "$jobs"
 stage "release build: running the C++ tests"
-run_ctest build/release
+run_ctest "$release"
 
 # The module is built in the release build's own tree, so everything
 # compiled above is used again. The tests stay configured there, as ctest
 # above needs them.
 stage "building and installing the module into .venv/"
-qx_install_module build/release/module-install.log -Cbuild-dir=build/release -Ccmake.define.QX_BUILD_TESTS=ON
+qx_install_module "$release/module-install.log" -Cbuild-dir="$release" -Ccmake.define.QX_BUILD_TESTS=ON \
+  -Ccmake.define.QX_PGO=$pgo
 stage "running the Python tests"
 .venv/bin/python -m pytest -q tests/python
 stage "quick check passed in $(elapsed)"
