@@ -2,9 +2,8 @@
 // annotations and log-probabilities of output text, and reasoning summary
 // entries. They are read where they stand, by the readers of their
 // descriptions: straight from the text of a request, a response or a stream
-// event, or through a view of it where a union around them (or a part's own
-// union) has given up on the direct read. Members they do not know are
-// skipped without a warning.
+// event, by the content rules inside a union's variant. Members they do not
+// know are skipped without a warning.
 #pragma once
 
 #include <cstdint>

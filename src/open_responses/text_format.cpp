@@ -15,7 +15,7 @@ using JsonSchemaDesc =
                   Field<"strict", &TextFormatJsonSchema::strict>>;
 // A text format met in content is always a buffered copy, whichever road
 // brought it (a stream event's response included), so integer tags hold.
-using TextFormatDesc = ContentRoad<
+using TextFormatDesc = ContentTagRules<
     rules::buffered,
     Tagged<TextFormat, "TextFormat", "type", Catch::None,
            Alt<"text", TextFormatText, VariantRecord<TextFormatText, "TextFormat::Text">>,

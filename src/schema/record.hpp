@@ -30,8 +30,8 @@ struct RecordCodec {
   static constexpr std::size_t N = sizeof...(Fs);
   static constexpr std::string_view names[N == 0 ? 1 : N] = {Fs::name...};
   using Fields = std::tuple<Fs...>;
-  // A member that keeps unknown members: the record is written through its
-  // JSON value, the kept members first and the named ones over them.
+  // A member that keeps unknown members: the record's text merges them with
+  // the named members in name order (write_kept_text).
   static constexpr bool has_kept = (((Fs::flags & Kept) != 0) || ... || false);
   static_assert((((Fs::flags & Kept) != 0) + ... + 0) <= 1, "one member keeps the unknown members");
 

@@ -19,7 +19,7 @@
 //
 // A tagged union declares other reading rules by wrapping its description:
 // TextAsValue and TextThroughValue (from text, a JSON value's rules),
-// ContentRoad (integer tags in content whichever rules brought it),
+// ContentTagRules (integer tags in content whichever rules brought it),
 // LastWins (repeated members keep the last, a default tag).
 #pragma once
 
@@ -411,7 +411,7 @@ struct TextThroughValue : D {
 // brought it: a value met inside a union's variant takes integer tags
 // there, also when the outer value came as a JSON value.
 template <Rules R, class D>
-struct ContentRoad : D {
+struct ContentTagRules : D {
   static Status read(const TextIn& in, typename D::Union& out) {
     if (in.rules.content) return D::read_union(in, out, R.integer_tags);
     return D::read(in, out);

@@ -193,7 +193,7 @@ TEST(TextRoad, NestingBudget) {
   EXPECT_EQ(p.fields, (std::vector<std::string>{"zz"}));
 }
 
-TEST(ContentRoads, IntegerTagsSurplusAndEmptyUnit) {
+TEST(ContentRules, IntegerTagsSurplusAndEmptyUnit) {
   auto shape = [](std::string_view text, Road road) {
     auto v = json::parse_value(text);
     EXPECT_TRUE(v.has_value());
@@ -534,7 +534,7 @@ struct Codec<PetAsValue>
     : TextThroughValue<Tagged<PetAsValue, "PetAsValue", "kind", Catch::None, Alt<"cat", Cat>, Alt<"dog", Dog>>> {};
 template <>
 struct Codec<PetBuffered>
-    : ContentRoad<rules::buffered,
+    : ContentTagRules<rules::buffered,
                   Tagged<PetBuffered, "PetBuffered", "kind", Catch::None, Alt<"cat", Cat>, Alt<"dog", Dog>>> {};
 template <>
 struct Codec<PetLastWins>
@@ -678,7 +678,7 @@ TEST(UnionRules, TextThroughValue) {
 
 // Read from content on the buffered road whichever road brought it (integer
 // tags, the buffered road's surplus text); text tags stay strings.
-TEST(UnionRules, ForcedContentRoad) {
+TEST(UnionRules, ForcedContentTagRules) {
   check_rules<PetBuffered>({
       {R"({"kind":0,"name":"a"})", "invalid type: integer `0`, expected variant identifier at line 1 column 9",
        R"({"kind":"cat","name":"a"})"},
