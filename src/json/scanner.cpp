@@ -197,8 +197,31 @@ void Scanner::pass_value() {
         ++p_;
         continue;
       default:
-        if (depth == 0 && detail::is_blank(static_cast<unsigned char>(c))) return;
+        if (depth == 0) {
+          if (detail::is_blank(static_cast<unsigned char>(c))) return;
+          ++p_;
+          continue;
+        }
+        // Inside a container only quotes and brackets matter: sixteen bytes
+        // at a time to the next of them.
         ++p_;
+#if defined(__SSE2__)
+        while (end_ - p_ >= 16) {
+          __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p_));
+          // '[' and '{', ']' and '}' differ only in bit 0x20: with it set,
+          // each pair is one byte to compare with.
+          __m128i folded = _mm_or_si128(v, _mm_set1_epi8(0x20));
+          __m128i hit = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')),
+                                     _mm_or_si128(_mm_cmpeq_epi8(folded, _mm_set1_epi8('{')),
+                                                  _mm_cmpeq_epi8(folded, _mm_set1_epi8('}'))));
+          unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
+          if (mask) {
+            p_ += std::countr_zero(mask);
+            break;
+          }
+          p_ += 16;
+        }
+#endif
     }
   }
 }

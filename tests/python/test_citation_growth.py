@@ -105,13 +105,14 @@ def convert_stream(events):
 
 def growth(f, small, large, repeats=5):
     """The best time of f on the large input over that on the small one,
-    measured in turns, so that both meet the allocator in the same state."""
+    measured in turns, so that both meet the allocator in the same state, in
+    the thread's CPU time, which a busy machine moves less than the clock."""
     times = {id(small): [], id(large): []}
     for _ in range(repeats):
         for arg in (small, large):
-            start = time.perf_counter()
+            start = time.thread_time()
             f(arg)
-            times[id(arg)].append(time.perf_counter() - start)
+            times[id(arg)].append(time.thread_time() - start)
     return min(times[id(large)]) / min(times[id(small)])
 
 
