@@ -15,6 +15,29 @@
 
 namespace qx::json::detail {
 
+#if defined(__SSE2__)
+// Over the 64 bytes at p: the bytes a string reader must attend to (a '"',
+// a '\\' or a control character) or, with QuoteOnly, the quotes alone; and
+// the bytes of 0x80 or above. Long strings (message texts) are scanned a
+// block of four at a time, one branch for the four.
+template <bool QuoteOnly = false>
+[[gnu::always_inline]] inline void scan64(const char* p, unsigned& special, unsigned& high) {
+  const __m128i quote = _mm_set1_epi8('"'), backslash = _mm_set1_epi8('\\'), below = _mm_set1_epi8(0x1f);
+  __m128i s = _mm_setzero_si128(), h = _mm_setzero_si128();
+  for (int i = 0; i < 4; ++i) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+    __m128i hit = _mm_cmpeq_epi8(v, quote);
+    if constexpr (!QuoteOnly)
+      hit = _mm_or_si128(_mm_or_si128(hit, _mm_cmpeq_epi8(v, backslash)),
+                         _mm_cmpeq_epi8(_mm_max_epu8(v, below), below));
+    s = _mm_or_si128(s, hit);
+    h = _mm_or_si128(h, v);
+  }
+  special = static_cast<unsigned>(_mm_movemask_epi8(s));
+  high = static_cast<unsigned>(_mm_movemask_epi8(h));
+}
+#endif
+
 // The length of the run of plain bytes starting at p (at most end - p);
 // `high` is set when the run holds a byte of 0x80 or above (the writer, which
 // needs no UTF-8 check, leaves it alone with TrackHigh false).
@@ -22,6 +45,7 @@ template <bool TrackHigh = true>
 inline std::size_t plain_run(const char* p, const char* end, bool& high) {
   const char* start = p;
 #if defined(__SSE2__)
+  bool wide = false;
   const __m128i quote = _mm_set1_epi8('"'), backslash = _mm_set1_epi8('\\'), below = _mm_set1_epi8(0x1f);
   while (end - p >= 16) {
     __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
@@ -35,6 +59,13 @@ inline std::size_t plain_run(const char* p, const char* end, bool& high) {
     }
     if constexpr (TrackHigh) high |= _mm_movemask_epi8(v) != 0;
     p += 16;
+    // Past a first plain block, a long string: four blocks at a time.
+    for (unsigned special64, hi; !wide && end - p >= 64; p += 64) {
+      scan64(p, special64, hi);
+      if (special64) break;
+      if constexpr (TrackHigh) high |= hi != 0;
+    }
+    wide = true;
   }
 #endif
   // Eight bytes at a time (the tail of a short string where the target has
@@ -119,12 +150,18 @@ inline bool copy_plain(char* w, const char* p, std::size_t n) {
 // The first '"' from p on, or end.
 inline const char* find_quote(const char* p, const char* end) {
 #if defined(__SSE2__)
+  bool wide = false;
   const __m128i quote = _mm_set1_epi8('"');
   while (end - p >= 16) {
     __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     if (unsigned m = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, quote))))
       return p + std::countr_zero(m);
     p += 16;
+    for (unsigned special, hi; !wide && end - p >= 64; p += 64) {
+      scan64<true>(p, special, hi);
+      if (special) break;
+    }
+    wide = true;
   }
 #endif
   while (p < end && *p != '"') ++p;
@@ -144,6 +181,7 @@ inline constexpr std::size_t kNotPlain = ~std::size_t{0};
 #if defined(__SSE2__)
   const __m128i quote = _mm_set1_epi8('"'), backslash = _mm_set1_epi8('\\'), below = _mm_set1_epi8(0x1f);
   const char* q = p;
+  bool wide = false;
   while (end - q >= 16) {
     __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
     __m128i special = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)),
@@ -157,6 +195,11 @@ inline constexpr std::size_t kNotPlain = ~std::size_t{0};
     }
     if (high) return kNotPlain;
     q += 16;
+    for (unsigned special64, hi; !wide && end - q >= 64; q += 64) {
+      scan64(q, special64, hi);
+      if (special64 | hi) break;
+    }
+    wide = true;
   }
 #else
   const char* q = p;

@@ -157,27 +157,35 @@ struct SkipBuild {
 };
 }  // namespace
 
+namespace {
+// Past the closing quote of the string whose opening quote is at open, on
+// the strength of its quotes alone: a quote that an odd run of backslashes
+// escapes is inside the string. Nullptr without a closing quote.
+const char* past_string(const char* open, const char* end) {
+  const char* q = open + 1;
+  while (true) {
+    q = detail::find_quote(q, end);
+    if (q == end) return nullptr;
+    const char* b = q;
+    while (b > open + 1 && b[-1] == '\\') --b;
+    if (((q - b) & 1) == 0) return q + 1;
+    ++q;
+  }
+}
+}  // namespace
+
 void Scanner::pass_value() {
   std::size_t depth = 0;
   while (p_ < end_) {
     char c = *p_;
     switch (c) {
       case '"': {
-        // To the closing quote: one that an odd run of backslashes escapes
-        // is inside the string.
-        const char* q = p_ + 1;
-        while (true) {
-          q = static_cast<const char*>(std::memchr(q, '"', static_cast<std::size_t>(end_ - q)));
-          if (!q) {
-            p_ = end_;
-            return;
-          }
-          const char* b = q;
-          while (b > p_ + 1 && b[-1] == '\\') --b;
-          if (((q - b) & 1) == 0) break;
-          ++q;
+        const char* q = past_string(p_, end_);
+        if (!q) {
+          p_ = end_;
+          return;
         }
-        p_ = q + 1;
+        p_ = q;
         if (depth == 0) return;
         continue;
       }
@@ -222,6 +230,33 @@ void Scanner::pass_value() {
           p_ += 16;
         }
 #endif
+    }
+  }
+}
+
+Scanner::Seek Scanner::seek_member(std::string_view key, std::size_t& passed) {
+  std::string scratch;
+  while (true) {
+    int c = peek_ws();
+    if (c == '}') return Seek::Absent;
+    if (c == ',' && passed > 0) {
+      ++p_;
+      c = peek_ws();
+    }
+    if (c != '"') return Seek::Irregular;
+    ++p_;
+    auto name = parse_str(scratch);
+    if (!name || peek_ws() != ':') return Seek::Irregular;
+    ++p_;
+    if (peek_ws() < 0) return Seek::Irregular;
+    if (name->size() == key.size() && std::memcmp(name->data(), key.data(), key.size()) == 0) return Seek::Found;
+    ++passed;
+    if (*p_ == '"') {
+      const char* q = past_string(p_, end_);
+      if (!q) return Seek::Irregular;
+      p_ = q;
+    } else {
+      pass_value();
     }
   }
 }

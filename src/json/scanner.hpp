@@ -238,6 +238,16 @@ public:
   // text is read again with every check. On malformed text it stops
   // anywhere up to the text's end.
   void pass_value();
+  // Where a look-ahead for a member stopped.
+  enum class Seek { Found, Absent, Irregular };
+  // Walks the members of an object (from just inside its opening brace, or
+  // from just after a member's value) to the next one named `key`, passing
+  // the others on the strength of their quotes and brackets alone: Found
+  // with the scanner at that member's value, Absent at the closing brace,
+  // Irregular where the text is not what the walk expects. `passed` counts
+  // the members passed, and tells the first member from a later one. For a
+  // look-ahead whose text is read again with every check.
+  Seek seek_member(std::string_view key, std::size_t& passed);
   bool strict_skips() const { return strict_skips_; }
   // Makes skips strict (or not) for its lifetime.
   class StrictSkips {

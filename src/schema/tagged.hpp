@@ -165,31 +165,30 @@ struct Tagged {
     if (c != '{' && c != '[') return std::nullopt;
     auto start = sc.mark();
     std::optional<Found> found;
-    json::Scanner::StrictSkips loose(sc, false);
     if (sc.enter()) {
       sc.eat();
-      auto body = sc.mark();
-      bool first = true;
-      auto more = c == '[' ? sc.next_element(first) : sc.next_key(first);
-      if (more && *more) {
-        // The first member (or element 0): where it is the tag, the
-        // variant's members follow it.
-        std::string scratch;
-        bool is_tag = c == '[';
-        if (!is_tag) {
-          auto k = sc.parse_str(scratch);
-          is_tag = k && !last_wins && detail::same_name(*k, TagKey.view()) && sc.parse_colon();
-        }
-        if (is_tag) {
+      if (c == '[') {
+        // Element 0 is the tag; the variant's elements follow it.
+        if (sc.peek_ws() != ']') {
           if (auto t = detail::tag_from_content(sc, integer_tags, spec())) found = Found{*t, sc.mark()};
         }
-      }
-      if (!found && c == '{') {
-        sc.reset(body);
-        if (auto t = detail::find_tag_text(sc, spec(), integer_tags, last_wins)) {
-          if (*t) found = Found{**t, std::nullopt};
-          else if (default_index != kNoDefault) found = Found{default_index, std::nullopt};
+      } else {
+        std::size_t passed = 0;
+        auto seek = json::Scanner::Seek::Irregular;
+        while ((seek = sc.seek_member(TagKey.view(), passed)) == json::Scanner::Seek::Found) {
+          auto t = detail::tag_from_content(sc, integer_tags, spec());
+          if (!t) {
+            found.reset();
+            break;
+          }
+          // A first tag member: the variant's members follow it.
+          if (passed == 0 && !found && !last_wins) found = Found{*t, sc.mark()};
+          else found = Found{*t, std::nullopt};
+          if (!last_wins) break;
+          ++passed;
         }
+        if (!found && seek == json::Scanner::Seek::Absent && default_index != kNoDefault)
+          found = Found{default_index, std::nullopt};
       }
     }
     sc.reset(start);

@@ -150,33 +150,6 @@ json::Result<std::size_t> tagged_tag_of_content(json::Scanner& sc, bool integer_
   return std::unexpected(sc.peek_invalid_type(tagged_expecting(spec)));
 }
 
-json::Result<std::optional<std::size_t>> find_tag_text(json::Scanner& sc, const TagSpec& spec, bool integer_tags,
-                                                       bool last_wins) {
-  std::optional<std::size_t> found;
-  bool first = true;
-  std::string scratch;
-  while (true) {
-    auto more = sc.next_key(first);
-    if (!more) return std::unexpected(std::move(more.error()));
-    if (!*more) break;
-    auto k = sc.parse_str(scratch);
-    if (!k) return std::unexpected(std::move(k.error()));
-    bool is_tag = same_name(*k, spec.tag_key);
-    if (auto st = sc.parse_colon(); !st) return std::unexpected(std::move(st.error()));
-    if (!is_tag) {
-      // The variant is read again from the start with every check.
-      sc.peek_ws();
-      sc.pass_value();
-      continue;
-    }
-    auto idx = tag_from_content(sc, integer_tags, spec);
-    if (!idx) return std::unexpected(std::move(idx.error()));
-    found = *idx;
-    if (!last_wins) break;
-  }
-  return found;
-}
-
 json::Value with_tag(json::Value v, std::string_view key, std::string_view tag) {
   if (auto* o = v.if_object()) {
     o->insert(std::string(key), json::Value(tag));

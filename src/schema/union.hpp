@@ -85,11 +85,6 @@ json::Result<std::size_t> tagged_tag_of_content(json::Scanner& sc, bool integer_
 // `integer_tags` an alternative's position; anything else is named by its
 // kind.
 json::Result<std::size_t> tag_from_content(json::Scanner& sc, bool integer_tags, const TagSpec& spec);
-// The look-ahead for the tag inside an object whose opening brace has been
-// consumed: the alternative the first tag member names (with `last_wins`,
-// the last), or nullopt without a tag member; any reading error fails it.
-json::Result<std::optional<std::size_t>> find_tag_text(json::Scanner& sc, const TagSpec& spec, bool integer_tags,
-                                                       bool last_wins);
 
 }  // namespace detail
 
