@@ -259,28 +259,6 @@ struct Tagged {
     return fail(detail::unpositioned(std::move(*variant_error)));
   }
 
-  // The road that reads only once the value is checked: the tag found by
-  // a strict first pass (syntax and tag errors, with their positions), then
-  // the variant from the value's start. The direct reading above gives what
-  // it gives; the tests hold the two together.
-  static Status read_checked(const TextIn& in, U& out) {
-    auto& sc = in.sc;
-    sc.peek_ws();
-    auto start = sc.mark();
-    json::Result<std::size_t> idx;
-    {
-      json::Scanner::StrictSkips strict(sc);
-      idx = detail::tagged_first_pass_text(sc, spec());
-    }
-    if (!idx) return fail(std::move(idx.error()));
-    auto end = sc.mark();
-    sc.reset(start);
-    Status st = read_variant(in, out, *idx);
-    sc.reset(end);
-    if (!st) return fail(detail::unpositioned(std::move(st.error())));
-    return {};
-  }
-
   // Its JSON value is its text read back.
   static json::Value write(const U& u) {
     return detail::value_of_text([&](json::Out& s) { write_text(s, u); });

@@ -3,8 +3,10 @@
 // untagged union's form (Attempt), for tests that read such a value alone.
 #pragma once
 
+#include "json/scanner.hpp"
 #include "json/view.hpp"
 #include "schema/codec.hpp"
+#include "schema/tagged.hpp"
 
 namespace qx::schema {
 
@@ -27,6 +29,38 @@ Status read_view(const json::View& c, T& out, Road road) {
 template <class T>
 json::Result<T> read_from_view(const json::View& c, Road road = Road::Buffered) {
   return read_from_text<T>(c.source(), rules_of(road));
+}
+
+// The reading of a value that checks it first, as the tests' reference for
+// the one reading of a union: for a tagged union the tag found by a strict
+// first pass (syntax and tag errors, with their positions), then the variant
+// read from the value's start, its error without a position; a codec with a
+// checked road of its own (a union read as its JSON value) takes it; any
+// other value is checked by a strict skip, then read as content.
+template <class T>
+Status read_checked(const TextIn& in, T& out) {
+  using C = Codec<T>;
+  auto& sc = in.sc;
+  if constexpr (requires { C::read_checked(in, out); }) {
+    return C::read_checked(in, out);
+  } else if constexpr (requires { C::spec(); }) {
+    sc.peek_ws();
+    auto start = sc.mark();
+    json::Result<std::size_t> idx;
+    {
+      json::Scanner::StrictSkips strict(sc);
+      idx = detail::tagged_first_pass_text(sc, C::spec());
+    }
+    if (!idx) return fail(std::move(idx.error()));
+    auto end = sc.mark();
+    sc.reset(start);
+    Status st = C::read_variant(in, out, *idx);
+    sc.reset(end);
+    if (!st) return fail(detail::unpositioned(std::move(st.error())));
+    return {};
+  } else {
+    return detail::read_checked_content(sc, [&] { return C::read(in.as_content(rules::buffered), out); });
+  }
 }
 
 }  // namespace qx::schema

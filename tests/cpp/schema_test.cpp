@@ -805,7 +805,7 @@ std::string read_buffered_form(std::string_view text) {
   json::Scanner sc(text);
   Path root;
   T out{};
-  auto st = finish_payload(sc, Codec<T>::read_checked(TextIn{sc, root, nullptr}, out));
+  auto st = finish_payload(sc, read_checked(TextIn{sc, root, nullptr}, out));
   if (!st) return st.error().text();
   std::string written;
   write_text(written, out);

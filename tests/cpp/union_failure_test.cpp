@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "anthropic/service_tier.hpp"
+#include "content_read.hpp"
 #include "core/payload.hpp"
 #include "open_responses/tool_choice.hpp"
 #include "json/scanner.hpp"
@@ -181,17 +182,10 @@ template <class T>
 std::string read_now(std::string_view text) {
   return outcome<T>(text, [](TextIn in, T& out) { return Codec<T>::read(in, out); });
 }
-// The road that checks the value first: a tagged union's read_checked; else
-// a strict skip, then the value read as content from its start.
+// The reading that checks the value first (content_read.hpp).
 template <class T>
 std::string read_old(std::string_view text) {
-  return outcome<T>(text, [](TextIn in, T& out) -> Status {
-    if constexpr (requires { Codec<T>::read_checked(in, out); }) {
-      return Codec<T>::read_checked(in, out);
-    } else {
-      return detail::read_checked_content(in.sc, [&] { return Codec<T>::read(in.as_content(rules::buffered), out); });
-    }
-  });
+  return outcome<T>(text, [](TextIn in, T& out) { return read_checked(in, out); });
 }
 std::string deep(std::size_t n, std::string_view inner) {
   return std::string(n, '[') + std::string(inner) + std::string(n, ']');
