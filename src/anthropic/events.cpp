@@ -113,8 +113,9 @@ json::Result<AnthropicStreamEvent> read_anthropic_stream_event_text(std::string_
   // read from the buffered variant); anything else (an unknown tag, an array,
   // a repeated member, any error) goes the value road, through the text's
   // canonical form first.
-  auto read = [](const schema::TextIn& in, AnthropicStreamEvent& e) {
-    return schema::EventTags::read_text_fast(in, e, std::nullopt, false) ? schema::Status{} : schema::fall_back();
+  auto read = [](const schema::TextIn& in, AnthropicStreamEvent& e) -> schema::Status {
+    if (in.sc.peek_ws() != '{') return schema::fall_back();
+    return schema::EventTags::read_union(in, e, false);
   };
   // Begun as the empty alternative: a default-made event (a message start,
   // with a whole response) would be built and destroyed for nothing.

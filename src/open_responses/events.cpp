@@ -198,11 +198,12 @@ json::Result<OpenResponsesStreamEvent> read_open_responses_stream_event(const js
 }
 
 json::Result<OpenResponsesStreamEvent> read_open_responses_stream_event_text(std::string_view text) {
-  // Straight from the text when the fast road reads the whole text; else
+  // Straight from the text when the union's reading takes the whole text; else
   // through the text's value (its canonical text first), which gives the
   // reference outcome.
-  auto read = [](const schema::TextIn& in, OpenResponsesStreamEvent& e) {
-    return schema::EventTags::read_text_fast(in, e, std::nullopt, false) ? schema::Status{} : schema::fall_back();
+  auto read = [](const schema::TextIn& in, OpenResponsesStreamEvent& e) -> schema::Status {
+    if (in.sc.peek_ws() != '{') return schema::fall_back();
+    return schema::EventTags::read_union(in, e, false);
   };
   // Begun as the empty alternative: a default-made event (response.created,
   // with a whole response) would be built and destroyed for nothing.

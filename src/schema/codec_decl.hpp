@@ -53,6 +53,9 @@ struct Rules {
   // reader may then fail at once where it would check the value to find
   // its error.
   bool trial = false;
+  // A union's repeated tag member is no failure: the last one names the
+  // variant, as in the JSON value of the text.
+  bool last_wins = false;
 };
 namespace rules {
 inline constexpr Rules text{};

@@ -195,22 +195,6 @@ struct Tagged {
     return found;
   }
 
-  // Reads an object straight from the text when its tag is found and its
-  // variant reads, with skips as strict as checking the value and nothing
-  // reported, else rewinds: for readers that put their own rules around the
-  // union (a default tag, the last tag member winning) or that try another
-  // road on failure.
-  static bool read_text_fast(const TextIn& in, U& out, std::optional<std::size_t> default_index, bool last_wins) {
-    auto& sc = in.sc;
-    if (sc.peek_ws() != '{') return false;
-    auto start = sc.mark();
-    json::Scanner::StrictSkips strict(sc);
-    auto found = find_tag(sc, false, last_wins, default_index ? *default_index : kNoDefault);
-    if (found && read_variant(in, out, *found, rules::buffered, last_wins)) return true;
-    sc.reset(start);
-    return false;
-  }
-
   static Status read(const TextIn& in, U& out) { return read_union(in, out, in.rules.integer_tags); }
 
   // The one reading of a tagged union, from a payload's text or in content:
@@ -220,7 +204,7 @@ struct Tagged {
   // errors and tag errors, with their positions), in content the tag's own
   // rules. Otherwise the variant's error stands, on text positioned by the
   // reader around the union, at the end of the value.
-  static Status read_union(const TextIn& in, U& out, bool integer_tags) {
+  static Status read_union(const TextIn& in, U& out, bool integer_tags, std::size_t default_index = kNoDefault) {
     auto& sc = in.sc;
     const bool content = in.rules.content;
     sc.peek_ws();
@@ -230,14 +214,15 @@ struct Tagged {
       // Skips as strict as checking the value, unless it was checked before
       // (content read by a reader that checked it keeps the skips it has).
       json::Scanner::StrictSkips strict(sc, !content || sc.strict_skips());
-      if (auto found = find_tag(sc, content && integer_tags)) {
-        Status st = read_variant(in, out, *found);
+      const bool last_wins = in.rules.last_wins;
+      if (auto found = find_tag(sc, content && integer_tags, last_wins, default_index)) {
+        Status st = read_variant(in, out, *found, rules::buffered, last_wins);
         if (st) return st;
         variant_error = std::move(st.error());
       }
     }
-    if (in.rules.trial) return fall_back();
     sc.reset(start);
+    if (in.rules.trial) return fall_back();
     json::Result<std::size_t> idx;
     if (content) {
       idx = detail::tagged_tag_of_content(sc, integer_tags, spec());
@@ -369,17 +354,20 @@ struct TextAsValue : D {
 
 // A union whose outcome from text is that of the JSON value the text holds
 // (stream events, which arrive as JSON values and may be read from their
-// text): an object is read straight from the text when the fast road reads
-// it; otherwise the text is read whole as a JSON value (a later member
+// text): an object is read straight from the text when the union's reading,
+// on trial, reads it; otherwise the text is read whole as a JSON value (a later member
 // replacing an earlier one of the same name, members in key order) and
 // read as content with string tags only, its errors without a position.
 template <class D>
 struct TextThroughValue : D {
   static Status read(const TextIn& in, typename D::Union& out) {
     if (in.rules.content) return D::read_union(in, out, in.rules.integer_tags);
+    // An object read straight from the text, where that reads; else the
+    // road through the value.
     TextIn fast = in.quiet();
     fast.rules.as_value = true;
-    if (D::read_text_fast(fast, out, std::nullopt, false)) return {};
+    fast.rules.trial = true;
+    if (in.sc.peek_ws() == '{' && D::read_union(fast, out, false)) return {};
     return detail::read_canonical_content(in, [&](const TextIn& value) { return D::read_union(value, out, false); });
   }
 };
@@ -445,7 +433,10 @@ struct LastWins : D {
   }
   static Status read(const TextIn& in, typename D::Union& out) {
     if (in.rules.content) return read_content(in, out, false);
-    if (D::read_text_fast(in, out, default_index, true)) return {};
+    TextIn fast = in;
+    fast.rules.trial = true;
+    fast.rules.last_wins = true;
+    if (in.sc.peek_ws() == '{' && D::read_union(fast, out, false, default_index.value_or(D::kNoDefault))) return {};
     if (in.rules.trial) return fall_back();
     return read_checked(in, out);
   }
