@@ -36,9 +36,9 @@ using DeltaTags = Tagged<AnthropicStreamDelta, "AnthropicStreamDelta", "type", C
                          Alt<"thinking_delta", AnthropicThinkingDelta>,
                          Alt<"signature_delta", AnthropicSignatureDelta>, Alt<"Unknown", AnthropicUnknownDelta>>;
 
-// A delta arrives inside a content_block_delta event, as part of a JSON
-// value: read from text, it gives what its value gives.
-using DeltaDesc = TextThroughValue<DeltaTags>;
+// A delta arrives inside a content_block_delta event, read as the event is
+// (see read_event_text).
+using DeltaDesc = DeltaTags;
 
 // AnthropicStreamDeltaType names the alternatives by position.
 constexpr bool delta_type_is_position(AnthropicStreamDeltaType t, std::string_view tag) {

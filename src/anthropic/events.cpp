@@ -62,7 +62,8 @@ using EventTags =
            Alt<"message_stop", AnthropicMessageStopEvent>, Alt<"ping", AnthropicPingEvent>,
            Alt<"error", AnthropicErrorEvent>, Alt<"Unknown", AnthropicUnknownEvent>>;
 
-using EventDesc = TextAsValue<EventTags>;
+// Events arrive as JSON values: the text of one is read by read_event_text.
+using EventDesc = EventTags;
 
 // AnthropicStreamEventType names the alternatives by position.
 constexpr bool event_type_is_position(AnthropicStreamEventType t, std::string_view tag) {

@@ -167,9 +167,8 @@ using EventTags = Tagged<
     Alt<"response.web_search_call.completed", ev::WebSearchCallCompleted>, Alt<"keepalive", ev::Keepalive>,
     Alt<"error", ev::Error>, Alt<"Unknown", ev::Unknown>>;
 
-// Events arrive as JSON values; read from text they give what the text's
-// value gives.
-using EventDesc = TextThroughValue<EventTags>;
+// Events arrive as JSON values: the text of one is read by read_event_text.
+using EventDesc = EventTags;
 
 static_assert(EventTags::tags.size() == kOpenResponsesStreamEventVariants);
 

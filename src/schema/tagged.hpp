@@ -18,7 +18,6 @@
 // untagged union checks the value itself.
 //
 // A tagged union declares other reading rules by wrapping its description:
-// TextAsValue and TextThroughValue (from text, a JSON value's rules),
 // ContentTagRules (integer tags in content whichever rules brought it),
 // LastWins (repeated members keep the last, a default tag).
 #pragma once
@@ -340,37 +339,6 @@ Status read_canonical_content(const TextIn& in, Read&& read) {
   return {};
 }
 }  // namespace detail
-
-// A union that travels as a JSON value (stream events and their parts): from
-// text the value is checked whole first and read as content with string tags
-// only, as when it arrives as a value.
-template <class D>
-struct TextAsValue : D {
-  static Status read(const TextIn& in, typename D::Union& out) {
-    if (in.rules.content) return D::read_union(in, out, in.rules.integer_tags);
-    return detail::read_checked_content(in.sc, [&] { return D::read_union(in.as_content(rules::value), out, false); });
-  }
-};
-
-// A union whose outcome from text is that of the JSON value the text holds
-// (stream events, which arrive as JSON values and may be read from their
-// text): an object is read straight from the text when the union's reading,
-// on trial, reads it; otherwise the text is read whole as a JSON value (a later member
-// replacing an earlier one of the same name, members in key order) and
-// read as content with string tags only, its errors without a position.
-template <class D>
-struct TextThroughValue : D {
-  static Status read(const TextIn& in, typename D::Union& out) {
-    if (in.rules.content) return D::read_union(in, out, in.rules.integer_tags);
-    // An object read straight from the text, where that reads; else the
-    // road through the value.
-    TextIn fast = in.quiet();
-    fast.rules.as_value = true;
-    fast.rules.trial = true;
-    if (in.sc.peek_ws() == '{' && D::read_union(fast, out, false)) return {};
-    return detail::read_canonical_content(in, [&](const TextIn& value) { return D::read_union(value, out, false); });
-  }
-};
 
 // A union whose tag is read in content by the rules R whichever rules
 // brought it: a value met inside a union's variant takes integer tags

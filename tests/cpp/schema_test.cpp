@@ -507,9 +507,6 @@ struct Bag {
 struct Pet : std::variant<Cat, Dog> {
   using variant::variant;
 };
-struct PetAsValue : std::variant<Cat, Dog> {
-  using variant::variant;
-};
 struct PetBuffered : std::variant<Cat, Dog> {
   using variant::variant;
 };
@@ -529,9 +526,6 @@ struct Codec<Dog> : VariantRecord<Dog, "Pet::Dog", Field<"name", &Dog::name, Sho
 template <>
 struct Codec<Pet>
     : Tagged<Pet, "Pet", "kind", Catch::None, AltAlso<"cat", Cat, "kitten">, AltAlso<"dog", Dog, "dog_*">> {};
-template <>
-struct Codec<PetAsValue>
-    : TextThroughValue<Tagged<PetAsValue, "PetAsValue", "kind", Catch::None, Alt<"cat", Cat>, Alt<"dog", Dog>>> {};
 template <>
 struct Codec<PetBuffered>
     : ContentTagRules<rules::buffered,
@@ -661,19 +655,6 @@ TEST(UnionRules, TagsReadOnly) {
   });
   EXPECT_EQ(Codec<Pet>::identify("kitten"), 0u);
   EXPECT_EQ(Codec<Pet>::identify("dog_x"), 1u);
-}
-
-// From text, the outcome of the text's JSON value: the last of repeated
-// members, string tags, errors without position of their own (the payload
-// reader places them after the value).
-TEST(UnionRules, TextThroughValue) {
-  check_rules<PetAsValue>({
-      {R"({"kind":"cat","name":"a"})", R"({"kind":"cat","name":"a"})", R"({"kind":"cat","name":"a"})"},
-      {R"({"kind":"cat","name":"a","name":"b"})", R"({"kind":"cat","name":"b"})", R"({"kind":"cat","name":"b"})"},
-      {R"({"kind":0,"name":"a"})", "invalid type: integer `0`, expected variant identifier at line 1 column 21",
-       "invalid type: integer `0`, expected variant identifier"},
-      {R"({"kind":"cat"})", "missing field `name` at line 1 column 14", "missing field `name`"},
-  });
 }
 
 // Read from content on the buffered road whichever road brought it (integer
