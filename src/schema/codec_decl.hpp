@@ -53,8 +53,9 @@ struct Rules {
   // reader may then fail at once where it would check the value to find
   // its error.
   bool trial = false;
-  // A union's repeated tag member is no failure: the last one names the
-  // variant, as in the JSON value of the text.
+  // Read for a union whose repeated tag member keeps the last, as in the
+  // JSON value of the text: a reading on trial that meets a repeated tag
+  // member falls back to the reader's road through that value.
   bool last_wins = false;
 };
 namespace rules {
@@ -214,7 +215,7 @@ struct VariantText {
   std::string_view tag_key;   // the union's tag member, left out where met (none when empty)
   bool first = true;          // no member (element) has been read yet
   bool tag_seen = false;      // the union has read the tag member already
-  bool tag_repeats = false;   // a repeated tag member is no failure
+  bool tag_repeats = false;   // a repeated tag member falls back rather than fails
   bool elements = false;      // the array form, after its tag element: the variant's elements follow
 };
 

@@ -79,7 +79,7 @@ struct Tagged {
           auto k = sc.parse_str(scratch);
           if (!k) return fail(std::move(k.error()));
           if (detail::same_name(*k, vt.tag_key)) {
-            if (tag_met && !vt.tag_repeats) return fail(json::duplicate_field(vt.tag_key));
+            if (tag_met) return vt.tag_repeats ? fall_back() : fail(json::duplicate_field(vt.tag_key));
             tag_met = true;
           }
           if (auto st = sc.parse_colon(); !st) return st;
@@ -115,7 +115,8 @@ struct Tagged {
 
   // Alternative `found.idx` read as content by `r` from the object or array
   // at the scanner (or from `found.after`), its tag left out where it is
-  // met: a repeated tag member fails it unless `tag_repeats`. Every step is
+  // met: a repeated tag member fails it (with `tag_repeats` it falls back,
+  // for a reader whose other road takes the last). Every step is
   // checked, so that on text not checked before it fails where the text is
   // malformed.
   static Status read_variant(const TextIn& in, U& out, const Found& found, Rules r = rules::buffered,
@@ -153,12 +154,12 @@ struct Tagged {
   }
 
   // The alternative the value at the scanner names: in an object its first
-  // tag member (with `last_wins` its last), found by a look-ahead over the
-  // members, or without one `default_index`; in an array element 0. A tag
+  // tag member, found by a look-ahead over the members, or without one
+  // `default_index`; in an array element 0. A tag
   // is a string naming a variant, or with `integer_tags` an alternative's
   // position. Nullopt where there is none, or anything is amiss (which the
   // check explains). The scanner is left at the value's start.
-  static std::optional<Found> find_tag(json::Scanner& sc, bool integer_tags, bool last_wins = false,
+  static std::optional<Found> find_tag(json::Scanner& sc, bool integer_tags,
                                        std::size_t default_index = kNoDefault) {
     int c = sc.peek_ws();
     if (c != '{' && c != '[') return std::nullopt;
@@ -172,22 +173,17 @@ struct Tagged {
           if (auto t = detail::tag_from_content(sc, integer_tags, spec())) found = Found{*t, sc.mark()};
         }
       } else {
+        // The first tag member names the variant (a repeated one fails the
+        // variant's reading, or with `last_wins` sends it back).
         std::size_t passed = 0;
-        auto seek = json::Scanner::Seek::Irregular;
-        while ((seek = sc.seek_member(TagKey.view(), passed)) == json::Scanner::Seek::Found) {
-          auto t = detail::tag_from_content(sc, integer_tags, spec());
-          if (!t) {
-            found.reset();
-            break;
-          }
-          // A first tag member: the variant's members follow it.
-          if (passed == 0 && !found && !last_wins) found = Found{*t, sc.mark()};
-          else found = Found{*t, std::nullopt};
-          if (!last_wins) break;
-          ++passed;
-        }
-        if (!found && seek == json::Scanner::Seek::Absent && default_index != kNoDefault)
+        auto seek = sc.seek_member(TagKey.view(), passed);
+        if (seek == json::Scanner::Seek::Found) {
+          // A first member: the variant's members follow it.
+          if (auto t = detail::tag_from_content(sc, integer_tags, spec()))
+            found = Found{*t, passed == 0 ? std::optional(sc.mark()) : std::nullopt};
+        } else if (seek == json::Scanner::Seek::Absent && default_index != kNoDefault) {
           found = Found{default_index, std::nullopt};
+        }
       }
     }
     sc.reset(start);
@@ -213,9 +209,8 @@ struct Tagged {
       // Skips as strict as checking the value, unless it was checked before
       // (content read by a reader that checked it keeps the skips it has).
       json::Scanner::StrictSkips strict(sc, !content || sc.strict_skips());
-      const bool last_wins = in.rules.last_wins;
-      if (auto found = find_tag(sc, content && integer_tags, last_wins, default_index)) {
-        Status st = read_variant(in, out, *found, rules::buffered, last_wins);
+      if (auto found = find_tag(sc, content && integer_tags, default_index)) {
+        Status st = read_variant(in, out, *found, rules::buffered, in.rules.last_wins);
         if (st) return st;
         variant_error = std::move(st.error());
       }
