@@ -235,4 +235,127 @@ inline std::size_t blank_run(const char* p, const char* end) {
   return static_cast<std::size_t>(p - start);
 }
 
+// The look-ahead's pass over an array or object (Scanner::pass_value) goes by
+// its brackets and quotes alone. Where it stands between two bytes: the
+// depth of brackets, whether it is inside a string, and whether the next
+// byte is escaped by an odd run of backslashes.
+struct BracketWalk {
+  std::size_t depth = 0;
+  bool in_string = false;
+  bool escaped = false;
+};
+
+// Walks the bytes from p on to the one that brings the depth to zero and
+// returns the byte after it; end when none does. A quote escaped by an odd
+// run of backslashes does not end a string; brackets inside strings do not
+// count. Every target runs it; the SSE2 pass takes it 64 bytes at a time.
+inline const char* walk_brackets(const char* p, const char* end, BracketWalk& w) {
+  for (; p < end; ++p) {
+    char c = *p;
+    if (w.in_string) {
+      if (w.escaped) {
+        w.escaped = false;
+      } else if (c == '\\') {
+        w.escaped = true;
+      } else if (c == '"') {
+        w.in_string = false;
+      }
+    } else if (c == '"') {
+      w.in_string = true;
+    } else if (c == '[' || c == '{') {
+      ++w.depth;
+    } else if ((c == ']' || c == '}') && w.depth > 0 && --w.depth == 0) {
+      return p + 1;
+    }
+  }
+  return end;
+}
+
+// The number of bits set, with shifts and adds: baseline x86-64 has no
+// POPCNT instruction, and std::popcount would call into the runtime library.
+inline unsigned bit_count(std::uint64_t x) {
+  x -= (x >> 1) & 0x5555555555555555ULL;
+  x = (x & 0x3333333333333333ULL) + ((x >> 2) & 0x3333333333333333ULL);
+  x = (x + (x >> 4)) & 0x0f0f0f0f0f0f0f0fULL;
+  return static_cast<unsigned>((x * 0x0101010101010101ULL) >> 56);
+}
+
+// Over a block of 64 bytes, bit i standing for byte i: the bytes escaped by
+// an odd run of backslashes, given the backslashes of the block and
+// `carry`, 1 when the block's first byte is escaped by the run that ended
+// the block before; `carry` is left as that for the next block. Each run of
+// backslashes escapes the byte after every second one, counted from the
+// run's start: subtracting the runs' starts from the odd bit positions
+// carries through each run and tells its parity at the byte after it.
+inline std::uint64_t escaped_bytes(std::uint64_t backslash, std::uint64_t& carry) {
+  if (backslash == 0) {
+    std::uint64_t escaped = carry;
+    carry = 0;
+    return escaped;
+  }
+  constexpr std::uint64_t odd = 0xaaaaaaaaaaaaaaaaULL;
+  // A backslash that is itself escaped starts no run of its own.
+  std::uint64_t starts = backslash & ~carry;
+  std::uint64_t ends = (((starts << 1) | odd) - starts) ^ odd;
+  std::uint64_t escaped = ends ^ (backslash | carry);
+  carry = (ends & backslash) >> 63;
+  return escaped;
+}
+
+// Bit i set when bit i or an odd number of bits below it are set: over the
+// quotes that delimit strings, the bytes from each opening quote up to its
+// closing one (that one left out).
+inline std::uint64_t prefix_xor(std::uint64_t x) {
+  x ^= x << 1;
+  x ^= x << 2;
+  x ^= x << 4;
+  x ^= x << 8;
+  x ^= x << 16;
+  x ^= x << 32;
+  return x;
+}
+
+#if defined(__SSE2__)
+// The 64 bytes at p, as four vectors.
+struct Block64 {
+  __m128i v[4];
+};
+[[gnu::always_inline]] inline Block64 load64(const char* p) {
+  Block64 b;
+  for (int i = 0; i < 4; ++i) b.v[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+  return b;
+}
+[[gnu::always_inline]] inline std::uint64_t bits64(__m128i a, __m128i b, __m128i c, __m128i d) {
+  return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(a))) |
+         static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(b))) << 16 |
+         static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(c))) << 32 |
+         static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(d))) << 48;
+}
+// Bit i set where byte i of the block is `c`.
+[[gnu::always_inline]] inline std::uint64_t equal64(const Block64& b, char c) {
+  const __m128i k = _mm_set1_epi8(c);
+  return bits64(_mm_cmpeq_epi8(b.v[0], k), _mm_cmpeq_epi8(b.v[1], k), _mm_cmpeq_epi8(b.v[2], k),
+                _mm_cmpeq_epi8(b.v[3], k));
+}
+// Whether any byte of the block is `c`: one branch for the four vectors.
+[[gnu::always_inline]] inline bool any64(const Block64& b, char c) {
+  const __m128i k = _mm_set1_epi8(c);
+  __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(b.v[0], k), _mm_cmpeq_epi8(b.v[1], k)),
+                             _mm_or_si128(_mm_cmpeq_epi8(b.v[2], k), _mm_cmpeq_epi8(b.v[3], k)));
+  return _mm_movemask_epi8(hit) != 0;
+}
+// The opening brackets ('[', '{') and the closing ones (']', '}') of the
+// block. Each pair differs only in bit 0x20: with it set, one comparison
+// finds both.
+[[gnu::always_inline]] inline void brackets64(const Block64& b, std::uint64_t& open, std::uint64_t& close) {
+  const __m128i fold = _mm_set1_epi8(0x20), opening = _mm_set1_epi8('{'), closing = _mm_set1_epi8('}');
+  __m128i f[4];
+  for (int i = 0; i < 4; ++i) f[i] = _mm_or_si128(b.v[i], fold);
+  open = bits64(_mm_cmpeq_epi8(f[0], opening), _mm_cmpeq_epi8(f[1], opening), _mm_cmpeq_epi8(f[2], opening),
+                _mm_cmpeq_epi8(f[3], opening));
+  close = bits64(_mm_cmpeq_epi8(f[0], closing), _mm_cmpeq_epi8(f[1], closing), _mm_cmpeq_epi8(f[2], closing),
+                 _mm_cmpeq_epi8(f[3], closing));
+}
+#endif
+
 }  // namespace qx::json::detail

@@ -172,65 +172,108 @@ const char* past_string(const char* open, const char* end) {
     ++q;
   }
 }
+
+#if defined(__SSE2__)
+// One block of 64 bytes of the pass over a container (see pass_container):
+// the index of the byte that brings the depth to zero, or -1 with the walk's
+// state carried to the next block.
+[[gnu::always_inline]] inline int pass_block(const char* p, std::uint64_t& in_string, std::uint64_t& carry,
+                                             std::size_t& depth) {
+  detail::Block64 b = detail::load64(p);
+  std::uint64_t quote = detail::equal64(b, '"');
+  // Inside a string with no quote in sight (a long text): nothing counts
+  // but whether a run of backslashes escapes the next block's first byte.
+  if (in_string && quote == 0) {
+    if (p[63] != '\\') {
+      carry = 0;
+    } else {
+      detail::escaped_bytes(detail::equal64(b, '\\'), carry);
+    }
+    return -1;
+  }
+  // Most blocks hold no backslash: one test for the four vectors.
+  quote &= ~detail::escaped_bytes(detail::any64(b, '\\') ? detail::equal64(b, '\\') : 0, carry);
+  std::uint64_t string = detail::prefix_xor(quote) ^ in_string;
+  in_string = static_cast<std::uint64_t>(static_cast<std::int64_t>(string) >> 63);
+  std::uint64_t open, close;
+  detail::brackets64(b, open, close);
+  open &= ~string;
+  close &= ~string;
+  // A block with fewer closing brackets than the depth cannot end the
+  // value: it only adds its balance. At a depth of one or two, counting the
+  // closes costs about what walking the brackets does, and most such
+  // blocks end the value: they are walked.
+  if (close == 0) {
+    depth += detail::bit_count(open);
+    return -1;
+  }
+  if (depth > 2) {
+    if (std::size_t closes = detail::bit_count(close); closes < depth) {
+      depth += detail::bit_count(open);
+      depth -= closes;
+      return -1;
+    }
+  }
+  for (std::uint64_t bits = open | close; bits; bits &= bits - 1) {
+    int i = std::countr_zero(bits);
+    if ((open >> i) & 1) {
+      ++depth;
+    } else if (--depth == 0) {
+      return i;
+    }
+  }
+  return -1;
+}
+#endif
+
+// Past the array or object whose opening bracket is at p, on the strength
+// of its brackets and quotes alone; end when it does not close. Where the
+// target has SSE2, 64 bytes at a time: the quotes that delimit strings (not
+// escaped by an odd run of backslashes) mark the bytes inside strings, and
+// the brackets outside them are counted, and walked one by one in a block
+// that may bring the depth to zero. The last bytes of the text, fewer than
+// a block, are copied into a block of their own, so that no read passes the
+// text's end.
+const char* pass_container(const char* p, const char* end) {
+#if defined(__SSE2__)
+  std::uint64_t in_string = 0, carry = 0;
+  std::size_t depth = 0;
+  for (; end - p >= 64; p += 64)
+    if (int i = pass_block(p, in_string, carry, depth); i >= 0) return p + i + 1;
+  if (p == end) return end;
+  // The rest of the text, followed by bytes that are neither quotes nor
+  // brackets.
+  alignas(16) char last[64] = {};
+  std::memcpy(last, p, static_cast<std::size_t>(end - p));
+  if (int i = pass_block(last, in_string, carry, depth); i >= 0) return p + i + 1;
+  return end;
+#else
+  detail::BracketWalk walk;
+  return detail::walk_brackets(p, end, walk);
+#endif
+}
 }  // namespace
 
 void Scanner::pass_value() {
-  std::size_t depth = 0;
+  if (p_ < end_ && (*p_ == '[' || *p_ == '{')) {
+    p_ = pass_container(p_, end_);
+    return;
+  }
+  if (p_ < end_ && *p_ == '"') {
+    const char* q = past_string(p_, end_);
+    p_ = q ? q : end_;
+    return;
+  }
+  // A word or number (or a stray byte): up to a blank, a comma or a
+  // closing bracket.
   while (p_ < end_) {
     char c = *p_;
-    switch (c) {
-      case '"': {
-        const char* q = past_string(p_, end_);
-        if (!q) {
-          p_ = end_;
-          return;
-        }
-        p_ = q;
-        if (depth == 0) return;
-        continue;
-      }
-      case '[':
-      case '{':
-        ++depth;
-        ++p_;
-        continue;
-      case ']':
-      case '}':
-        if (depth == 0) return;
-        ++p_;
-        if (--depth == 0) return;
-        continue;
-      case ',':
-        if (depth == 0) return;
-        ++p_;
-        continue;
-      default:
-        if (depth == 0) {
-          if (detail::is_blank(static_cast<unsigned char>(c))) return;
-          ++p_;
-          continue;
-        }
-        // Inside a container only quotes and brackets matter: sixteen bytes
-        // at a time to the next of them.
-        ++p_;
-#if defined(__SSE2__)
-        while (end_ - p_ >= 16) {
-          __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p_));
-          // '[' and '{', ']' and '}' differ only in bit 0x20: with it set,
-          // each pair is one byte to compare with.
-          __m128i folded = _mm_or_si128(v, _mm_set1_epi8(0x20));
-          __m128i hit = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')),
-                                     _mm_or_si128(_mm_cmpeq_epi8(folded, _mm_set1_epi8('{')),
-                                                  _mm_cmpeq_epi8(folded, _mm_set1_epi8('}'))));
-          unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
-          if (mask) {
-            p_ += std::countr_zero(mask);
-            break;
-          }
-          p_ += 16;
-        }
-#endif
+    if (c == ',' || c == ']' || c == '}' || detail::is_blank(static_cast<unsigned char>(c))) return;
+    if (c == '"' || c == '[' || c == '{') {
+      pass_value();
+      return;
     }
+    ++p_;
   }
 }
 
