@@ -292,7 +292,10 @@ Scanner::Seek Scanner::seek_member(std::string_view key, std::size_t& passed) {
     if (!name || peek_ws() != ':') return Seek::Irregular;
     ++p_;
     if (peek_ws() < 0) return Seek::Irregular;
-    if (name->size() == key.size() && std::memcmp(name->data(), key.data(), key.size()) == 0) return Seek::Found;
+    // Most names differ from the key in length or first byte: no call.
+    if (name->size() == key.size() &&
+        (key.empty() || ((*name)[0] == key[0] && std::memcmp(name->data(), key.data(), key.size()) == 0)))
+      return Seek::Found;
     ++passed;
     if (*p_ == '"') {
       const char* q = past_string(p_, end_);
