@@ -119,8 +119,8 @@ struct Tagged {
   // for a reader whose other road takes the last). Every step is
   // checked, so that on text not checked before it fails where the text is
   // malformed.
-  static Status read_variant(const TextIn& in, U& out, const Found& found, Rules r = rules::buffered,
-                             bool tag_repeats = false) {
+  [[gnu::always_inline]] static Status read_variant(const TextIn& in, U& out, const Found& found,
+                                                    Rules r = rules::buffered, bool tag_repeats = false) {
     auto& sc = in.sc;
     int c = sc.peek_ws();
     VariantText vt;
@@ -159,7 +159,7 @@ struct Tagged {
   // is a string naming a variant, or with `integer_tags` an alternative's
   // position. Nullopt where there is none, or anything is amiss (which the
   // check explains). The scanner is left at the value's start.
-  static std::optional<Found> find_tag(json::Scanner& sc, bool integer_tags,
+  [[gnu::always_inline]] static std::optional<Found> find_tag(json::Scanner& sc, bool integer_tags,
                                        std::size_t default_index = kNoDefault) {
     int c = sc.peek_ws();
     if (c != '{' && c != '[') return std::nullopt;
