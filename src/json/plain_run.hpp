@@ -17,19 +17,16 @@ namespace qx::json::detail {
 
 #if defined(__SSE2__)
 // Over the 64 bytes at p: the bytes a string reader must attend to (a '"',
-// a '\\' or a control character) or, with QuoteOnly, the quotes alone; and
-// the bytes of 0x80 or above. Long strings (message texts) are scanned a
-// block of four at a time, one branch for the four.
-template <bool QuoteOnly = false>
+// a '\\' or a control character), and the bytes of 0x80 or above. Long
+// strings (message texts) are scanned a block of four at a time, one branch
+// for the four.
 [[gnu::always_inline]] inline void scan64(const char* p, unsigned& special, unsigned& high) {
   const __m128i quote = _mm_set1_epi8('"'), backslash = _mm_set1_epi8('\\'), below = _mm_set1_epi8(0x1f);
   __m128i s = _mm_setzero_si128(), h = _mm_setzero_si128();
   for (int i = 0; i < 4; ++i) {
     __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
-    __m128i hit = _mm_cmpeq_epi8(v, quote);
-    if constexpr (!QuoteOnly)
-      hit = _mm_or_si128(_mm_or_si128(hit, _mm_cmpeq_epi8(v, backslash)),
-                         _mm_cmpeq_epi8(_mm_max_epu8(v, below), below));
+    __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)),
+                               _mm_cmpeq_epi8(_mm_max_epu8(v, below), below));
     s = _mm_or_si128(s, hit);
     h = _mm_or_si128(h, v);
   }
@@ -147,25 +144,21 @@ inline bool copy_plain(char* w, const char* p, std::size_t n) {
   return true;
 }
 
-// The first '"' from p on, or end.
+// The first '"' from p on, or end. Sixteen bytes inline where the target
+// has SSE2 (most strings end there); the rest of a longer one by memchr,
+// which takes wider steps than SSE2 where the machine has them.
 inline const char* find_quote(const char* p, const char* end) {
 #if defined(__SSE2__)
-  bool wide = false;
-  const __m128i quote = _mm_set1_epi8('"');
-  while (end - p >= 16) {
+  if (end - p >= 16) {
     __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    if (unsigned m = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, quote))))
+    if (unsigned m = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')))))
       return p + std::countr_zero(m);
     p += 16;
-    for (unsigned special, hi; !wide && end - p >= 64; p += 64) {
-      scan64<true>(p, special, hi);
-      if (special) break;
-    }
-    wide = true;
   }
 #endif
-  while (p < end && *p != '"') ++p;
-  return p;
+  if (p >= end) return end;
+  const void* q = std::memchr(p, '"', static_cast<std::size_t>(end - p));
+  return q ? static_cast<const char*>(q) : end;
 }
 
 // What plain_ascii_length returns for a string it leaves to the general read.
