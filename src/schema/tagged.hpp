@@ -174,9 +174,22 @@ struct Tagged {
         }
       } else {
         // The first tag member names the variant (a repeated one fails the
-        // variant's reading, or with `last_wins` sends it back).
+        // variant's reading, or with `last_wins` sends it back). A first
+        // member spelled as the tag key (most payloads begin so) is taken in
+        // place; the walk reads it otherwise.
         std::size_t passed = 0;
-        auto seek = sc.seek_member(TagKey.view(), passed);
+        auto seek = json::Scanner::Seek::Irregular;
+        constexpr std::string_view key = TagKey.view();
+        if (sc.peek_ws() == '"' && sc.remaining() > key.size() + 2 && sc.position()[key.size() + 1] == '"' &&
+            detail::same_bytes(sc.position() + 1, key.data(), key.size())) {
+          sc.skip_seen(key.size() + 2);
+          if (sc.peek_ws() == ':') {
+            sc.eat();
+            if (sc.peek_ws() >= 0) seek = json::Scanner::Seek::Found;
+          }
+        } else {
+          seek = sc.seek_member(key, passed);
+        }
         if (seek == json::Scanner::Seek::Found) {
           // A first member: the variant's members follow it.
           if (auto t = detail::tag_from_content(sc, integer_tags, spec()))
