@@ -161,6 +161,20 @@ inline const char* find_quote(const char* p, const char* end) {
   return q ? static_cast<const char*>(q) : end;
 }
 
+// The first '"' or '\\' from p on, or end: the end of a short string
+// (a member's name) where no escape comes first.
+inline const char* find_quote_or_backslash(const char* p, const char* end) {
+#if defined(__SSE2__)
+  for (; end - p >= 16; p += 16) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    __m128i hit = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\\')));
+    if (unsigned m = static_cast<unsigned>(_mm_movemask_epi8(hit))) return p + std::countr_zero(m);
+  }
+#endif
+  while (p < end && *p != '"' && *p != '\\') ++p;
+  return p;
+}
+
 // What plain_ascii_length returns for a string it leaves to the general read.
 inline constexpr std::size_t kNotPlain = ~std::size_t{0};
 

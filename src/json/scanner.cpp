@@ -288,13 +288,24 @@ Scanner::Seek Scanner::seek_member(std::string_view key, std::size_t& passed) {
     }
     if (c != '"') return Seek::Irregular;
     ++p_;
-    auto name = parse_str(scratch);
-    if (!name || peek_ws() != ':') return Seek::Irregular;
+    // The name: to its closing quote where no backslash comes first (the
+    // name spelled plainly, which is all the comparison needs); else read
+    // whole.
+    std::string_view name;
+    if (const char* q = detail::find_quote_or_backslash(p_, end_); q < end_ && *q == '"') {
+      name = std::string_view(p_, static_cast<std::size_t>(q - p_));
+      p_ = q + 1;
+    } else {
+      auto s = parse_str(scratch);
+      if (!s) return Seek::Irregular;
+      name = *s;
+    }
+    if (peek_ws() != ':') return Seek::Irregular;
     ++p_;
     if (peek_ws() < 0) return Seek::Irregular;
     // Most names differ from the key in length or first byte: no call.
-    if (name->size() == key.size() &&
-        (key.empty() || ((*name)[0] == key[0] && std::memcmp(name->data(), key.data(), key.size()) == 0)))
+    if (name.size() == key.size() &&
+        (key.empty() || (name[0] == key[0] && std::memcmp(name.data(), key.data(), key.size()) == 0)))
       return Seek::Found;
     ++passed;
     if (*p_ == '"') {
