@@ -168,7 +168,10 @@ struct RecordCodec {
           if (tag_met) return vt.tag_repeats ? fall_back() : fail(json::duplicate_field(vt.tag_key));
           tag_met = true;
           if (auto st = sc.parse_colon(); !st) return st;
-          if (auto st = sc.skip_value(); !st) return st;
+          // The union read this first tag member's value (a string or an
+          // integer) to choose the variant: it is passed, not checked again.
+          sc.peek_ws();
+          sc.pass_value();
           continue;
         }
         idx = find(*k);
