@@ -94,6 +94,16 @@ namespace detail {
   return a.size() == b.size() && same_bytes(a.data(), b.data(), a.size());
 }
 
+// After a name's opening quote: when the name is `name`, spelled without
+// escapes and followed at once by its colon, steps past both.
+[[gnu::always_inline]] inline bool take_name(json::Scanner& sc, std::string_view name) {
+  if (sc.remaining() < name.size() + 2) return false;
+  const char* p = sc.position();
+  if (p[name.size()] != '"' || p[name.size() + 1] != ':' || !same_bytes(p, name.data(), name.size())) return false;
+  sc.skip_seen(name.size() + 2);
+  return true;
+}
+
 }  // namespace detail
 
 // ---------------------------------------------------------------- primitives

@@ -153,7 +153,7 @@ struct RecordCodec {
       // A member met before goes the full road too, which reports the
       // repeat where it stands.
       auto takes = [&](std::size_t g) {
-        return g < N && !kept[g] && g != tag_member && !seen[g] && take_name(sc, g);
+        return g < N && !kept[g] && g != tag_member && !seen[g] && detail::take_name(sc, names[g]);
       };
       std::size_t g = N;
       if (takes(likely_next[previous].sorted)) g = likely_next[previous].sorted;
@@ -190,18 +190,6 @@ struct RecordCodec {
       if (auto st = read_text_field(idx, in.at(p), out); !st) return st;
     }
     return check_missing(seen);
-  }
-
-  // After a name's opening quote: when the name is member g's, spelled
-  // without escapes and followed at once by its colon, steps past both.
-  static bool take_name(json::Scanner& sc, std::size_t g) {
-    std::string_view name = names[g];
-    if (sc.remaining() < name.size() + 2) return false;
-    const char* p = sc.position();
-    if (p[name.size()] != '"' || p[name.size() + 1] != ':' || !detail::same_bytes(p, name.data(), name.size()))
-      return false;
-    sc.skip_seen(name.size() + 2);
-    return true;
   }
 
   // The elements from the current position inside the array to its end

@@ -180,14 +180,16 @@ struct Tagged {
         std::size_t passed = 0;
         auto seek = json::Scanner::Seek::Irregular;
         constexpr std::string_view key = TagKey.view();
-        if (sc.peek_ws() == '"' && sc.remaining() > key.size() + 2 && sc.position()[key.size() + 1] == '"' &&
-            detail::same_bytes(sc.position() + 1, key.data(), key.size())) {
-          sc.skip_seen(key.size() + 2);
-          if (sc.peek_ws() == ':') {
-            sc.eat();
-            if (sc.peek_ws() >= 0) seek = json::Scanner::Seek::Found;
-          }
+        auto body = sc.mark();
+        bool in_place = false;
+        if (sc.peek_ws() == '"') {
+          sc.eat();
+          in_place = detail::take_name(sc, key);
+        }
+        if (in_place) {
+          if (sc.peek_ws() >= 0) seek = json::Scanner::Seek::Found;
         } else {
+          sc.reset(body);
           seek = sc.seek_member(key, passed);
         }
         if (seek == json::Scanner::Seek::Found) {
