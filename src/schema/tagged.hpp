@@ -59,40 +59,16 @@ struct Tagged {
   static json::Result<std::size_t> identify(std::string_view tag) { return detail::match_tag(tag, spec()); }
 
   // Alternative I read from inside its object or array (past its tag
-  // element), the tag left out. The catch-all is a unit variant: it drops an
-  // object's members, but elements after the tag of an array form are too
-  // many.
+  // element), the tag left out. The catch-all is a unit variant, read as a
+  // record without members: it drops an object's members, but elements
+  // after the tag of an array form are too many.
   template <std::size_t I>
   static Status read_variant_one(const TextIn& in, U& out, const VariantText& vt) {
     using A = std::tuple_element_t<I, std::tuple<Alts...>>;
-    if constexpr (C == Catch::Last && I + 1 == sizeof...(Alts)) {
-      auto& sc = in.sc;
-      bool first = vt.first;
-      bool tag_met = vt.tag_seen;
-      std::size_t n = 0;
-      std::string scratch;
-      while (true) {
-        auto more = vt.elements ? sc.next_element(first) : sc.next_key(first);
-        if (!more) return fail(std::move(more.error()));
-        if (!*more) break;
-        if (!vt.elements) {
-          auto k = sc.parse_str(scratch);
-          if (!k) return fail(std::move(k.error()));
-          if (detail::same_name(*k, vt.tag_key)) {
-            if (tag_met) return vt.tag_repeats ? fall_back() : fail(json::duplicate_field(vt.tag_key));
-            tag_met = true;
-          }
-          if (auto st = sc.parse_colon(); !st) return st;
-        }
-        if (auto st = sc.skip_value(); !st) return st;
-        ++n;
-      }
-      if (vt.elements && n > 0) return fail(json::invalid_length(n, detail::elements_in_sequence(0)));
-      out.template emplace<I>();
-      return {};
-    } else {
-      return read_variant_text_with<typename A::Coder>(in, out.template emplace<I>(), vt);
-    }
+    using Coder = std::conditional_t<C == Catch::Last && I + 1 == sizeof...(Alts),
+                                     RecordCodec<typename A::type, "struct variant ", Name, Reports::No>,
+                                     typename A::Coder>;
+    return read_variant_text_with<Coder>(in, out.template emplace<I>(), vt);
   }
   using VariantReader = Status (*)(const TextIn&, U&, const VariantText&);
   template <std::size_t... I>
@@ -233,11 +209,9 @@ struct Tagged {
     sc.reset(start);
     if (in.rules.trial) return fall_back();
     json::Result<std::size_t> idx;
-    if (content) {
-      idx = detail::tagged_tag_of_content(sc, integer_tags, spec());
-    } else {
-      json::Scanner::StrictSkips strict(sc);
-      idx = detail::tagged_first_pass_text(sc, spec());
+    {
+      json::Scanner::StrictSkips strict(sc, !content || sc.strict_skips());
+      idx = detail::tagged_check(sc, content && integer_tags, spec());
     }
     if (!idx) return fail(std::move(idx.error()));
     if (!variant_error) {

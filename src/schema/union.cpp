@@ -8,20 +8,7 @@ std::string tagged_expecting(const TagSpec& spec) {
   return "internally tagged enum " + std::string(spec.union_name);
 }
 
-json::Result<std::size_t> tag_from_text(json::Scanner& sc, const TagSpec& spec) {
-  int c = sc.peek_ws();
-  if (c < 0) return sc.fail_peek("EOF while parsing a value");
-  if (c != '"') return std::unexpected(sc.peek_invalid_type("variant identifier"));
-  sc.eat();
-  std::string scratch;
-  auto s = sc.parse_str(scratch);
-  if (!s) return std::unexpected(std::move(s.error()));
-  auto r = match_tag(*s, spec);
-  if (!r) return std::unexpected(sc.fix(std::move(r.error())));
-  return r;
-}
-
-json::Result<std::size_t> members_pass_text(json::Scanner& sc, const TagSpec& spec) {
+json::Result<std::size_t> members_tag(json::Scanner& sc, bool integer_tags, const TagSpec& spec) {
   std::optional<std::size_t> tag;
   bool first = true;
   std::string scratch;
@@ -31,27 +18,27 @@ json::Result<std::size_t> members_pass_text(json::Scanner& sc, const TagSpec& sp
     if (!*more) break;
     auto k = sc.parse_str(scratch);
     if (!k) return std::unexpected(std::move(k.error()));
-    if (same_name(*k, spec.tag_key)) {
-      if (tag) return std::unexpected(json::duplicate_field(spec.tag_key));
-      if (auto st = sc.parse_colon(); !st) return std::unexpected(std::move(st.error()));
-      auto t = tag_from_text(sc, spec);
-      if (!t) return t;
-      tag = *t;
+    bool is_tag = same_name(*k, spec.tag_key);
+    if (is_tag && tag) return std::unexpected(json::duplicate_field(spec.tag_key));
+    if (auto st = sc.parse_colon(); !st) return std::unexpected(std::move(st.error()));
+    if (!is_tag) {
+      if (auto st = sc.skip_value(); !st) return std::unexpected(std::move(st.error()));
       continue;
     }
-    if (auto st = sc.parse_colon(); !st) return std::unexpected(std::move(st.error()));
-    if (auto st = sc.skip_value(); !st) return std::unexpected(std::move(st.error()));
+    auto t = tag_from_content(sc, integer_tags, spec);
+    if (!t) return t;
+    tag = *t;
   }
   if (!tag) return std::unexpected(json::missing_field(spec.tag_key));
   return *tag;
 }
 
-json::Result<std::size_t> elements_pass_text(json::Scanner& sc, const TagSpec& spec) {
+json::Result<std::size_t> elements_tag(json::Scanner& sc, bool integer_tags, const TagSpec& spec) {
   bool first = true;
   auto more = sc.next_element(first);
   if (!more) return std::unexpected(std::move(more.error()));
   if (!*more) return std::unexpected(json::missing_field(spec.tag_key));
-  auto tag = tag_from_text(sc, spec);
+  auto tag = tag_from_content(sc, integer_tags, spec);
   if (!tag) return tag;
   while (true) {
     auto m = sc.next_element(first);
@@ -68,12 +55,15 @@ json::Result<std::size_t> elements_pass_text(json::Scanner& sc, const TagSpec& s
 // alternative's position.
 json::Result<std::size_t> tag_from_content(json::Scanner& sc, bool integer_tags, const TagSpec& spec) {
   int c = sc.peek_ws();
+  if (c < 0) return sc.fail_peek("EOF while parsing a value");
   if (c == '"') {
     sc.eat();
     std::string scratch;
     auto s = sc.parse_str(scratch);
     if (!s) return std::unexpected(std::move(s.error()));
-    return match_tag(*s, spec);
+    auto r = match_tag(*s, spec);
+    if (!r) return std::unexpected(sc.fix(std::move(r.error())));
+    return r;
   }
   if (integer_tags && c >= '0' && c <= '9') {
     auto mark = sc.mark();
@@ -100,54 +90,18 @@ json::Result<std::size_t> match_tag(std::string_view s, const TagSpec& spec) {
   return std::unexpected(json::unknown_variant(s, spec.tags));
 }
 
-json::Result<std::size_t> tagged_first_pass_text(json::Scanner& sc, const TagSpec& spec) {
+json::Result<std::size_t> tagged_check(json::Scanner& sc, bool integer_tags, const TagSpec& spec) {
   int c = sc.peek_ws();
   if (c < 0) return sc.fail_peek("EOF while parsing a value");
   if (c != '{' && c != '[') return std::unexpected(sc.peek_invalid_type(tagged_expecting(spec)));
   if (auto st = sc.enter(); !st) return std::unexpected(std::move(st.error()));
   sc.eat();
-  auto r = c == '{' ? members_pass_text(sc, spec) : elements_pass_text(sc, spec);
+  auto r = c == '{' ? members_tag(sc, integer_tags, spec) : elements_tag(sc, integer_tags, spec);
   sc.leave();
   auto end = c == '{' ? sc.end_map() : sc.end_seq();
   if (!r) return std::unexpected(sc.fix(std::move(r.error())));
   if (!end) return std::unexpected(std::move(end.error()));
   return r;
-}
-
-json::Result<std::size_t> tagged_tag_of_content(json::Scanner& sc, bool integer_tags, const TagSpec& spec) {
-  int c = sc.peek_ws();
-  // Content was checked: the steps cannot fail.
-  if (c == '{') {
-    sc.eat();
-    std::optional<std::size_t> tag;
-    bool first = true;
-    std::string scratch;
-    while (true) {
-      auto more = sc.next_key(first);
-      if (!more || !*more) break;
-      auto k = sc.parse_str(scratch);
-      bool is_tag = k && same_name(*k, spec.tag_key);
-      (void)sc.parse_colon();
-      if (!is_tag) {
-        (void)sc.skip_value();
-        continue;
-      }
-      if (tag) return std::unexpected(json::duplicate_field(spec.tag_key));
-      auto t = tag_from_content(sc, integer_tags, spec);
-      if (!t) return t;
-      tag = *t;
-    }
-    if (!tag) return std::unexpected(json::missing_field(spec.tag_key));
-    return *tag;
-  }
-  if (c == '[') {
-    sc.eat();
-    bool first = true;
-    auto more = sc.next_element(first);
-    if (!more || !*more) return std::unexpected(json::missing_field(spec.tag_key));
-    return tag_from_content(sc, integer_tags, spec);
-  }
-  return std::unexpected(sc.peek_invalid_type(tagged_expecting(spec)));
 }
 
 json::Value with_tag(json::Value v, std::string_view key, std::string_view tag) {

@@ -73,13 +73,11 @@ struct TagSpec {
 // one); else the unknown-variant error naming the written tags.
 json::Result<std::size_t> match_tag(std::string_view s, const TagSpec& spec);
 
-// The first pass on the text road: the tag of the object or array at the
-// scanner (the tag member, or element 0), every other member or element
-// skipped strictly (their errors and positions those of reading them).
-json::Result<std::size_t> tagged_first_pass_text(json::Scanner& sc, const TagSpec& spec);
-// The tag of the value at the scanner in content (the tag member, or
-// element 0), by `integer_tags`; the scanner is left anywhere.
-json::Result<std::size_t> tagged_tag_of_content(json::Scanner& sc, bool integer_tags, const TagSpec& spec);
+// The check that explains a tagged union's failure: the tag of the object
+// or array at the scanner (its tag member, or element 0), every other
+// member or element skipped (strictly on text: their errors and positions
+// those of reading them), by `integer_tags`.
+json::Result<std::size_t> tagged_check(json::Scanner& sc, bool integer_tags, const TagSpec& spec);
 
 // A tag's value in content: a string naming a variant, or with
 // `integer_tags` an alternative's position; anything else is named by its

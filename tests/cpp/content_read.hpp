@@ -49,7 +49,7 @@ Status read_checked(const TextIn& in, T& out) {
     json::Result<std::size_t> idx;
     {
       json::Scanner::StrictSkips strict(sc);
-      idx = detail::tagged_first_pass_text(sc, C::spec());
+      idx = detail::tagged_check(sc, false, C::spec());
     }
     if (!idx) return fail(std::move(idx.error()));
     auto end = sc.mark();
