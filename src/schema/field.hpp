@@ -155,14 +155,12 @@ void for_each_kept(const K& kept, F&& f) {
 // A kept member's value, as a tree and as text.
 inline json::Value kept_value(std::string_view text) { return json::RawValue::from_canonical(std::string(text)).value(); }
 inline const json::Value& kept_value(const json::Value& x) { return x; }
-// The written value of a record with kept members whose names are not
-// plain: `kept` (the kept members), the named members of `named` (the
-// record's text without them) over them, and the tag {tag_key: tag} (none
-// when tag_key is empty) over both.
+// The written value of a record with kept members: `kept` (the kept
+// members), the named members of `named` (the record's text without them)
+// over them, and the tag {tag_key: tag} (none when tag_key is empty) over
+// both.
 void write_merged(json::Out& out, json::Object kept, std::string_view named, std::string_view tag_key,
                   std::string_view tag);
-inline void write_kept_value(json::Out& out, std::string_view text) { out += text; }
-inline void write_kept_value(json::Out& out, const json::Value& x) { json::write_value(out, x); }
 
 }  // namespace detail
 

@@ -272,76 +272,24 @@ struct RecordCodec {
       (std::tuple_element_t<order[From + K], std::tuple<Fs...>>::write_text(v, out, first), ...);
     }(std::make_index_sequence<To - From>{});
   }
-  // A record with kept members, as text: the kept members (names
-  // ascending) merged between the named ones and the tag {tag_key: tag}
-  // (none when tag_key is empty), in ascending order of names. Kept names
-  // that a named member or the tag also has, or that do not ascend, are
-  // merged through a JSON value instead (the named members and the tag
-  // over the kept ones).
+  // A record with kept members, as text: the kept members, the named
+  // members over them and the tag {tag_key: tag} (none when tag_key is
+  // empty) over both, merged through a JSON value in ascending order of
+  // names. Only rare records keep members (web search settings).
   static void write_kept_text(json::Out& out, const T& v, std::string_view tag_key, std::string_view tag) {
-    const auto& kept = kept_of(v);
-    bool plain = true;
-    std::string previous;
-    bool any = false;
-    detail::for_each_kept(kept, [&](std::string_view k, const auto&) {
-      if (find(k) != N || (!tag_key.empty() && k == tag_key) || (any && !(previous < k))) plain = false;
-      previous = k;
-      any = true;
+    json::Object o;
+    detail::for_each_kept(kept_of(v), [&](std::string_view k, const auto& x) {
+      o.push_sorted(std::string(k), detail::kept_value(x));
     });
-    if (!plain) {
-      json::Object o;
-      detail::for_each_kept(kept, [&](std::string_view k, const auto& x) {
-        o.push_sorted(std::string(k), detail::kept_value(x));
-      });
-      std::string named;
-      {
-        json::Out text(named);
-        text += '{';
-        bool first = true;
-        write_range<0, N>(text, v, first);
-        text += '}';
-      }
-      detail::write_merged(out, std::move(o), named, tag_key, tag);
-      return;
+    std::string named;
+    {
+      json::Out text(named);
+      text += '{';
+      bool first = true;
+      write_range<0, N>(text, v, first);
+      text += '}';
     }
-    // The named members and the tag in written order (a named member of the
-    // tag's name gives way to the tag): at most N + 1 of them.
-    using TextWriter = void (*)(const T&, json::Out&, bool&);
-    static constexpr std::array<TextWriter, N> text_writers = {&Fs::write_text...};
-    std::array<std::pair<std::string_view, std::size_t>, N + 1> items;
-    std::size_t count = 0;
-    bool tag_done = tag_key.empty();
-    for (std::size_t k : order) {
-      if (!tag_done && tag_key <= names[k]) {
-        items[count++] = {tag_key, N};
-        tag_done = true;
-        if (tag_key == names[k]) continue;
-      }
-      items[count++] = {names[k], k};
-    }
-    if (!tag_done) items[count++] = {tag_key, N};
-    bool first = true;
-    std::size_t next = 0;
-    auto put_item = [&] {
-      auto [name, k] = items[next++];
-      if (k < N) {
-        text_writers[k](v, out, first);
-      } else {
-        detail::write_key(out, name, first);
-        json::write_string(out, tag);
-      }
-    };
-    out += '{';
-    detail::for_each_kept(kept, [&](std::string_view k, const auto& x) {
-      while (next < count && items[next].first < k) put_item();
-      if (!first) out += ',';
-      first = false;
-      json::write_string(out, k);
-      out += ':';
-      detail::write_kept_value(out, x);
-    });
-    while (next < count) put_item();
-    out += '}';
+    detail::write_merged(out, std::move(o), named, tag_key, tag);
   }
   static const auto& kept_of(const T& v) {
     constexpr std::size_t at = [] {

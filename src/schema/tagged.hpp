@@ -369,17 +369,8 @@ struct LastWins : D {
   static bool has_tag_member(json::Scanner& sc) {
     auto start = sc.mark();
     sc.eat();
-    bool first = true;
-    bool found = false;
-    std::string scratch;
-    while (!found) {
-      auto more = sc.next_key(first);
-      if (!more || !*more) break;
-      auto k = sc.parse_str(scratch);
-      found = k && *k == D::spec().tag_key;
-      (void)sc.parse_colon();
-      (void)sc.skip_value();
-    }
+    std::size_t passed = 0;
+    bool found = sc.seek_member(D::spec().tag_key, passed) == json::Scanner::Seek::Found;
     sc.reset(start);
     return found;
   }
