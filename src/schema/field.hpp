@@ -15,6 +15,7 @@
 #pragma once
 
 #include <array>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,8 +32,8 @@ enum Flags : unsigned {
   NullIfAbsent = 2,    // an absent optional member is written as null
   SkipEmpty = 4,       // an empty member (list, text, map) is not written
   ShortArray = 16,     // an optional member that a short array form may leave out
-  WrongKindAbsent = 32,  // read by lookup: a value of a kind the codec never reads counts as absent
-  Kept = 64,           // keeps the unknown members read by lookup (a map by name, or one object text);
+  WrongKindAbsent = 32,  // a value of a kind the codec never reads counts as absent
+  Kept = 64,           // keeps the unknown members (a map by name, or one object text);
                        // written merged in, named members winning
 };
 
@@ -57,7 +58,7 @@ template <class V>
 struct is_optional<std::optional<V>> : std::true_type {};
 
 // The codec of the member that keeps unknown members: never read or written
-// by name (lookups fill it, the record's writers merge it in).
+// by name (the record reader fills it, the record's writers merge it in).
 struct KeptCodec {
   template <class V>
   static Status read(const TextIn&, V&) {
@@ -152,6 +153,10 @@ void for_each_kept(const K& kept, F&& f) {
   else
     for (auto& [name, value] : kept) f(std::string_view(name), value);
 }
+// Reads the value of the unknown member `name` into the kept members: one
+// object text (the members in reading order), or a map by name.
+Status keep_member(json::Scanner& sc, std::string_view name, json::RawValue& kept);
+Status keep_member(json::Scanner& sc, std::string_view name, std::map<std::string, json::Value>& kept);
 // A kept member's value, as a tree and as text.
 inline json::Value kept_value(std::string_view text) { return json::RawValue::from_canonical(std::string(text)).value(); }
 inline const json::Value& kept_value(const json::Value& x) { return x; }

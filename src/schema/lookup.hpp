@@ -1,23 +1,19 @@
-// Unions whose variants are read from a JSON value by looking their members
-// up, for records whose rules are lenient (tool definitions):
+// Tagged unions of lenient records (tool definitions), read as their JSON
+// value would be:
 //
 //   using ToolDesc = LookupTagged<Tool, "Tool", "type", Names<"function", "custom">, rules::buffered,
 //                                 Alt<"function", FunctionTool, FunctionToolDesc>, ...>;
 //
 // The value is read whole first, as its canonical text (one string, no
-// tree), and its members are found by name in that text. A missing tag
+// tree: members sorted by name, of a repeated name the last). A missing tag
 // member, or one that is not a string, is a missing field; the tag selects
 // its alternative as in a tagged union (further tags and prefixes included),
-// and an unknown tag fails naming `Listed`. The variant's members are looked
-// up in declaration order, so the first failing one in that order is
-// reported: missing or null optional members are absent, a WrongKindAbsent
-// member of a kind its codec never reads counts as absent (a required one is
-// then missing), a free value kept as text takes the member's text, any
-// other member is read strictly on road R from the member's value, and the
-// Kept member takes every other member less the tag. The canonical text
-// holds what the value tree held (the last of a repeated name, numbers and
-// strings as the tree has them), so every result and error is the one the
-// tree gave. Writing is the tagged union's.
+// and an unknown tag fails naming `Listed`. The variant is then read from
+// the canonical text by the record reader on rules R, the tag left out
+// (WrongKindAbsent members of a kind their codec never reads count as
+// absent, and the Kept member takes every other member); of the members
+// that fail or are missing, the one declared first is reported. Writing is
+// the tagged union's.
 #pragma once
 
 #include <array>
@@ -39,94 +35,10 @@ struct Names {
 
 namespace detail {
 
-// The kind of a canonical text, from its first byte.
-inline unsigned shape_of_text(std::string_view v) {
-  switch (v[0]) {
-    case 'n': return shape::Null;
-    case 't':
-    case 'f': return shape::Bool;
-    case '"': return shape::Text;
-    case '[': return shape::List;
-    case '{': return shape::Object;
-    default: return shape::Number;
-  }
-}
-
-// Codecs that take a member's canonical text as a free value.
-template <class C>
-constexpr bool raw_member_coder =
-    std::is_same_v<C, Codec<json::RawValue>> || std::is_same_v<C, Codec<std::optional<json::RawValue>>>;
-
-template <class F, class T>
-Status lookup_member(const json::RawValue& obj, T& out, Rules r) {
-  if constexpr ((F::flags & Kept) != 0) {
-    return {};
-  } else {
-    std::optional<std::string_view> m = obj.find_text(F::name);
-    if constexpr ((F::flags & WrongKindAbsent) != 0) {
-      if (m && !(shape_of_text(*m) & shape_of<typename F::Coder>())) m.reset();
-    }
-    if (!m) {
-      if constexpr (F::optional || (F::flags & Default) != 0) return {};
-      else return fail(json::missing_field(F::name));
-    }
-    // A free value kept as text takes the member's text as it is (null
-    // absent where optional); any other codec reads the member through a
-    // its canonical text as content.
-    if constexpr (raw_member_coder<typename F::Coder>) {
-      if (shape_of_text(*m) == shape::Null && F::optional) F::get(out) = {};
-      else F::get(out) = json::RawValue::from_canonical(std::string(*m));
-      return {};
-    } else {
-      return read_content_text<typename F::Coder>(*m, F::get(out), r);
-    }
-  }
-}
-
-// The members not named by the description, less the tag, into the Kept
-// member (when there is one), names ascending: a free value kept as text
-// takes them as one object text (left null when there are none), a map by
-// name takes the values as trees.
-template <class D, class F, class T>
-void keep_members(const json::RawValue& obj, T& out, std::string_view tag_key) {
-  if constexpr ((F::flags & Kept) != 0) {
-    auto& kept = F::get(out);
-    constexpr bool as_text = std::is_same_v<std::remove_cvref_t<decltype(kept)>, json::RawValue>;
-    auto taken = [&](const std::string& name) { return name != tag_key && D::find(name) == D::N; };
-    std::string text;
-    if constexpr (as_text) {
-      // Sized first, so that a large member is copied once into a text of
-      // its own size.
-      std::size_t size = 1;
-      std::string spelt;
-      obj.for_each_member([&](std::string& name, std::string_view value) {
-        if (!taken(name)) return;
-        spelt.clear();
-        json::write_string(spelt, name);
-        size += spelt.size() + value.size() + 2;
-      });
-      text.reserve(size);
-    }
-    obj.for_each_member([&](std::string& name, std::string_view value) {
-      if (!taken(name)) return;
-      if constexpr (as_text) {
-        text += text.empty() ? '{' : ',';
-        json::write_string(text, name);
-        text += ':';
-        text += value;
-      } else {
-        kept.insert_or_assign(name, json::RawValue::from_canonical(std::string(value)).value());
-      }
-    });
-    if constexpr (as_text)
-      if (!text.empty()) kept = json::RawValue::from_canonical(std::move(text += '}'));
-  }
-}
-
 // Whether a variant's members are all texts, flags, free values kept whole
-// or the optional members above, with no Kept member: for those the strict text road, when it reads
-// the object, gives what the lookups give (a repeated member, a wrong kind or
-// a missing name fails it, and the value road then decides).
+// or the optional members below, with no Kept member: for those the strict
+// text road, when it reads the object, gives what the canonical text gives
+// (a repeated member fails it, and the value road then decides).
 template <class C>
 constexpr bool plain_lookup_coder =
     std::is_same_v<C, Codec<std::string>> || std::is_same_v<C, Codec<std::optional<std::string>>> ||
@@ -180,13 +92,33 @@ constexpr bool reads_as_value_members = detail::plain_lookup_fields(static_cast<
 
 namespace detail {
 
-template <class D, class T, class... Fs>
-Status lookup_record(const json::RawValue& obj, T& out, Rules r, std::string_view tag_key, std::tuple<Fs...>*) {
+// Member F of the object (canonical text) at the scanner, looked up by name
+// and read alone: missing or null where optional it is absent, and with
+// WrongKindAbsent so is a value of a kind its codec never reads.
+template <class F, class T>
+Status lookup_member(const TextIn& in, T& out) {
+  if constexpr ((F::flags & Kept) != 0) {
+    return {};
+  } else {
+    auto& sc = in.sc;
+    auto start = sc.mark();
+    sc.eat();
+    std::size_t passed = 0;
+    bool found = sc.seek_member(F::name, passed) == json::Scanner::Seek::Found;
+    if constexpr ((F::flags & WrongKindAbsent) != 0)
+      found = found && (shape_of_byte(sc.peek_ws()) & shape_of<typename F::Coder>());
+    Status st;
+    if (found) st = F::Coder::read(in, F::get(out));
+    else if constexpr (!F::optional && (F::flags & Default) == 0) st = fail(json::missing_field(F::name));
+    sc.reset(start);
+    return st;
+  }
+}
+template <class T, class... Fs>
+Status lookup_members(const TextIn& in, T& out, std::tuple<Fs...>*) {
   Status st;
-  (void)((st = lookup_member<Fs>(obj, out, r)) && ...);
-  if (!st) return st;
-  (keep_members<D, Fs>(obj, out, tag_key), ...);
-  return {};
+  (void)((st = lookup_member<Fs>(in, out)) && ...);
+  return st;
 }
 
 }  // namespace detail
@@ -196,30 +128,51 @@ struct LookupTagged : Tagged<U, Name, TagKey, Catch::None, Alts...> {
   using Base = Tagged<U, Name, TagKey, Catch::None, Alts...>;
   using Union = U;
 
-  template <std::size_t I>
-  static Status read_alt(const json::RawValue& obj, U& out) {
-    using A = std::tuple_element_t<I, std::tuple<Alts...>>;
-    using D = typename A::Coder;
-    return detail::lookup_record<D>(obj, out.template emplace<I>(), R, TagKey.view(),
-                                    static_cast<typename D::Fields*>(nullptr));
-  }
-  using Reader = Status (*)(const json::RawValue&, U&);
-  template <std::size_t... I>
-  static constexpr std::array<Reader, sizeof...(Alts)> make_readers(std::index_sequence<I...>) {
-    return {&read_alt<I>...};
-  }
-  static constexpr std::array<Reader, sizeof...(Alts)> readers = make_readers(std::index_sequence_for<Alts...>{});
-
-  // Reads from a value's canonical text, its members found by name.
+  // Reads from a value's canonical text: the tag looked up, then its
+  // variant read by the record reader on rules R. A failure is explained
+  // by looking the variant's members up in declaration order: the first
+  // that fails or is missing is reported.
   static Status read_raw(const json::RawValue& v, U& out) {
-    std::optional<std::string_view> tag = v.find_text(TagKey.view());
-    if (!tag || detail::shape_of_text(*tag) != shape::Text) return fail(json::missing_field(TagKey.view()));
-    json::Value name = json::RawValue::from_canonical(std::string(*tag)).value();
+    json::Scanner sc(v.text(), 4 * json::Scanner::kDepthBudget);
+    auto start = sc.mark();
+    auto idx = tag_of(sc);
+    if (!idx) return fail(std::move(idx.error()));
+    Path root;
+    const TextIn in{sc, root, nullptr, R};
+    Status st = Base::read_variant(in, out, *idx, R);
+    if (!st) {
+      sc.reset(start);
+      Status first = explainers[*idx](in, out);
+      return fail(detail::unpositioned(std::move(first ? st.error() : first.error())));
+    }
+    return {};
+  }
+  template <std::size_t I>
+  static Status explain(const TextIn& in, U& out) {
+    using D = typename std::tuple_element_t<I, std::tuple<Alts...>>::Coder;
+    return detail::lookup_members(in, out.template emplace<I>(), static_cast<typename D::Fields*>(nullptr));
+  }
+  using Explainer = Status (*)(const TextIn&, U&);
+  static constexpr std::array<Explainer, sizeof...(Alts)> explainers =
+      []<std::size_t... I>(std::index_sequence<I...>) {
+        return std::array<Explainer, sizeof...(Alts)>{&explain<I>...};
+      }(std::index_sequence_for<Alts...>{});
+  // The alternative the string tag member of canonical text names; the
+  // scanner is left at the value's start.
+  static json::Result<std::size_t> tag_of(json::Scanner& sc) {
+    auto start = sc.mark();
+    std::size_t passed = 0;
+    bool found = sc.peek_ws() == '{' && (sc.eat(), sc.seek_member(TagKey.view(), passed)) == json::Scanner::Seek::Found;
+    if (!found || sc.peek_ws() != '"') return std::unexpected(json::missing_field(TagKey.view()));
+    sc.eat();
+    std::string scratch;
+    auto name = sc.parse_str(scratch);
+    sc.reset(start);
+    if (!name) return std::unexpected(std::move(name.error()));
     detail::TagSpec spec = Base::spec();
     spec.catch_last = false;
-    auto idx = detail::match_tag(name.as_string(), spec);
-    if (!idx) return fail(json::unknown_variant(name.as_string(), Listed::names));
-    return readers[*idx](v, out);
+    if (auto idx = detail::match_tag(*name, spec)) return idx;
+    return std::unexpected(json::unknown_variant(*name, Listed::names));
   }
   static constexpr std::array<bool, sizeof...(Alts)> plain = {
       detail::plain_lookup_fields(static_cast<typename Alts::Coder::Fields*>(nullptr))...};
@@ -233,9 +186,8 @@ struct LookupTagged : Tagged<U, Name, TagKey, Catch::None, Alts...> {
   // The fast road: an object whose string tag (the first tag member, found
   // by a search when it is not the first member) selects a plain variant is
   // read straight from the text, quietly and with strict skips. Anything
-  // else (a repeated tag, a repeated member, a kind the lookups would drop,
-  // any error) rewinds to the value road, so results and errors are the
-  // value road's.
+  // else (a repeated tag, a repeated member, any error) rewinds to the value
+  // road, so results and errors are the value road's.
   static bool read_text_fast(const TextIn& in, U& out) {
     if constexpr (!any_plain) {
       return false;

@@ -27,6 +27,27 @@ void write_merged(json::Out& out, json::Object kept, std::string_view named, std
   json::write_value(out, tag_key.empty() ? all : with_tag(std::move(all), tag_key, tag));
 }
 
+Status keep_member(json::Scanner& sc, std::string_view name, json::RawValue& kept) {
+  auto v = json::read_raw_value(sc);
+  if (!v) return fail(std::move(v.error()));
+  std::string text = kept.take_text();
+  if (text == "null") text = "{";
+  else text.back() = ',';
+  json::write_string(text, name);
+  text += ':';
+  text += v->text();
+  text += '}';
+  kept = json::RawValue::from_canonical(std::move(text));
+  return {};
+}
+
+Status keep_member(json::Scanner& sc, std::string_view name, std::map<std::string, json::Value>& kept) {
+  auto v = sc.read_value();
+  if (!v) return fail(std::move(v.error()));
+  kept.insert_or_assign(std::string(name), std::move(*v));
+  return {};
+}
+
 Status no_surplus_elements(const TextIn& in, bool& first, std::size_t n) {
   std::size_t given = n;
   while (true) {

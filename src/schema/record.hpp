@@ -127,11 +127,19 @@ struct RecordCodec {
     }
   }
 
+  // Members whose value of a kind their codec never reads counts as absent
+  // (lenient tool definitions), and the kinds each member's codec reads.
+  static constexpr bool wrong_kind_absent[N == 0 ? 1 : N] = {((Fs::flags & WrongKindAbsent) != 0)...};
+  static constexpr bool any_wrong_kind_absent = (((Fs::flags & WrongKindAbsent) != 0) || ... || false);
+  static constexpr unsigned member_shapes[N == 0 ? 1 : N] = {shape_of<typename Fs::Coder>()...};
+
   static Status read_members_text(const TextIn& in, T& out) { return read_variant_text(in, out, VariantText{}); }
 
   // The members from the current position inside the object to its end
   // (the closing brace is the caller's), or a union's array form's
-  // elements. A union's tag member is left out, not read as a member.
+  // elements. A union's tag member is left out, not read as a member; an
+  // unknown member goes to the member that keeps them, where there is one
+  // (in reading order: a lookup reads canonical text, names ascending).
   static Status read_variant_text(const TextIn& in, T& out, const VariantText& vt) {
     if (vt.elements) return read_elements_text(in, out, vt.first);
     constexpr bool kept[N == 0 ? 1 : N] = {((Fs::flags & Kept) != 0)...};
@@ -182,8 +190,18 @@ struct RecordCodec {
       }
       Path p = Path::key_of(in.path, key);
       if (idx == N) {
-        if (auto st = record_unknown_field(in, p, static_cast<bool>(Report)); !st) return st;
+        if constexpr (has_kept) {
+          if (auto st = detail::keep_member(sc, key, kept_of(out)); !st) return st;
+        } else if (auto st = record_unknown_field(in, p, static_cast<bool>(Report)); !st) {
+          return st;
+        }
         continue;
+      }
+      if constexpr (any_wrong_kind_absent) {
+        if (wrong_kind_absent[idx] && !(shape_of_byte(sc.peek_ws()) & member_shapes[idx])) {
+          if (auto st = sc.skip_value(); !st) return st;
+          continue;
+        }
       }
       seen[idx] = true;
       previous = idx;
@@ -291,7 +309,8 @@ struct RecordCodec {
     }
     detail::write_merged(out, std::move(o), named, tag_key, tag);
   }
-  static const auto& kept_of(const T& v) {
+  template <class V>
+  static auto& kept_of(V& v) {
     constexpr std::size_t at = [] {
       constexpr bool kept[N == 0 ? 1 : N] = {((Fs::flags & Kept) != 0)...};
       std::size_t i = 0;

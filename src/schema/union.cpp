@@ -8,6 +8,14 @@ std::string tagged_expecting(const TagSpec& spec) {
   return "internally tagged enum " + std::string(spec.union_name);
 }
 
+// A tag's value, checked: its errors positioned where the tag ends.
+json::Result<std::size_t> checked_tag(json::Scanner& sc, bool integer_tags, const TagSpec& spec) {
+  if (sc.peek_ws() < 0) return sc.fail_peek("EOF while parsing a value");
+  auto t = tag_from_content(sc, integer_tags, spec);
+  if (!t) return std::unexpected(sc.fix(std::move(t.error())));
+  return t;
+}
+
 json::Result<std::size_t> members_tag(json::Scanner& sc, bool integer_tags, const TagSpec& spec) {
   std::optional<std::size_t> tag;
   bool first = true;
@@ -25,7 +33,7 @@ json::Result<std::size_t> members_tag(json::Scanner& sc, bool integer_tags, cons
       if (auto st = sc.skip_value(); !st) return std::unexpected(std::move(st.error()));
       continue;
     }
-    auto t = tag_from_content(sc, integer_tags, spec);
+    auto t = checked_tag(sc, integer_tags, spec);
     if (!t) return t;
     tag = *t;
   }
@@ -38,7 +46,7 @@ json::Result<std::size_t> elements_tag(json::Scanner& sc, bool integer_tags, con
   auto more = sc.next_element(first);
   if (!more) return std::unexpected(std::move(more.error()));
   if (!*more) return std::unexpected(json::missing_field(spec.tag_key));
-  auto tag = tag_from_content(sc, integer_tags, spec);
+  auto tag = checked_tag(sc, integer_tags, spec);
   if (!tag) return tag;
   while (true) {
     auto m = sc.next_element(first);
@@ -55,15 +63,12 @@ json::Result<std::size_t> elements_tag(json::Scanner& sc, bool integer_tags, con
 // alternative's position.
 json::Result<std::size_t> tag_from_content(json::Scanner& sc, bool integer_tags, const TagSpec& spec) {
   int c = sc.peek_ws();
-  if (c < 0) return sc.fail_peek("EOF while parsing a value");
   if (c == '"') {
     sc.eat();
     std::string scratch;
     auto s = sc.parse_str(scratch);
     if (!s) return std::unexpected(std::move(s.error()));
-    auto r = match_tag(*s, spec);
-    if (!r) return std::unexpected(sc.fix(std::move(r.error())));
-    return r;
+    return match_tag(*s, spec);
   }
   if (integer_tags && c >= '0' && c <= '9') {
     auto mark = sc.mark();

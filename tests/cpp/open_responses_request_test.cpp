@@ -428,6 +428,12 @@ TEST(Tool, LenientReader) {
        R"({"filters":{"allowed_domains":["d1","d2"]},"type":"web_search"})"},
       {R"({"type":"web_search","filters":[["d1"],"x"]})", "invalid length 2, expected fewer elements in array"},
       {R"({"type":"web_search","filters":5})", "invalid type: integer `5`, expected struct WebSearchFilters"},
+      // Of several failing settings, the one declared first is reported.
+      {R"({"type":"web_search","filters":5,"user_location":7,"search_context_size":"huge"})",
+       "unknown variant `huge`, expected one of `low`, `medium`, `high`"},
+      {R"({"type":"web_search","filters":5,"user_location":7})",
+       "invalid type: integer `7`, expected struct UserLocation"},
+      {R"({"type":"function","description":5,"strict":"no","parameters":null})", "missing field `name`"},
   };
   check_content<Tool>(cases);
   check_in_request(cases, "tools", true);
