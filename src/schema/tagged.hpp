@@ -4,22 +4,14 @@
 //       : Tagged<TextFormat, "TextFormat", "type", Catch::None,
 //                Alt<"text", TextFormatText>, Alt<"json_schema", TextFormatJsonSchema>> {};
 //
-// A tagged union reads text and content one way: its tag is the first
-// member (or element 0 of the array form), or one look-ahead over the
-// members finds it, then the variant is read once from inside the value,
-// by the buffered content rules, the tag left out where it is met. A
-// failure is explained by a check of the whole value (on text a strict
-// first pass, with the positions of syntax and tag errors; in content the
-// tag's own rules), whose error stands where it finds one; otherwise the
-// variant's error stands. With Catch::Last, an unrecognised tag reads as
-// the last alternative (default-constructed), which is written back as
-// {tag: its tag}. Inside an untagged union's direct try of a form whose
-// failure it does not trust (Rules::trial), a failure is not explained: the
-// untagged union checks the value itself.
-//
-// A tagged union declares other reading rules by wrapping its description:
-// ContentTagRules (integer tags in content whichever rules brought it),
-// LastWins (repeated members keep the last, a default tag).
+// The tag is the first member (or element 0 of the array form), or one
+// look-ahead over the members finds it; then the variant is read once from
+// inside the value by the buffered content rules, the tag left out where it
+// is met. A failure is explained by a check of the whole value, whose error
+// stands where it finds one; otherwise the variant's error stands. With
+// Catch::Last an unrecognised tag reads as the last alternative, written
+// back as {tag: its tag}. Wrappers declare other rules: ContentTagRules,
+// LastWins.
 #pragma once
 
 #include <optional>
@@ -33,8 +25,6 @@ namespace qx::schema {
 template <class U, Lit Name, Lit TagKey, Catch C, class... Alts>
 struct Tagged {
   using Union = U;
-  using Alternatives = std::tuple<Alts...>;
-  static constexpr Catch catch_rule = C;
   static_assert(detail::in_variant_order<U, std::tuple<Alts...>>(std::index_sequence_for<Alts...>{}),
                 "a tagged union lists every alternative of its variant, in order");
   static constexpr std::array<std::string_view, sizeof...(Alts)> tags = {Alts::tag...};
@@ -82,8 +72,7 @@ struct Tagged {
   static constexpr std::size_t kNoDefault = static_cast<std::size_t>(-1);
 
   // A tag found: its alternative, and where the tag is the first member
-  // (or element 0), the place after it, inside the value, where the
-  // variant's members (or elements) follow.
+  // (or element 0), the place after it.
   struct Found {
     std::size_t idx = 0;
     std::optional<json::Scanner::Mark> after;
@@ -91,9 +80,8 @@ struct Tagged {
 
   // Alternative `found.idx` read as content by `r` from the object or array
   // at the scanner (or from `found.after`), its tag left out where it is
-  // met: a repeated tag member fails it (with `tag_repeats` it falls back,
-  // for a reader whose other road takes the last). Every step is
-  // checked, so that on text not checked before it fails where the text is
+  // met: a repeated tag member fails it (with `tag_repeats` it falls back).
+  // Every step is checked: text not checked before fails where it is
   // malformed.
   [[gnu::always_inline]] static Status read_variant(const TextIn& in, U& out, const Found& found,
                                                     Rules r = rules::buffered, bool tag_repeats = false) {
@@ -130,11 +118,10 @@ struct Tagged {
   }
 
   // The alternative the value at the scanner names: in an object its first
-  // tag member, found by a look-ahead over the members, or without one
-  // `default_index`; in an array element 0. A tag
-  // is a string naming a variant, or with `integer_tags` an alternative's
-  // position. Nullopt where there is none, or anything is amiss (which the
-  // check explains). The scanner is left at the value's start.
+  // tag member (or without one `default_index`), in an array element 0; a
+  // string, or with `integer_tags` an alternative's position. Nullopt where
+  // there is none or anything is amiss (the check explains it). The scanner
+  // is left at the value's start.
   [[gnu::always_inline]] static std::optional<Found> find_tag(json::Scanner& sc, bool integer_tags,
                                        std::size_t default_index = kNoDefault) {
     int c = sc.peek_ws();
@@ -149,10 +136,8 @@ struct Tagged {
           if (auto t = detail::tag_from_content(sc, integer_tags, spec())) found = Found{*t, sc.mark()};
         }
       } else {
-        // The first tag member names the variant (a repeated one fails the
-        // variant's reading, or with `last_wins` sends it back). A first
-        // member spelled as the tag key (most payloads begin so) is taken in
-        // place; the walk reads it otherwise.
+        // A first member spelled as the tag key (most payloads begin so) is
+        // taken in place; else the walk finds the first tag member.
         std::size_t passed = 0;
         auto seek = json::Scanner::Seek::Irregular;
         constexpr std::string_view key = TagKey.view();
@@ -169,7 +154,6 @@ struct Tagged {
           seek = sc.seek_member(key, passed);
         }
         if (seek == json::Scanner::Seek::Found) {
-          // A first member: the variant's members follow it.
           if (auto t = detail::tag_from_content(sc, integer_tags, spec()))
             found = Found{*t, passed == 0 ? std::optional(sc.mark()) : std::nullopt};
         } else if (seek == json::Scanner::Seek::Absent && default_index != kNoDefault) {
@@ -183,13 +167,11 @@ struct Tagged {
 
   static Status read(const TextIn& in, U& out) { return read_union(in, out, in.rules.integer_tags); }
 
-  // The one reading of a tagged union, from a payload's text or in content:
-  // the tag found (find_tag), then the variant read once from the value's
-  // start. A failure is explained by a check of the whole value, whose
-  // error stands where it finds one: on text a strict first pass (syntax
-  // errors and tag errors, with their positions), in content the tag's own
-  // rules. Otherwise the variant's error stands, on text positioned by the
-  // reader around the union, at the end of the value.
+  // The one reading of a tagged union, on text or in content: find_tag,
+  // then read_variant. A failure is explained by the check (strict on text:
+  // syntax and tag errors with their positions), whose error stands where
+  // it finds one; else the variant's, on text positioned by the reader
+  // around the union at the value's end. On trial a failure falls back.
   static Status read_union(const TextIn& in, U& out, bool integer_tags, std::size_t default_index = kNoDefault) {
     auto& sc = in.sc;
     const bool content = in.rules.content;
@@ -197,8 +179,7 @@ struct Tagged {
     auto start = sc.mark();
     std::optional<json::Error> variant_error;
     {
-      // Skips as strict as checking the value, unless it was checked before
-      // (content read by a reader that checked it keeps the skips it has).
+      // Content checked before keeps the skips it has.
       json::Scanner::StrictSkips strict(sc, !content || sc.strict_skips());
       if (auto found = find_tag(sc, content && integer_tags, default_index)) {
         Status st = read_variant(in, out, *found, rules::buffered, in.rules.last_wins);
@@ -232,8 +213,7 @@ struct Tagged {
     return detail::value_of_text([&](json::Out& s) { write_text(s, u); });
   }
 
-  // Alternative I's tag member as text after a comma: `,"key":"tag"` (tags
-  // and the key are written without escaping).
+  // Alternative I's tag member after a comma: `,"key":"tag"`.
   template <std::size_t I>
   struct TagMember {
     static constexpr std::string_view key = TagKey.view();
@@ -276,8 +256,7 @@ struct Tagged {
       write_tagged_with<typename A::Coder>(out, std::get<I>(u), TagKey.view(), A::tag);
     }
   }
-  // One writer per alternative, called through a table: one indirect call
-  // where a chain would compare the index with every alternative before it.
+  // One writer per alternative, called through a table.
   using TextWriter = void (*)(json::Out&, const U&);
   template <std::size_t... I>
   static constexpr std::array<TextWriter, sizeof...(Alts)> make_text_writers(std::index_sequence<I...>) {
@@ -291,10 +270,9 @@ struct Tagged {
 };
 
 namespace detail {
-// Reads the value at the scanner as `read` reads content: the value checked
-// first by a strict skip (its syntax errors and positions), then `read`
-// from its start; a failure of `read` comes without a position, the scanner
-// past the value.
+// The value at the scanner checked by a strict skip (its syntax errors and
+// positions), then `read` as content from its start, its failure without a
+// position; the scanner is left past the value.
 template <class Read>
 Status read_checked_content(json::Scanner& sc, Read&& read) {
   sc.peek_ws();
@@ -310,9 +288,8 @@ Status read_checked_content(json::Scanner& sc, Read&& read) {
   if (!st) return fail(unpositioned(std::move(st.error())));
   return {};
 }
-// Reads the value at the scanner (checked already) as its JSON value holds
-// it, members sorted by name, of a repeated name the last: `read` is given
-// a place reading that value's canonical text as content.
+// `read` given the canonical text of the (checked) value at the scanner, as
+// content: members sorted by name, of a repeated name the last.
 template <class Read>
 Status read_canonical_content(const TextIn& in, Read&& read) {
   auto v = json::read_raw_value(in.sc);
@@ -325,8 +302,7 @@ Status read_canonical_content(const TextIn& in, Read&& read) {
 }  // namespace detail
 
 // A union whose tag is read in content by the rules R whichever rules
-// brought it: a value met inside a union's variant takes integer tags
-// there, also when the outer value came as a JSON value.
+// brought it (integer tags inside a variant of a JSON value).
 template <Rules R, class D>
 struct ContentTagRules : D {
   static Status read(const TextIn& in, typename D::Union& out) {
@@ -335,15 +311,12 @@ struct ContentTagRules : D {
   }
 };
 
-// A union read as the JSON value of its content would be: at every level a
-// repeated member keeps its last value (so no duplicate-field error arises
-// inside), the tag is a string (the value's tag rule) while the variant's
-// members keep the buffered rules. With a default tag, an object without
-// the tag member is that alternative. From text, an object is read straight
-// into its variant when that gives the same result (the last tag member
-// chooses, the default without one); a repeated member or anything the
-// direct read refuses sends it to the road above, with the same result or
-// the same error.
+// A union read as its JSON value would be: at every level a repeated member
+// keeps its last value, the tag is a string, the variant's members keep the
+// buffered rules; with a default tag, an object without the tag member is
+// that alternative. From text, the union's reading on trial; a repeated
+// member or any failure sends it to the canonical text, for the same result
+// or error.
 template <class D, Lit DefaultTag = "">
 struct LastWins : D {
   using Base = D;
@@ -356,26 +329,22 @@ struct LastWins : D {
   static_assert(DefaultTag.view().empty() || default_index, "the default tag names an alternative");
 
   // In content: the value's canonical text, read as content.
-  static Status read_content(const TextIn& in, typename D::Union& out, bool) {
+  static Status read_content(const TextIn& in, typename D::Union& out) {
     return detail::read_canonical_content(in, [&](const TextIn& value) -> Status {
       if constexpr (default_index.has_value()) {
-        if (value.sc.peek_ws() == '{' && !has_tag_member(value.sc)) return D::read_variant(value, out, *default_index);
+        auto& sc = value.sc;
+        auto start = sc.mark();
+        std::size_t passed = 0;
+        bool tagged = sc.peek_ws() != '{' ||
+                      (sc.eat(), sc.seek_member(D::spec().tag_key, passed) == json::Scanner::Seek::Found);
+        sc.reset(start);
+        if (!tagged) return D::read_variant(value, out, *default_index);
       }
       return D::read_union(value, out, false);
     });
   }
-  // Whether the object at the scanner (canonical text) has a tag member;
-  // the scanner is left where it was.
-  static bool has_tag_member(json::Scanner& sc) {
-    auto start = sc.mark();
-    sc.eat();
-    std::size_t passed = 0;
-    bool found = sc.seek_member(D::spec().tag_key, passed) == json::Scanner::Seek::Found;
-    sc.reset(start);
-    return found;
-  }
   static Status read(const TextIn& in, typename D::Union& out) {
-    if (in.rules.content) return read_content(in, out, false);
+    if (in.rules.content) return read_content(in, out);
     TextIn fast = in;
     fast.rules.trial = true;
     fast.rules.last_wins = true;
@@ -383,10 +352,9 @@ struct LastWins : D {
     if (in.rules.trial) return fall_back();
     return read_checked(in, out);
   }
-  // The road from text that gives the results and errors: the value
-  // checked whole, then read as its JSON value.
+  // From text: the value checked whole, then read as its JSON value.
   static Status read_checked(const TextIn& in, typename D::Union& out) {
-    return detail::read_checked_content(in.sc, [&] { return read_content(in, out, false); });
+    return detail::read_checked_content(in.sc, [&] { return read_content(in, out); });
   }
 };
 

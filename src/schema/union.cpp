@@ -16,19 +16,24 @@ json::Result<std::size_t> checked_tag(json::Scanner& sc, bool integer_tags, cons
   return t;
 }
 
-json::Result<std::size_t> members_tag(json::Scanner& sc, bool integer_tags, const TagSpec& spec) {
+// The tag member (or element 0) of the object's members (or the array's
+// elements) from the current position, every other one skipped.
+json::Result<std::size_t> tag_pass(json::Scanner& sc, bool elements, bool integer_tags, const TagSpec& spec) {
   std::optional<std::size_t> tag;
   bool first = true;
   std::string scratch;
   while (true) {
-    auto more = sc.next_key(first);
+    bool is_tag = elements && first;
+    auto more = elements ? sc.next_element(first) : sc.next_key(first);
     if (!more) return std::unexpected(std::move(more.error()));
     if (!*more) break;
-    auto k = sc.parse_str(scratch);
-    if (!k) return std::unexpected(std::move(k.error()));
-    bool is_tag = same_name(*k, spec.tag_key);
-    if (is_tag && tag) return std::unexpected(json::duplicate_field(spec.tag_key));
-    if (auto st = sc.parse_colon(); !st) return std::unexpected(std::move(st.error()));
+    if (!elements) {
+      auto k = sc.parse_str(scratch);
+      if (!k) return std::unexpected(std::move(k.error()));
+      is_tag = same_name(*k, spec.tag_key);
+      if (is_tag && tag) return std::unexpected(json::duplicate_field(spec.tag_key));
+      if (auto st = sc.parse_colon(); !st) return std::unexpected(std::move(st.error()));
+    }
     if (!is_tag) {
       if (auto st = sc.skip_value(); !st) return std::unexpected(std::move(st.error()));
       continue;
@@ -41,26 +46,8 @@ json::Result<std::size_t> members_tag(json::Scanner& sc, bool integer_tags, cons
   return *tag;
 }
 
-json::Result<std::size_t> elements_tag(json::Scanner& sc, bool integer_tags, const TagSpec& spec) {
-  bool first = true;
-  auto more = sc.next_element(first);
-  if (!more) return std::unexpected(std::move(more.error()));
-  if (!*more) return std::unexpected(json::missing_field(spec.tag_key));
-  auto tag = checked_tag(sc, integer_tags, spec);
-  if (!tag) return tag;
-  while (true) {
-    auto m = sc.next_element(first);
-    if (!m) return std::unexpected(std::move(m.error()));
-    if (!*m) break;
-    if (auto st = sc.skip_value(); !st) return std::unexpected(std::move(st.error()));
-  }
-  return tag;
-}
-
 }  // namespace
 
-// A tag in content: a string naming a variant, or with `integer_tags` an
-// alternative's position.
 json::Result<std::size_t> tag_from_content(json::Scanner& sc, bool integer_tags, const TagSpec& spec) {
   int c = sc.peek_ws();
   if (c == '"') {
@@ -101,7 +88,7 @@ json::Result<std::size_t> tagged_check(json::Scanner& sc, bool integer_tags, con
   if (c != '{' && c != '[') return std::unexpected(sc.peek_invalid_type(tagged_expecting(spec)));
   if (auto st = sc.enter(); !st) return std::unexpected(std::move(st.error()));
   sc.eat();
-  auto r = c == '{' ? members_tag(sc, integer_tags, spec) : elements_tag(sc, integer_tags, spec);
+  auto r = tag_pass(sc, c == '[', integer_tags, spec);
   sc.leave();
   auto end = c == '{' ? sc.end_map() : sc.end_seq();
   if (!r) return std::unexpected(sc.fix(std::move(r.error())));

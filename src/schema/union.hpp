@@ -9,20 +9,11 @@
 //                Alt<"text", TextFormatText>, Alt<"json_schema", TextFormatJsonSchema>> {};
 //
 // tagged.hpp reads unions whose tag names the alternative, untagged.hpp
-// those whose forms are tried in order, lookup.hpp lenient tagged unions
-// whose members are looked up by name. Each reads straight from the text
-// where that gives what reading through a view of the checked value gives
-// (json/view.hpp), and through the view otherwise, so that results, errors
-// and positions are the view's.
-//
-// An alternative may name further tags that select it when read, prefixes
-// among them (Alt, AltAlso).
+// those whose forms are tried in order, lookup.hpp tagged unions of lenient
+// records read as their JSON value.
 #pragma once
 
-#include <algorithm>
 #include <array>
-#include <bit>
-#include <optional>
 #include <span>
 #include <variant>
 
@@ -44,6 +35,7 @@ struct Alt {
 template <Lit Tag, class T, Lit... Also>
 using AltAlso = Alt<Tag, T, Codec<T>, Also...>;
 
+// A form of an untagged union.
 template <class T, class C = Codec<T>>
 struct Form {
   using type = T;
@@ -79,14 +71,9 @@ json::Result<std::size_t> match_tag(std::string_view s, const TagSpec& spec);
 // those of reading them), by `integer_tags`.
 json::Result<std::size_t> tagged_check(json::Scanner& sc, bool integer_tags, const TagSpec& spec);
 
-// A tag's value in content: a string naming a variant, or with
-// `integer_tags` an alternative's position; anything else is named by its
-// kind.
+// A tag's value: a string naming a variant, or with `integer_tags` an
+// alternative's position; anything else is named by its kind.
 json::Result<std::size_t> tag_from_content(json::Scanner& sc, bool integer_tags, const TagSpec& spec);
-
-}  // namespace detail
-
-namespace detail {
 
 // Whether the description lists the union's alternatives in variant order.
 template <class U, class Listed, std::size_t... I>
