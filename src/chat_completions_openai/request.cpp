@@ -27,15 +27,9 @@ struct Codec<ChatCompletionsCustomToolDef>
              Field<"description", &ChatCompletionsCustomToolDef::description>,
              Field<"format", &ChatCompletionsCustomToolDef::format>> {};
 
-// Both definitions hold texts, flags and free values only: read from text
-// they are what their JSON values read, so tools read them in place.
-template <>
-constexpr bool text_reads_as_value<ChatCompletionsFunctionDef> =
-    reads_as_value_members<Codec<ChatCompletionsFunctionDef>>;
-template <>
-constexpr bool text_reads_as_value<ChatCompletionsCustomToolDef> =
-    reads_as_value_members<Codec<ChatCompletionsCustomToolDef>>;
-static_assert(text_reads_as_value<ChatCompletionsFunctionDef> && text_reads_as_value<ChatCompletionsCustomToolDef>);
+// Both definitions hold texts, flags and free values only: exact, so tools
+// read them in place.
+static_assert(exact_of<Codec<ChatCompletionsFunctionDef>>() && exact_of<Codec<ChatCompletionsCustomToolDef>>());
 
 template <>
 struct Codec<ChatCompletionsFunctionTool>

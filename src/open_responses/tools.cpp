@@ -20,14 +20,6 @@ using FiltersDesc = Record<WebSearchFilters, "WebSearchFilters", Reports::No,
 
 }  // namespace
 
-// Both option records hold texts and lists of texts only, and skip unknown
-// members quietly: where the text road reads one (no repeated member), the
-// value road reads the same record.
-template <>
-constexpr bool text_reads_as_value<UserLocation> = true;
-template <>
-constexpr bool text_reads_as_value<WebSearchFilters> = true;
-
 namespace {
 
 // A tool is read whole as a JSON value and its members looked up: any type
@@ -44,8 +36,8 @@ using FunctionToolDesc =
 using WebSearchToolDesc =
     VariantRecord<WebSearchTool, "Tool::WebSearch",
                   Field<"search_context_size", &WebSearchTool::search_context_size>,
-                  Field<"user_location", &WebSearchTool::user_location>,
-                  Field<"filters", &WebSearchTool::filters>>;
+                  Field<"user_location", &WebSearchTool::user_location, None, OptCodec<UserLocation, UserLocationDesc>>,
+                  Field<"filters", &WebSearchTool::filters, None, OptCodec<WebSearchFilters, FiltersDesc>>>;
 using CustomToolDesc =
     VariantRecord<CustomTool, "Tool::Custom", Field<"name", &CustomTool::name, WrongKindAbsent>,
                   Field<"description", &CustomTool::description, WrongKindAbsent>,

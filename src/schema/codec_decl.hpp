@@ -1,9 +1,7 @@
-// What a model's header and a conversion need of the codecs, without the
-// text reader: the place a reader reads at (TextIn, which names the
-// scanner only by reference), the Codec template that declared codecs
-// specialise, and the writers' entry points. Readers are instantiated in
-// the .cpp files that include codec.hpp, so that a change to the scanner
-// rebuilds the readers alone.
+// What model headers and conversions need of the codecs, without the
+// scanner: TextIn, the Codec template and the writers. Readers are
+// instantiated in the .cpp files that include codec.hpp, so that a change
+// to the scanner rebuilds the readers alone.
 #pragma once
 
 #include <algorithm>
@@ -28,35 +26,24 @@ namespace qx::schema {
 using json::Status;
 using json::fail;
 
-// What differs between reading a payload's text and reading a value as
-// buffered content (a union's variant, an untagged union's form, a JSON
-// value), as named rules, set where a read starts.
+// How a read goes, set where it starts: a payload's text, or buffered
+// content (a union's variant, an untagged union's form, a JSON value).
 struct Rules {
-  // Buffered content: text that a strict skip has checked already, so no
-  // syntax error arises in it. Its errors carry no position (the reader
-  // that started the content read positions them), and enumerations,
-  // unions and surplus array elements follow the content rules below.
+  // Content: checked already, so no syntax error arises in it; its errors
+  // carry no position (the reader that started it positions them).
   bool content = false;
-  // A union's tag may be an integer, the alternative's position (in
-  // content, but not in a JSON value).
+  // A union's tag may be the alternative's position.
   bool integer_tags = false;
-  // `{}` reads as a unit value (a variant's content).
+  // `{}` reads as a unit value.
   bool empty_object_unit = false;
-  // Surplus array elements are "fewer elements in array" (a JSON value).
+  // Surplus array elements are "fewer elements in array".
   bool value_wording = false;
-  // Read for the outcome of the text's JSON value: what an untagged union
-  // reads as content is read as that value holds it, a repeated member
-  // keeping its last value.
+  // For the outcome of the text's JSON value: an untagged union in content
+  // reads the value as that value holds it (a repeated member the last).
   bool as_value = false;
-  // A failure here only sends the caller to another road (an untagged
-  // union trying a form whose failure on text it does not trust): a union
-  // reader may then fail at once where it would check the value to find
-  // its error.
+  // A failure only sends the caller to another road: a union fails at once
+  // rather than check the value for its error.
   bool trial = false;
-  // Read for a union whose repeated tag member keeps the last, as in the
-  // JSON value of the text: a reading on trial that meets a repeated tag
-  // member falls back to the reader's road through that value.
-  bool last_wins = false;
 };
 namespace rules {
 inline constexpr Rules text{};
@@ -97,10 +84,8 @@ std::string render_path(const Path& p);
 using UnknownFieldSink = std::vector<std::string>;
 
 // What a reader reads from: the scanner, the place in the payload, where
-// unknown members are reported, and how. Readers take it by const
-// reference: passed by value, its 32 bytes went through the stack at every
-// codec call, stored a word at a time and loaded back in wider pieces, a
-// load that has to wait for the stores.
+// unknown members are reported, and how. Taken by const reference (by
+// value its 32 bytes went through the stack at every call).
 struct TextIn {
   json::Scanner& sc;
   const Path& path;
@@ -117,9 +102,8 @@ template <class T, class Enable = void>
 struct Codec;
 
 
-// The kinds of JSON value a codec can read, as bits: an untagged union reads
-// straight from the text when the first byte leaves one form (or only exact
-// forms) in the running. A codec without `shape` may read any kind.
+// The kinds of JSON value a codec can read, as bits (any kind without
+// `shape`).
 namespace shape {
 inline constexpr unsigned Null = 1, Bool = 2, Number = 4, Text = 8, List = 16, Object = 32, Any = 63;
 }  // namespace shape
@@ -142,11 +126,10 @@ constexpr unsigned shape_of() {
   else return shape::Any;
 }
 
-// Exact codecs read from text exactly what they read as an untagged union's
-// form in content, with the same result: a failure on the text
-// means the form does not match. The scalars, enumerations and free values
-// say so; lists, optionals and maps are as exact as their elements, records
-// as their members (record.hpp); unions and declared codecs are not.
+// Exact codecs read from text what they read as an untagged union's form in
+// content, so a failure on the text means the form does not match: scalars,
+// enumerations and free values; lists, optionals, maps and records as their
+// elements or members are.
 template <class C>
 constexpr bool exact_of() {
   if constexpr (requires { C::exact; }) return C::exact;
@@ -161,9 +144,8 @@ void write_with(json::Out& out, const T& v) {
 }
 
 namespace detail {
-// The JSON value of `text`, a text this library wrote. It holds values read
-// within the nesting budget inside the records around them, so it is read
-// back with room for those records.
+// The JSON value of `text`, a text this library wrote (read with room for
+// the records around values read within the nesting budget).
 json::Value value_of_written(std::string_view text);
 // The JSON value of the text `write` appends.
 template <class Write>
@@ -179,8 +161,7 @@ json::Value value_of_text(Write&& write) {
 }
 // Adds the tag member to a written variant (replacing a member of that name).
 json::Value with_tag(json::Value v, std::string_view key, std::string_view tag);
-// Writes `"key":`, given whole with its comma (`,"key":`), after a comma
-// unless it is the first member: one append either way.
+// Writes `"key":`, given as `,"key":`, with its comma unless it is first.
 [[gnu::always_inline]] inline void write_quoted_key(json::Out& out, std::string_view comma_quoted, bool& first) {
   out.append(comma_quoted.data() + (first ? 1 : 0), comma_quoted.size() - (first ? 1 : 0));
   first = false;
@@ -195,8 +176,7 @@ inline void write_key(json::Out& out, std::string_view key, bool& first) {
 }
 }  // namespace detail
 
-// Writes v as an object with the member {key: tag} merged in key order, as
-// with_tag does to the written value.
+// Writes v as an object with the member {key: tag} merged in key order.
 template <class C, class T>
 void write_tagged_with(json::Out& out, const T& v, std::string_view key, std::string_view tag) {
   if constexpr (requires { C::write_tagged_text(out, v, key, tag); }) C::write_tagged_text(out, v, key, tag);
@@ -209,25 +189,22 @@ void write_tagged_with(json::Out& out, const T& v, std::string_view key, std::st
 // A failure that only sends a reader from its fast road to the general one.
 inline std::unexpected<json::Error> fall_back() { return std::unexpected<json::Error>(json::Error{}); }
 
-// How a union reads a variant record from inside its object (or array):
-// from the current position to the end of the members (or elements).
+// How a union reads a variant record from inside its object (or array).
 struct VariantText {
   std::string_view tag_key;   // the union's tag member, left out where met (none when empty)
   bool first = true;          // no member (element) has been read yet
   bool tag_seen = false;      // the union has read the tag member already
-  bool tag_repeats = false;   // a repeated tag member falls back rather than fails
   bool elements = false;      // the array form, after its tag element: the variant's elements follow
 };
 
-// Reads a variant record's members (or elements) with codec C; a codec that
-// reads no variant fails.
+// Reads a variant record's members (or elements) with codec C.
 template <class C, class T>
 Status read_variant_text_with(const TextIn& in, T& out, const VariantText& vt) {
   if constexpr (requires { C::read_variant_text(in, out, vt); }) return C::read_variant_text(in, out, vt);
   else return fall_back();
 }
 
-// T's JSON value: its text read back, for a codec that writes text.
+// T's JSON value.
 template <class T>
 json::Value write_value(const T& v) {
   if constexpr (requires(json::Out& s) { Codec<T>::write_text(s, v); })
@@ -236,8 +213,8 @@ json::Value write_value(const T& v) {
     return Codec<T>::write(v);
 }
 
-// Appends T's JSON text to `out`: the same text as json::write_value of
-// write_value(v), without the JSON value in between.
+// Appends T's JSON text: json::write_value of write_value(v), without the
+// value in between.
 template <class T>
 void write_text(json::Out& out, const T& v) {
   write_with<Codec<T>>(out, v);

@@ -35,63 +35,6 @@ struct Names {
 
 namespace detail {
 
-// Whether a variant's members are all texts, flags, free values kept whole
-// or the optional members below, with no Kept member: for those the strict
-// text road, when it reads the object, gives what the canonical text gives
-// (a repeated member fails it, and the value road then decides).
-template <class C>
-constexpr bool plain_lookup_coder =
-    std::is_same_v<C, Codec<std::string>> || std::is_same_v<C, Codec<std::optional<std::string>>> ||
-    std::is_same_v<C, Codec<bool>> || std::is_same_v<C, Codec<std::optional<bool>>> ||
-    std::is_same_v<C, Codec<json::Value>> || std::is_same_v<C, Codec<std::optional<json::Value>>> ||
-    std::is_same_v<C, Codec<json::RawValue>> || std::is_same_v<C, Codec<std::optional<json::RawValue>>>;
-
-}  // namespace detail
-
-// Whether T's codec, where it reads a value from text, reads what it reads
-// from that value on the value road: a description that knows so for a
-// record it declares says so here, so that lookups taking it as an optional
-// member may be read from text as well.
-template <class T>
-constexpr bool text_reads_as_value = false;
-
-namespace detail {
-
-// Optional members read on the value road that the text road reads alike:
-// unit enumerations (a string, or one member whose value is null, on both
-// roads) and the records declared so above.
-template <class C>
-constexpr bool optional_lookup_coder = false;
-template <class T>
-constexpr bool optional_lookup_coder<Codec<std::optional<T>>> =
-    text_reads_as_value<T> || requires { Codec<T>::names, Codec<T>::name_of(T{}); };
-// Required members holding a record declared so above: missing, null or of
-// another kind, the text road fails and the value road decides.
-template <class C>
-constexpr bool record_lookup_coder = false;
-template <class T>
-constexpr bool record_lookup_coder<Codec<T>> = text_reads_as_value<T>;
-template <class... Fs>
-constexpr bool plain_lookup_fields(std::tuple<Fs...>*) {
-  return (((plain_lookup_coder<typename Fs::Coder> || optional_lookup_coder<typename Fs::Coder> ||
-            record_lookup_coder<typename Fs::Coder>) &&
-           (Fs::flags & Kept) == 0) &&
-          ...);
-}
-
-}  // namespace detail
-
-// Whether a record description's members all read from text as they read
-// from a JSON value on every road: texts, flags, free values kept whole,
-// unit enumerations and records declared so, none keeping unknown members.
-// Its text road then reads what its value road reads (a repeated member
-// fails the text road only), so a description may declare its record
-// text_reads_as_value with it.
-template <class D>
-constexpr bool reads_as_value_members = detail::plain_lookup_fields(static_cast<typename D::Fields*>(nullptr));
-
-namespace detail {
-
 // Member F of the object (canonical text) at the scanner, looked up by name
 // and read alone: missing or null where optional it is absent, and with
 // WrongKindAbsent so is a value of a kind its codec never reads.
@@ -174,8 +117,11 @@ struct LookupTagged : Tagged<U, Name, TagKey, Catch::None, Alts...> {
     if (auto idx = detail::match_tag(*name, spec)) return idx;
     return std::unexpected(json::unknown_variant(*name, Listed::names));
   }
+  // The variants whose reading from text gives what reading their canonical
+  // text gives, on success: exact records without kept members (a repeated
+  // member fails them on text, and the canonical text then decides).
   static constexpr std::array<bool, sizeof...(Alts)> plain = {
-      detail::plain_lookup_fields(static_cast<typename Alts::Coder::Fields*>(nullptr))...};
+      (exact_of<typename Alts::Coder>() && !Alts::Coder::has_kept)...};
 
   static constexpr bool any_plain = [] {
     for (bool p : plain)

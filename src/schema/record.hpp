@@ -173,7 +173,7 @@ struct RecordCodec {
         auto k = sc.parse_str(scratch);
         if (!k) return fail(std::move(k.error()));
         if (!vt.tag_key.empty() && detail::same_name(*k, vt.tag_key)) {
-          if (tag_met) return vt.tag_repeats ? fall_back() : fail(json::duplicate_field(vt.tag_key));
+          if (tag_met) return fail(json::duplicate_field(vt.tag_key));
           tag_met = true;
           if (auto st = sc.parse_colon(); !st) return st;
           // The union read this first tag member's value (a string or an

@@ -80,16 +80,15 @@ struct Tagged {
 
   // Alternative `found.idx` read as content by `r` from the object or array
   // at the scanner (or from `found.after`), its tag left out where it is
-  // met: a repeated tag member fails it (with `tag_repeats` it falls back).
+  // met: a repeated tag member fails it.
   // Every step is checked: text not checked before fails where it is
   // malformed.
   [[gnu::always_inline]] static Status read_variant(const TextIn& in, U& out, const Found& found,
-                                                    Rules r = rules::buffered, bool tag_repeats = false) {
+                                                    Rules r = rules::buffered) {
     auto& sc = in.sc;
     int c = sc.peek_ws();
     VariantText vt;
     vt.tag_key = TagKey.view();
-    vt.tag_repeats = tag_repeats;
     vt.elements = c == '[';
     Status st;
     if (found.after) {
@@ -182,7 +181,7 @@ struct Tagged {
       // Content checked before keeps the skips it has.
       json::Scanner::StrictSkips strict(sc, !content || sc.strict_skips());
       if (auto found = find_tag(sc, content && integer_tags, default_index)) {
-        Status st = read_variant(in, out, *found, rules::buffered, in.rules.last_wins);
+        Status st = read_variant(in, out, *found);
         if (st) return st;
         variant_error = std::move(st.error());
       }
@@ -347,7 +346,6 @@ struct LastWins : D {
     if (in.rules.content) return read_content(in, out);
     TextIn fast = in;
     fast.rules.trial = true;
-    fast.rules.last_wins = true;
     if (in.sc.peek_ws() == '{' && D::read_union(fast, out, false, default_index.value_or(D::kNoDefault))) return {};
     if (in.rules.trial) return fall_back();
     return read_checked(in, out);

@@ -546,7 +546,7 @@ struct Codec<PetLookup>
                                      Field<"rest", &Bag::rest, Kept>>>> {};
 
 // A lookup union whose variants hold a record: read from text in place when
-// the record is declared to read there as from its value.
+// the record is exact.
 namespace {
 struct Collar {
   std::string tag;
@@ -568,9 +568,7 @@ struct Kennel : std::variant<Leash, Cage, Bag> {
 template <>
 struct Codec<Collar> : Record<Collar, "Collar", Reports::Yes, Field<"tag", &Collar::tag>,
                               Field<"bell", &Collar::bell>, Field<"extra", &Collar::extra, ShortArray>> {};
-template <>
-constexpr bool text_reads_as_value<Collar> = reads_as_value_members<Codec<Collar>>;
-static_assert(text_reads_as_value<Collar>);
+static_assert(exact_of<Codec<Collar>>());
 template <>
 struct Codec<Kennel>
     : LookupTagged<Kennel, "Kennel", "kind", Names<"leash", "cage">, rules::buffered,
