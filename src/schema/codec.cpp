@@ -10,19 +10,11 @@ json::Value detail::value_of_written(std::string_view text) {
 
 std::string render_path(const Path& p) {
   if (p.kind == Path::Kind::Root) return ".";
-  // Collect the chain from the root down.
-  const Path* chain[256];
-  std::vector<const Path*> deep;
-  std::size_t n = 0;
-  for (const Path* q = &p; q && q->kind != Path::Kind::Root; q = q->parent) {
-    if (n < 256) chain[n++] = q;
-    else deep.push_back(q);
-  }
-  std::vector<const Path*> all(chain, chain + n);
-  all.insert(all.end(), deep.begin(), deep.end());
+  std::vector<const Path*> chain;
+  for (const Path* q = &p; q && q->kind != Path::Kind::Root; q = q->parent) chain.push_back(q);
   std::string out;
-  for (std::size_t i = all.size(); i-- > 0;) {
-    const Path* q = all[i];
+  for (std::size_t i = chain.size(); i-- > 0;) {
+    const Path* q = chain[i];
     switch (q->kind) {
       case Path::Kind::Index: out += std::to_string(q->index); break;
       case Path::Kind::Key: out += q->key; break;
@@ -95,6 +87,5 @@ Status Codec<json::RawValue>::read(const TextIn& in, json::RawValue& out) {
   out = std::move(*v);
   return {};
 }
-
 
 }  // namespace qx::schema

@@ -5,7 +5,9 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <expected>
 #include <string>
 #include <string_view>
@@ -161,6 +163,21 @@ json::Value value_of_text(Write&& write) {
 }
 // Adds the tag member to a written variant (replacing a member of that name).
 json::Value with_tag(json::Value v, std::string_view key, std::string_view tag);
+// Whether a name or tag is written as it stands, without escaping.
+constexpr bool plain_text(std::string_view s) {
+  for (char c : s)
+    if (c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20) return false;
+  return true;
+}
+// The N bytes of `parts` joined, at compile time (member texts to write).
+template <std::size_t N>
+constexpr std::array<char, N> joined(std::initializer_list<std::string_view> parts) {
+  std::array<char, N> out{};
+  std::size_t n = 0;
+  for (auto part : parts)
+    for (char c : part) out[n++] = c;
+  return out;
+}
 // Writes `"key":`, given as `,"key":`, with its comma unless it is first.
 [[gnu::always_inline]] inline void write_quoted_key(json::Out& out, std::string_view comma_quoted, bool& first) {
   out.append(comma_quoted.data() + (first ? 1 : 0), comma_quoted.size() - (first ? 1 : 0));

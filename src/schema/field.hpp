@@ -76,15 +76,8 @@ struct Field {
   static constexpr std::string_view name = Name.view();
   static constexpr unsigned flags = F;
   // `,"name":` as written after another member; without its comma first.
-  static constexpr std::array<char, sizeof(Name.s) + 3> comma_quoted_chars = [] {
-    std::array<char, sizeof(Name.s) + 3> q{};
-    q[0] = ',';
-    q[1] = '"';
-    for (std::size_t i = 0; i + 1 < sizeof(Name.s); ++i) q[i + 2] = Name.s[i];
-    q[sizeof(Name.s) + 1] = '"';
-    q[sizeof(Name.s) + 2] = ':';
-    return q;
-  }();
+  static_assert(detail::plain_text(name), "a wire name must need no escaping");
+  static constexpr auto comma_quoted_chars = detail::joined<name.size() + 4>({",\"", name, "\":"});
   static constexpr std::string_view comma_quoted{comma_quoted_chars.data(), comma_quoted_chars.size()};
   static constexpr bool optional = is_optional<Value>::value;
   // Missing at the end of a short array keeps the member's initial value.
@@ -126,14 +119,6 @@ struct Field {
       write_with<Coder>(out, v);
     }
   }
-
-  // Wire names are written without escaping.
-  static constexpr bool plain_name() {
-    for (char c : name)
-      if (c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20) return false;
-    return true;
-  }
-  static_assert(plain_name(), "a wire name must need no escaping");
 };
 
 namespace detail {
@@ -144,22 +129,13 @@ std::string elements_in_sequence(std::size_t n);
 // as the rules word it.
 Status no_surplus_elements(const TextIn& in, bool& first, std::size_t n);
 
-// Calls f(name, value) with each kept member, names ascending: the members
-// of an object text (each value its text), or the pairs of a map by name.
-template <class K, class F>
-void for_each_kept(const K& kept, F&& f) {
-  if constexpr (std::is_same_v<K, json::RawValue>)
-    kept.for_each_member([&](std::string& name, std::string_view value) { f(std::string_view(name), value); });
-  else
-    for (auto& [name, value] : kept) f(std::string_view(name), value);
-}
 // Reads the value of the unknown member `name` into the kept members: one
 // object text (the members in reading order), or a map by name.
 Status keep_member(json::Scanner& sc, std::string_view name, json::RawValue& kept);
 Status keep_member(json::Scanner& sc, std::string_view name, std::map<std::string, json::Value>& kept);
-// A kept member's value, as a tree and as text.
-inline json::Value kept_value(std::string_view text) { return json::RawValue::from_canonical(std::string(text)).value(); }
-inline const json::Value& kept_value(const json::Value& x) { return x; }
+// The kept members as an object.
+json::Object kept_object(const json::RawValue& kept);
+json::Object kept_object(const std::map<std::string, json::Value>& kept);
 // The written value of a record with kept members: `kept` (the kept
 // members), the named members of `named` (the record's text without them)
 // over them, and the tag {tag_key: tag} (none when tag_key is empty) over

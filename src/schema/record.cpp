@@ -15,6 +15,18 @@ std::string elements_in_sequence(std::size_t n) {
   return std::to_string(n) + (n == 1 ? " element in sequence" : " elements in sequence");
 }
 
+json::Object kept_object(const json::RawValue& kept) {
+  json::Value v = value_of_written(kept.text());
+  auto* o = v.if_object();
+  return o ? std::move(*o) : json::Object();
+}
+
+json::Object kept_object(const std::map<std::string, json::Value>& kept) {
+  json::Object o;
+  for (auto& [name, value] : kept) o.push_sorted(name, value);
+  return o;
+}
+
 void write_merged(json::Out& out, json::Object kept, std::string_view named, std::string_view tag_key,
                   std::string_view tag) {
   // The named members' text was written by this library from values read

@@ -295,10 +295,6 @@ struct RecordCodec {
   // empty) over both, merged through a JSON value in ascending order of
   // names. Only rare records keep members (web search settings).
   static void write_kept_text(json::Out& out, const T& v, std::string_view tag_key, std::string_view tag) {
-    json::Object o;
-    detail::for_each_kept(kept_of(v), [&](std::string_view k, const auto& x) {
-      o.push_sorted(std::string(k), detail::kept_value(x));
-    });
     std::string named;
     {
       json::Out text(named);
@@ -307,7 +303,7 @@ struct RecordCodec {
       write_range<0, N>(text, v, first);
       text += '}';
     }
-    detail::write_merged(out, std::move(o), named, tag_key, tag);
+    detail::write_merged(out, detail::kept_object(kept_of(v)), named, tag_key, tag);
   }
   template <class V>
   static auto& kept_of(V& v) {

@@ -217,25 +217,8 @@ struct Tagged {
   struct TagMember {
     static constexpr std::string_view key = TagKey.view();
     static constexpr std::string_view tag = std::tuple_element_t<I, std::tuple<Alts...>>::tag;
-    static constexpr bool plain(std::string_view s) {
-      for (char c : s)
-        if (c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20) return false;
-      return true;
-    }
-    static_assert(plain(key) && plain(tag), "a tag and its key need no escaping");
-    static constexpr std::array<char, key.size() + tag.size() + 6> chars = [] {
-      std::array<char, key.size() + tag.size() + 6> c{};
-      std::size_t n = 0;
-      c[n++] = ',';
-      c[n++] = '"';
-      for (char k : key) c[n++] = k;
-      c[n++] = '"';
-      c[n++] = ':';
-      c[n++] = '"';
-      for (char t : tag) c[n++] = t;
-      c[n++] = '"';
-      return c;
-    }();
+    static_assert(detail::plain_text(key) && detail::plain_text(tag), "a tag and its key need no escaping");
+    static constexpr auto chars = detail::joined<key.size() + tag.size() + 6>({",\"", key, "\":\"", tag, "\""});
     static constexpr std::string_view text{chars.data(), chars.size()};
   };
 
