@@ -1,24 +1,16 @@
 // The record-reading framework: every type that travels in a payload has a
-// Codec<T>, which reads it with one reader, on every road, and writes it
+// Codec<T> that reads it with one reader on every road and writes it
 // straight to text:
 //
 //   static json::Status read(const TextIn& in, T& out);
 //   static void write_text(json::Out& out, const T& v);
-//   static json::Value write(const T& v);  scalars; any other codec's JSON
-//                                          value is its text read back
+//   static json::Value write(const T& v);  scalars; other codecs' JSON value
+//                                          is their text read back
 //
-// The reader walks text with a scanner: the payload's text, read under path
-// tracking (plain records that report unknown members append the member's
-// rendered path to the sink), or buffered content (Rules::content): a
-// value checked already by a strict skip, read in place by the content
-// rules (a union's variant, an untagged union's forms), or a JSON value's
-// canonical text (stream events, collector input). Content errors carry no
-// position; the few rules that differ (surplus elements, the forms of a
-// unit value, integer tags) are asked of the rules. A codec without
-// write_text is written through its JSON value.
-//
-// This header holds the paths, the primitives, lists, optionals, maps and free
-// JSON values; records, enumerations and unions have their own headers.
+// The reader walks a payload's text (reporting the paths of unknown members
+// to the sink) or content (Rules). This header holds the primitives, lists,
+// optionals, maps and free JSON values; records, enumerations and unions
+// have their own headers.
 #pragma once
 
 #include <algorithm>
@@ -43,26 +35,23 @@ namespace qx::schema {
 
 
 namespace detail {
-// An error met reading content as it leaves the content read: without a
-// position, which the reader that started the read gives it.
+// A content error as it leaves the content read: without a position.
 inline json::Error unpositioned(json::Error e) {
   if (!e.positioned()) return e;
   return json::Error(e.take_msg());
 }
 }  // namespace detail
 
-// Reads an unknown member's value: records its path when the record reports,
-// then skips the value whole.
+// An unknown member's value: its path recorded where the record reports,
+// the value skipped.
 Status record_unknown_field(const TextIn& in, const Path& member, bool report);
 
 // ---------------------------------------------------------------- shapes and text writing
 
 namespace detail {
 // Whether two names of the same length are equal: inline, eight bytes at a
-// time (member names are short), where a library compare would be a call.
-// Every read is within the n bytes; GCC 12 warns about the wider reads of
-// branches that a short name's length never takes, once inlined where that
-// length is known.
+// time, where a library compare would be a call. (GCC 12 warns about wide
+// reads in branches a known short length never takes.)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Warray-bounds"
 [[gnu::always_inline]] inline bool same_bytes(const char* a, const char* b, std::size_t n) {
@@ -94,8 +83,8 @@ namespace detail {
   return a.size() == b.size() && same_bytes(a.data(), b.data(), a.size());
 }
 
-// After a name's opening quote: when the name is `name`, spelled without
-// escapes and followed at once by its colon, steps past both.
+// After a name's opening quote: when the name is `name` (no escapes) and
+// its colon follows at once, steps past both.
 [[gnu::always_inline]] inline bool take_name(json::Scanner& sc, std::string_view name) {
   if (sc.remaining() < name.size() + 2) return false;
   const char* p = sc.position();
@@ -110,8 +99,8 @@ namespace detail {
 
 namespace detail {
 
-// The common shape of the text-road read of a scalar: end of text, a value of
-// the expected kind handed to `read`, or the invalid-type error.
+// A scalar's read: end of text, a value of the expected kind handed to
+// `read`, or the invalid-type error.
 template <class Accept, class Read>
 Status read_scalar(const TextIn& in, std::string_view expected, Accept accept, Read read) {
   int c = in.sc.peek_ws();
@@ -159,8 +148,8 @@ struct Codec<I> {
     else return "i64";
   }
   static Status read(const TextIn& in, I& out) {
-    // A plain unsigned integer in range (counts, indexes, times) is taken
-    // in place; anything else, errors included, reads the number whole.
+    // A plain unsigned integer in range is taken in place; anything else
+    // reads the number whole.
     std::uint64_t v = 0;
     if (in.sc.peek_ws() >= '0' && in.sc.parse_plain_unsigned(v)) {
       if (v <= static_cast<std::uint64_t>(std::numeric_limits<I>::max())) {
@@ -207,8 +196,7 @@ struct Codec<bool> {
 
 template <>
 struct Codec<std::string> {
-  // A string, the most common member, read inline; the end of the text and
-  // a value of another kind go to read_other, out of line.
+  // A string, the most common member, inline; anything else out of line.
   static Status read(const TextIn& in, std::string& out) {
     if (in.sc.peek_ws() != '"') return read_other(in, out);
     in.sc.eat();
@@ -234,8 +222,7 @@ struct Codec<json::Value> {
   static constexpr bool exact = true;
 };
 
-// A free JSON value kept as its canonical text: read as the value would be
-// (the same errors at the same positions), written with one append.
+// A free JSON value kept as its canonical text, written with one append.
 template <>
 struct Codec<json::RawValue> {
   static Status read(const TextIn& in, json::RawValue& out);
@@ -256,7 +243,6 @@ struct OptCodec {
       out.reset();
       return in.sc.parse_ident("ull");
     }
-    // Read in place; a failed read leaves the member absent.
     Path p = Path::optional_of(in.path);
     if (auto st = C::read(in.at(p), out.emplace()); !st) {
       out.reset();
@@ -277,11 +263,9 @@ struct Codec<std::optional<T>> : OptCodec<T> {};
 
 // ---------------------------------------------------------------- lists
 
-// A list's text road: each element read by C at its index and handed to
-// `add`, after `out` is cleared once the value is known to be a list. Every
-// list codec reads through it, so their errors and positions agree. A plain
-// vector's element is read in its place at the end of the vector (and taken
-// off again when its read fails), rather than read aside and moved in.
+// A list: each element read by C at its index and handed to `add`, after
+// `out` is cleared (a plain vector's element is read in its place at the
+// end). Every list codec reads through it.
 template <class T, class C, class Out, class Add>
 Status read_list_text(const TextIn& in, Out& out, Add&& add) {
   auto& sc = in.sc;
@@ -335,11 +319,6 @@ struct ListCodec {
     }
     out += ']';
   }
-  // The same, appended to a string that no Out is writing.
-  static void write_text(std::string& s, const std::vector<T>& v) {
-    json::Out out(s);
-    write_text(out, v);
-  }
   static constexpr unsigned shape = shape::List;
   static constexpr bool exact = exact_of<C>();
 };
@@ -349,8 +328,7 @@ struct Codec<std::vector<T>> : ListCodec<T> {};
 
 // ---------------------------------------------------------------- maps with free keys
 
-// Every member is an entry; a later member replaces an earlier one of the
-// same name; nothing is reported.
+// Every member is an entry, a later one replacing an earlier of its name.
 template <class V, class C = Codec<V>>
 struct MapCodec {
   using Map = std::map<std::string, V>;
@@ -389,7 +367,6 @@ struct MapCodec {
     if (!st) return fail(sc.fix(std::move(st.error())));
     return end;
   }
-  // The map's order is the written order: keys in ascending byte order.
   static void write_text(json::Out& out, const Map& m) {
     out += '{';
     bool first = true;
@@ -411,10 +388,9 @@ struct Codec<std::map<std::string, V>> : MapCodec<V> {};
 
 // ---------------------------------------------------------------- entry points
 
-// Reads a T as content by `r` from `text`, one checked value (a JSON
-// value's canonical text, a part of a value read before): errors carry no
-// position. The text holds values read within the nesting budget inside
-// the records around them, so it is read with room for those.
+// Reads a T as content by `r` from `text`, one checked value (with room for
+// the records around values read within the nesting budget): errors carry
+// no position.
 namespace detail {
 template <class C, class T>
 Status read_content_text(std::string_view text, T& out, Rules r) {
@@ -432,9 +408,7 @@ json::Result<T> read_from_text(std::string_view text, Rules r = rules::buffered)
   return out;
 }
 
-// Reads a T from a JSON value (stream events, collector input) by the value
-// rules, from the value's text (which is its canonical text): errors carry
-// no position.
+// Reads a T from a JSON value by the value rules, from its canonical text.
 template <class T>
 json::Result<T> read_from_value(const json::Value& v) {
   std::string text;

@@ -42,11 +42,6 @@ struct RawRunListCodec {
         });
     out += ']';
   }
-  // The same, appended to a string that no Out is writing.
-  static void write_text(std::string& s, const List& v) {
-    json::Out out(s);
-    write_text(out, v);
-  }
 
   static constexpr unsigned shape = shape::List;
   static constexpr bool exact = exact_of<C>();

@@ -107,9 +107,12 @@ std::vector<std::string> elements_of(const json::RawRunList<U>& list) {
 template <class L, class List>
 std::string written(const List& list) {
   std::string out;
-  L::write_text(out, list);
+  {
+    json::Out text(out);
+    L::write_text(text, list);
+  }
   // The text reads back as a JSON value that writes the same text.
-  auto value = detail::value_of_text([&](std::string& s) { L::write_text(s, list); });
+  auto value = detail::value_of_text([&](json::Out& s) { L::write_text(s, list); });
   out += " | " + json::to_string(value) + " | " + std::to_string(list.size()) + ":";
   for (auto& e : elements_of(list)) out += " " + e;
   return out;
