@@ -8,10 +8,9 @@
 // A description given a name of its own (a declared codec's, or one that
 // several codecs share) is named `…Desc`.
 //
-// A declared codec exports three functions: its reader (every road), the
-// text writer (with a union's tag member merged in when a key is given) and
-// the reader of a union variant's members straight from text. Its JSON
-// value, which few callers need, is its text read back.
+// A declared codec exports three functions: its reader, the text writer
+// (with a union's tag member merged in when a key is given) and the reader
+// of a union variant's members.
 #pragma once
 
 #include "schema/codec_decl.hpp"

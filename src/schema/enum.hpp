@@ -18,8 +18,7 @@ json::Result<std::size_t> match_variant(std::string_view s, std::span<const std:
 // The unit value of the one-member object form, on the text road.
 Status read_unit_text(json::Scanner& sc);
 // The enum: string or one-member object form. In content, `{}` is a unit
-// value where `empty_object_unit` (the item-level enumerations) or the rules
-// (a variant's content) say so.
+// value where `empty_object_unit` or the rules say so.
 json::Result<std::size_t> read_enum(const TextIn& in, std::span<const std::string_view> names, bool empty_object_unit);
 
 }  // namespace detail
@@ -42,8 +41,7 @@ struct Enum {
   static constexpr bool exact = true;
 };
 
-// The item-level form of an enumeration: also takes an empty object as the
-// member's value on every road.
+// The item-level form of an enumeration: takes `{}` as a unit value too.
 template <class E>
 struct ItemEnum {
   static Status read(const TextIn& in, E& out) {

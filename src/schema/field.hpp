@@ -1,17 +1,11 @@
-// A record's members: a description lists each member's wire name, member
-// pointer, flags and codec (Field), read and written by the record reader
-// (record.hpp).
+// A record's members: each member's wire name, member pointer, flags and
+// codec (Field).
 //
-// A member of type std::optional<T> may be missing (absent) from an object,
-// and null means absent; the array form must still give it (null for
-// absent) unless it is flagged ShortArray, which lets a short array end
-// before it. Any other member is required unless flagged Default, which
-// keeps the member's initial value when it is missing (or when a short
-// array ends before it). So a new optional member added at the end of a
-// description changes the array form's arity, and an array of the old
-// length then fails ("invalid length"), unless it says ShortArray. Either
-// way the texts that name the array form's length ("struct X with N
-// elements") count the new member.
+// A member of type std::optional<T> may be missing from an object (null is
+// absent too); the array form must still give it unless it is flagged
+// ShortArray, which lets a short array end before it. Any other member is
+// required unless flagged Default (missing, it keeps its initial value).
+// The array form's length in error texts counts every member.
 #pragma once
 
 #include <array>
@@ -58,7 +52,7 @@ template <class V>
 struct is_optional<std::optional<V>> : std::true_type {};
 
 // The codec of the member that keeps unknown members: never read or written
-// by name (the record reader fills it, the record's writers merge it in).
+// by name.
 struct KeptCodec {
   template <class V>
   static Status read(const TextIn&, V&) {
@@ -80,7 +74,6 @@ struct Field {
   static constexpr auto comma_quoted_chars = detail::joined<name.size() + 4>({",\"", name, "\":"});
   static constexpr std::string_view comma_quoted{comma_quoted_chars.data(), comma_quoted_chars.size()};
   static constexpr bool optional = is_optional<Value>::value;
-  // Missing at the end of a short array keeps the member's initial value.
   static constexpr bool may_end_array = (F & (Default | ShortArray)) != 0;
   static_assert((F & ShortArray) == 0 || (optional && (F & Default) == 0),
                 "ShortArray is for an optional member without Default");
@@ -125,21 +118,17 @@ namespace detail {
 
 std::string record_expecting(std::string_view prefix, std::string_view name, std::size_t n);
 std::string elements_in_sequence(std::size_t n);
-// In content, after an array form's `n` elements: the error for any more,
-// as the rules word it.
+// In content, after an array form's `n` elements: the error for any more.
 Status no_surplus_elements(const TextIn& in, bool& first, std::size_t n);
 
-// Reads the value of the unknown member `name` into the kept members: one
-// object text (the members in reading order), or a map by name.
+// The unknown member `name` read into the kept members.
 Status keep_member(json::Scanner& sc, std::string_view name, json::RawValue& kept);
 Status keep_member(json::Scanner& sc, std::string_view name, std::map<std::string, json::Value>& kept);
 // The kept members as an object.
 json::Object kept_object(const json::RawValue& kept);
 json::Object kept_object(const std::map<std::string, json::Value>& kept);
-// The written value of a record with kept members: `kept` (the kept
-// members), the named members of `named` (the record's text without them)
-// over them, and the tag {tag_key: tag} (none when tag_key is empty) over
-// both.
+// A record with kept members written: `kept`, the members of `named` over
+// them, the tag {tag_key: tag} (none when tag_key is empty) over both.
 void write_merged(json::Out& out, json::Object kept, std::string_view named, std::string_view tag_key,
                   std::string_view tag);
 

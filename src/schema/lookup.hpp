@@ -4,16 +4,12 @@
 //   using ToolDesc = LookupTagged<Tool, "Tool", "type", Names<"function", "custom">, rules::buffered,
 //                                 Alt<"function", FunctionTool, FunctionToolDesc>, ...>;
 //
-// The value is read whole first, as its canonical text (one string, no
-// tree: members sorted by name, of a repeated name the last). A missing tag
-// member, or one that is not a string, is a missing field; the tag selects
-// its alternative as in a tagged union (further tags and prefixes included),
-// and an unknown tag fails naming `Listed`. The variant is then read from
-// the canonical text by the record reader on rules R, the tag left out
-// (WrongKindAbsent members of a kind their codec never reads count as
-// absent, and the Kept member takes every other member); of the members
-// that fail or are missing, the one declared first is reported. Writing is
-// the tagged union's.
+// The value is read whole as its canonical text (members sorted by name, of
+// a repeated name the last). A tag member that is missing or not a string
+// is a missing field; an unknown tag fails naming `Listed`. The variant is
+// read from the canonical text by the record reader on rules R; of the
+// members that fail or are missing, the one declared first is reported.
+// Exact variants are read from the text first (read_text_fast).
 #pragma once
 
 #include <array>
@@ -36,8 +32,7 @@ struct Names {
 namespace detail {
 
 // Member F of the object (canonical text) at the scanner, looked up by name
-// and read alone: missing or null where optional it is absent, and with
-// WrongKindAbsent so is a value of a kind its codec never reads.
+// and read alone.
 template <class F, class T>
 Status lookup_member(const TextIn& in, T& out) {
   if constexpr ((F::flags & Kept) != 0) {
@@ -71,10 +66,8 @@ struct LookupTagged : Tagged<U, Name, TagKey, Catch::None, Alts...> {
   using Base = Tagged<U, Name, TagKey, Catch::None, Alts...>;
   using Union = U;
 
-  // Reads from a value's canonical text: the tag looked up, then its
-  // variant read by the record reader on rules R. A failure is explained
-  // by looking the variant's members up in declaration order: the first
-  // that fails or is missing is reported.
+  // Reads a value's canonical text. A failure is explained by the members
+  // looked up in declaration order.
   static Status read_raw(const json::RawValue& v, U& out) {
     json::Scanner sc(v.text(), 4 * json::Scanner::kDepthBudget);
     auto start = sc.mark();
@@ -117,9 +110,8 @@ struct LookupTagged : Tagged<U, Name, TagKey, Catch::None, Alts...> {
     if (auto idx = detail::match_tag(*name, spec)) return idx;
     return std::unexpected(json::unknown_variant(*name, Listed::names));
   }
-  // The variants whose reading from text gives what reading their canonical
-  // text gives, on success: exact records without kept members (a repeated
-  // member fails them on text, and the canonical text then decides).
+  // The variants read from text as from their canonical text, on success:
+  // exact records without kept members (a repeated member fails the text).
   static constexpr std::array<bool, sizeof...(Alts)> plain = {
       (exact_of<typename Alts::Coder>() && !Alts::Coder::has_kept)...};
 
@@ -129,11 +121,8 @@ struct LookupTagged : Tagged<U, Name, TagKey, Catch::None, Alts...> {
     return false;
   }();
 
-  // The fast road: an object whose string tag (the first tag member, found
-  // by a search when it is not the first member) selects a plain variant is
-  // read straight from the text, quietly and with strict skips. Anything
-  // else (a repeated tag, a repeated member, any error) rewinds to the value
-  // road, so results and errors are the value road's.
+  // An object whose string tag selects a plain variant is read from the
+  // text, with strict skips; any failure rewinds to the canonical text.
   static bool read_text_fast(const TextIn& in, U& out) {
     if constexpr (!any_plain) {
       return false;
@@ -149,8 +138,8 @@ struct LookupTagged : Tagged<U, Name, TagKey, Catch::None, Alts...> {
     }
   }
 
-  // The general road from text: the value read whole as canonical text
-  // (its errors and positions are the value reader's), then looked up.
+  // The value read whole as canonical text (its errors and positions are
+  // the value reader's), then read_raw.
   static Status read_through_value(const TextIn& in, U& out) {
     auto v = json::read_raw_value(in.sc);
     if (!v) return fail(std::move(v.error()));

@@ -1,10 +1,7 @@
 // The codec of a json::RawRunList: a list of a union with a form that keeps
-// any JSON value whole as read (json::RawValue). Each element is read by the
-// union's own codec and appended to the list, which packs the kept values
-// that are no objects into runs.
-// Results, errors and their positions are the plain list's (the same reads
-// in the same order); written, a run gives its elements' texts joined by
-// commas with one append, so the output is the plain list's too.
+// any JSON value whole (json::RawValue), which packs the kept values that are
+// no objects into runs. It reads and writes what the plain list does, a run
+// written with one append.
 #pragma once
 
 #include <cstdint>
@@ -20,7 +17,6 @@ template <class U, class C = Codec<U>>
 struct RawRunListCodec {
   using List = json::RawRunList<U>;
 
-  // ListCodec's reader, element for element.
   static Status read(const TextIn& in, List& out) {
     return read_list_text<U, C>(in, out, [&](U&& v) { out.push_back(std::move(v)); });
   }

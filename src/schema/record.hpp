@@ -1,6 +1,6 @@
 // Records: a description lists the members (Field, field.hpp) and the
-// record's name; the generic reader takes a record from an object by name
-// or from an array by position, on every road.
+// record's name; the reader takes a record from an object by name or from an
+// array by position.
 //
 //   template <> struct Codec<TextConfig>
 //       : Record<TextConfig, "TextConfig", Reports::Yes,
@@ -30,8 +30,7 @@ struct RecordCodec {
   static constexpr std::size_t N = sizeof...(Fs);
   static constexpr std::string_view names[N == 0 ? 1 : N] = {Fs::name...};
   using Fields = std::tuple<Fs...>;
-  // A member that keeps unknown members: the record's text merges them with
-  // the named members in name order (write_kept_text).
+  // A member keeps the unknown members (written merged in).
   static constexpr bool has_kept = (((Fs::flags & Kept) != 0) || ... || false);
   static_assert((((Fs::flags & Kept) != 0) + ... + 0) <= 1, "one member keeps the unknown members");
 
@@ -41,12 +40,9 @@ struct RecordCodec {
     return s;
   }
 
-  // For records with more than 6 members, the names grouped by length, so
-  // that a name is compared with those of its length only; smaller records
-  // compare the names in order, cheaper there.
-  // `by_length` lists the member indexes (the member that keeps unknown ones
-  // left out) by length, then in declaration order; names of length L are
-  // those from `starts[L]` to `starts[L + 1]`.
+  // For records of more than 6 members, a name is compared with those of its
+  // length only: `by_length` lists the member indexes (but the kept one) by
+  // length, names of length L from `starts[L]` to `starts[L + 1]`.
   static constexpr std::size_t longest = [] {
     std::size_t m = 0;
     for (std::size_t i = 0; i < N; ++i) m = std::max(m, names[i].size());
@@ -86,8 +82,7 @@ struct RecordCodec {
     }
   }
 
-  // Member `idx` (below N) read by its codec: a chain of comparisons that
-  // returns the codec's status as it stands.
+  // Member `idx` (below N) read by its codec.
   template <std::size_t I = 0>
   [[gnu::always_inline]] static Status read_text_field([[maybe_unused]] std::size_t idx,
                                                        [[maybe_unused]] const TextIn& in, [[maybe_unused]] T& out) {
@@ -106,11 +101,9 @@ struct RecordCodec {
 
   // Which members must occur (neither optional, nor defaulted, nor kept).
   static constexpr bool required[N == 0 ? 1 : N] = {(!Fs::optional && (Fs::flags & (Default | Kept)) == 0)...};
-  // After the members: the first required member that did not occur, in
-  // declaration order.
+  // The first required member (in declaration order) that did not occur.
   static Status check_missing(const std::bitset<N == 0 ? 1 : N>& seen) {
     if constexpr (N <= 64) {
-      // One word: the required members less those seen, the first of them.
       constexpr std::uint64_t required_bits = [] {
         std::uint64_t b = 0;
         for (std::size_t i = 0; i < N; ++i)
@@ -127,19 +120,17 @@ struct RecordCodec {
     }
   }
 
-  // Members whose value of a kind their codec never reads counts as absent
-  // (lenient tool definitions), and the kinds each member's codec reads.
+  // Members that a value of a kind their codec never reads leaves absent.
   static constexpr bool wrong_kind_absent[N == 0 ? 1 : N] = {((Fs::flags & WrongKindAbsent) != 0)...};
   static constexpr bool any_wrong_kind_absent = (((Fs::flags & WrongKindAbsent) != 0) || ... || false);
   static constexpr unsigned member_shapes[N == 0 ? 1 : N] = {shape_of<typename Fs::Coder>()...};
 
   static Status read_members_text(const TextIn& in, T& out) { return read_variant_text(in, out, VariantText{}); }
 
-  // The members from the current position inside the object to its end
-  // (the closing brace is the caller's), or a union's array form's
-  // elements. A union's tag member is left out, not read as a member; an
-  // unknown member goes to the member that keeps them, where there is one
-  // (in reading order: a lookup reads canonical text, names ascending).
+  // The members from the current position to the object's end (the closing
+  // brace is the caller's), or a union's array form's elements. A union's
+  // tag member is left out; an unknown member goes to the kept member, where
+  // there is one (in reading order).
   static Status read_variant_text(const TextIn& in, T& out, const VariantText& vt) {
     if (vt.elements) return read_elements_text(in, out, vt.first);
     constexpr bool kept[N == 0 ? 1 : N] = {((Fs::flags & Kept) != 0)...};
@@ -148,8 +139,7 @@ struct RecordCodec {
     std::string scratch;
     bool first = vt.first;
     bool tag_met = vt.tag_seen;
-    // A likely name is taken only where it is not the union's tag, which
-    // the full road below leaves out.
+    // A likely name is never the union's tag (left out below).
     std::size_t tag_member = vt.tag_key.empty() ? N : find(vt.tag_key);
     std::size_t previous = N;
     while (true) {
@@ -158,8 +148,7 @@ struct RecordCodec {
       if (!*more) break;
       std::size_t idx = N;
       std::string_view key;
-      // A member met before goes the full road too, which reports the
-      // repeat where it stands.
+      // A member met before goes the full road, which reports the repeat.
       auto takes = [&](std::size_t g) {
         return g < N && !kept[g] && g != tag_member && !seen[g] && detail::take_name(sc, names[g]);
       };
@@ -176,8 +165,7 @@ struct RecordCodec {
           if (tag_met) return fail(json::duplicate_field(vt.tag_key));
           tag_met = true;
           if (auto st = sc.parse_colon(); !st) return st;
-          // The union read this first tag member's value (a string or an
-          // integer) to choose the variant: it is passed, not checked again.
+          // The union read this tag's value to choose the variant.
           sc.peek_ws();
           sc.pass_value();
           continue;
@@ -210,9 +198,8 @@ struct RecordCodec {
     return check_missing(seen);
   }
 
-  // The elements from the current position inside the array to its end
-  // (the closing bracket is the caller's); `first` when none has been read
-  // (a union's array form has read its tag).
+  // The elements from the current position to the array's end (the closing
+  // bracket is the caller's); not `first` after a union's tag element.
   static Status read_elements_text(const TextIn& in, T& out, bool first = true) {
     auto& sc = in.sc;
     constexpr bool defaulted[N == 0 ? 1 : N] = {Fs::may_end_array...};
@@ -245,8 +232,7 @@ struct RecordCodec {
     return end;
   }
 
-  // The members in ascending byte order of their names, so that each is
-  // appended to the object instead of inserted.
+  // The members in ascending byte order of their names, the written order.
   static constexpr std::array<std::size_t, N> write_order() {
     std::array<std::size_t, N> order{};
     for (std::size_t i = 0; i < N; ++i) order[i] = i;
@@ -257,12 +243,9 @@ struct RecordCodec {
   static constexpr std::array<std::size_t, N> order = write_order();
 
   // The members likely to follow each member (or to come first, at N): the
-  // next in ascending order of names (text this library or a service that
-  // sorts its keys wrote) and the next in declaration order (descriptions
-  // list members in the order the services write them). A likely name is
-  // taken by comparing its bytes in place, without reading it as a string
-  // and looking it up; only a guess that the bytes confirm is used, so the
-  // guesses change the speed alone, and the same for every payload.
+  // next by name (sorted text) and the next declared (the services' order).
+  // A likely name is compared in place, and used only where the bytes
+  // confirm it: the guesses change the speed alone, alike for every payload.
   static_assert(N < 255, "a record has fewer than 255 members");
   struct Likely {
     std::uint8_t sorted = N;
@@ -281,8 +264,7 @@ struct RecordCodec {
     return t;
   }();
 
-  // The record as object text, members in ascending byte order of their
-  // names.
+  // Members From to To of the written order.
   template <std::size_t From, std::size_t To>
   static void write_range([[maybe_unused]] json::Out& out, [[maybe_unused]] const T& v,
                           [[maybe_unused]] bool& first) {
@@ -290,10 +272,9 @@ struct RecordCodec {
       (std::tuple_element_t<order[From + K], std::tuple<Fs...>>::write_text(v, out, first), ...);
     }(std::make_index_sequence<To - From>{});
   }
-  // A record with kept members, as text: the kept members, the named
-  // members over them and the tag {tag_key: tag} (none when tag_key is
-  // empty) over both, merged through a JSON value in ascending order of
-  // names. Only rare records keep members (web search settings).
+  // A record with kept members: the kept members, the named members over
+  // them and the tag (none when tag_key is empty) over both, merged as one
+  // JSON value. Only rare records keep members.
   static void write_kept_text(json::Out& out, const T& v, std::string_view tag_key, std::string_view tag) {
     std::string named;
     {
@@ -327,9 +308,8 @@ struct RecordCodec {
     out += '}';
   }
 
-  // With a union's tag member {TagKey: tag} merged in, as with_tag does to
-  // the written value (replacing a member of that name); its place is found
-  // once per record type.
+  // With a union's tag member {TagKey: tag} merged in (replacing a member of
+  // that name), at a place found once per record type.
   static constexpr std::size_t tag_slot(std::string_view key) {
     for (std::size_t k = 0; k < N; ++k)
       if (!(names[order[k]] < key)) return k;
@@ -382,10 +362,8 @@ struct RecordCodec {
     out += '}';
   }
 
-  // A default record whose text and list members own the buffers of
-  // `used`'s, emptied: the next event of a stream read where the last one
-  // was, without allocating again what it allocated. Members the
-  // description does not list are left as a default record has them.
+  // A default record whose text and list members own the emptied buffers of
+  // `used`'s: a stream's next event read without allocating them again.
   static T recycled(T&& used) {
     T fresh{};
     (recycle_member<Fs>(fresh, used), ...);
@@ -405,12 +383,9 @@ struct RecordCodec {
   }
 
   static constexpr unsigned shape = shape::Object | shape::List;
-  // A record reads from text what it reads in content when every member
-  // does (unknown members are skipped on both; a repeated member fails
-  // both).
+  // Exact when every member is (a repeated member fails both roads).
   static constexpr bool exact = (exact_of<typename Fs::Coder>() && ... && true);
 
-  // Its JSON value is its text read back.
   static json::Value write(const T& v) {
     return detail::value_of_text([&](json::Out& s) { write_text(s, v); });
   }

@@ -3,11 +3,10 @@
 //   template <> struct Codec<InputContent>
 //       : Untagged<InputContent, "InputContent", Form<std::string>, Form<std::vector<InputContentPart>>> {};
 //
-// An untagged union tries its forms in order on its value as content; the
-// first that reads wins, and when none does the errors are replaced by
-// "data did not match any variant of untagged enum " + its name. From text,
-// the one form the value's first byte leaves (or several exact ones) is
-// read straight from the text first.
+// The forms are tried in order on the value as content; the first that
+// reads wins, and when none does the error is "data did not match any
+// variant of untagged enum " + its name. From text, the forms are tried on
+// the text first while their outcome holds.
 #pragma once
 
 #include <string>
@@ -22,10 +21,8 @@ struct Untagged {
   using FormList = std::tuple<Forms...>;
   static_assert(detail::in_variant_order<U, std::tuple<Forms...>>(std::index_sequence_for<Forms...>{}),
                 "an untagged union lists every form of its variant, in order");
-  // In content: the forms tried in order from the value's start, by the
-  // form rules; the first that reads wins (a form whose kinds leave out the
-  // value's is not tried: it cannot read it). When none does, the scanner
-  // is past the value.
+  // In content: the forms whose kinds take the value's, in order, by the
+  // form rules. When none reads it, the scanner is past the value.
   template <std::size_t I>
   static bool try_content(const TextIn& in, U& out, json::Scanner::Mark start, unsigned bit) {
     using F = std::tuple_element_t<I, std::tuple<Forms...>>;
@@ -37,10 +34,9 @@ struct Untagged {
     auto& sc = in.sc;
     unsigned bit = shape_of_byte(sc.peek_ws());
     auto start = sc.mark();
-    // Read for the outcome of a JSON value: the forms are tried on the
-    // value's canonical text, but where the first form that may read the
-    // value reads it as it stands (a repeated member would have failed it),
-    // which is what the canonical text gives.
+    // For a JSON value's outcome: the first form that may read the value
+    // reads it as it stands (as the canonical text would: a repeated member
+    // fails it), else the forms read the canonical text.
     if (in.rules.as_value) {
       if (first_fitting(bit) < sizeof...(Forms) && try_first_fitting(in, out, start, bit)) return {};
       sc.reset(start);
@@ -69,17 +65,14 @@ struct Untagged {
   static constexpr unsigned shapes[sizeof...(Forms)] = {shape_of<typename Forms::Coder>()...};
   static constexpr bool exacts[sizeof...(Forms)] = {exact_of<typename Forms::Coder>()...};
 
-  // From text, the forms whose kinds take the value's are read straight
-  // from the text, in order, as long as what they give is what content
-  // gives: a success always (the form would read the content alike), a
-  // failure only of an exact form (a form that is not exact may read the
-  // content where it failed on the text, so the forms after it wait).
+  // From text, the forms whose kinds take the value's are read from the
+  // text in order while their outcome is content's: a success always, a
+  // failure only of an exact form.
   template <std::size_t I>
   static bool try_text(const TextIn& in, U& out, unsigned bit, json::Scanner::Mark mark, bool& go_on) {
     using F = std::tuple_element_t<I, std::tuple<Forms...>>;
     if (!go_on || !(shapes[I] & bit)) return false;
-    // A failure of a form that is not exact only ends the direct tries, so
-    // unions inside it may fail at once.
+    // A form that is not exact is read on trial.
     TextIn q = in.quiet();
     q.rules.trial = in.rules.trial || !exacts[I];
     if (F::Coder::read(q, out.template emplace<I>())) return true;
@@ -88,10 +81,8 @@ struct Untagged {
     return false;
   }
 
-  // The forms tried straight from the text (above); else the value is
-  // checked by a strict skip (the errors and positions of reading it) and
-  // its forms are tried as content. A value that no form's kind admits is a
-  // mismatch at once.
+  // The forms tried on the text; else the value checked by a strict skip
+  // and its forms tried as content.
   static Status read(const TextIn& in, U& out) {
     if (in.rules.content) return read_content(in, out);
     unsigned bit = shape_of_byte(in.sc.peek_ws());
@@ -111,7 +102,6 @@ struct Untagged {
     });
   }
 
-  // Its JSON value is its text read back.
   static json::Value write(const U& u) {
     return detail::value_of_text([&](json::Out& s) { write_text(s, u); });
   }
