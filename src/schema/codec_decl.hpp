@@ -153,11 +153,9 @@ json::Value value_of_written(std::string_view text);
 template <class Write>
 json::Value value_of_text(Write&& write) {
   std::string text;
-  if constexpr (std::is_invocable_v<Write&, json::Out&>) {
+  {
     json::Out out(text);
     write(out);
-  } else {
-    write(text);
   }
   return value_of_written(text);
 }

@@ -21,10 +21,6 @@
     static ::qx::schema::Status read(const ::qx::schema::TextIn& in, T& out);                    \
     static void write_text(::qx::json::Out& out, const T& v, std::string_view key = {},          \
                            std::string_view tag = {});                                           \
-    static void write_text(std::string& s, const T& v) {                                         \
-      ::qx::json::Out out(s);                                                                    \
-      write_text(out, v);                                                                        \
-    }                                                                                            \
     static ::qx::schema::Status read_variant_text(const ::qx::schema::TextIn& in, T& out,        \
                                                   const ::qx::schema::VariantText& vt);          \
     static ::qx::json::Value write(const T& v) {                                                 \
