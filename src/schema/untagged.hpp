@@ -18,15 +18,16 @@ namespace qx::schema {
 
 template <class U, Lit Name, class... Forms>
 struct Untagged {
-  using FormList = std::tuple<Forms...>;
   static_assert(detail::in_variant_order<U, std::tuple<Forms...>>(std::index_sequence_for<Forms...>{}),
                 "an untagged union lists every form of its variant, in order");
   // In content: the forms whose kinds take the value's, in order, by the
-  // form rules. When none reads it, the scanner is past the value.
+  // form rules; for a JSON value's outcome only the first of them. When
+  // none reads it, the scanner is past the value.
   template <std::size_t I>
-  static bool try_content(const TextIn& in, U& out, json::Scanner::Mark start, unsigned bit) {
+  static bool try_content(const TextIn& in, U& out, json::Scanner::Mark start, unsigned bit, bool& go_on) {
     using F = std::tuple_element_t<I, std::tuple<Forms...>>;
-    if (!(shapes[I] & bit)) return false;
+    if (!go_on || !(shapes[I] & bit)) return false;
+    go_on = !in.rules.as_value;
     in.sc.reset(start);
     return static_cast<bool>(F::Coder::read(in.as_content(rules::form), out.template emplace<I>()));
   }
@@ -37,30 +38,19 @@ struct Untagged {
     // For a JSON value's outcome: the first form that may read the value
     // reads it as it stands (as the canonical text would: a repeated member
     // fails it), else the forms read the canonical text.
+    bool go_on = true;
+    if ([&]<std::size_t... I>(std::index_sequence<I...>) {
+          return (try_content<I>(in, out, start, bit, go_on) || ...);
+        }(std::index_sequence_for<Forms...>{}))
+      return {};
+    sc.reset(start);
     if (in.rules.as_value) {
-      if (first_fitting(bit) < sizeof...(Forms) && try_first_fitting(in, out, start, bit)) return {};
-      sc.reset(start);
       TextIn plain = in;
       plain.rules.as_value = false;
       return detail::read_canonical_content(plain, [&](const TextIn& value) { return read_content(value, out); });
     }
-    if ([&]<std::size_t... I>(std::index_sequence<I...>) {
-          return (try_content<I>(in, out, start, bit) || ...);
-        }(std::index_sequence_for<Forms...>{}))
-      return {};
-    sc.reset(start);
     if (auto st = sc.skip_value(); !st) return st;
     return fail(json::untagged_mismatch(Name.view()));
-  }
-  static constexpr std::size_t first_fitting(unsigned bit) {
-    for (std::size_t i = 0; i < sizeof...(Forms); ++i)
-      if (shapes[i] & bit) return i;
-    return sizeof...(Forms);
-  }
-  static bool try_first_fitting(const TextIn& in, U& out, json::Scanner::Mark start, unsigned bit) {
-    return [&]<std::size_t... I>(std::index_sequence<I...>) {
-      return ((I == first_fitting(bit) && try_content<I>(in, out, start, bit)) || ...);
-    }(std::index_sequence_for<Forms...>{});
   }
   static constexpr unsigned shapes[sizeof...(Forms)] = {shape_of<typename Forms::Coder>()...};
   static constexpr bool exacts[sizeof...(Forms)] = {exact_of<typename Forms::Coder>()...};
