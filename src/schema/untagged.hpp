@@ -12,7 +12,6 @@
 #include <string>
 
 #include "schema/tagged.hpp"
-#include "schema/union.hpp"
 
 namespace qx::schema {
 

@@ -1,4 +1,4 @@
-#include "schema/union.hpp"
+#include "schema/tagged.hpp"
 
 namespace qx::schema::detail {
 
