@@ -181,24 +181,25 @@ constexpr std::array<char, N> joined(std::initializer_list<std::string_view> par
   out.append(comma_quoted.data() + (first ? 1 : 0), comma_quoted.size() - (first ? 1 : 0));
   first = false;
 }
-// Writes `"key":` after a comma unless it is the first member.
-inline void write_key(json::Out& out, std::string_view key, bool& first) {
-  if (!first) out += ',';
-  first = false;
-  out += '"';
-  out += key;
-  out += "\":";
+// The key and the tag of a tag member's text `,"key":"tag"`.
+constexpr std::string_view key_of_member(std::string_view member) {
+  return member.substr(2, member.find('"', 2) - 2);
+}
+constexpr std::string_view tag_of_member(std::string_view member) {
+  std::size_t at = key_of_member(member).size() + 5;
+  return member.substr(at, member.size() - at - 1);
 }
 }  // namespace detail
 
-// Writes v as an object with the member {key: tag} merged in key order.
+// Writes v as an object with the tag member `member` (`,"key":"tag"`)
+// merged in key order.
 template <class C, class T>
-void write_tagged_with(json::Out& out, const T& v, std::string_view key, std::string_view tag) {
-  if constexpr (requires { C::write_tagged_text(out, v, key, tag); }) C::write_tagged_text(out, v, key, tag);
-  else if constexpr (requires { C::write_text(out, v, key, tag); }) C::write_text(out, v, key, tag);
+void write_tagged_with(json::Out& out, const T& v, std::string_view member) {
+  if constexpr (requires { C::write_tagged_text(out, v, member); }) C::write_tagged_text(out, v, member);
+  else if constexpr (requires { C::write_text(out, v, member); }) C::write_text(out, v, member);
   else
-    json::write_value(out,
-                      detail::with_tag(detail::value_of_text([&](json::Out& s) { write_with<C>(s, v); }), key, tag));
+    json::write_value(out, detail::with_tag(detail::value_of_text([&](json::Out& s) { write_with<C>(s, v); }),
+                                            detail::key_of_member(member), detail::tag_of_member(member)));
 }
 
 // A failure that only sends a reader from its fast road to the general one.

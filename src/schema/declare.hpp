@@ -9,8 +9,8 @@
 // several codecs share) is named `…Desc`.
 //
 // A declared codec exports three functions: its reader, the text writer
-// (with a union's tag member merged in when a key is given) and the reader
-// of a union variant's members.
+// (with a union's tag member `,"key":"tag"` merged in when one is given) and
+// the reader of a union variant's members.
 #pragma once
 
 #include "schema/codec_decl.hpp"
@@ -19,8 +19,7 @@
   template <>                                                                                    \
   struct Codec<T> {                                                                              \
     static ::qx::schema::Status read(const ::qx::schema::TextIn& in, T& out);                    \
-    static void write_text(::qx::json::Out& out, const T& v, std::string_view key = {},          \
-                           std::string_view tag = {});                                           \
+    static void write_text(::qx::json::Out& out, const T& v, std::string_view member = {});      \
     static ::qx::schema::Status read_variant_text(const ::qx::schema::TextIn& in, T& out,        \
                                                   const ::qx::schema::VariantText& vt);          \
     static ::qx::json::Value write(const T& v) {                                                 \
@@ -30,10 +29,9 @@
 
 #define QX_DEFINE_CODEC(T, D)                                                                     \
   ::qx::schema::Status Codec<T>::read(const ::qx::schema::TextIn& in, T& out) { return D::read(in, out); } \
-  void Codec<T>::write_text(::qx::json::Out& out, const T& v, std::string_view key,               \
-                            std::string_view tag) {                                               \
-    if (key.empty()) ::qx::schema::write_with<D>(out, v);                                         \
-    else ::qx::schema::write_tagged_with<D>(out, v, key, tag);                                    \
+  void Codec<T>::write_text(::qx::json::Out& out, const T& v, std::string_view member) {          \
+    if (member.empty()) ::qx::schema::write_with<D>(out, v);                                      \
+    else ::qx::schema::write_tagged_with<D>(out, v, member);                                      \
   }                                                                                               \
   ::qx::schema::Status Codec<T>::read_variant_text(const ::qx::schema::TextIn& in, T& out,        \
                                                    const ::qx::schema::VariantText& vt) {         \

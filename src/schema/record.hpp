@@ -308,57 +308,32 @@ struct RecordCodec {
     out += '}';
   }
 
-  // With a union's tag member {TagKey: tag} merged in (replacing a member of
-  // that name), at a place found once per record type.
+  // With a union's tag member merged in where its key sorts (replacing a
+  // member of that name): `member` is its text after a comma, `,"key":"tag"`,
+  // its key `Key` where known when compiled.
   static constexpr std::size_t tag_slot(std::string_view key) {
     for (std::size_t k = 0; k < N; ++k)
       if (!(names[order[k]] < key)) return k;
     return N;
   }
-  // `member` is the tag member's text after a comma (`,"key":"tag"`).
-  template <Lit TagKey>
-  static void write_tagged_text_at(json::Out& out, const T& v, std::string_view tag, std::string_view member) {
-    constexpr std::size_t slot = tag_slot(TagKey.view());
-    constexpr bool replaces = slot < N && names[order[slot]] == TagKey.view();
+  template <Lit Key = "">
+  static void write_tagged_text(json::Out& out, const T& v, std::string_view member) {
+    const std::string_view key = detail::key_of_member(member);
     if constexpr (has_kept) {
-      write_kept_text(out, v, TagKey.view(), tag);
+      write_kept_text(out, v, key, detail::tag_of_member(member));
       return;
     }
+    constexpr std::size_t known = tag_slot(Key.view());
+    const std::size_t slot = Key.view().empty() ? tag_slot(key) : known;
+    const std::size_t replaced = slot < N && names[order[slot]] == key ? slot : N;
     out += '{';
     bool first = true;
-    write_range<0, slot>(out, v, first);
-    detail::write_quoted_key(out, member, first);
-    write_range<slot + (replaces ? 1 : 0), N>(out, v, first);
-    out += '}';
-  }
-  // The same with the tag's name known only when called (declared codecs).
-  template <std::size_t K>
-  static void write_text_at(json::Out& out, const T& v, bool& first, std::string_view tag_key,
-                            std::string_view tag, bool& tag_done) {
-    using F = std::tuple_element_t<order[K], std::tuple<Fs...>>;
-    if (!tag_done && tag_key <= F::name) {
-      detail::write_key(out, tag_key, first);
-      json::write_string(out, tag);
-      tag_done = true;
-      if (tag_key == F::name) return;
-    }
-    F::write_text(v, out, first);
-  }
-  static void write_tagged_text(json::Out& out, const T& v, std::string_view tag_key, std::string_view tag) {
-    if constexpr (has_kept) {
-      write_kept_text(out, v, tag_key, tag);
-      return;
-    }
-    out += '{';
-    bool first = true;
-    bool tag_done = tag_key.empty();
     [&]<std::size_t... K>(std::index_sequence<K...>) {
-      (write_text_at<K>(out, v, first, tag_key, tag, tag_done), ...);
+      ((K == slot ? detail::write_quoted_key(out, member, first) : void(),
+        K == replaced ? void() : std::tuple_element_t<order[K], std::tuple<Fs...>>::write_text(v, out, first)),
+       ...);
     }(std::make_index_sequence<N>{});
-    if (!tag_done) {
-      detail::write_key(out, tag_key, first);
-      json::write_string(out, tag);
-    }
+    if (slot == N) detail::write_quoted_key(out, member, first);
     out += '}';
   }
 

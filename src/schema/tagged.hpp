@@ -299,13 +299,10 @@ struct Tagged {
       out += '{';
       out += TagMember<I>::text.substr(1);
       out += '}';
-    } else if constexpr (requires {
-                           A::Coder::template write_tagged_text_at<TagKey>(out, std::get<I>(u), A::tag,
-                                                                           TagMember<I>::text);
-                         }) {
-      A::Coder::template write_tagged_text_at<TagKey>(out, std::get<I>(u), A::tag, TagMember<I>::text);
+    } else if constexpr (requires { A::Coder::template write_tagged_text<TagKey>(out, std::get<I>(u), ""); }) {
+      A::Coder::template write_tagged_text<TagKey>(out, std::get<I>(u), TagMember<I>::text);
     } else {
-      write_tagged_with<typename A::Coder>(out, std::get<I>(u), TagKey.view(), A::tag);
+      write_tagged_with<typename A::Coder>(out, std::get<I>(u), TagMember<I>::text);
     }
   }
   // One writer per alternative, called through a table.
