@@ -116,12 +116,13 @@ public:
   // the text when the string has no escapes, else `scratch`. A short ASCII
   // string without escapes (most keys and values) is read inline.
   [[gnu::always_inline]] Result<std::string_view> parse_str(std::string& scratch) {
-    if (std::size_t n = detail::plain_ascii_length(p_, end_); n != detail::kNotPlain) {
+    std::size_t n = detail::plain_ascii_length(p_, end_);
+    if (!(n & detail::kNotPlain)) {
       std::string_view s(p_, n);
       p_ += n + 1;
       return s;
     }
-    return parse_str_rest(scratch);
+    return parse_str_rest(scratch, n & ~detail::kNotPlain);
   }
   // A number starting at the current byte ('-' or a digit). A plain
   // unsigned integer of up to 18 digits (counts, indexes, times) is read
@@ -298,7 +299,9 @@ private:
   // The whole steps, for what their inline parts leave.
   Status parse_ident_rest(std::string_view rest);
   Result<Number> parse_number_rest();
-  Result<std::string_view> parse_str_rest(std::string& scratch);
+  // The string read on from `plain` bytes past the current position, which
+  // the inline part found to be plain ASCII.
+  Result<std::string_view> parse_str_rest(std::string& scratch, std::size_t plain);
   Result<bool> next_element_rest(bool& first);
   Result<bool> next_key_rest(bool& first);
   Status parse_colon_rest();
@@ -306,7 +309,9 @@ private:
   Status end_map_rest();
   Status skip_str();
   Status skip_number();
-  Status parse_escape(std::string& out);
+  // The escape after a backslash, decoded to UTF-8 at w (room for four
+  // bytes), w moved past it.
+  Status parse_escape(char*& w);
   Result<std::uint16_t> decode_hex();
 
   const char* begin_;
