@@ -35,18 +35,35 @@ Error Scanner::peek_error(std::string msg) const {
 }
 
 int Scanner::peek_past_blanks() {
-  // The rest of an indentation is mostly spaces: eight at a time first.
+  // Mostly a line break and the spaces of an indentation: sixteen bytes
+  // looked at once for the first byte that is neither. Any other run (tabs,
+  // carriage returns, a longer one, the last bytes of the text) goes on by
+  // the general scan from where that stopped.
+#if defined(__SSE2__)
+  if (end_ - p_ >= 16) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p_));
+    __m128i blank = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\n')));
+    if (unsigned other = ~static_cast<unsigned>(_mm_movemask_epi8(blank)) & 0xffffu) {
+      p_ += std::countr_zero(other);
+      unsigned char c = static_cast<unsigned char>(*p_);
+      if (c > ' ') return c;
+    } else {
+      p_ += 16;
+    }
+  }
+#else
   if (std::endian::native == std::endian::little && end_ - p_ >= 8) {
     std::uint64_t w;
     std::memcpy(&w, p_, 8);
     if (std::uint64_t other = w ^ 0x2020202020202020ULL) {
       p_ += std::countr_zero(other) / 8;
       unsigned char c = static_cast<unsigned char>(*p_);
-      if (!detail::is_blank(c)) return c;
+      if (c > ' ') return c;
     } else {
       p_ += 8;
     }
   }
+#endif
   p_ += detail::blank_run(p_, end_);
   return p_ < end_ ? static_cast<unsigned char>(*p_) : -1;
 }

@@ -53,13 +53,19 @@ public:
   // Skips spaces, tabs, line feeds and carriage returns; returns the next
   // byte without consuming it, or -1 at the end of the text.
   [[gnu::always_inline]] int peek_ws() {
-    // No whitespace, or one (the space after `:` and `,` of spaced text):
-    // inline; a longer run out of line.
-    for (int k = 0; k < 2; ++k) {
-      if (p_ >= end_) return -1;
-      unsigned char c = static_cast<unsigned char>(*p_);
-      if (!detail::is_blank(c)) return c;
-      ++p_;
+    // The end of the text, no whitespace, or one space (after `:` and `,`
+    // of spaced text): in line, where every byte above a space is no
+    // whitespace. Anything else (a line break and its indentation) out of
+    // line.
+    if (p_ >= end_) return -1;
+    unsigned char c = static_cast<unsigned char>(*p_);
+    if (c > ' ') return c;
+    if (c == ' ' && end_ - p_ > 1) {
+      unsigned char d = static_cast<unsigned char>(p_[1]);
+      if (d > ' ') {
+        ++p_;
+        return d;
+      }
     }
     return peek_past_blanks();
   }
@@ -293,8 +299,8 @@ private:
   template <class List>
   void reserve_rest(List& list, bool members);
   std::size_t count_rest(bool members);
-  // peek_ws past a run of whitespace (the indentation of pretty-printed
-  // text sixteen bytes at a time), out of line.
+  // peek_ws past a run of whitespace (a line break and the indentation of
+  // pretty-printed text sixteen bytes at a time), out of line.
   int peek_past_blanks();
   // The whole steps, for what their inline parts leave.
   Status parse_ident_rest(std::string_view rest);
