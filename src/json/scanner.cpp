@@ -320,13 +320,23 @@ Scanner::Seek Scanner::seek_member(std::string_view key, std::size_t& passed) {
     if (peek_ws() != ':') return Seek::Irregular;
     ++p_;
     if (peek_ws() < 0) return Seek::Irregular;
-    // Most names differ from the key in length or first byte: no call.
-    if (name.size() == key.size() &&
-        (key.empty() || (name[0] == key[0] && std::memcmp(name.data(), key.data(), key.size()) == 0)))
-      return Seek::Found;
+    // Most names differ from the key in length or first byte; the key is
+    // short (a tag's name), compared in line.
+    if (name.size() == key.size() && (key.empty() || name[0] == key[0])) {
+      std::size_t i = 1;
+      while (i < key.size() && name[i] == key[i]) ++i;
+      if (i >= key.size()) return Seek::Found;
+    }
     ++passed;
     if (*p_ == '"') {
-      const char* q = past_string(p_, end_);
+      // A short string (most values) ends within sixteen bytes at a quote
+      // that no backslash precedes; anything else by past_string.
+      const char* q = detail::find_quote(p_ + 1, end_);
+      if (q < end_ && q[-1] != '\\') {
+        p_ = q + 1;
+        continue;
+      }
+      q = past_string(p_, end_);
       if (!q) return Seek::Irregular;
       p_ = q;
     } else {
