@@ -1,6 +1,9 @@
 // The lexemes of JSON text: strings (escapes, surrogate pairs, UTF-8
 // checks) and numbers (classified as unsigned, negative or floating point),
 // read or skipped.
+#include <algorithm>
+#include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -14,23 +17,39 @@ namespace {
 
 bool is_digit(int c) { return c >= '0' && c <= '9'; }
 
-void push_utf8(std::string& out, std::uint32_t cp) {
+// Writes the UTF-8 of cp at w (up to four bytes), w moved past it.
+void put_utf8(char*& w, std::uint32_t cp) {
   if (cp < 0x80) {
-    out += static_cast<char>(cp);
+    *w++ = static_cast<char>(cp);
   } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
+    *w++ = static_cast<char>(0xC0 | (cp >> 6));
+    *w++ = static_cast<char>(0x80 | (cp & 0x3F));
   } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
+    *w++ = static_cast<char>(0xE0 | (cp >> 12));
+    *w++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    *w++ = static_cast<char>(0x80 | (cp & 0x3F));
   } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
+    *w++ = static_cast<char>(0xF0 | (cp >> 18));
+    *w++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    *w++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    *w++ = static_cast<char>(0x80 | (cp & 0x3F));
   }
 }
+
+// What each escape of one byte after the backslash stands for; 0 for the
+// others (`u` and the invalid ones).
+constexpr auto kShortEscapes = [] {
+  std::array<char, 256> t{};
+  t['"'] = '"';
+  t['\\'] = '\\';
+  t['/'] = '/';
+  t['b'] = '\b';
+  t['f'] = '\f';
+  t['n'] = '\n';
+  t['r'] = '\r';
+  t['t'] = '\t';
+  return t;
+}();
 
 // Text from a Python string is always valid UTF-8; text handed to the
 // library from elsewhere may not be, and is refused rather than passed on.
@@ -121,27 +140,22 @@ Result<std::uint16_t> Scanner::decode_hex() {
   return static_cast<std::uint16_t>(v);
 }
 
-Status Scanner::parse_escape(std::string& out) {
+Status Scanner::parse_escape(char*& w) {
   if (p_ >= end_) return fail_here("EOF while parsing a string");
   char c = *p_++;
-  switch (c) {
-    case '"': out += '"'; return {};
-    case '\\': out += '\\'; return {};
-    case '/': out += '/'; return {};
-    case 'b': out += '\b'; return {};
-    case 'f': out += '\f'; return {};
-    case 'n': out += '\n'; return {};
-    case 'r': out += '\r'; return {};
-    case 't': out += '\t'; return {};
-    case 'u': break;
-    default: return fail_here("invalid escape");
+  if (c != 'u') {
+    if (char d = kShortEscapes[static_cast<unsigned char>(c)]) {
+      *w++ = d;
+      return {};
+    }
+    return fail_here("invalid escape");
   }
   auto n = decode_hex();
   if (!n) return std::unexpected(n.error());
   std::uint32_t cp = *n;
   if (cp >= 0xDC00 && cp <= 0xDFFF) return fail_here("lone leading surrogate in hex escape");
   if (cp < 0xD800 || cp > 0xDBFF) {
-    push_utf8(out, cp);
+    put_utf8(w, cp);
     return {};
   }
   // A leading surrogate must be followed by the escape of a trailing one.
@@ -160,7 +174,7 @@ Status Scanner::parse_escape(std::string& out) {
   auto n2 = decode_hex();
   if (!n2) return std::unexpected(n2.error());
   if (*n2 < 0xDC00 || *n2 > 0xDFFF) return fail_here("lone leading surrogate in hex escape");
-  push_utf8(out, (((cp - 0xD800) << 10) | (*n2 - 0xDC00u)) + 0x10000);
+  put_utf8(w, (((cp - 0xD800) << 10) | (*n2 - 0xDC00u)) + 0x10000);
   return {};
 }
 
@@ -168,6 +182,9 @@ namespace {
 
 // Past this many decoded bytes an escaped string is sized from its text.
 constexpr std::size_t kLookAheadFrom = 64;
+// The room made sure of before each step of decoding a string: a block of
+// plain bytes, and the longest escape's UTF-8 after it.
+constexpr std::size_t kDecodeRoom = 16 + 4;
 
 // The closing quote of a string whose text from `p` on holds no part of an
 // escape begun before it: the first quote after an even number of
@@ -182,12 +199,19 @@ const char* closing_quote(const char* p, const char* end) {
   }
 }
 
+// Makes s at least n bytes long, keeping its bytes; the bytes added are
+// left as they are, to be written.
+void grow_to(std::string& s, std::size_t n) {
+  s.resize_and_overwrite(n, [](char*, std::size_t size) { return size; });
+}
+
 }  // namespace
 
-Result<std::string_view> Scanner::parse_str_rest(std::string& scratch) {
+Result<std::string_view> Scanner::parse_str_rest(std::string& scratch, std::size_t plain) {
   const char* start = p_;
   bool high = false;
   // Fast path: no escapes.
+  p_ += plain;
   p_ += detail::plain_run(p_, end_, high);
   while (p_ < end_) {
     unsigned char c = static_cast<unsigned char>(*p_);
@@ -206,25 +230,71 @@ Result<std::string_view> Scanner::parse_str_rest(std::string& scratch) {
     ++p_;
   }
   if (p_ >= end_) return fail_here("EOF while parsing a string");
-  // An escape: the string is decoded into scratch, run by run. A string
-  // that grows past a few dozen bytes gets room for the rest of its text at
-  // once (an escape is never shorter than what it decodes to, so that is
-  // enough), rather than being grown again and again; a short one grows as
-  // any string does, which costs less than looking ahead.
-  scratch.assign(start, p_);
+  // An escape: the string is decoded into scratch through a write pointer,
+  // with scratch's size as the room to write in (cut to what was written at
+  // the end). Plain bytes are copied a block at a time as they are checked
+  // (a block's bytes past the run are written too, and written over next).
+  // A string that grows past a few dozen bytes gets room for the rest of its
+  // text at once (an escape is never shorter than what it decodes to, so
+  // that is enough), rather than being grown again and again; a short one
+  // grows as any string does, which costs less than looking ahead.
+  const std::size_t prefix = static_cast<std::size_t>(p_ - start);
+  scratch.clear();
+  grow_to(scratch, prefix + kDecodeRoom);
+  std::memcpy(scratch.data(), start, prefix);
+  char* w = scratch.data() + prefix;
+  char* limit = scratch.data() + scratch.size();
   bool sized = false;
   while (true) {
-    const char* run = p_;
-    p_ += detail::plain_run(p_, end_, high);
-    if (!sized && scratch.size() + static_cast<std::size_t>(p_ - run) > kLookAheadFrom) {
-      sized = true;
-      scratch.reserve(scratch.size() + static_cast<std::size_t>(closing_quote(run, end_) - run));
+    if (static_cast<std::size_t>(limit - w) < kDecodeRoom) {
+      const std::size_t at = static_cast<std::size_t>(w - scratch.data());
+      std::size_t want = std::max(at + kDecodeRoom, 2 * scratch.size());
+      if (!sized && at + kDecodeRoom > kLookAheadFrom) {
+        sized = true;
+        want = at + static_cast<std::size_t>(closing_quote(p_, end_) - p_) + kDecodeRoom;
+      }
+      grow_to(scratch, want);
+      w = scratch.data() + at;
+      limit = scratch.data() + scratch.size();
     }
-    scratch.append(run, p_);
+#if defined(__SSE2__)
+    if (end_ - p_ >= 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p_));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(w), v);
+      const __m128i special =
+          _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'))),
+                       _mm_cmpeq_epi8(_mm_max_epu8(v, _mm_set1_epi8(0x1f)), _mm_set1_epi8(0x1f)));
+      const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(special));
+      const unsigned hi = static_cast<unsigned>(_mm_movemask_epi8(v));
+      if (mask == 0) {
+        high |= hi != 0;
+        p_ += 16;
+        w += 16;
+        continue;
+      }
+      const unsigned n = static_cast<unsigned>(std::countr_zero(mask));
+      high |= (hi & ((1u << n) - 1)) != 0;
+      p_ += n;
+      w += n;
+    } else
+#endif
+    {
+      // Up to a block's bytes one at a time (the last bytes of the text, or
+      // every byte without SSE2).
+      const char* stop = p_ + std::min<std::ptrdiff_t>(end_ - p_, static_cast<std::ptrdiff_t>(kDecodeRoom));
+      for (; p_ < stop; ++p_) {
+        unsigned char c = static_cast<unsigned char>(*p_);
+        if (c == '"' || c == '\\' || c < 0x20) break;
+        high |= c >= 0x80;
+        *w++ = static_cast<char>(c);
+      }
+      if (p_ == stop && p_ < end_) continue;
+    }
     if (p_ >= end_) return fail_here("EOF while parsing a string");
     char c = *p_;
     if (c == '"') {
       ++p_;
+      scratch.resize(static_cast<std::size_t>(w - scratch.data()));
       // Escapes decode to valid UTF-8, so only bytes of the text itself
       // (0x80 and above) can make the string invalid.
       if (high && !valid_utf8(scratch)) return fail_here("invalid unicode code point");
@@ -232,7 +302,15 @@ Result<std::string_view> Scanner::parse_str_rest(std::string& scratch) {
     }
     if (c == '\\') {
       ++p_;
-      if (auto st = parse_escape(scratch); !st) return std::unexpected(st.error());
+      // The escapes of one byte in line; `u` and errors by parse_escape.
+      if (p_ < end_) {
+        if (char d = kShortEscapes[static_cast<unsigned char>(*p_)]) {
+          *w++ = d;
+          ++p_;
+          continue;
+        }
+      }
+      if (auto st = parse_escape(w); !st) return std::unexpected(st.error());
       continue;
     }
     ++p_;

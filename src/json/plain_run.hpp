@@ -175,15 +175,17 @@ inline const char* find_quote_or_backslash(const char* p, const char* end) {
   return p;
 }
 
-// What plain_ascii_length returns for a string it leaves to the general read.
-inline constexpr std::size_t kNotPlain = ~std::size_t{0};
+// The bit that plain_ascii_length sets for a string it leaves to the
+// general read.
+inline constexpr std::size_t kNotPlain = ~(~std::size_t{0} >> 1);
 
 // For a string whose opening quote has been consumed: the length of its
 // content when every byte up to its closing quote is plain ASCII (no
 // backslash, control character or byte of 0x80 or above), so that it needs
-// neither unescaping nor a UTF-8 check; kNotPlain otherwise (the general
-// read then decides). Sixteen bytes at a time where the target has SSE2,
-// the last bytes of the text one at a time.
+// neither unescaping nor a UTF-8 check; otherwise kNotPlain with the number
+// of bytes from p on that it found plain ASCII (the general read then
+// decides from there, rather than scanning them again). Sixteen bytes at a
+// time where the target has SSE2, the last bytes of the text one at a time.
 [[gnu::always_inline]] inline std::size_t plain_ascii_length(const char* p, const char* end) {
 #if defined(__SSE2__)
   const __m128i quote = _mm_set1_epi8('"'), backslash = _mm_set1_epi8('\\'), below = _mm_set1_epi8(0x1f);
@@ -198,9 +200,9 @@ inline constexpr std::size_t kNotPlain = ~std::size_t{0};
     if (mask) {
       unsigned n = static_cast<unsigned>(std::countr_zero(mask));
       if (q[n] == '"' && (high & ((1u << n) - 1)) == 0) return static_cast<std::size_t>(q - p) + n;
-      return kNotPlain;
+      return kNotPlain | static_cast<std::size_t>(q - p);
     }
-    if (high) return kNotPlain;
+    if (high) return kNotPlain | static_cast<std::size_t>(q - p);
     q += 16;
     for (unsigned special64, hi; !wide && end - q >= 64; q += 64) {
       scan64(q, special64, hi);
@@ -215,9 +217,9 @@ inline constexpr std::size_t kNotPlain = ~std::size_t{0};
   for (; q < end; ++q) {
     unsigned char c = static_cast<unsigned char>(*q);
     if (c == '"') return static_cast<std::size_t>(q - p);
-    if (c == '\\' || c < 0x20 || c >= 0x80) return kNotPlain;
+    if (c == '\\' || c < 0x20 || c >= 0x80) return kNotPlain | static_cast<std::size_t>(q - p);
   }
-  return kNotPlain;
+  return kNotPlain | static_cast<std::size_t>(q - p);
 }
 
 inline bool is_blank(unsigned char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; }

@@ -35,18 +35,35 @@ Error Scanner::peek_error(std::string msg) const {
 }
 
 int Scanner::peek_past_blanks() {
-  // The rest of an indentation is mostly spaces: eight at a time first.
+  // Mostly a line break and the spaces of an indentation: sixteen bytes
+  // looked at once for the first byte that is neither. Any other run (tabs,
+  // carriage returns, a longer one, the last bytes of the text) goes on by
+  // the general scan from where that stopped.
+#if defined(__SSE2__)
+  if (end_ - p_ >= 16) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p_));
+    __m128i blank = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\n')));
+    if (unsigned other = ~static_cast<unsigned>(_mm_movemask_epi8(blank)) & 0xffffu) {
+      p_ += std::countr_zero(other);
+      unsigned char c = static_cast<unsigned char>(*p_);
+      if (c > ' ') return c;
+    } else {
+      p_ += 16;
+    }
+  }
+#else
   if (std::endian::native == std::endian::little && end_ - p_ >= 8) {
     std::uint64_t w;
     std::memcpy(&w, p_, 8);
     if (std::uint64_t other = w ^ 0x2020202020202020ULL) {
       p_ += std::countr_zero(other) / 8;
       unsigned char c = static_cast<unsigned char>(*p_);
-      if (!detail::is_blank(c)) return c;
+      if (c > ' ') return c;
     } else {
       p_ += 8;
     }
   }
+#endif
   p_ += detail::blank_run(p_, end_);
   return p_ < end_ ? static_cast<unsigned char>(*p_) : -1;
 }
@@ -303,13 +320,23 @@ Scanner::Seek Scanner::seek_member(std::string_view key, std::size_t& passed) {
     if (peek_ws() != ':') return Seek::Irregular;
     ++p_;
     if (peek_ws() < 0) return Seek::Irregular;
-    // Most names differ from the key in length or first byte: no call.
-    if (name.size() == key.size() &&
-        (key.empty() || (name[0] == key[0] && std::memcmp(name.data(), key.data(), key.size()) == 0)))
-      return Seek::Found;
+    // Most names differ from the key in length or first byte; the key is
+    // short (a tag's name), compared in line.
+    if (name.size() == key.size() && (key.empty() || name[0] == key[0])) {
+      std::size_t i = 1;
+      while (i < key.size() && name[i] == key[i]) ++i;
+      if (i >= key.size()) return Seek::Found;
+    }
     ++passed;
     if (*p_ == '"') {
-      const char* q = past_string(p_, end_);
+      // A short string (most values) ends within sixteen bytes at a quote
+      // that no backslash precedes; anything else by past_string.
+      const char* q = detail::find_quote(p_ + 1, end_);
+      if (q < end_ && q[-1] != '\\') {
+        p_ = q + 1;
+        continue;
+      }
+      q = past_string(p_, end_);
       if (!q) return Seek::Irregular;
       p_ = q;
     } else {

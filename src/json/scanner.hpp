@@ -53,13 +53,19 @@ public:
   // Skips spaces, tabs, line feeds and carriage returns; returns the next
   // byte without consuming it, or -1 at the end of the text.
   [[gnu::always_inline]] int peek_ws() {
-    // No whitespace, or one (the space after `:` and `,` of spaced text):
-    // inline; a longer run out of line.
-    for (int k = 0; k < 2; ++k) {
-      if (p_ >= end_) return -1;
-      unsigned char c = static_cast<unsigned char>(*p_);
-      if (!detail::is_blank(c)) return c;
-      ++p_;
+    // The end of the text, no whitespace, or one space (after `:` and `,`
+    // of spaced text): in line, where every byte above a space is no
+    // whitespace. Anything else (a line break and its indentation) out of
+    // line.
+    if (p_ >= end_) return -1;
+    unsigned char c = static_cast<unsigned char>(*p_);
+    if (c > ' ') return c;
+    if (c == ' ' && end_ - p_ > 1) {
+      unsigned char d = static_cast<unsigned char>(p_[1]);
+      if (d > ' ') {
+        ++p_;
+        return d;
+      }
     }
     return peek_past_blanks();
   }
@@ -116,12 +122,13 @@ public:
   // the text when the string has no escapes, else `scratch`. A short ASCII
   // string without escapes (most keys and values) is read inline.
   [[gnu::always_inline]] Result<std::string_view> parse_str(std::string& scratch) {
-    if (std::size_t n = detail::plain_ascii_length(p_, end_); n != detail::kNotPlain) {
+    std::size_t n = detail::plain_ascii_length(p_, end_);
+    if (!(n & detail::kNotPlain)) {
       std::string_view s(p_, n);
       p_ += n + 1;
       return s;
     }
-    return parse_str_rest(scratch);
+    return parse_str_rest(scratch, n & ~detail::kNotPlain);
   }
   // A number starting at the current byte ('-' or a digit). A plain
   // unsigned integer of up to 18 digits (counts, indexes, times) is read
@@ -292,13 +299,15 @@ private:
   template <class List>
   void reserve_rest(List& list, bool members);
   std::size_t count_rest(bool members);
-  // peek_ws past a run of whitespace (the indentation of pretty-printed
-  // text sixteen bytes at a time), out of line.
+  // peek_ws past a run of whitespace (a line break and the indentation of
+  // pretty-printed text sixteen bytes at a time), out of line.
   int peek_past_blanks();
   // The whole steps, for what their inline parts leave.
   Status parse_ident_rest(std::string_view rest);
   Result<Number> parse_number_rest();
-  Result<std::string_view> parse_str_rest(std::string& scratch);
+  // The string read on from `plain` bytes past the current position, which
+  // the inline part found to be plain ASCII.
+  Result<std::string_view> parse_str_rest(std::string& scratch, std::size_t plain);
   Result<bool> next_element_rest(bool& first);
   Result<bool> next_key_rest(bool& first);
   Status parse_colon_rest();
@@ -306,7 +315,9 @@ private:
   Status end_map_rest();
   Status skip_str();
   Status skip_number();
-  Status parse_escape(std::string& out);
+  // The escape after a backslash, decoded to UTF-8 at w (room for four
+  // bytes), w moved past it.
+  Status parse_escape(char*& w);
   Result<std::uint16_t> decode_hex();
 
   const char* begin_;

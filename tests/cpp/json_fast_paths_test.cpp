@@ -157,6 +157,98 @@ TEST(StringReader, EveryLengthPlaceAndDistanceFromTheEnd) {
   }
 }
 
+// The same after an escape (which sends the read to decoding into the
+// scratch buffer) at places around the sixteen-byte blocks and the size past
+// which the buffer is sized from the text: a byte of each kind at every
+// place after it, with a few distances from the end of the text.
+TEST(StringReader, AfterAnEscapeEveryLengthPlaceAndDistanceFromTheEnd) {
+  struct Kind {
+    std::string bytes;
+    std::string expected;
+    const char* error;
+  };
+  const Kind kinds[] = {
+      {"b", "b", nullptr},
+      {"\\t", "\t", nullptr},
+      {"\\ud83d\\ude00", "\xf0\x9f\x98\x80", nullptr},
+      {"\xc3\xa9", "\xc3\xa9", nullptr},
+      {"\x01", "", "control character (\\u0000-\\u001F) found while parsing a string"},
+      {"\xff", "", "invalid unicode code point"},
+      {"\\x", "", "invalid escape"},
+  };
+  for (std::size_t tail : {0, 1, 15, 16, 17}) {
+    for (std::size_t first : {0, 1, 7, 15, 16, 17, 40, 63, 64}) {
+      for (std::size_t len : kLengths) {
+        if (len <= first) continue;
+        for (std::size_t at = first + 1; at <= len; ++at) {
+          for (const auto& k : kinds) {
+            std::string content(len, 'a');
+            std::string value = content;
+            if (at < len) {
+              content.replace(at, 1, k.bytes);
+              value.replace(at, 1, k.expected);
+            }
+            content.replace(first, 1, "\\\"");
+            value.replace(first, 1, "\"");
+            std::string text = "\"" + content + "\"" + std::string(tail, ' ');
+            Scanner sc(text);
+            sc.eat();
+            std::string scratch = "left over";
+            auto s = sc.parse_str(scratch);
+            std::string where = "len " + std::to_string(len) + " first " + std::to_string(first) + " at " +
+                                std::to_string(at) + " tail " + std::to_string(tail) + " bytes " + k.bytes;
+            if (at == len || !k.error) {
+              ASSERT_TRUE(s.has_value()) << where << ": " << s.error().text();
+              ASSERT_EQ(*s, value) << where;
+              ASSERT_EQ(sc.offset(), content.size() + 2) << where;
+            } else {
+              ASSERT_FALSE(s.has_value()) << where;
+              // A control character and an escape are reported where they
+              // end, a bad code point at the closing quote.
+              std::size_t column = content.size() + 2;
+              if (k.bytes == "\x01") column = at + 3;
+              if (k.bytes == "\\x") column = at + 4;
+              ASSERT_EQ(s.error().text(), std::string(k.error) + " at line 1 column " + std::to_string(column))
+                  << where;
+            }
+            if (at == len) break;
+          }
+        }
+        // Cut off before its closing quote.
+        std::string cut = "\"" + std::string(first, 'a') + "\\n" + std::string(len - first - 1, 'a') +
+                          std::string(tail, ' ');
+        Scanner sc(cut);
+        sc.eat();
+        std::string scratch;
+        auto s = sc.parse_str(scratch);
+        ASSERT_FALSE(s.has_value());
+        ASSERT_EQ(s.error().text(), "EOF while parsing a string at line 1 column " + std::to_string(cut.size()));
+      }
+    }
+  }
+}
+
+// Strings made mostly of escapes, of every ASCII byte and of characters of
+// two to four bytes, at many lengths: read back as written, whether the
+// decoded text grows step by step or is sized from the text at once.
+TEST(StringReader, ManyEscapesReadBackAsWritten) {
+  std::vector<std::string> units;
+  for (int c = 0; c < 0x80; ++c) units.emplace_back(1, static_cast<char>(c));
+  for (const char* u : {"\xc3\xa9", "\xe2\x82\xac", "\xf0\x9f\x98\x80"}) units.emplace_back(u);
+  for (std::size_t len = 0; len <= 3 * units.size(); ++len) {
+    std::string value;
+    for (std::size_t i = 0; i < len; ++i) value += units[(i * 7) % units.size()];
+    std::string text = escaped_by_loop(value);
+    Scanner sc(text);
+    sc.eat();
+    std::string scratch;
+    auto s = sc.parse_str(scratch);
+    ASSERT_TRUE(s.has_value()) << len << ": " << s.error().text();
+    ASSERT_EQ(*s, value) << len;
+    ASSERT_TRUE(sc.at_end()) << len;
+  }
+}
+
 std::string read(std::string_view text) {
   auto v = parse_value(text);
   return v ? to_string(*v) : v.error().text();

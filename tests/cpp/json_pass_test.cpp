@@ -154,6 +154,43 @@ TEST(Pass, ValuesThatAreNotContainers) {
     ASSERT_NO_FATAL_FAILURE(expect_pass_as_reference(text));
 }
 
+// The look-ahead for a member from just inside an object: where it stops,
+// how many members it passed, and the text it stops at, over string values
+// whose closing quote follows a backslash (escaped or not), empty and long
+// strings, containers, and names near the key.
+TEST(Pass, SeekMemberOverStringsAndNames) {
+  using Seek = Scanner::Seek;
+  struct Case {
+    std::string text;
+    Seek seek;
+    std::size_t passed;
+    std::string rest;  // from where it stopped, when Found
+  };
+  const std::string long_text(40, 'x');
+  const Case cases[] = {
+      {R"("a": "x\\", "type": 1})", Seek::Found, 1, "1}"},
+      {R"("a": "x\"y", "type": 1})", Seek::Found, 1, "1}"},
+      {R"("a": "", "type": 2})", Seek::Found, 1, "2}"},
+      {R"("a": "\\\"", "b":"\\\\", "type": 3})", Seek::Found, 2, "3}"},
+      {"\"a\": \"" + long_text + "\\\\\",\n  \"type\": 4}", Seek::Found, 1, "4}"},
+      {"\"a\": \"" + long_text + "\",\n    \"type\":\"t\"}", Seek::Found, 1, "\"t\"}"},
+      {R"("a": "x\", "type": 1})", Seek::Irregular, 1, ""},
+      {R"("a": "unterminated)", Seek::Irregular, 1, ""},
+      {R"("a": "unterminated\")", Seek::Irregular, 1, ""},
+      {R"("a": 1, "b": [1, "]"], "c": {"type": 0}})", Seek::Absent, 3, ""},
+      {R"("types": 1, "typ": 2, "tYpe": 3, "Type": 4, "type": 5})", Seek::Found, 4, "5}"},
+      {R"("ty\u0070e": 6})", Seek::Found, 0, "6}"},
+  };
+  for (const auto& c : cases) {
+    Scanner sc(c.text);
+    std::size_t passed = 0;
+    Seek seek = sc.seek_member("type", passed);
+    ASSERT_EQ(seek, c.seek) << c.text;
+    if (seek != Seek::Irregular) ASSERT_EQ(passed, c.passed) << c.text;
+    if (seek == Seek::Found) ASSERT_EQ(c.text.substr(sc.offset()), c.rest) << c.text;
+  }
+}
+
 // A seeded generator of JSON texts with the look-ahead's payloads in mind:
 // nested arrays of small objects, short keys and values, escapes, brackets
 // and quotes inside strings, whitespace, and now and then a long string.
