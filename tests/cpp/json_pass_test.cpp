@@ -186,8 +186,12 @@ TEST(Pass, SeekMemberOverStringsAndNames) {
     std::size_t passed = 0;
     Seek seek = sc.seek_member("type", passed);
     ASSERT_EQ(seek, c.seek) << c.text;
-    if (seek != Seek::Irregular) ASSERT_EQ(passed, c.passed) << c.text;
-    if (seek == Seek::Found) ASSERT_EQ(c.text.substr(sc.offset()), c.rest) << c.text;
+    if (seek != Seek::Irregular) {
+      ASSERT_EQ(passed, c.passed) << c.text;
+    }
+    if (seek == Seek::Found) {
+      ASSERT_EQ(c.text.substr(sc.offset()), c.rest) << c.text;
+    }
   }
 }
 
