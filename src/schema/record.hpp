@@ -149,7 +149,7 @@ struct RecordCodec {
       std::size_t idx = N;
       std::string_view key;
       // A member met before goes the full road, which reports the repeat.
-      auto takes = [&](std::size_t g) {
+      auto takes = [&](std::size_t g) __attribute__((always_inline)) {
         return g < N && !kept[g] && g != tag_member && !seen[g] && detail::take_name(sc, names[g]);
       };
       std::size_t g = N;
