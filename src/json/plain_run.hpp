@@ -367,4 +367,35 @@ struct Block64 {
 }
 #endif
 
+// Whether two names of the same length are equal: inline, eight bytes at a
+// time, where a library compare would be a call. (GCC 12 warns about wide
+// reads in branches a known short length never takes.)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+[[gnu::always_inline]] inline bool same_bytes(const char* a, const char* b, std::size_t n) {
+  auto word = [](const char* p) {
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+    return w;
+  };
+  if (n >= 8) {
+    for (; n > 8; n -= 8, a += 8, b += 8)
+      if (word(a) != word(b)) return false;
+    // The last eight bytes, overlapping those compared already.
+    return word(a + n - 8) == word(b + n - 8);
+  }
+  if (n >= 4) {
+    std::uint32_t x, y, u, v;
+    std::memcpy(&x, a, 4);
+    std::memcpy(&y, b, 4);
+    std::memcpy(&u, a + n - 4, 4);
+    std::memcpy(&v, b + n - 4, 4);
+    return x == y && u == v;
+  }
+  for (std::size_t i = 0; i < n; ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
+#pragma GCC diagnostic pop
+
 }  // namespace qx::json::detail

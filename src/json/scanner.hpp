@@ -71,9 +71,15 @@ public:
   }
   int peek() const { return p_ < end_ ? static_cast<unsigned char>(*p_) : -1; }
   void eat() { ++p_; }
-  // Steps past n bytes that the caller has looked at already and found to
-  // be what comes next.
-  void skip_seen(std::size_t n) { p_ += n; }
+  // After a name's opening quote: when the name is `name` (no escapes) and
+  // its colon follows at once, steps past both.
+  [[gnu::always_inline]] bool take_name(std::string_view name) {
+    if (remaining() < name.size() + 2) return false;
+    if (p_[name.size()] != '"' || p_[name.size() + 1] != ':' || !detail::same_bytes(p_, name.data(), name.size()))
+      return false;
+    p_ += name.size() + 2;
+    return true;
+  }
   bool at_end() const { return p_ >= end_; }
   std::size_t offset() const { return static_cast<std::size_t>(p_ - begin_); }
   const char* position() const { return p_; }

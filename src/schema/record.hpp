@@ -150,7 +150,7 @@ struct RecordCodec {
       std::string_view key;
       // A member met before goes the full road, which reports the repeat.
       auto takes = [&](std::size_t g) __attribute__((always_inline)) {
-        return g < N && !kept[g] && g != tag_member && !seen[g] && detail::take_name(sc, names[g]);
+        return g < N && !kept[g] && g != tag_member && !seen[g] && sc.take_name(names[g]);
       };
       std::size_t g = N;
       if (takes(likely_next[previous].sorted)) g = likely_next[previous].sorted;

@@ -214,7 +214,7 @@ struct Tagged {
         bool in_place = false;
         if (sc.peek_ws() == '"') {
           sc.eat();
-          in_place = detail::take_name(sc, key);
+          in_place = sc.take_name(key);
         }
         if (in_place) {
           if (sc.peek_ws() >= 0) seek = json::Scanner::Seek::Found;
