@@ -33,6 +33,9 @@
 
 namespace qx::schema {
 
+// An unknown member's value: its path recorded where the record reports,
+// the value skipped.
+Status record_unknown_field(const TextIn& in, const Path& member, bool report);
 
 namespace detail {
 // A content error as it leaves the content read: without a position.
@@ -40,25 +43,13 @@ inline json::Error unpositioned(json::Error e) {
   if (!e.positioned()) return e;
   return json::Error(e.take_msg());
 }
-}  // namespace detail
 
-// An unknown member's value: its path recorded where the record reports,
-// the value skipped.
-Status record_unknown_field(const TextIn& in, const Path& member, bool report);
-
-// ---------------------------------------------------------------- shapes and text writing
-
-namespace detail {
 using json::detail::same_bytes;
 [[gnu::always_inline]] inline bool same_name(std::string_view a, std::string_view b) {
   return a.size() == b.size() && same_bytes(a.data(), b.data(), a.size());
 }
 
-}  // namespace detail
-
 // ---------------------------------------------------------------- primitives
-
-namespace detail {
 
 // A scalar's read: end of text, a value of the expected kind handed to
 // `read`, or the invalid-type error.

@@ -33,23 +33,20 @@ enum Flags : unsigned {
 
 enum class Reports : bool { No = false, Yes = true };
 
-template <class M>
-struct member_traits;
+// A member pointer's member and owner types.
 template <class T, class V>
-struct member_traits<V T::*> {
-  using type = V;
-  using owner = T;
-};
+V member_type(V T::*);
+template <class T, class V>
+T owner_type(V T::*);
 
 template <class V>
-struct is_vector : std::false_type {};
+constexpr bool is_vector = false;
 template <class V, class A>
-struct is_vector<std::vector<V, A>> : std::true_type {};
-
+constexpr bool is_vector<std::vector<V, A>> = true;
 template <class V>
-struct is_optional : std::false_type {};
+constexpr bool is_optional = false;
 template <class V>
-struct is_optional<std::optional<V>> : std::true_type {};
+constexpr bool is_optional<std::optional<V>> = true;
 
 // The codec of the member that keeps unknown members: never read or written
 // by name.
@@ -63,8 +60,8 @@ struct KeptCodec {
 
 template <Lit Name, auto Member, unsigned F = None, class C = void>
 struct Field {
-  using Value = typename member_traits<decltype(Member)>::type;
-  using Owner = typename member_traits<decltype(Member)>::owner;
+  using Value = decltype(member_type(Member));
+  using Owner = decltype(owner_type(Member));
   using Coder =
       std::conditional_t<(F & Kept) != 0, KeptCodec, std::conditional_t<std::is_void_v<C>, Codec<Value>, C>>;
   static constexpr std::string_view name = Name.view();
@@ -73,7 +70,7 @@ struct Field {
   static_assert(detail::plain_text(name), "a wire name must need no escaping");
   static constexpr auto comma_quoted_chars = detail::joined<name.size() + 4>({",\"", name, "\":"});
   static constexpr std::string_view comma_quoted{comma_quoted_chars.data(), comma_quoted_chars.size()};
-  static constexpr bool optional = is_optional<Value>::value;
+  static constexpr bool optional = is_optional<Value>;
   static constexpr bool may_end_array = (F & (Default | ShortArray)) != 0;
   static_assert((F & ShortArray) == 0 || (optional && (F & Default) == 0),
                 "ShortArray is for an optional member without Default");

@@ -125,8 +125,6 @@ struct RecordCodec {
   static constexpr bool any_wrong_kind_absent = (((Fs::flags & WrongKindAbsent) != 0) || ... || false);
   static constexpr unsigned member_shapes[N == 0 ? 1 : N] = {shape_of<typename Fs::Coder>()...};
 
-  static Status read_members_text(const TextIn& in, T& out) { return read_variant_text(in, out, VariantText{}); }
-
   // The members from the current position to the object's end (the closing
   // brace is the caller's), or a union's array form's elements. A union's
   // tag member is left out; an unknown member goes to the kept member, where
@@ -225,7 +223,7 @@ struct RecordCodec {
     if (c != '{' && c != '[') return fail(sc.peek_invalid_type(expecting()));
     if (auto st = sc.enter(); !st) return st;
     sc.eat();
-    Status st = c == '{' ? read_members_text(in, out) : read_elements_text(in, out);
+    Status st = c == '{' ? read_variant_text(in, out, VariantText{}) : read_elements_text(in, out);
     sc.leave();
     auto end = c == '{' ? sc.end_map() : sc.end_seq();
     if (!st) return fail(sc.fix(std::move(st.error())));
@@ -347,7 +345,7 @@ struct RecordCodec {
   template <class F>
   static void recycle_member(T& fresh, T& used) {
     using V = typename F::Value;
-    if constexpr ((F::flags & Kept) == 0 && (std::is_same_v<V, std::string> || is_vector<V>::value)) {
+    if constexpr ((F::flags & Kept) == 0 && (std::is_same_v<V, std::string> || is_vector<V>)) {
       V& to = F::get(fresh);
       V& from = F::get(used);
       if (to.empty() && from.capacity() > to.capacity()) {

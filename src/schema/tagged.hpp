@@ -18,6 +18,7 @@
 // LastWins.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <span>
@@ -98,20 +99,12 @@ struct Tagged {
   static_assert(detail::in_variant_order<U, std::tuple<Alts...>>(std::index_sequence_for<Alts...>{}),
                 "a tagged union lists every alternative of its variant, in order");
   static constexpr std::array<std::string_view, sizeof...(Alts)> tags = {Alts::tag...};
-  static constexpr std::size_t alias_count = (Alts::also.size() + ... + 0);
-  static constexpr std::array<detail::TagAlias, alias_count> make_aliases() {
-    std::array<detail::TagAlias, alias_count> out{};
-    std::size_t k = 0;
-    std::size_t i = 0;
-    (
-        [&] {
-          for (auto a : Alts::also) out[k++] = detail::TagAlias{a, i};
-          ++i;
-        }(),
-        ...);
+  static constexpr auto aliases = [] {
+    std::array<detail::TagAlias, (Alts::also.size() + ... + 0)> out{};
+    std::size_t k = 0, i = 0;
+    ((std::ranges::for_each(Alts::also, [&](auto a) { out[k++] = detail::TagAlias{a, i}; }), ++i), ...);
     return out;
-  }
-  static constexpr std::array<detail::TagAlias, alias_count> aliases = make_aliases();
+  }();
   static constexpr detail::TagSpec spec() {
     return detail::TagSpec{Name.view(), TagKey.view(), tags, C == Catch::Last, aliases};
   }
@@ -131,12 +124,9 @@ struct Tagged {
     return read_variant_text_with<Coder>(in, out.template emplace<I>(), vt);
   }
   using VariantReader = Status (*)(const TextIn&, U&, const VariantText&);
-  template <std::size_t... I>
-  static constexpr std::array<VariantReader, sizeof...(Alts)> make_variant_readers(std::index_sequence<I...>) {
-    return {&read_variant_one<I>...};
-  }
-  static constexpr std::array<VariantReader, sizeof...(Alts)> variant_readers =
-      make_variant_readers(std::index_sequence_for<Alts...>{});
+  static constexpr auto variant_readers = []<std::size_t... I>(std::index_sequence<I...>) {
+    return std::array<VariantReader, sizeof...(Alts)>{&read_variant_one<I>...};
+  }(std::index_sequence_for<Alts...>{});
 
   // No default alternative: an object without a tag member is no variant.
   static constexpr std::size_t kNoDefault = static_cast<std::size_t>(-1);
@@ -307,12 +297,9 @@ struct Tagged {
   }
   // One writer per alternative, called through a table.
   using TextWriter = void (*)(json::Out&, const U&);
-  template <std::size_t... I>
-  static constexpr std::array<TextWriter, sizeof...(Alts)> make_text_writers(std::index_sequence<I...>) {
-    return {&write_one_text<I>...};
-  }
-  static constexpr std::array<TextWriter, sizeof...(Alts)> text_writers =
-      make_text_writers(std::index_sequence_for<Alts...>{});
+  static constexpr auto text_writers = []<std::size_t... I>(std::index_sequence<I...>) {
+    return std::array<TextWriter, sizeof...(Alts)>{&write_one_text<I>...};
+  }(std::index_sequence_for<Alts...>{});
   static void write_text(json::Out& out, const U& u) { text_writers[u.index()](out, u); }
 
   static constexpr unsigned shape = shape::Object | shape::List;
