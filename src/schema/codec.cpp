@@ -31,22 +31,12 @@ Status record_unknown_field(const TextIn& in, const Path& member, bool report) {
   return in.sc.skip_value();
 }
 
-namespace {
-double number_as_f64(const json::Number& n) {
-  switch (n.kind) {
-    case json::Number::Kind::Unsigned: return static_cast<double>(n.u);
-    case json::Number::Kind::Signed: return static_cast<double>(n.i);
-    case json::Number::Kind::Float: return n.f;
-  }
-  return 0;
-}
-}  // namespace
-
 Status Codec<double>::read(const TextIn& in, double& out) {
   return detail::read_scalar(in, "f64", detail::is_number_start, [&]() -> Status {
     auto n = in.sc.parse_number();
     if (!n) return fail(std::move(n.error()));
-    out = number_as_f64(*n);
+    using K = json::Number::Kind;
+    out = n->kind == K::Float ? n->f : n->kind == K::Signed ? static_cast<double>(n->i) : static_cast<double>(n->u);
     return {};
   });
 }

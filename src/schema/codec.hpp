@@ -76,16 +76,11 @@ Status integer_from(const json::Number& n, I& out, std::string_view name) {
     out = static_cast<I>(n.u);
     return {};
   }
-  if constexpr (std::is_unsigned_v<I>) {
-    return fail(json::invalid_value(json::describe_signed(n.i), name));
-  } else {
-    if (n.i < static_cast<std::int64_t>(std::numeric_limits<I>::min()))
-      return fail(json::invalid_value(json::describe_signed(n.i), name));
-    out = static_cast<I>(n.i);
-    return {};
-  }
+  // A negative number: the signed type is i64, which holds it.
+  if constexpr (std::is_unsigned_v<I>) return fail(json::invalid_value(json::describe_signed(n.i), name));
+  out = static_cast<I>(n.i);
+  return {};
 }
-
 
 }  // namespace detail
 

@@ -78,16 +78,14 @@ struct Path {
   static Path optional_of(const Path& p) { return Path{Kind::Optional, &p, 0, {}}; }
 };
 
-// "." for the root; segments joined by "." with indexes in decimal and "?"
-// for a present optional value.
+// "." for the root; else the segments joined by ".", "?" for an optional.
 std::string render_path(const Path& p);
 
 // The unknown member paths of one payload parse, in text order.
 using UnknownFieldSink = std::vector<std::string>;
 
 // What a reader reads from: the scanner, the place in the payload, where
-// unknown members are reported, and how. Taken by const reference (by
-// value its 32 bytes went through the stack at every call).
+// unknown members are reported, and how (taken by const reference).
 struct TextIn {
   json::Scanner& sc;
   const Path& path;
@@ -103,9 +101,7 @@ struct TextIn {
 template <class T, class Enable = void>
 struct Codec;
 
-
-// The kinds of JSON value a codec can read, as bits (any kind without
-// `shape`).
+// The kinds of JSON value a codec can read (any kind without `shape`).
 namespace shape {
 inline constexpr unsigned Null = 1, Bool = 2, Number = 4, Text = 8, List = 16, Object = 32, Any = 63;
 }  // namespace shape
@@ -202,7 +198,7 @@ void write_tagged_with(json::Out& out, const T& v, std::string_view member) {
                                             detail::key_of_member(member), detail::tag_of_member(member)));
 }
 
-// A failure that only sends a reader from its fast road to the general one.
+// A failure that only sends a reader to another road.
 inline std::unexpected<json::Error> fall_back() { return std::unexpected<json::Error>(json::Error{}); }
 
 // How a union reads a variant record from inside its object (or array).
@@ -229,8 +225,7 @@ json::Value write_value(const T& v) {
     return Codec<T>::write(v);
 }
 
-// Appends T's JSON text: json::write_value of write_value(v), without the
-// value in between.
+// Appends T's JSON text.
 template <class T>
 void write_text(json::Out& out, const T& v) {
   write_with<Codec<T>>(out, v);

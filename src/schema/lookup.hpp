@@ -12,6 +12,7 @@
 // Exact variants are read from the text first (read_text_fast).
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <string>
@@ -115,11 +116,7 @@ struct LookupTagged : Tagged<U, Name, TagKey, Catch::None, Alts...> {
   static constexpr std::array<bool, sizeof...(Alts)> plain = {
       (exact_of<typename Alts::Coder>() && !Alts::Coder::has_kept)...};
 
-  static constexpr bool any_plain = [] {
-    for (bool p : plain)
-      if (p) return true;
-    return false;
-  }();
+  static constexpr bool any_plain = std::ranges::any_of(plain, [](bool p) { return p; });
 
   // An object whose string tag selects a plain variant is read from the
   // text, with strict skips; any failure rewinds to the canonical text.

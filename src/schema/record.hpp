@@ -23,8 +23,8 @@
 
 namespace qx::schema {
 
-// The generic record reader and writer. Prefix is "struct " for records and
-// "struct variant " for the records of union variants.
+// The generic record reader and writer; Prefix is "struct " or "struct
+// variant " (a union's variant).
 template <class T, Lit Prefix, Lit Name, Reports Report, class... Fs>
 struct RecordCodec {
   static constexpr std::size_t N = sizeof...(Fs);
@@ -359,9 +359,6 @@ struct RecordCodec {
   // Exact when every member is (a repeated member fails both roads).
   static constexpr bool exact = (exact_of<typename Fs::Coder>() && ... && true);
 
-  static json::Value write(const T& v) {
-    return detail::value_of_text([&](json::Out& s) { write_text(s, v); });
-  }
 };
 
 template <class T, Lit Name, Reports Report, class... Fs>

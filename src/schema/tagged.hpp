@@ -92,7 +92,6 @@ constexpr bool in_variant_order(std::index_sequence<I...>) {
 }
 }  // namespace detail
 
-
 template <class U, Lit Name, Lit TagKey, Catch C, class... Alts>
 struct Tagged {
   using Union = U;
@@ -226,11 +225,11 @@ struct Tagged {
 
   static Status read(const TextIn& in, U& out) { return read_union(in, out, in.rules.integer_tags); }
 
-  // The one reading of a tagged union, on text or in content: find_tag,
-  // then read_variant. A failure is explained by the check (strict on text:
-  // syntax and tag errors with their positions), whose error stands where
-  // it finds one; else the variant's, on text positioned by the reader
-  // around the union at the value's end. On trial a failure falls back.
+  // The one reading of a tagged union: find_tag, then read_variant. A
+  // failure is explained by the check (strict on text: syntax and tag
+  // errors with their positions), whose error stands where it finds one;
+  // else the variant's, positioned by the reader around the union. On trial
+  // a failure falls back.
   static Status read_union(const TextIn& in, U& out, bool integer_tags, std::size_t default_index = kNoDefault) {
     auto& sc = in.sc;
     const bool content = in.rules.content;
@@ -263,14 +262,9 @@ struct Tagged {
       variant_error = std::move(st.error());
       sc.reset(end);
     }
-    if (content) return fail(std::move(*variant_error));
     return fail(detail::unpositioned(std::move(*variant_error)));
   }
 
-  // Its JSON value is its text read back.
-  static json::Value write(const U& u) {
-    return detail::value_of_text([&](json::Out& s) { write_text(s, u); });
-  }
 
   // Alternative I's tag member after a comma: `,"key":"tag"`.
   template <std::size_t I>

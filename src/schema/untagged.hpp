@@ -91,9 +91,6 @@ struct Untagged {
     });
   }
 
-  static json::Value write(const U& u) {
-    return detail::value_of_text([&](json::Out& s) { write_text(s, u); });
-  }
 
   template <std::size_t... I>
   static void write_forms_text(json::Out& out, const U& u, std::index_sequence<I...>) {
