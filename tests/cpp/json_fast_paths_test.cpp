@@ -95,15 +95,76 @@ TEST(StringWriter, ManyEscapesAsTheByteLoop) {
   EXPECT_EQ(out, escaped_by_loop(every + every));
 }
 
-// A string read from text at every length in kLengths, with one byte of each kind at
-// every place, and from 0 to 20 bytes of text after its closing quote: the
-// value, or the error text and position, that the byte loop gives.
+// One kind of byte put in a string: what it reads as, or the error.
+struct Kind {
+  std::string bytes;     // put at the place
+  std::string expected;  // what it reads as ("" for an error)
+  const char* error;     // error text; its column given by the test
+};
+
+// Reads the string that `text` begins with: `value` with the read ending
+// past the closing quote after `content`, or `error` at `column`.
+void expect_string(const std::string& text, const std::string& content, const std::string& value, const char* error,
+                   std::size_t column, const std::string& where, const char* scratch_before) {
+  Scanner sc(text);
+  sc.eat();
+  std::string scratch = scratch_before;
+  auto s = sc.parse_str(scratch);
+  if (!error) {
+    ASSERT_TRUE(s.has_value()) << where << ": " << s.error().text();
+    ASSERT_EQ(*s, value) << where;
+    ASSERT_EQ(sc.offset(), content.size() + 2) << where;
+  } else {
+    ASSERT_FALSE(s.has_value()) << where;
+    ASSERT_EQ(s.error().text(), std::string(error) + " at line 1 column " + std::to_string(column)) << where;
+  }
+}
+
+// Each kind of byte at every place of a string of every length in
+// kLengths, after a first escape at `first` (none where it is npos), then
+// the string cut off before its closing quote. A control character and an
+// escape are reported where they end, a bad code point at the closing quote.
+void expect_every_place(const Kind (&kinds)[7], std::size_t first, std::size_t tail) {
+  // The scratch buffer starts empty, or (after an escape) holding text.
+  const char* scratch = first == std::string::npos ? "" : "left over";
+  for (std::size_t len : kLengths) {
+    if (first != std::string::npos && len <= first) continue;
+    std::size_t from = first == std::string::npos ? 0 : first + 1;
+    for (std::size_t at = from; at <= len; ++at) {
+      for (const auto& k : kinds) {
+        std::string content(len, 'a');
+        std::string value = content;
+        if (at < len) {
+          content.replace(at, 1, k.bytes);
+          value.replace(at, 1, k.expected);
+        }
+        if (first != std::string::npos) {
+          content.replace(first, 1, "\\\"");
+          value.replace(first, 1, "\"");
+        }
+        std::size_t column = content.size() + 2;
+        if (k.bytes == "\x01") column = at + (first == std::string::npos ? 2 : 3);
+        if (k.bytes == "\\x") column = at + 4;
+        std::string where = "len " + std::to_string(len) + " first " + std::to_string(first) + " at " +
+                            std::to_string(at) + " tail " + std::to_string(tail) + " bytes " + k.bytes;
+        expect_string("\"" + content + "\"" + std::string(tail, ' '), content, value, at == len ? nullptr : k.error,
+                      column, where, scratch);
+        if (::testing::Test::HasFatalFailure()) return;
+      }
+    }
+    std::string content(len, 'a');
+    if (first != std::string::npos) content.replace(first, 1, "\\n");
+    std::string cut = "\"" + content + std::string(tail, ' ');
+    expect_string(cut, content, "", "EOF while parsing a string", cut.size(), "cut " + std::to_string(len), scratch);
+    if (::testing::Test::HasFatalFailure()) return;
+  }
+}
+
+// A string read from text at every length in kLengths, with one byte of
+// each kind at every place, and from 0 to 20 bytes of text after its
+// closing quote: the value, or the error text and position, that the byte
+// loop gives.
 TEST(StringReader, EveryLengthPlaceAndDistanceFromTheEnd) {
-  struct Kind {
-    std::string bytes;     // put at the place
-    std::string expected;  // what it reads as ("" for an error)
-    const char* error;     // error text; its column computed below
-  };
   const Kind kinds[] = {
       {"b", "b", nullptr},
       {"\\n", "\n", nullptr},
@@ -113,60 +174,14 @@ TEST(StringReader, EveryLengthPlaceAndDistanceFromTheEnd) {
       {"\x01", "", "control character (\\u0000-\\u001F) found while parsing a string"},
       {"\xff", "", "invalid unicode code point"},
   };
-  for (std::size_t tail = 0; tail <= 20; ++tail) {
-    for (std::size_t len : kLengths) {
-      for (std::size_t at = 0; at <= len; ++at) {
-        for (const auto& k : kinds) {
-          std::string content(len, 'a');
-          std::string value = content;
-          if (at < len) {
-            content.replace(at, 1, k.bytes);
-            value.replace(at, 1, k.expected);
-          }
-          std::string text = "\"" + content + "\"" + std::string(tail, ' ');
-          Scanner sc(text);
-          sc.eat();
-          std::string scratch;
-          auto s = sc.parse_str(scratch);
-          std::string where = "len " + std::to_string(len) + " at " + std::to_string(at) + " tail " +
-                              std::to_string(tail) + " bytes " + k.bytes;
-          if (at == len || !k.error) {
-            ASSERT_TRUE(s.has_value()) << where << ": " << s.error().text();
-            ASSERT_EQ(*s, value) << where;
-            ASSERT_EQ(sc.offset(), content.size() + 2) << where;
-          } else {
-            ASSERT_FALSE(s.has_value()) << where;
-            // A control character is reported where it stands, a bad code
-            // point at the closing quote.
-            std::size_t column = k.bytes == "\x01" ? at + 2 : content.size() + 2;
-            ASSERT_EQ(s.error().text(), std::string(k.error) + " at line 1 column " + std::to_string(column))
-                << where;
-          }
-          if (at == len) break;
-        }
-      }
-      // Cut off before its closing quote.
-      std::string cut = "\"" + std::string(len, 'a') + std::string(tail, ' ');
-      Scanner sc(cut);
-      sc.eat();
-      std::string scratch;
-      auto s = sc.parse_str(scratch);
-      ASSERT_FALSE(s.has_value());
-      ASSERT_EQ(s.error().text(), "EOF while parsing a string at line 1 column " + std::to_string(cut.size()));
-    }
-  }
+  for (std::size_t tail = 0; tail <= 20; ++tail) expect_every_place(kinds, std::string::npos, tail);
 }
 
 // The same after an escape (which sends the read to decoding into the
 // scratch buffer) at places around the sixteen-byte blocks and the size past
-// which the buffer is sized from the text: a byte of each kind at every
-// place after it, with a few distances from the end of the text.
+// which the buffer is sized from the text, with a few distances from the end
+// of the text.
 TEST(StringReader, AfterAnEscapeEveryLengthPlaceAndDistanceFromTheEnd) {
-  struct Kind {
-    std::string bytes;
-    std::string expected;
-    const char* error;
-  };
   const Kind kinds[] = {
       {"b", "b", nullptr},
       {"\\t", "\t", nullptr},
@@ -176,56 +191,8 @@ TEST(StringReader, AfterAnEscapeEveryLengthPlaceAndDistanceFromTheEnd) {
       {"\xff", "", "invalid unicode code point"},
       {"\\x", "", "invalid escape"},
   };
-  for (std::size_t tail : {0, 1, 15, 16, 17}) {
-    for (std::size_t first : {0, 1, 7, 15, 16, 17, 40, 63, 64}) {
-      for (std::size_t len : kLengths) {
-        if (len <= first) continue;
-        for (std::size_t at = first + 1; at <= len; ++at) {
-          for (const auto& k : kinds) {
-            std::string content(len, 'a');
-            std::string value = content;
-            if (at < len) {
-              content.replace(at, 1, k.bytes);
-              value.replace(at, 1, k.expected);
-            }
-            content.replace(first, 1, "\\\"");
-            value.replace(first, 1, "\"");
-            std::string text = "\"" + content + "\"" + std::string(tail, ' ');
-            Scanner sc(text);
-            sc.eat();
-            std::string scratch = "left over";
-            auto s = sc.parse_str(scratch);
-            std::string where = "len " + std::to_string(len) + " first " + std::to_string(first) + " at " +
-                                std::to_string(at) + " tail " + std::to_string(tail) + " bytes " + k.bytes;
-            if (at == len || !k.error) {
-              ASSERT_TRUE(s.has_value()) << where << ": " << s.error().text();
-              ASSERT_EQ(*s, value) << where;
-              ASSERT_EQ(sc.offset(), content.size() + 2) << where;
-            } else {
-              ASSERT_FALSE(s.has_value()) << where;
-              // A control character and an escape are reported where they
-              // end, a bad code point at the closing quote.
-              std::size_t column = content.size() + 2;
-              if (k.bytes == "\x01") column = at + 3;
-              if (k.bytes == "\\x") column = at + 4;
-              ASSERT_EQ(s.error().text(), std::string(k.error) + " at line 1 column " + std::to_string(column))
-                  << where;
-            }
-            if (at == len) break;
-          }
-        }
-        // Cut off before its closing quote.
-        std::string cut = "\"" + std::string(first, 'a') + "\\n" + std::string(len - first - 1, 'a') +
-                          std::string(tail, ' ');
-        Scanner sc(cut);
-        sc.eat();
-        std::string scratch;
-        auto s = sc.parse_str(scratch);
-        ASSERT_FALSE(s.has_value());
-        ASSERT_EQ(s.error().text(), "EOF while parsing a string at line 1 column " + std::to_string(cut.size()));
-      }
-    }
-  }
+  for (std::size_t tail : {0, 1, 15, 16, 17})
+    for (std::size_t first : {0, 1, 7, 15, 16, 17, 40, 63, 64}) expect_every_place(kinds, first, tail);
 }
 
 // Strings made mostly of escapes, of every ASCII byte and of characters of
