@@ -72,6 +72,11 @@ struct Field {
   static constexpr std::string_view comma_quoted{comma_quoted_chars.data(), comma_quoted_chars.size()};
   static constexpr bool optional = is_optional<Value>;
   static constexpr bool may_end_array = (F & (Default | ShortArray)) != 0;
+  // With WrongKindAbsent: a value beginning with byte c, of a kind the codec
+  // never reads, leaves the member absent.
+  static constexpr bool absent_kind(int c) {
+    return (F & WrongKindAbsent) != 0 && !(shape_of_byte(c) & shape_of<Coder>());
+  }
   static_assert((F & ShortArray) == 0 || (optional && (F & Default) == 0),
                 "ShortArray is for an optional member without Default");
 

@@ -44,8 +44,7 @@ Status lookup_member(const TextIn& in, T& out) {
     sc.eat();
     std::size_t passed = 0;
     bool found = sc.seek_member(F::name, passed) == json::Scanner::Seek::Found;
-    if constexpr ((F::flags & WrongKindAbsent) != 0)
-      found = found && (shape_of_byte(sc.peek_ws()) & shape_of<typename F::Coder>());
+    found = found && !F::absent_kind(sc.peek_ws());
     Status st;
     if (found) st = F::Coder::read(in, F::get(out));
     else if constexpr (!F::optional && (F::flags & Default) == 0) st = fail(json::missing_field(F::name));

@@ -121,9 +121,8 @@ struct RecordCodec {
   }
 
   // Members that a value of a kind their codec never reads leaves absent.
-  static constexpr bool wrong_kind_absent[N == 0 ? 1 : N] = {((Fs::flags & WrongKindAbsent) != 0)...};
   static constexpr bool any_wrong_kind_absent = (((Fs::flags & WrongKindAbsent) != 0) || ... || false);
-  static constexpr unsigned member_shapes[N == 0 ? 1 : N] = {shape_of<typename Fs::Coder>()...};
+  static constexpr bool (*absent_kind[N == 0 ? 1 : N])(int) = {&Fs::absent_kind...};
 
   // The members from the current position to the object's end (the closing
   // brace is the caller's), or a union's array form's elements. A union's
@@ -184,7 +183,7 @@ struct RecordCodec {
         continue;
       }
       if constexpr (any_wrong_kind_absent) {
-        if (wrong_kind_absent[idx] && !(shape_of_byte(sc.peek_ws()) & member_shapes[idx])) {
+        if (absent_kind[idx](sc.peek_ws())) {
           if (auto st = sc.skip_value(); !st) return st;
           continue;
         }
@@ -316,7 +315,7 @@ struct RecordCodec {
   }
   template <Lit Key = "">
   static void write_tagged_text(json::Out& out, const T& v, std::string_view member) {
-    const std::string_view key = detail::key_of_member(member);
+    const std::string_view key = Key.view().empty() ? detail::key_of_member(member) : Key.view();
     if constexpr (has_kept) {
       write_kept_text(out, v, key, detail::tag_of_member(member));
       return;
