@@ -182,9 +182,12 @@ namespace {
 
 // Past this many decoded bytes an escaped string is sized from its text.
 constexpr std::size_t kLookAheadFrom = 64;
-// The room made sure of before each step of decoding a string: a block of
-// plain bytes, and the longest escape's UTF-8 after it.
-constexpr std::size_t kDecodeRoom = 16 + 4;
+// The most plain bytes one step of decoding a string copies: one SSE2
+// block, or as many bytes one at a time where there is none.
+constexpr std::size_t kDecodeBlock = 16;
+// The room made sure of before each step: a block of plain bytes, and the
+// longest escape's UTF-8 after it.
+constexpr std::size_t kDecodeRoom = kDecodeBlock + 4;
 
 // The closing quote of a string whose text from `p` on holds no part of an
 // escape begun before it: the first quote after an even number of
@@ -257,7 +260,8 @@ Result<std::string_view> Scanner::parse_str_rest(std::string& scratch, std::size
       w = scratch.data() + at;
       limit = scratch.data() + scratch.size();
     }
-#if defined(__SSE2__)
+#if QX_SSE2
+    static_assert(kDecodeBlock == 16);
     if (end_ - p_ >= 16) {
       const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p_));
       _mm_storeu_si128(reinterpret_cast<__m128i*>(w), v);
@@ -280,8 +284,9 @@ Result<std::string_view> Scanner::parse_str_rest(std::string& scratch, std::size
 #endif
     {
       // Up to a block's bytes one at a time (the last bytes of the text, or
-      // every byte without SSE2).
-      const char* stop = p_ + std::min<std::ptrdiff_t>(end_ - p_, static_cast<std::ptrdiff_t>(kDecodeRoom));
+      // every byte without SSE2). No more than a block: an escape may follow
+      // them, and the room holds a block and one escape.
+      const char* stop = p_ + std::min<std::ptrdiff_t>(end_ - p_, static_cast<std::ptrdiff_t>(kDecodeBlock));
       for (; p_ < stop; ++p_) {
         unsigned char c = static_cast<unsigned char>(*p_);
         if (c == '"' || c == '\\' || c < 0x20) break;

@@ -24,7 +24,7 @@ const char* past_string(const char* open, const char* end) {
   }
 }
 
-#if defined(__SSE2__)
+#if QX_SSE2
 // One block of 64 bytes of the pass over a container (see pass_container):
 // the index of the byte that brings the depth to zero, or -1 with the walk's
 // state carried to the next block.
@@ -86,7 +86,7 @@ const char* past_string(const char* open, const char* end) {
 // a block, are copied into a block of their own, so that no read passes the
 // text's end.
 const char* pass_container(const char* p, const char* end) {
-#if defined(__SSE2__)
+#if QX_SSE2
   std::uint64_t in_string = 0, carry = 0;
   std::size_t depth = 0;
   for (; end - p >= 64; p += 64)

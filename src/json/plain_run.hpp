@@ -9,13 +9,20 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__SSE2__)
+// QX_SSE2: whether the scans below take their SSE2 branches. Every
+// x86-64 target has SSE2; QX_PORTABLE (the CMake option of that name) turns
+// the branches off there, so that the portable code every other processor
+// runs is built and tested on an x86 machine too.
+#if QX_SSE2 && !defined(QX_PORTABLE)
+#define QX_SSE2 1
 #include <emmintrin.h>
+#else
+#define QX_SSE2 0
 #endif
 
 namespace qx::json::detail {
 
-#if defined(__SSE2__)
+#if QX_SSE2
 // Over the 64 bytes at p: the bytes a string reader must attend to (a '"',
 // a '\\' or a control character), and the bytes of 0x80 or above. Long
 // strings (message texts) are scanned a block of four at a time, one branch
@@ -41,7 +48,7 @@ namespace qx::json::detail {
 template <bool TrackHigh = true>
 inline std::size_t plain_run(const char* p, const char* end, bool& high) {
   const char* start = p;
-#if defined(__SSE2__)
+#if QX_SSE2
   bool wide = false;
   const __m128i quote = _mm_set1_epi8('"'), backslash = _mm_set1_epi8('\\'), below = _mm_set1_epi8(0x1f);
   while (end - p >= 16) {
@@ -98,7 +105,7 @@ inline bool copy_plain(char* w, const char* p, std::size_t n) {
     return ((x - ones * 0x20) & ~x & highs) | has_zero(x ^ (ones * '"')) | has_zero(x ^ (ones * '\\'));
   };
   if (n >= 16) {
-#if defined(__SSE2__)
+#if QX_SSE2
     const __m128i quote = _mm_set1_epi8('"'), backslash = _mm_set1_epi8('\\'), below = _mm_set1_epi8(0x1f);
     auto block = [&](std::size_t at) {
       __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
@@ -148,7 +155,7 @@ inline bool copy_plain(char* w, const char* p, std::size_t n) {
 // has SSE2 (most strings end there); the rest of a longer one by memchr,
 // which takes wider steps than SSE2 where the machine has them.
 inline const char* find_quote(const char* p, const char* end) {
-#if defined(__SSE2__)
+#if QX_SSE2
   if (end - p >= 16) {
     __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     if (unsigned m = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')))))
@@ -164,7 +171,7 @@ inline const char* find_quote(const char* p, const char* end) {
 // The first '"' or '\\' from p on, or end: the end of a short string
 // (a member's name) where no escape comes first.
 inline const char* find_quote_or_backslash(const char* p, const char* end) {
-#if defined(__SSE2__)
+#if QX_SSE2
   for (; end - p >= 16; p += 16) {
     __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     __m128i hit = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\\')));
@@ -187,7 +194,7 @@ inline constexpr std::size_t kNotPlain = ~(~std::size_t{0} >> 1);
 // decides from there, rather than scanning them again). Sixteen bytes at a
 // time where the target has SSE2, the last bytes of the text one at a time.
 [[gnu::always_inline]] inline std::size_t plain_ascii_length(const char* p, const char* end) {
-#if defined(__SSE2__)
+#if QX_SSE2
   const __m128i quote = _mm_set1_epi8('"'), backslash = _mm_set1_epi8('\\'), below = _mm_set1_epi8(0x1f);
   const char* q = p;
   bool wide = false;
@@ -228,7 +235,7 @@ inline bool is_blank(unsigned char c) { return c == ' ' || c == '\n' || c == '\t
 // return) starting at p, at most end - p.
 inline std::size_t blank_run(const char* p, const char* end) {
   const char* start = p;
-#if defined(__SSE2__)
+#if QX_SSE2
   const __m128i space = _mm_set1_epi8(' '), lf = _mm_set1_epi8('\n'), tab = _mm_set1_epi8('\t'),
                 cr = _mm_set1_epi8('\r');
   while (end - p >= 16) {
@@ -324,7 +331,7 @@ inline std::uint64_t prefix_xor(std::uint64_t x) {
   return x;
 }
 
-#if defined(__SSE2__)
+#if QX_SSE2
 // The 64 bytes at p, as four vectors.
 struct Block64 {
   __m128i v[4];

@@ -39,7 +39,7 @@ int Scanner::peek_past_blanks() {
   // looked at once for the first byte that is neither. Any other run (tabs,
   // carriage returns, a longer one, the last bytes of the text) goes on by
   // the general scan from where that stopped.
-#if defined(__SSE2__)
+#if QX_SSE2
   if (end_ - p_ >= 16) {
     __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p_));
     __m128i blank = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\n')));

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -213,6 +215,55 @@ TEST(StringReader, ManyEscapesReadBackAsWritten) {
     ASSERT_TRUE(s.has_value()) << len << ": " << s.error().text();
     ASSERT_EQ(*s, value) << len;
     ASSERT_TRUE(sc.at_end()) << len;
+  }
+}
+
+// Strings of plain runs of every length up to 40 (ASCII and characters of
+// two to four bytes) between escapes of every size (one to four bytes
+// decoded, a surrogate pair among them), each at every distance up to 20
+// from the end of the text, read into a scratch buffer that starts empty or
+// holding text: each decodes to the value its pieces stand for. A decoder
+// that writes more than its room (a run of plain bytes, then an escape)
+// shows here under the sanitizers, or as a wrong byte without them.
+TEST(StringReader, MixesOfPlainRunsAndEscapesAsTheirPieces) {
+  struct Escape {
+    const char* text;
+    const char* value;
+  };
+  const Escape escapes[] = {{"\\n", "\n"},          {"\\\"", "\""},
+                            {"\\/", "/"},            {"\\u0001", "\x01"},
+                            {"\\u00e9", "\xc3\xa9"}, {"\\u20ac", "\xe2\x82\xac"},
+                            {"\\ud83d\\ude00", "\xf0\x9f\x98\x80"}};
+  const char* plain[] = {"a", "Z", " ", "\xc3\xa9", "\xe2\x82\xac", "\xf0\x9f\x98\x80"};
+  std::mt19937 random(20261214);
+  for (int round = 0; round < 3000; ++round) {
+    std::string text = "\"", value;
+    const int pieces = 1 + static_cast<int>(random() % 12);
+    for (int i = 0; i < pieces; ++i) {
+      // A run of up to 40 bytes of text, ending at the first character
+      // drawn that would pass that length.
+      const std::size_t run = random() % 41;
+      std::string chunk;
+      for (const char* unit = plain[random() % std::size(plain)]; chunk.size() + std::strlen(unit) <= run;
+           unit = plain[random() % std::size(plain)])
+        chunk += unit;
+      text += chunk;
+      value += chunk;
+      const Escape& e = escapes[random() % std::size(escapes)];
+      text += e.text;
+      value += e.value;
+    }
+    text += '"';
+    for (std::size_t tail = 0; tail <= 20; ++tail) {
+      const std::string padded = text + std::string(tail, ' ');
+      Scanner sc(padded);
+      sc.eat();
+      std::string scratch = round % 2 ? "left over from an earlier string" : "";
+      auto s = sc.parse_str(scratch);
+      ASSERT_TRUE(s.has_value()) << text << " tail " << tail << ": " << s.error().text();
+      ASSERT_EQ(*s, value) << text << " tail " << tail;
+      ASSERT_EQ(sc.offset(), text.size()) << text << " tail " << tail;
+    }
   }
 }
 
