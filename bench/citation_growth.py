@@ -3,7 +3,8 @@ citations whose cited texts a search per citation would read the text for
 (absent, found only before the hint, found at alternating ends of the
 text), as a response and as a stream, converted to Open Responses at n and
 4n; the time ratio (about 4 when linear, 16 when each citation reads the
-whole text) and the peak memory per byte of input and output.
+whole text), measured as tests/python/test_citation_growth.py measures it,
+and the peak memory per byte of input and output.
 
 bench/bench.py runs report() as its "citation growth" section, and it runs
 alone (`python bench/citation_growth.py --help`);
@@ -13,6 +14,7 @@ every row.
 
 import argparse
 import json
+import os
 import pathlib
 import subprocess
 import sys
@@ -169,6 +171,28 @@ def growth(kind, small, large, rounds=5):
     return min(times[0]), min(times[1])
 
 
+GROWTH_CHILD = """
+import sys
+sys.path.insert(0, sys.argv[1])
+import citation_growth as c
+kind, build = c.ROWS[sys.argv[2]]
+n, rounds = int(sys.argv[3]), int(sys.argv[4])
+print(*c.growth(kind, build(n)[0], build(4 * n)[0], rounds))
+"""
+
+
+def child_growth(name, n, rounds=5):
+    """growth() of a row at n, in a child whose allocator keeps the memory it
+    is given back (no fresh mapping for each large block, no trimming): else
+    the large input's outputs each fault in fresh pages and the ratio shows
+    the allocator's threshold rather than the conversion's work."""
+    env = dict(os.environ, MALLOC_MMAP_THRESHOLD_=str(1 << 30), MALLOC_TRIM_THRESHOLD_=str(1 << 30))
+    run = subprocess.run([sys.executable, "-c", GROWTH_CHILD, str(pathlib.Path(__file__).parent), name, str(n),
+                          str(rounds)], env=env, capture_output=True, text=True, check=True)
+    small, large = map(float, run.stdout.split())
+    return small, large
+
+
 # Peak resident memory of one conversion in a fresh process, above the
 # resident memory once the payload is built and the module warmed on a
 # small one (Linux: the peak is reset through /proc/self/clear_refs); prints
@@ -216,8 +240,8 @@ def report(n=DEFAULT_N, rounds=3, only=""):
     for name, (kind, build) in ROWS.items():
         if only not in name:
             continue
-        small, large = build(n)[0], build(4 * n)[0]
-        ts, tl = growth(kind, small, large, rounds)
+        small = build(n)[0]
+        ts, tl = child_growth(name, n, rounds)
         peak = peak_per_byte(name, 4 * n)
         peak_text = f"{peak:>9.2f}" if peak is not None else f"{'n/a':>9}"
         print(f"{name:<60} {n:>6} {size(small):>9} {ts * 1e3:>9.2f} {tl * 1e3:>9.2f} {tl / ts:>6.2f} {peak_text}")

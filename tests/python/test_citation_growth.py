@@ -146,19 +146,9 @@ print(t.growth(convert, make(t.N)[0], make(4 * t.N)[0]))
 """
 
 
-ROW_GROWTH = """
-import sys
-sys.path.insert(0, sys.argv[1])
-import test_citation_growth as t
-kind, build = t.citation_growth.ROWS[sys.argv[2]]
-small, large = t.citation_growth.growth(kind, build(t.N)[0], build(4 * t.N)[0])
-print(large / small)
-"""
-
-
-def child_growth(kind, script=GROWTH):
+def child_growth(kind):
     env = dict(os.environ, MALLOC_MMAP_THRESHOLD_=str(1 << 30), MALLOC_TRIM_THRESHOLD_=str(1 << 30))
-    run = subprocess.run([sys.executable, "-c", script, str(pathlib.Path(__file__).parent), kind], env=env,
+    run = subprocess.run([sys.executable, "-c", GROWTH, str(pathlib.Path(__file__).parent), kind], env=env,
                          capture_output=True, text=True, check=True)
     return float(run.stdout)
 
@@ -199,5 +189,6 @@ def test_searched_citations_spans_and_growth(name):
         warnings = json.loads(converter.take_warnings_json_str())
     assert annotation_spans(message) == spans
     assert warnings == []
-    ratio = child_growth(name, ROW_GROWTH)
+    small, large = citation_growth.child_growth(name, N)
+    ratio = large / small
     assert ratio < MAX_SEARCH_GROWTH, f"x4 input took x{ratio:.1f}"
