@@ -22,6 +22,7 @@ import tempfile
 import time
 
 import _quorvintalex as qx
+import growth
 
 AN, OR = "anthropic_messages", "open_responses"
 USAGE = {"input_tokens": 1, "output_tokens": 1}
@@ -159,38 +160,41 @@ def size(payload):
     return len(payload.encode()) if isinstance(payload, str) else sum(len(e.encode()) for e in payload)
 
 
-def growth(kind, small, large, rounds=5):
-    """(best time at n, best time at 4n), each a conversion timed in the CPU
-    time of the calling thread, the two in turn each round."""
-    times = [[], []]
+def timed_rounds(kind, small, large, rounds):
+    """The times of converting the payloads of n and 4n, one pair a round,
+    in the CPU time of the calling thread."""
+    times = []
     for _ in range(rounds):
-        for k, payload in enumerate((small, large)):
+        pair = []
+        for payload in (small, large):
             start = time.thread_time()
             convert(kind, payload)
-            times[k].append(time.thread_time() - start)
-    return min(times[0]), min(times[1])
+            pair.append(time.thread_time() - start)
+        times.append(pair)
+    return times
 
 
 GROWTH_CHILD = """
-import sys
+import json, sys
 sys.path.insert(0, sys.argv[1])
 import citation_growth as c
 kind, build = c.ROWS[sys.argv[2]]
 n, rounds = int(sys.argv[3]), int(sys.argv[4])
-print(*c.growth(kind, build(n)[0], build(4 * n)[0], rounds))
+print(json.dumps(c.timed_rounds(kind, build(n)[0], build(4 * n)[0], rounds)))
 """
 
 
-def child_growth(name, n, rounds=5):
-    """growth() of a row at n, in a child whose allocator keeps the memory it
-    is given back (no fresh mapping for each large block, no trimming): else
-    the large input's outputs each fault in fresh pages and the ratio shows
-    the allocator's threshold rather than the conversion's work."""
+def child_growth(name, n, rounds=7):
+    """The growth of a row at n (bench/growth.py's Growth: the best times and
+    the steady ratio), measured in a child whose allocator keeps the memory
+    it is given back (no fresh mapping for each large block, no trimming):
+    else the large input's outputs each fault in fresh pages and the ratio
+    shows the allocator's threshold rather than the conversion's work."""
     env = dict(os.environ, MALLOC_MMAP_THRESHOLD_=str(1 << 30), MALLOC_TRIM_THRESHOLD_=str(1 << 30))
     run = subprocess.run([sys.executable, "-c", GROWTH_CHILD, str(pathlib.Path(__file__).parent), name, str(n),
                           str(rounds)], env=env, capture_output=True, text=True, check=True)
-    small, large = map(float, run.stdout.split())
-    return small, large
+    kind, build = ROWS[name]
+    return growth.Growth(n, [size(build(n)[0]), size(build(4 * n)[0])], json.loads(run.stdout))
 
 
 # Peak resident memory of one conversion in a fresh process, above the
@@ -234,23 +238,27 @@ def peak_per_byte(name, n):
     return peak / (size_in + size_out)
 
 
-def report(n=DEFAULT_N, rounds=3, only=""):
+def report(n=DEFAULT_N, rounds=7, only=""):
+    """Prints each row: n and its bytes, the best times at n and 4n, the
+    steady ratio (the lesser of the best times' ratio and the median ratio
+    within a round, as bench/growth.py gives it) and the peak memory."""
     print(f"\n{'citation growth (an -> or, one text block)':<60} {'n':>6} {'n bytes':>9} {'n ms':>9} {'4n ms':>9}"
           f" {'x4n':>6} {'peak B/B':>9}")
-    for name, (kind, build) in ROWS.items():
+    for name in ROWS:
         if only not in name:
             continue
-        small = build(n)[0]
-        ts, tl = child_growth(name, n, rounds)
+        measured = child_growth(name, n, rounds)
+        (ts, tl), small = measured.best, measured.sizes[0]
         peak = peak_per_byte(name, 4 * n)
         peak_text = f"{peak:>9.2f}" if peak is not None else f"{'n/a':>9}"
-        print(f"{name:<60} {n:>6} {size(small):>9} {ts * 1e3:>9.2f} {tl * 1e3:>9.2f} {tl / ts:>6.2f} {peak_text}")
+        print(f"{name:<60} {n:>6} {small:>9} {ts * 1e3:>9.2f} {tl * 1e3:>9.2f} {measured.steady_ratio:>6.2f}"
+              f" {peak_text}")
 
 
 def main(argv=None):
     parser = argparse.ArgumentParser(description="The growth of placing many citations in one long text block.")
     parser.add_argument("--n", type=int, default=DEFAULT_N, help="segments and citations of the smaller payload")
-    parser.add_argument("--rounds", type=int, default=3, help="rounds of the two payloads; the best time of each")
+    parser.add_argument("--rounds", type=int, default=7, help="rounds of the two payloads; the best time of each")
     parser.add_argument("--only", default="", help="run only the rows whose name contains this text")
     args = parser.parse_args(argv)
     report(args.n, args.rounds, args.only)

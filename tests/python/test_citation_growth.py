@@ -189,6 +189,5 @@ def test_searched_citations_spans_and_growth(name):
         warnings = json.loads(converter.take_warnings_json_str())
     assert annotation_spans(message) == spans
     assert warnings == []
-    small, large = citation_growth.child_growth(name, N)
-    ratio = large / small
-    assert ratio < MAX_SEARCH_GROWTH, f"x4 input took x{ratio:.1f}"
+    measured = citation_growth.child_growth(name, N)
+    assert measured.steady_ratio < MAX_SEARCH_GROWTH, str(measured)
