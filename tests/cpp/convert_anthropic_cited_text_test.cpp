@@ -49,6 +49,11 @@ std::vector<std::string> texts() {
   while (fib_b.size() < 3000) fib_a = std::exchange(fib_b, fib_b + fib_a);
   out.push_back(fib_b);
   std::mt19937 rng(7);
+  // LMS places every other byte, named by the byte between: a reduced text
+  // of half the length whose sort finds no room for its buckets.
+  std::string alternating;
+  for (int i = 0; i < 3000; ++i) alternating += {'a', static_cast<char>('b' + rng() % 200)};
+  out.push_back(alternating);
   for (std::string_view alphabet : {"a"sv, "ab"sv, "abc"sv, "ab\xc3\xa9"sv, "\x00\x01\xfe\xff"sv})
     for (std::size_t len : {2u, 3u, 5u, 17u, 64u, 300u, 2000u}) out.push_back(random_text(rng, alphabet, len));
   return out;

@@ -55,11 +55,26 @@ class SuffixTypes {
   std::vector<std::uint64_t> words_;
 };
 
+// The number of places of each character, or none where there is no room to
+// keep them (then each bucket_bounds counts them again).
+template <class Char>
+const std::uint32_t* count_characters(const Char* t, std::uint32_t n, std::uint32_t k, std::uint32_t* room) {
+  if (!room) return nullptr;
+  std::fill(room, room + k, 0);
+  for (std::uint32_t i = 0; i < n; ++i) ++room[t[i]];
+  return room;
+}
+
 // The start (or with `ends` the end) of each character's bucket of suffixes.
 template <class Char>
-void bucket_bounds(const Char* t, std::uint32_t n, std::uint32_t k, std::uint32_t* b, bool ends) {
-  std::fill(b, b + k, 0);
-  for (std::uint32_t i = 0; i < n; ++i) ++b[t[i]];
+void bucket_bounds(const Char* t, std::uint32_t n, std::uint32_t k, const std::uint32_t* counts, std::uint32_t* b,
+                   bool ends) {
+  if (counts) {
+    std::copy(counts, counts + k, b);
+  } else {
+    std::fill(b, b + k, 0);
+    for (std::uint32_t i = 0; i < n; ++i) ++b[t[i]];
+  }
   std::uint32_t sum = 0;
   for (std::uint32_t c = 0; c < k; ++c) {
     sum += b[c];
@@ -73,14 +88,14 @@ void bucket_bounds(const Char* t, std::uint32_t n, std::uint32_t k, std::uint32_
 // is the smallest, so the last place's suffix (L-type) comes first.
 template <class Char>
 void induce(const Char* t, std::uint32_t n, std::uint32_t k, std::uint32_t* sa, const SuffixTypes& types,
-            std::uint32_t* b) {
-  bucket_bounds(t, n, k, b, false);
+            const std::uint32_t* counts, std::uint32_t* b) {
+  bucket_bounds(t, n, k, counts, b, false);
   sa[b[t[n - 1]]++] = n - 1;
   for (std::uint32_t i = 0; i < n; ++i) {
     const std::uint32_t j = sa[i];
     if (j != kEmpty && j > 0 && !types.s(j - 1)) sa[b[t[j - 1]]++] = j - 1;
   }
-  bucket_bounds(t, n, k, b, true);
+  bucket_bounds(t, n, k, counts, b, true);
   for (std::uint32_t i = n; i-- > 0;) {
     const std::uint32_t j = sa[i];
     if (j != kEmpty && j > 0 && types.s(j - 1)) sa[--b[t[j - 1]]] = j - 1;
@@ -116,15 +131,20 @@ void sais(const Char* t, std::uint32_t n, std::uint32_t k, std::uint32_t* sa, st
   for (std::uint32_t i = n - 1; i-- > 0;)
     if (t[i] < t[i + 1] || (t[i] == t[i + 1] && types.s(i + 1))) types.set_s(i);
 
-  auto buckets = std::make_optional<Buckets>(spare, k);
+  // The characters' counts, kept for the bucket bounds where they fit: for
+  // bytes, and beside the buckets in the caller's spare room.
+  std::uint32_t byte_counts[256];
+  std::uint32_t* room = sizeof(Char) == 1 ? byte_counts : spare.size() >= 2 * std::size_t{k} ? &spare[k] : nullptr;
+  const std::uint32_t* counts = count_characters(t, n, k, room);
+  auto buckets = std::make_optional<Buckets>(spare.first(std::min<std::size_t>(spare.size(), k)), k);
   std::uint32_t* b = buckets->data();
 
   // Sort the LMS substrings: LMS suffixes at their buckets' ends, induced.
   std::fill(sa, sa + n, kEmpty);
-  bucket_bounds(t, n, k, b, true);
+  bucket_bounds(t, n, k, counts, b, true);
   for (std::uint32_t i = n - 1; i > 0; --i)
     if (types.lms(i)) sa[--b[t[i]]] = i;
-  induce(t, n, k, sa, types, b);
+  induce(t, n, k, sa, types, counts, b);
 
   // The LMS places in that order to sa[0, m); their names, numbered in that
   // order with equal substrings named alike, to sa[m + place / 2] (LMS places
@@ -158,16 +178,16 @@ void sais(const Char* t, std::uint32_t n, std::uint32_t k, std::uint32_t* sa, st
 
   // The sorted LMS suffixes at their buckets' ends (the last first: each
   // lands at or after its own slot), then every suffix induced from them.
-  buckets.emplace(spare, k);
+  buckets.emplace(spare.first(std::min<std::size_t>(spare.size(), k)), k);
   b = buckets->data();
-  bucket_bounds(t, n, k, b, true);
+  bucket_bounds(t, n, k, counts, b, true);
   std::fill(sa + m, sa + n, kEmpty);
   for (std::uint32_t i = m; i-- > 0;) {
     const std::uint32_t j = sa[i];
     sa[i] = kEmpty;
     sa[--b[t[j]]] = j;
   }
-  induce(t, n, k, sa, types, b);
+  induce(t, n, k, sa, types, counts, b);
 }
 
 // Whether the suffix at `place` is below, starts with, or is above `needle`
