@@ -53,21 +53,27 @@ std::optional<ServiceTier> open_responses_service_tier_from_anthropic(const Anth
   return std::nullopt;
 }
 
-PlacedAnnotations open_responses_annotations_from_anthropic_citations(std::span<const CitationToPlace> citations,
-                                                                     CitedText& text) {
+namespace {
+
+// The rule over `count` citations, `at(i)` giving the i-th and its hint.
+template <class At>
+PlacedAnnotations place_citations(std::size_t count, At at, CitedText& text) {
   std::vector<CitedTextQuery> queries;
-  queries.reserve(citations.size());
-  for (const auto& c : citations)
-    if (auto* web = std::get_if<AnthropicCitationWebSearchResultLocation>(c.citation))
-      queries.push_back({web->cited_text, c.hint ? std::optional(c.hint->start) : std::nullopt});
+  queries.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    const auto [citation, hint] = at(i);
+    if (auto* web = std::get_if<AnthropicCitationWebSearchResultLocation>(&citation))
+      queries.push_back({web->cited_text, hint ? std::optional(hint->start) : std::nullopt});
+  }
   const std::vector<std::optional<CharSpan>> found = text.find_spans(queries);
 
   PlacedAnnotations out;
-  out.annotations.reserve(citations.size());
+  out.annotations.reserve(count);
   const std::uint64_t n = text.chars();
   std::size_t next = 0;
-  for (const auto& c : citations) {
-    auto* web = std::get_if<AnthropicCitationWebSearchResultLocation>(c.citation);
+  for (std::size_t i = 0; i < count; ++i) {
+    const auto [citation, hint] = at(i);
+    auto* web = std::get_if<AnthropicCitationWebSearchResultLocation>(&citation);
     if (!web) {
       ++out.dropped;
       continue;
@@ -78,11 +84,11 @@ PlacedAnnotations open_responses_annotations_from_anthropic_citations(std::span<
     } else if (n == 0) {
       ++out.dropped;
       continue;
-    } else if (!c.hint) {
+    } else if (!hint) {
       span = {.start = 0, .end = n};
     } else {
-      const std::uint64_t s = std::min(n, c.hint->start.chars);
-      span = {.start = s, .end = std::max(std::min(n, c.hint->end), s)};
+      const std::uint64_t s = std::min(n, hint->start.chars);
+      span = {.start = s, .end = std::max(std::min(n, hint->end), s)};
     }
     out.annotations.push_back(
         UrlCitation{.url = web->url, .title = web->title, .start_index = span.start, .end_index = span.end});
@@ -90,14 +96,30 @@ PlacedAnnotations open_responses_annotations_from_anthropic_citations(std::span<
   return out;
 }
 
+}  // namespace
+
+PlacedAnnotations open_responses_annotations_from_anthropic_citations(std::span<const CitationToPlace> citations,
+                                                                     CitedText& text) {
+  return place_citations(
+      citations.size(),
+      [&](std::size_t i) {
+        return std::pair<const AnthropicCitation&, const std::optional<CitationHint>&>(*citations[i].citation,
+                                                                                       citations[i].hint);
+      },
+      text);
+}
+
 std::vector<Annotation> open_responses_annotation_from_citation_in_response(
     const std::vector<AnthropicCitation>& citations, std::string_view text, WarningContext& warnings) {
   if (citations.empty()) return {};
-  std::vector<CitationToPlace> to_place;
-  to_place.reserve(citations.size());
-  for (const auto& c : citations) to_place.push_back({&c, std::nullopt});
   CitedText cited(text);
-  auto placed = open_responses_annotations_from_anthropic_citations(to_place, cited);
+  const std::optional<CitationHint> no_hint;
+  auto placed = place_citations(
+      citations.size(),
+      [&](std::size_t i) {
+        return std::pair<const AnthropicCitation&, const std::optional<CitationHint>&>(citations[i], no_hint);
+      },
+      cited);
   for (std::size_t i = 0; i < placed.dropped; ++i)
     warnings.push_warning("citation", WarningAction::Dropped, "non-URL citation type or cited text not found");
   return std::move(placed.annotations);
