@@ -33,7 +33,12 @@ payloads its profile never saw.
 - a mixed-list growth (bench/growth.py, which also runs alone): every
   union-typed list of every format cycling every element form the tests
   hold, at n and 4n elements, with the time ratio, same-format and to each
-  other format.
+  other format;
+- a citation growth (bench/citation_growth.py, which also runs alone): one
+  Anthropic text block with many citations whose cited texts are absent,
+  found only before their hint or at alternating ends of the text, as a
+  response and as a stream, at n and 4n, with the time ratio and the peak
+  memory per byte of input plus output.
 
 A benchmark, not a test.
 
@@ -52,6 +57,7 @@ import time
 import orjson
 
 import _quorvintalex as qx
+import citation_growth
 import growth
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
@@ -569,6 +575,8 @@ def main(argv=None):
         # The payloads of n elements hold 1 MB per second of --min-time
         # (200 KB by default; one cycle of the forms at 0).
         growth.report(min_bytes=round(1e6 * args.min_time))
+    if args.only in "citation growth":
+        citation_growth.report()
 
 
 if __name__ == "__main__":

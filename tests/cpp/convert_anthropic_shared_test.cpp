@@ -52,10 +52,12 @@ TEST(AnthropicShared, FindCitedTextSpan) {
       {"first byte common, whole text rare", "aab", "aaaaaaaaab", std::nullopt, CharSpan{7, 10}},
   };
   for (const auto& c : cases) {
-    CitedText text(c.text);
     std::optional<TextMark> hint;
     if (c.hint) hint = mark(c.text, *c.hint);
-    EXPECT_EQ(find_cited_text_span(c.cited, text, hint), c.want) << c.name;
+    CitedText plain(c.text);
+    EXPECT_EQ(find_cited_text_span(c.cited, plain, hint), c.want) << c.name;
+    CitedText indexed(c.text, count_chars(c.text), 0);
+    EXPECT_EQ(find_cited_text_span(c.cited, indexed, hint), c.want) << c.name << " (indexed)";
   }
 }
 
@@ -117,7 +119,11 @@ TEST(AnthropicShared, AnnotationFromCitation) {
     CitedText text(c.text);
     std::optional<CitationHint> hint;
     if (c.hint) hint = CitationHint{.start = mark(c.text, c.hint->start), .end = c.hint->end};
-    EXPECT_EQ(span(open_responses_annotation_from_anthropic_citation(c.citation, text, hint)), c.want) << c.name;
+    const CitationToPlace one{&c.citation, hint};
+    auto placed = open_responses_annotations_from_anthropic_citations(std::span(&one, 1), text);
+    EXPECT_EQ(placed.annotations.size() + placed.dropped, 1u) << c.name;
+    EXPECT_EQ(span(placed.annotations.empty() ? std::nullopt : std::optional(placed.annotations[0])), c.want)
+        << c.name;
   }
 }
 

@@ -6,7 +6,13 @@ response and for the block start's citations, the place a citations_delta
 arrived at for the others), so the search costs little and a recount of the
 text per citation is what would show: a time that grows by about x16 for x4
 input where a linear one grows by about x4. Every citation kind is cycled
-among the text deltas; the spans are checked against a count in Python."""
+among the text deltas; the spans are checked against a count in Python.
+
+The rows of bench/citation_growth.py hold cited texts that a search per
+citation would read the whole text for (absent, found only before the
+place the citation arrived at, found at alternating ends of the text): each
+converts with the spans the rule gives, and grows by less than x5 for x4
+input, where a search and a count per citation grow by about x16."""
 
 import json
 import os
@@ -15,12 +21,19 @@ import subprocess
 import sys
 import time
 
+import pytest
+
 import _quorvintalex as qx
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[2] / "bench"))
+import citation_growth  # noqa: E402
 
 AN, OR = "anthropic_messages", "open_responses"
 N = 2000
 # Wide enough to hold on a loaded machine.
 MAX_GROWTH = 8
+# The bar of the rows whose cited texts each search would read the text for.
+MAX_SEARCH_GROWTH = 5
 
 OTHER_KINDS = [
     {"type": "char_location", "cited_text": "x", "document_index": 0, "document_title": "d",
@@ -161,3 +174,20 @@ def test_stream_spans_and_growth():
          "message": "non-URL citation type or no generated text span available"}] * (4 * N // 5)
     ratio = child_growth("stream")
     assert ratio < MAX_GROWTH, f"x4 input took x{ratio:.1f}"
+
+
+@pytest.mark.parametrize("name", list(citation_growth.ROWS))
+def test_searched_citations_spans_and_growth(name):
+    kind, build = citation_growth.ROWS[name]
+    payload, spans = build(N)
+    if kind == "response":
+        out = json.loads(qx.convert_response_json_str(payload, AN, OR))
+        message, warnings = out["value"]["output"][0], out["warnings"]
+    else:
+        converter = qx.create_response_stream_converter(AN, OR)
+        message = [json.loads(converter.transform_json_str(e)) for e in payload][-1][-1]["response"]["output"][0]
+        warnings = json.loads(converter.take_warnings_json_str())
+    assert annotation_spans(message) == spans
+    assert warnings == []
+    measured = citation_growth.child_growth(name, N)
+    assert measured.steady_ratio < MAX_SEARCH_GROWTH, str(measured)

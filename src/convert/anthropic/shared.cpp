@@ -19,14 +19,6 @@ std::optional<std::string> web_search_query_of_text(std::string_view text) {
   return value ? string_of(member_of(*value, "query")) : std::nullopt;
 }
 
-std::uint64_t count_chars(std::string_view text) {
-  // Texts are valid UTF-8 (the reader checks); every byte that is not a
-  // continuation byte starts one scalar value.
-  std::uint64_t n = 0;
-  for (unsigned char b : text) n += (b & 0xC0) != 0x80;
-  return n;
-}
-
 StatusFromStopReason open_responses_status_from_anthropic_stop_reason(std::optional<AnthropicStopReason> stop_reason) {
   if (!stop_reason) return {};
   switch (*stop_reason) {
@@ -63,91 +55,74 @@ std::optional<ServiceTier> open_responses_service_tier_from_anthropic(const Anth
 
 namespace {
 
-// The first occurrence of `needle` in `text` at or after byte `from`, before
-// byte `to`. memmem's time is linear in the text whatever the needle (long
-// needles take the two-way search), where a scan for the needle's first byte
-// with a compare at each hit can take the product of both lengths; on prose
-// it is also the faster of the two.
-std::size_t find_bytes(std::string_view text, std::string_view needle, std::size_t from, std::size_t to) {
-  if (to > text.size()) to = text.size();
-  if (from >= to) return std::string_view::npos;
-  const void* found = ::memmem(text.data() + from, to - from, needle.data(), needle.size());
-  return found ? static_cast<std::size_t>(static_cast<const char*>(found) - text.data()) : std::string_view::npos;
+// The rule over `count` citations, `at(i)` giving the i-th and its hint.
+template <class At>
+PlacedAnnotations place_citations(std::size_t count, At at, CitedText& text) {
+  std::vector<CitedTextQuery> queries;
+  queries.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    const auto [citation, hint] = at(i);
+    if (auto* web = std::get_if<AnthropicCitationWebSearchResultLocation>(&citation))
+      queries.push_back({web->cited_text, hint ? std::optional(hint->start) : std::nullopt});
+  }
+  const std::vector<std::optional<CharSpan>> found = text.find_spans(queries);
+
+  PlacedAnnotations out;
+  out.annotations.reserve(count);
+  const std::uint64_t n = text.chars();
+  std::size_t next = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const auto [citation, hint] = at(i);
+    auto* web = std::get_if<AnthropicCitationWebSearchResultLocation>(&citation);
+    if (!web) {
+      ++out.dropped;
+      continue;
+    }
+    CharSpan span;
+    if (const auto& f = found[next++]) {
+      span = *f;
+    } else if (n == 0) {
+      ++out.dropped;
+      continue;
+    } else if (!hint) {
+      span = {.start = 0, .end = n};
+    } else {
+      const std::uint64_t s = std::min(n, hint->start.chars);
+      span = {.start = s, .end = std::max(std::min(n, hint->end), s)};
+    }
+    out.annotations.push_back(
+        UrlCitation{.url = web->url, .title = web->title, .start_index = span.start, .end_index = span.end});
+  }
+  return out;
 }
 
 }  // namespace
 
-std::uint64_t CitedText::chars_at(std::size_t byte, std::optional<TextMark> near) {
-  TextMark base;  // the text's start
-  auto distance = [byte](const TextMark& m) { return m.bytes > byte ? m.bytes - byte : byte - m.bytes; };
-  auto consider = [&](const TextMark& m) {
-    if (m.bytes <= text_.size() && distance(m) < distance(base)) base = m;
-  };
-  if (near) consider(*near);
-  consider(last_found_);
-  // Both places start a character, so the bytes between them hold whole ones.
-  const std::uint64_t chars = base.bytes <= byte
-                                  ? base.chars + count_chars(text_.substr(base.bytes, byte - base.bytes))
-                                  : base.chars - count_chars(text_.substr(byte, base.bytes - byte));
-  last_found_ = {.chars = chars, .bytes = byte};
-  return chars;
-}
-
-std::optional<CharSpan> find_cited_text_span(std::string_view cited_text, CitedText& text,
-                                             std::optional<TextMark> start_hint) {
-  if (cited_text.empty()) return std::nullopt;
-  const std::string_view t = text.text();
-  auto span_at = [&](std::size_t byte_pos) {
-    const std::uint64_t start = text.chars_at(byte_pos, start_hint);
-    return CharSpan{.start = start, .end = start + count_chars(cited_text)};
-  };
-  // A hint at or beyond the end of the text leaves only the search from the
-  // beginning. After a search from the hint finds nothing, no occurrence
-  // starts at or after it, so the search from the beginning stops there.
-  std::size_t end = t.size();
-  if (start_hint && start_hint->bytes < t.size()) {
-    if (auto found = find_bytes(t, cited_text, start_hint->bytes, t.size()); found != std::string_view::npos)
-      return span_at(found);
-    end = start_hint->bytes + cited_text.size() - 1;
-  }
-  if (auto found = find_bytes(t, cited_text, 0, end); found != std::string_view::npos) return span_at(found);
-  return std::nullopt;
-}
-
-std::optional<Annotation> open_responses_annotation_from_anthropic_citation(const AnthropicCitation& citation,
-                                                                            CitedText& text,
-                                                                            std::optional<CitationHint> hint) {
-  auto* web = std::get_if<AnthropicCitationWebSearchResultLocation>(&citation);
-  if (!web) return std::nullopt;
-  const std::uint64_t n = text.chars();
-  CharSpan span;
-  if (auto found = find_cited_text_span(web->cited_text, text, hint ? std::optional(hint->start) : std::nullopt)) {
-    span = *found;
-  } else if (n == 0) {
-    return std::nullopt;
-  } else if (!hint) {
-    span = {.start = 0, .end = n};
-  } else {
-    const std::uint64_t s = std::min(n, hint->start.chars);
-    span = {.start = s, .end = std::max(std::min(n, hint->end), s)};
-  }
-  return Annotation{
-      UrlCitation{.url = web->url, .title = web->title, .start_index = span.start, .end_index = span.end}};
+PlacedAnnotations open_responses_annotations_from_anthropic_citations(std::span<const CitationToPlace> citations,
+                                                                     CitedText& text) {
+  return place_citations(
+      citations.size(),
+      [&](std::size_t i) {
+        return std::pair<const AnthropicCitation&, const std::optional<CitationHint>&>(*citations[i].citation,
+                                                                                       citations[i].hint);
+      },
+      text);
 }
 
 std::vector<Annotation> open_responses_annotation_from_citation_in_response(
     const std::vector<AnthropicCitation>& citations, std::string_view text, WarningContext& warnings) {
-  std::vector<Annotation> out;
-  if (citations.empty()) return out;
-  out.reserve(citations.size());
+  if (citations.empty()) return {};
   CitedText cited(text);
-  for (const auto& c : citations) {
-    if (auto a = open_responses_annotation_from_anthropic_citation(c, cited, std::nullopt))
-      out.push_back(std::move(*a));
-    else
-      warnings.push_warning("citation", WarningAction::Dropped, "non-URL citation type or cited text not found");
-  }
-  return out;
+  const std::optional<CitationHint> no_hint;
+  auto placed = place_citations(
+      citations.size(),
+      [&](std::size_t i) {
+        return std::pair<const AnthropicCitation&, const std::optional<CitationHint>&>(citations[i], no_hint);
+      },
+      cited);
+  for (std::size_t i = 0; i < placed.dropped; ++i)
+    warnings.push_warning("citation", WarningAction::Dropped, "non-URL citation type or cited text not found");
+  return std::move(placed.annotations);
 }
 
 WebSearchSource open_responses_source_from_web_search_result(const AnthropicWebSearchResult& result,

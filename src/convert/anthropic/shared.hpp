@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "anthropic/search_results.hpp"
 #include "anthropic/service_tier.hpp"
 #include "anthropic/usage.hpp"
+#include "convert/anthropic/cited_text.hpp"
 #include "open_responses/content.hpp"
 #include "open_responses/enums.hpp"
 #include "open_responses/response.hpp"
@@ -33,10 +35,6 @@ constexpr std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
 }
 // a - b, stopping at 0.
 constexpr std::uint64_t saturating_sub(std::uint64_t a, std::uint64_t b) { return a > b ? a - b : 0; }
-
-// The number of Unicode scalar values of a UTF-8 text (the unit of annotation
-// offsets).
-std::uint64_t count_chars(std::string_view text);
 
 // ---- Free-form values ----
 // Raw tool inputs are held as canonical text (json::RawValue) and looked into
@@ -66,51 +64,6 @@ StatusFromStopReason open_responses_status_from_anthropic_stop_reason(std::optio
 std::optional<ServiceTier> open_responses_service_tier_from_anthropic(const AnthropicServiceTier& tier,
                                                                       WarningContext& warnings, std::string_view field);
 
-// A range of characters (Unicode scalar values), end exclusive.
-struct CharSpan {
-  std::uint64_t start = 0;
-  std::uint64_t end = 0;
-  bool operator==(const CharSpan&) const = default;
-};
-
-// A place in a text: the characters and the bytes before it.
-struct TextMark {
-  std::uint64_t chars = 0;
-  std::size_t bytes = 0;
-  bool operator==(const TextMark&) const = default;
-};
-
-// A text that citations are placed in, with its length in characters. The
-// byte offset where a cited text is found turns into characters by counting
-// from the nearest place whose both offsets are known (the text's start, the
-// place a search began, the place found last), never again from the start:
-// the search for the cited text is the only part of placing a citation that
-// grows with the text.
-class CitedText {
- public:
-  CitedText(std::string_view text, std::uint64_t chars) : text_(text), chars_(chars) {}
-  explicit CitedText(std::string_view text) : CitedText(text, count_chars(text)) {}
-
-  std::string_view text() const { return text_; }
-  std::uint64_t chars() const { return chars_; }
-  // The characters before byte `byte` (the start of a character of the
-  // text), counted from the nearest known place; `near`, when given, is a
-  // place of the text or beyond its end (then not used).
-  std::uint64_t chars_at(std::size_t byte, std::optional<TextMark> near);
-
- private:
-  std::string_view text_;
-  std::uint64_t chars_;
-  TextMark last_found_;
-};
-
-// Where the cited text first occurs in the text (exact bytes), searching from
-// the place `start_hint` when given and before the text's end, then from the
-// beginning. An empty cited text is never found. The hint is a place of the
-// text or any place beyond its end.
-std::optional<CharSpan> find_cited_text_span(std::string_view cited_text, CitedText& text,
-                                             std::optional<TextMark> start_hint);
-
 // The hint of a citation that arrived while its text was streamed: the place
 // the text had reached, and the span's end to clamp to when the cited text is
 // not found.
@@ -119,13 +72,25 @@ struct CitationHint {
   std::uint64_t end = 0;
 };
 
-// A web_search_result_location citation as a url_citation over the span of its
-// cited text in `text`; not found: the hint's span (start, end in characters)
-// clamped to the text, or the whole text without a hint; none for an empty
-// text and for every other citation kind.
-std::optional<Annotation> open_responses_annotation_from_anthropic_citation(const AnthropicCitation& citation,
-                                                                            CitedText& text,
-                                                                            std::optional<CitationHint> hint);
+// A citation of a text block to place, with its hint when it arrived while
+// the text was streamed.
+struct CitationToPlace {
+  const AnthropicCitation* citation = nullptr;
+  std::optional<CitationHint> hint;
+};
+
+// The annotations of one text block's citations, in order: a
+// web_search_result_location citation as a url_citation over the span of its
+// cited text in `text`; not found: the hint's span (start, end in
+// characters) clamped to the text, or the whole text without a hint; none
+// for an empty text and for every other citation kind, counted in `dropped`.
+// The block's cited texts are placed together (CitedText::find_spans).
+struct PlacedAnnotations {
+  std::vector<Annotation> annotations;
+  std::size_t dropped = 0;
+};
+PlacedAnnotations open_responses_annotations_from_anthropic_citations(std::span<const CitationToPlace> citations,
+                                                                     CitedText& text);
 
 // The annotations of one complete text block; each citation that gives none
 // adds {"citation", dropped, "non-URL citation type or cited text not found"}.

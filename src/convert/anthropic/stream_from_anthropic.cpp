@@ -377,18 +377,17 @@ void AnthropicToOpenResponsesStreamConverter::text_stop(Events& out) {
   std::string text = std::exchange(text_buffer_, {});
   auto pending = std::exchange(pending_citations_, {});
   CitedText cited(text, std::exchange(text_chars_, 0));
-  std::vector<Annotation> annotations;
-  annotations.reserve(pending.size());
-  for (auto& p : pending) {
+  std::vector<CitationToPlace> to_place;
+  to_place.reserve(pending.size());
+  for (const auto& p : pending) {
     std::optional<CitationHint> hint;
     if (p.span_start) hint = CitationHint{.start = *p.span_start, .end = cited.chars()};
-    auto annotation = open_responses_annotation_from_anthropic_citation(p.citation, cited, hint);
-    if (annotation)
-      annotations.push_back(std::move(*annotation));
-    else
-      context_.warnings.push_warning("citation", WarningAction::Dropped,
-                                     "non-URL citation type or no generated text span available");
+    to_place.push_back({&p.citation, hint});
   }
+  auto [annotations, dropped] = open_responses_annotations_from_anthropic_citations(to_place, cited);
+  for (std::size_t i = 0; i < dropped; ++i)
+    context_.warnings.push_warning("citation", WarningAction::Dropped,
+                                   "non-URL citation type or no generated text span available");
   std::uint64_t ci = current_part_index();
   for (std::uint64_t a = 0; a < annotations.size(); ++a)
     emit(out, ore::OutputTextAnnotationAdded{.sequence_number = 0,
