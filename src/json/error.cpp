@@ -145,5 +145,6 @@ Error invalid_length(std::size_t len, std::string_view expected) {
 Error untagged_mismatch(std::string_view type_name) {
   return Error{"data did not match any variant of untagged enum " + std::string(type_name)};
 }
+Error internal_error(std::string_view what) { return Error{"internal error: " + std::string(what)}; }
 
 }  // namespace qx::json

@@ -92,5 +92,8 @@ Error invalid_type(std::string_view found, std::string_view expected);
 Error invalid_value(std::string_view found, std::string_view expected);
 Error invalid_length(std::size_t len, std::string_view expected);
 Error untagged_mismatch(std::string_view type_name);
+// A broken invariant of the readers' own (never the input's fault alone):
+// "internal error: " + what, a failure like any other, never an abort.
+Error internal_error(std::string_view what);
 
 }  // namespace qx::json

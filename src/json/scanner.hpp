@@ -97,6 +97,9 @@ public:
     p_ = m.p;
     depth_ = m.depth;
   }
+  // Steps to `to`, the end of the scalar at the current position as an
+  // earlier read of it (with every check) found it.
+  void skip_to(const char* to) { p_ = to; }
 
   Error error(std::string msg) const;       // at the last consumed byte
   Error peek_error(std::string msg) const;  // at the byte looked at

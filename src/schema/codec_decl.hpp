@@ -207,6 +207,11 @@ struct VariantText {
   bool first = true;          // no member (element) has been read yet
   bool tag_seen = false;      // the union has read the tag member already
   bool elements = false;      // the array form, after its tag element: the variant's elements follow
+  // The tag's value as the union's look-ahead read it, with every check:
+  // where it starts (past its blanks) and where it ends. A tag member met
+  // in the variant must be this one (none where the look-ahead found no tag).
+  const char* tag_at = nullptr;
+  const char* tag_end = nullptr;
 };
 
 // Reads a variant record's members (or elements) with codec C.
