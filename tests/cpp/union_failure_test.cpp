@@ -219,7 +219,19 @@ std::vector<std::string> pet_values() {
       R"({"type":"dog","x":tru})", R"({"type":"dog","x":01})", R"({"type":"dog","x":"\q"})", R"([1,2)", R"([)",
       "", "nul", "-", "x", R"({"type":"cat","name":"a"}})", R"({"type":"cat","name":"a"},)",
       R"({"x":)" + deep(130, "") + "}", R"({"type":"cat","name":)" + deep(125, "0") + "}",
-      R"({"type":"cat","x":)" + deep(125, "0") + "}", deep(130, "0")};
+      R"({"type":"cat","x":)" + deep(125, "0") + "}", deep(130, "0"),
+      // array forms ending in a comma, and an enumeration's object form
+      // (with blanks before every value): each step over the text checked
+      R"(["cat",])", R"(["cat","n",])", R"(["dog","n",true,])", R"(["dog","n",true,[1,2],"small",])",
+      R"(["dog","n",true,[1,2],"small",,])", R"(["other",])", R"([ "dog", "n", true, [ 1, 2 ], "small" ])",
+      R"([ "dog", "n", true, [ 1, 2 ], { "small": 0 } ])", R"({"small": {"a": 1}})", R"({"small": {}})",
+      R"({"small": null})", R"({"small":nul})", R"({"small":null,})", R"({"small" "x"})",
+      R"({"type": "dog", "name": "a", "size": {"small": {"a": 1}}})",
+      R"({"type": "dog", "name": "a", "size": {"small": {}}})", R"({"type": "dog", "name": "a", "size": {"large": [0]}})",
+      R"({"type": "dog", "name": "a", "size": {"small": null, "large": null}})",
+      R"({"name": "a", "type": "dog", "good": true, "toys": [1, 2], "size": "large"})",
+      R"({"type":"dog","name":"a","size":{"small":nul}})", R"({"type":"dog","name":"a","size":{"small":null,}})",
+      R"({"type":"cat"x,"name":"a"})", R"({"name":"a","type":"cat"x})", R"({"name":"a","type":0x})"};
   return v;
 }
 
@@ -494,6 +506,12 @@ TEST(UnionFailure, OutcomesSpeltOut) {
       {R"({"x":[0],"type":"dog","name":{"a":1}})", "invalid type: map, expected a string at line 1 column 37"},
       {R"({"type":"cat","name":[0],"name":"b"})", "invalid type: sequence, expected a string at line 1 column 36"},
       {R"({"type":"cat","name":[0],"type":"cat"})", "duplicate field `type` at line 1 column 31"},
+      // a variant's array form ending in a comma, and an enumeration's
+      // object form with a blank before its value
+      {R"(["cat","n",])", "trailing comma at line 1 column 12"},
+      {R"(["dog","n",true,[1,2],"small",])", "trailing comma at line 1 column 31"},
+      {R"({"type":"dog","name":"a","size":{"small": {"a": 1}}})",
+       "invalid type: map, expected unit at line 1 column 52"},
   };
   for (auto& c : pet) {
     EXPECT_EQ(read_now<Pet>(c.in), c.out) << c.in;
