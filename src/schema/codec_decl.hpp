@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <concepts>
 #include <cstdint>
 #include <initializer_list>
 #include <expected>
@@ -214,11 +215,19 @@ struct VariantText {
   const char* tag_end = nullptr;
 };
 
-// Reads a variant record's members (or elements) with codec C.
+// Whether codec C reads a variant record's members (or elements) from
+// inside its union's object (or array): a record's codec does.
+template <class C, class T>
+concept ReadsVariantText = requires(const TextIn& in, T& out, const VariantText& vt) {
+  { C::read_variant_text(in, out, vt) } -> std::same_as<Status>;
+};
+
+// Reads a variant record's members (or elements) with codec C; a codec that
+// cannot is refused when compiled.
 template <class C, class T>
 Status read_variant_text_with(const TextIn& in, T& out, const VariantText& vt) {
-  if constexpr (requires { C::read_variant_text(in, out, vt); }) return C::read_variant_text(in, out, vt);
-  else return fall_back();
+  static_assert(ReadsVariantText<C, T>, "a tagged union's alternative is read by a record's codec (read_variant_text)");
+  return C::read_variant_text(in, out, vt);
 }
 
 // T's JSON value.
