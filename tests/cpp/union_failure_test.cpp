@@ -256,10 +256,31 @@ std::vector<std::string> hostile_values() {
   return out;
 }
 
+// The value with a blank before every value inside it (after each `[`,
+// `,` and `:` outside strings).
+std::string spaced(std::string_view v) {
+  std::string out;
+  bool in_string = false, escaped = false;
+  for (char c : v) {
+    out += c;
+    if (in_string) {
+      if (escaped) escaped = false;
+      else if (c == '\\') escaped = true;
+      else if (c == '"') in_string = false;
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '[' || c == ',' || c == ':') {
+      out += ' ';
+    }
+  }
+  return out;
+}
+
 // Outings whose members hold each pet value above at some depth: in a list
 // of unions, inside a nested record (object and array forms), as an
 // enumeration, in an optional list of records, beside a repeated member or
-// a tag that fails, and in the array form; each cut at every byte for one.
+// a tag that fails, and in the array form, some with blanks before every
+// value; each cut at every byte for one.
 std::vector<std::string> outing_values() {
   std::vector<std::string> out;
   for (auto& p : pet_values()) {
@@ -289,6 +310,9 @@ std::vector<std::string> outing_values() {
              R"(["walk",[],{"name":"o"},"small",null,[],[],5,)" + p + "]",
              R"([0,[)" + p + "]]",
              R"([)" + p + R"(,[0]])",
+             R"({"kind": "walk", "size": )" + spaced(p) + "}",
+             R"({"kind": "walk", "mood": )" + spaced(p) + "}",
+             R"([ "walk", [ )" + spaced(p) + "]]",
          })
       out.push_back(s);
   }
