@@ -507,6 +507,19 @@ TEST(UnionFailure, OutcomesAsRecorded) {
   EXPECT_FALSE(std::getline(a, extra)) << "more outcomes than recorded";
 }
 
+// A variant that meets a tag member other than the one its union's
+// look-ahead read (here: none, as for a default alternative) fails with an
+// internal error, which travels up like any other.
+TEST(UnionFailure, VariantMeetingAnUnreadTagFailsAsInternalError) {
+  const std::string text = R"({"name":"a","type":"cat"})";
+  json::Scanner sc(text);
+  Path root;
+  Pet out;
+  auto st = Codec<Pet>::read_variant(TextIn{sc, root, nullptr}, out, 0);
+  ASSERT_FALSE(st);
+  EXPECT_EQ(st.error().text(), "internal error: a variant met a tag the union did not read");
+}
+
 // A few outcomes spelt out, so that the two roads agreeing is not all.
 TEST(UnionFailure, OutcomesSpeltOut) {
   struct Case {
