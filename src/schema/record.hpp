@@ -165,7 +165,8 @@ struct RecordCodec {
           // The union read this tag's value to choose the variant; any
           // other is a fault of the look-ahead.
           sc.peek_ws();
-          if (sc.position() != vt.tag_at) return fail(json::internal_error("a variant met a tag the union did not read"));
+          if (sc.position() != vt.tag_at)
+            return fail(json::internal_error("a variant met a tag the union did not read"));
           sc.skip_to(vt.tag_end);
           continue;
         }
