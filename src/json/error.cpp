@@ -1,7 +1,6 @@
 #include "json/error.hpp"
 
 #include <algorithm>
-#include <tuple>
 #include <utility>
 
 #include "json/write.hpp"
@@ -21,45 +20,29 @@ const std::string& Error::msg() const {
   return d_ ? d_->msg : none;
 }
 std::string Error::take_msg() { return d_ ? std::move(d_->msg) : std::string(); }
-void Error::set_offset(const char* begin, std::size_t offset) {
+void Error::set_offset(std::size_t offset) {
   if (!d_) d_ = new Data;
   d_->positioned = true;
-  d_->begin = begin;
+  d_->located = false;
   d_->offset = offset;
 }
 
-namespace {
-
-// The line and column of byte i: lines counted with a scan the compiler
-// vectorises; the column runs from the last line break.
-std::pair<std::size_t, std::size_t> line_and_column(const char* begin, std::size_t i) {
-  const std::size_t line = 1 + static_cast<std::size_t>(std::count(begin, begin + i, '\n'));
+void Error::locate(std::string_view text) {
+  if (!positioned() || d_->located) return;
+  // The line and column of byte i: lines counted with a scan the compiler
+  // vectorises; the column runs from the last line break.
+  const char* begin = text.data();
+  const std::size_t i = std::min(d_->offset, text.size());
+  d_->line = 1 + static_cast<std::size_t>(std::count(begin, begin + i, '\n'));
   std::size_t start_of_line = i;
   while (start_of_line > 0 && begin[start_of_line - 1] != '\n') --start_of_line;
-  return {line, i - start_of_line};
-}
-
-}  // namespace
-
-void Error::locate() {
-  if (!d_ || !d_->begin) return;
-  std::tie(d_->line, d_->column) = line_and_column(d_->begin, d_->offset);
-  d_->begin = nullptr;
-}
-
-std::size_t Error::line() const {
-  if (!d_) return 0;
-  return d_->begin ? line_and_column(d_->begin, d_->offset).first : d_->line;
-}
-std::size_t Error::column() const {
-  if (!d_) return 0;
-  return d_->begin ? line_and_column(d_->begin, d_->offset).second : d_->column;
+  d_->column = i - start_of_line;
+  d_->located = true;
 }
 
 std::string Error::text() const {
-  if (!positioned()) return msg();
-  auto [line, column] = d_->begin ? line_and_column(d_->begin, d_->offset) : std::pair{d_->line, d_->column};
-  return msg() + " at line " + std::to_string(line) + " column " + std::to_string(column);
+  if (!positioned() || !d_->located) return msg();
+  return msg() + " at line " + std::to_string(d_->line) + " column " + std::to_string(d_->column);
 }
 
 std::string describe_null() { return "null"; }
@@ -145,5 +128,6 @@ Error invalid_length(std::size_t len, std::string_view expected) {
 Error untagged_mismatch(std::string_view type_name) {
   return Error{"data did not match any variant of untagged enum " + std::string(type_name)};
 }
+Error internal_error(std::string_view what) { return Error{"internal error: " + std::string(what)}; }
 
 }  // namespace qx::json

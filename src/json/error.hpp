@@ -19,6 +19,11 @@ namespace qx::json {
 // One pointer wide: readers pass errors up through every level, so moving
 // one (and a Status holding one) costs a pointer's copy, and what an error
 // holds lives out of line. An empty error (no message) holds nothing.
+//
+// A positioned error holds the byte offset where it arose, never a pointer
+// into the text, which may be gone before the error is reported: whoever
+// reports it supplies the text (Scanner::located), and its line and column
+// are counted then.
 class Error {
 public:
   Error() = default;
@@ -37,26 +42,24 @@ public:
   const std::string& msg() const;
   std::string take_msg();
   bool positioned() const { return d_ && d_->positioned; }
-  // Positions the error at byte `offset` of the text that starts at
-  // `begin`. The text must outlive the error until it is located: the
-  // reader that owns the text locates its errors before returning them.
-  void set_offset(const char* begin, std::size_t offset);
-  // Counts the line and column of a positioned error from its text, once,
-  // and lets go of the text.
-  void locate();
-  // Locate first (or count from the text, which must still be there).
-  std::size_t line() const;
-  std::size_t column() const;
+  // Positions the error at byte `offset` of the text being read.
+  void set_offset(std::size_t offset);
+  // Counts the line and column of a positioned error from `text`, the text
+  // its offset is in; once.
+  void locate(std::string_view text);
+  // Zero until located.
+  std::size_t line() const { return d_ && d_->located ? d_->line : 0; }
+  std::size_t column() const { return d_ && d_->located ? d_->column : 0; }
 
-  // The message, followed by " at line L column C" when positioned.
+  // The message, followed by " at line L column C" when positioned (and
+  // located: a positioned error is reported once located).
   std::string text() const;
 
 private:
   struct Data {
     std::string msg;
     bool positioned = false;
-    // The text's first byte while the error is not located yet.
-    const char* begin = nullptr;
+    bool located = false;
     std::size_t offset = 0;
     std::size_t line = 0;
     std::size_t column = 0;
@@ -92,5 +95,8 @@ Error invalid_type(std::string_view found, std::string_view expected);
 Error invalid_value(std::string_view found, std::string_view expected);
 Error invalid_length(std::size_t len, std::string_view expected);
 Error untagged_mismatch(std::string_view type_name);
+// A broken invariant of the readers' own (never the input's fault alone):
+// "internal error: " + what, a failure like any other, never an abort.
+Error internal_error(std::string_view what);
 
 }  // namespace qx::json

@@ -12,9 +12,9 @@ namespace qx::json {
 
 namespace {
 
-Error positioned_at(std::string msg, const char* begin, std::size_t i) {
+Error positioned_at(std::string msg, std::size_t i) {
   Error e{std::move(msg)};
-  e.set_offset(begin, i);
+  e.set_offset(i);
   return e;
 }
 
@@ -24,14 +24,14 @@ bool is_digit(int c) { return c >= '0' && c <= '9'; }
 
 Error Scanner::error(std::string msg) const {
   if (!positions_) return Error{std::move(msg)};
-  return positioned_at(std::move(msg), begin_, offset());
+  return positioned_at(std::move(msg), offset());
 }
 
 Error Scanner::peek_error(std::string msg) const {
   if (!positions_) return Error{std::move(msg)};
   std::size_t i = offset() + 1;
   std::size_t len = static_cast<std::size_t>(end_ - begin_);
-  return positioned_at(std::move(msg), begin_, i < len ? i : len);
+  return positioned_at(std::move(msg), i < len ? i : len);
 }
 
 int Scanner::peek_past_blanks() {

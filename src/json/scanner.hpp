@@ -97,6 +97,9 @@ public:
     p_ = m.p;
     depth_ = m.depth;
   }
+  // Steps to `to`, the end of the scalar at the current position as an
+  // earlier read of it (with every check) found it.
+  void skip_to(const char* to) { p_ = to; }
 
   Error error(std::string msg) const;       // at the last consumed byte
   Error peek_error(std::string msg) const;  // at the byte looked at
@@ -106,10 +109,10 @@ public:
     return e;
   }
   // An error as it leaves the reader of this text: positioned as fix does,
-  // with its line and column counted, so that it no longer needs the text.
+  // with its line and column counted from this text.
   Error located(Error e) const {
     e = fix(std::move(e));
-    e.locate();
+    e.locate(std::string_view(begin_, static_cast<std::size_t>(end_ - begin_)));
     return e;
   }
   std::unexpected<Error> fail_here(std::string msg) const { return std::unexpected<Error>(error(std::move(msg))); }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <concepts>
 #include <cstdint>
 #include <initializer_list>
 #include <expected>
@@ -207,13 +208,26 @@ struct VariantText {
   bool first = true;          // no member (element) has been read yet
   bool tag_seen = false;      // the union has read the tag member already
   bool elements = false;      // the array form, after its tag element: the variant's elements follow
+  // The tag's value as the union's look-ahead read it, with every check:
+  // where it starts (past its blanks) and where it ends. A tag member met
+  // in the variant must be this one (none where the look-ahead found no tag).
+  const char* tag_at = nullptr;
+  const char* tag_end = nullptr;
 };
 
-// Reads a variant record's members (or elements) with codec C.
+// Whether codec C reads a variant record's members (or elements) from
+// inside its union's object (or array): a record's codec does.
+template <class C, class T>
+concept ReadsVariantText = requires(const TextIn& in, T& out, const VariantText& vt) {
+  { C::read_variant_text(in, out, vt) } -> std::same_as<Status>;
+};
+
+// Reads a variant record's members (or elements) with codec C; a codec that
+// cannot is refused when compiled.
 template <class C, class T>
 Status read_variant_text_with(const TextIn& in, T& out, const VariantText& vt) {
-  if constexpr (requires { C::read_variant_text(in, out, vt); }) return C::read_variant_text(in, out, vt);
-  else return fall_back();
+  static_assert(ReadsVariantText<C, T>, "a tagged union's alternative is read by a record's codec (read_variant_text)");
+  return C::read_variant_text(in, out, vt);
 }
 
 // T's JSON value.

@@ -8,9 +8,10 @@
 // A description given a name of its own (a declared codec's, or one that
 // several codecs share) is named `…Desc`.
 //
-// A declared codec exports three functions: its reader, the text writer
-// (with a union's tag member `,"key":"tag"` merged in when one is given) and
-// the reader of a union variant's members.
+// A declared codec exports two functions: its reader and the text writer
+// (with a union's tag member `,"key":"tag"` merged in when one is given). A
+// tagged union's alternative is read by its record's description, in the
+// file that describes the union (a declared codec is no alternative).
 #pragma once
 
 #include "schema/codec_decl.hpp"
@@ -20,8 +21,6 @@
   struct Codec<T> {                                                                              \
     static ::qx::schema::Status read(const ::qx::schema::TextIn& in, T& out);                    \
     static void write_text(::qx::json::Out& out, const T& v, std::string_view member = {});      \
-    static ::qx::schema::Status read_variant_text(const ::qx::schema::TextIn& in, T& out,        \
-                                                  const ::qx::schema::VariantText& vt);          \
     static ::qx::json::Value write(const T& v) {                                                 \
       return ::qx::schema::detail::value_of_text([&](::qx::json::Out& s) { write_text(s, v); }); \
     }                                                                                            \
@@ -32,8 +31,4 @@
   void Codec<T>::write_text(::qx::json::Out& out, const T& v, std::string_view member) {          \
     if (member.empty()) ::qx::schema::write_with<D>(out, v);                                      \
     else ::qx::schema::write_tagged_with<D>(out, v, member);                                      \
-  }                                                                                               \
-  ::qx::schema::Status Codec<T>::read_variant_text(const ::qx::schema::TextIn& in, T& out,        \
-                                                   const ::qx::schema::VariantText& vt) {         \
-    return ::qx::schema::read_variant_text_with<D>(in, out, vt);                                  \
   }

@@ -63,7 +63,9 @@ json::Result<std::size_t> read_enum_text(json::Scanner& sc, std::span<const std:
 
 // In content: a string naming a value, or an object of one member whose
 // name names it and whose value is null (or `{}` where `empty_object_unit`);
-// anything else is named by its kind.
+// anything else is named by its kind. Content may come straight from a
+// payload's text: the object is checked whole first, and every step over it
+// is checked again.
 json::Result<std::size_t> read_enum_content(json::Scanner& sc, std::span<const std::string_view> names,
                                             bool empty_object_unit) {
   std::string scratch;
@@ -75,26 +77,30 @@ json::Result<std::size_t> read_enum_content(json::Scanner& sc, std::span<const s
     return match_variant(*s, names);
   }
   if (c != '{') return std::unexpected(sc.peek_invalid_type("string or map"));
-  // Content was checked: the steps cannot fail.
   auto start = sc.mark();
-  (void)sc.skip_value();
+  if (auto st = sc.skip_value(); !st) return std::unexpected(std::move(st.error()));
   auto end = sc.mark();
   sc.reset(start);
   sc.eat();
   bool first = true;
   auto more = sc.next_key(first);
-  if (more && *more) {
+  if (!more) return std::unexpected(std::move(more.error()));
+  if (*more) {
     auto k = sc.parse_str(scratch);
-    (void)sc.parse_colon();
-    std::string key(k ? *k : std::string_view{});
+    if (!k) return std::unexpected(std::move(k.error()));
+    std::string key(*k);
+    if (auto st = sc.parse_colon(); !st) return std::unexpected(std::move(st.error()));
+    // The value's first byte, past the blanks before it.
+    sc.peek_ws();
     auto value = sc.mark();
-    (void)sc.skip_value();
+    if (auto st = sc.skip_value(); !st) return std::unexpected(std::move(st.error()));
     auto again = sc.next_key(first);
-    if (again && !*again) {
+    if (!again) return std::unexpected(std::move(again.error()));
+    if (!*again) {
       auto r = match_variant(key, names);
       if (!r) return r;
       sc.reset(value);
-      int v = sc.peek_ws();
+      int v = sc.peek();
       if (v == 'n') {
         sc.reset(end);
         return r;

@@ -67,18 +67,19 @@ struct LookupTagged : Tagged<U, Name, TagKey, Catch::None, Alts...> {
   using Union = U;
 
   // Reads a value's canonical text. A failure is explained by the members
-  // looked up in declaration order.
+  // looked up in declaration order. No error points into the text, which is
+  // gone when the error is reported: they carry no position.
   static Status read_raw(const json::RawValue& v, U& out) {
     json::Scanner sc(v.text(), 4 * json::Scanner::kDepthBudget);
     auto start = sc.mark();
-    auto idx = tag_of(sc);
-    if (!idx) return fail(std::move(idx.error()));
+    auto found = tag_of(sc);
+    if (!found) return fail(detail::unpositioned(std::move(found.error())));
     Path root;
     const TextIn in{sc, root, nullptr, R};
-    Status st = Base::read_variant(in, out, *idx, R);
+    Status st = Base::read_variant(in, out, *found, R);
     if (!st) {
       sc.reset(start);
-      Status first = explainers[*idx](in, out);
+      Status first = explainers[found->idx](in, out);
       return fail(detail::unpositioned(std::move(first ? st.error() : first.error())));
     }
     return {};
@@ -93,22 +94,25 @@ struct LookupTagged : Tagged<U, Name, TagKey, Catch::None, Alts...> {
       []<std::size_t... I>(std::index_sequence<I...>) {
         return std::array<Explainer, sizeof...(Alts)>{&explain<I>...};
       }(std::index_sequence_for<Alts...>{});
-  // The alternative the string tag member of canonical text names; the
-  // scanner is left at the value's start.
-  static json::Result<std::size_t> tag_of(json::Scanner& sc) {
+  // The alternative the string tag member of canonical text names, and
+  // where its value is; the scanner is left at the value's start.
+  static json::Result<typename Base::Found> tag_of(json::Scanner& sc) {
     auto start = sc.mark();
     std::size_t passed = 0;
     bool found = sc.peek_ws() == '{' && (sc.eat(), sc.seek_member(TagKey.view(), passed)) == json::Scanner::Seek::Found;
     if (!found || sc.peek_ws() != '"') return std::unexpected(json::missing_field(TagKey.view()));
+    const char* at = sc.position();
     sc.eat();
     std::string scratch;
     auto name = sc.parse_str(scratch);
+    const char* end = sc.position();
     sc.reset(start);
     if (!name) return std::unexpected(std::move(name.error()));
     detail::TagSpec spec = Base::spec();
     spec.catch_last = false;
-    if (auto idx = detail::match_tag(*name, spec)) return idx;
-    return std::unexpected(json::unknown_variant(*name, Listed::names));
+    auto idx = detail::match_tag(*name, spec);
+    if (!idx) return std::unexpected(json::unknown_variant(*name, Listed::names));
+    return typename Base::Found{*idx, at, end, passed == 0};
   }
   // The variants read from text as from their canonical text, on success:
   // exact records without kept members (a repeated member fails the text).

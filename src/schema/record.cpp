@@ -62,11 +62,12 @@ Status keep_member(json::Scanner& sc, std::string_view name, std::map<std::strin
 
 Status no_surplus_elements(const TextIn& in, bool& first, std::size_t n) {
   std::size_t given = n;
+  // Content may come straight from a payload's text: every step checked.
   while (true) {
     auto more = in.sc.next_element(first);
-    if (!more || !*more) break;
-    // Content was checked: the skip cannot fail.
-    (void)in.sc.skip_value();
+    if (!more) return fail(std::move(more.error()));
+    if (!*more) break;
+    if (auto st = in.sc.skip_value(); !st) return st;
     ++given;
   }
   if (given == n) return {};

@@ -162,9 +162,12 @@ struct RecordCodec {
           if (tag_met) return fail(json::duplicate_field(vt.tag_key));
           tag_met = true;
           if (auto st = sc.parse_colon(); !st) return st;
-          // The union read this tag's value to choose the variant.
+          // The union read this tag's value to choose the variant; any
+          // other is a fault of the look-ahead.
           sc.peek_ws();
-          sc.pass_value();
+          if (sc.position() != vt.tag_at)
+            return fail(json::internal_error("a variant met a tag the union did not read"));
+          sc.skip_to(vt.tag_end);
           continue;
         }
         idx = find(*k);

@@ -130,16 +130,29 @@ struct Tagged {
   // No default alternative: an object without a tag member is no variant.
   static constexpr std::size_t kNoDefault = static_cast<std::size_t>(-1);
 
-  // A tag found: its alternative, and where the tag is the first member
-  // (or element 0), the place after it.
+  // A tag found: its alternative, where its value starts (past its blanks)
+  // and ends, and whether it is the first member (or element 0), after
+  // which the variant is read. A default alternative has no tag.
   struct Found {
     std::size_t idx = 0;
-    std::optional<json::Scanner::Mark> after;
+    const char* tag_at = nullptr;
+    const char* tag_end = nullptr;
+    bool first = false;
   };
+  // The tag's value at the scanner (past its blanks) read for `found`.
+  static bool read_tag(json::Scanner& sc, bool integer_tags, bool first, Found& found) {
+    sc.peek_ws();
+    const char* at = sc.position();
+    auto t = detail::tag_from_content(sc, integer_tags, spec());
+    if (!t) return false;
+    found = Found{*t, at, sc.position(), first};
+    return true;
+  }
 
   // Alternative `found.idx` read as content by `r` from the object or array
-  // at the scanner (or from `found.after`), its tag left out where it is
-  // met: a repeated tag member fails it.
+  // at the scanner, its tag left out: the variant is read from after a first
+  // tag, else from the start, where the tag member it meets must be the one
+  // found (a repeated tag member fails it).
   // Every step is checked: text not checked before fails where it is
   // malformed.
   [[gnu::always_inline]] static Status read_variant(const TextIn& in, U& out, const Found& found,
@@ -149,20 +162,19 @@ struct Tagged {
     VariantText vt;
     vt.tag_key = TagKey.view();
     vt.elements = c == '[';
+    vt.tag_at = found.tag_at;
+    vt.tag_end = found.tag_end;
     Status st;
-    if (found.after) {
-      sc.reset(*found.after);
+    if (st = sc.enter(); !st) return st;
+    sc.eat();
+    if (found.first) {
+      // The look-ahead checked every byte up to the tag's end.
+      sc.skip_to(found.tag_end);
       vt.first = false;
       vt.tag_seen = true;
-    } else {
-      if (st = sc.enter(); !st) return st;
-      sc.eat();
-      if (vt.elements) {
-        auto more = sc.next_element(vt.first);
-        if (!more) st = fail(std::move(more.error()));
-        else if (!*more) st = fail(json::missing_field(TagKey.view()));
-        else st = sc.skip_value();
-      }
+    } else if (vt.elements) {
+      // Element 0 is the tag, always found first.
+      st = fail(json::internal_error("a union's tag element was not found first"));
     }
     // Read for the outcome of a JSON value, the variant keeps that rule.
     r.as_value = in.rules.as_value;
@@ -171,8 +183,9 @@ struct Tagged {
     if (!st) return st;
     return c == '[' ? sc.end_seq() : sc.end_map();
   }
+  // An alternative without a tag (a default one).
   static Status read_variant(const TextIn& in, U& out, std::size_t idx, Rules r = rules::buffered) {
-    return read_variant(in, out, Found{idx, std::nullopt}, r);
+    return read_variant(in, out, Found{.idx = idx}, r);
   }
 
   // The alternative the value at the scanner names: in an object its first
@@ -190,9 +203,8 @@ struct Tagged {
       sc.eat();
       if (c == '[') {
         // Element 0 is the tag; the variant's elements follow it.
-        if (sc.peek_ws() != ']') {
-          if (auto t = detail::tag_from_content(sc, integer_tags, spec())) found = Found{*t, sc.mark()};
-        }
+        Found f;
+        if (sc.peek_ws() != ']' && read_tag(sc, integer_tags, true, f)) found = f;
       } else {
         // A first member spelled as the tag key (most payloads begin so) is
         // taken in place; else the walk finds the first tag member.
@@ -211,11 +223,11 @@ struct Tagged {
           sc.reset(body);
           seek = sc.seek_member(key, passed);
         }
+        Found f;
         if (seek == json::Scanner::Seek::Found) {
-          if (auto t = detail::tag_from_content(sc, integer_tags, spec()))
-            found = Found{*t, passed == 0 ? std::optional(sc.mark()) : std::nullopt};
+          if (read_tag(sc, integer_tags, passed == 0, f)) found = f;
         } else if (seek == json::Scanner::Seek::Absent && default_index != kNoDefault) {
-          found = Found{default_index, std::nullopt};
+          found = Found{.idx = default_index};
         }
       }
     }
@@ -253,15 +265,8 @@ struct Tagged {
       idx = detail::tagged_check(sc, content && integer_tags, spec());
     }
     if (!idx) return fail(std::move(idx.error()));
-    if (!variant_error) {
-      // Nothing was read: the variant the check found, from the start.
-      auto end = sc.mark();
-      sc.reset(start);
-      Status st = read_variant(in, out, *idx);
-      if (st) return st;
-      variant_error = std::move(st.error());
-      sc.reset(end);
-    }
+    // The look-ahead finds a tag wherever the check does.
+    if (!variant_error) return fail(json::internal_error("a union's check found a tag that its look-ahead did not"));
     return fail(detail::unpositioned(std::move(*variant_error)));
   }
 

@@ -151,12 +151,12 @@ testing::AssertionResult same_transcript(const std::string& got, const std::stri
                                      << line_at(got) << "\n  expected: " << line_at(expected);
 }
 
-// Every call of the stream, every allocation of each call. A call's own
-// count of allocations ends its loop (the count can differ from one run to
-// the next: the readers' guesses follow what they read before). An
-// allocation that fails without an exception (a nothrow one, which the
-// standard library meets with a slower road) lets the call complete: the
-// stream is then the whole one.
+// Every call of the stream, every allocation of each call: the loop over a
+// call's allocations ends once the one chosen to fail lies past the last
+// allocation the call makes (its count in that run), since how many a call
+// makes is known only by running it. An allocation that fails without an
+// exception (a nothrow one, which the standard library meets with a slower
+// road) lets the call complete: the stream is then the whole one.
 void fail_every_allocation(Maker make, WireFormat source, WireFormat target, const std::vector<std::string>& events) {
   const std::size_t n = events.size();
   const ScriptOf whole(n);

@@ -34,7 +34,7 @@ json::Result<T> read_from_view(const json::View& c, Road road = Road::Buffered) 
 // The reading of a value that checks it first, as the tests' reference for
 // the one reading of a union: for a tagged union the tag found by a strict
 // first pass (syntax and tag errors, with their positions), then the variant
-// read from the value's start, its error without a position; a codec with a
+// read (the tag where the look-ahead finds it), its error without a position; a codec with a
 // checked road of its own (a union read as its JSON value) takes it; any
 // other value is checked by a strict skip, then read as content.
 template <class T>
@@ -54,7 +54,11 @@ Status read_checked(const TextIn& in, T& out) {
     if (!idx) return fail(std::move(idx.error()));
     auto end = sc.mark();
     sc.reset(start);
-    Status st = C::read_variant(in, out, *idx);
+    // The variant is read with its tag where the look-ahead finds it, which
+    // must be the tag the check found.
+    auto found = C::find_tag(sc, false);
+    if (!found || found->idx != *idx) return fail("the look-ahead disagrees with the check");
+    Status st = C::read_variant(in, out, *found);
     sc.reset(end);
     if (!st) return fail(detail::unpositioned(std::move(st.error())));
     return {};

@@ -118,7 +118,8 @@ void expect_string(const std::string& text, const std::string& content, const st
     ASSERT_EQ(sc.offset(), content.size() + 2) << where;
   } else {
     ASSERT_FALSE(s.has_value()) << where;
-    ASSERT_EQ(s.error().text(), std::string(error) + " at line 1 column " + std::to_string(column)) << where;
+    ASSERT_EQ(sc.located(s.error()).text(), std::string(error) + " at line 1 column " + std::to_string(column))
+        << where;
   }
 }
 

@@ -35,7 +35,7 @@ std::string through_content(std::string_view text) {
   Scanner sc(text);
   auto c = read_content(sc);
   if (c && sc.peek_ws() >= 0) c = sc.fail_peek("trailing characters");
-  return c ? raw_from_content(*c).text() : "error: " + c.error().text();
+  return c ? raw_from_content(*c).text() : "error: " + sc.located(std::move(c.error())).text();
 }
 
 TEST(RawValue, CanonicalTextIsTheWrittenValue) {

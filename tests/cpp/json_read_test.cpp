@@ -205,9 +205,9 @@ TEST(Reader, NestingBudgetAndDeepSkip) {
   EXPECT_TRUE(ok.skip_value());
   EXPECT_TRUE(ok.at_end());
   Scanner bad(bad_text);
-  EXPECT_EQ(bad.skip_value().error().text(), "expected value at line 1 column 100001");
+  EXPECT_EQ(bad.located(bad.skip_value().error()).text(), "expected value at line 1 column 100001");
   Scanner unclosed(unclosed_text);
-  EXPECT_EQ(unclosed.skip_value().error().text(), "EOF while parsing a list at line 1 column 100000");
+  EXPECT_EQ(unclosed.located(unclosed.skip_value().error()).text(), "EOF while parsing a list at line 1 column 100000");
 }
 
 // An error keeps only its byte offset while it travels; the readers that own
@@ -268,7 +268,7 @@ TEST(Reader, SkipErrors) {
   for (auto& c : cases) {
     Scanner sc(c.text);
     auto st = sc.skip_value();
-    EXPECT_EQ(st ? "ok" : st.error().text(), c.error) << c.text;
+    EXPECT_EQ(st ? "ok" : sc.located(st.error()).text(), c.error) << c.text;
   }
 }
 

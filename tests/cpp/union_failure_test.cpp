@@ -219,7 +219,20 @@ std::vector<std::string> pet_values() {
       R"({"type":"dog","x":tru})", R"({"type":"dog","x":01})", R"({"type":"dog","x":"\q"})", R"([1,2)", R"([)",
       "", "nul", "-", "x", R"({"type":"cat","name":"a"}})", R"({"type":"cat","name":"a"},)",
       R"({"x":)" + deep(130, "") + "}", R"({"type":"cat","name":)" + deep(125, "0") + "}",
-      R"({"type":"cat","x":)" + deep(125, "0") + "}", deep(130, "0")};
+      R"({"type":"cat","x":)" + deep(125, "0") + "}", deep(130, "0"),
+      // array forms ending in a comma, and an enumeration's object form
+      // (with blanks before every value): each step over the text checked
+      R"(["cat",])", R"(["cat","n",])", R"(["dog","n",true,])", R"(["dog","n",true,[1,2],"small",])",
+      R"(["dog","n",true,[1,2],"small",,])", R"(["other",])", R"([ "dog", "n", true, [ 1, 2 ], "small" ])",
+      R"([ "dog", "n", true, [ 1, 2 ], { "small": 0 } ])", R"({"small": {"a": 1}})", R"({"small": {}})",
+      R"({"small": null})", R"({"small":nul})", R"({"small":null,})", R"({"small" "x"})",
+      R"({"type": "dog", "name": "a", "size": {"small": {"a": 1}}})",
+      R"({"type": "dog", "name": "a", "size": {"small": {}}})",
+      R"({"type": "dog", "name": "a", "size": {"large": [0]}})",
+      R"({"type": "dog", "name": "a", "size": {"small": null, "large": null}})",
+      R"({"name": "a", "type": "dog", "good": true, "toys": [1, 2], "size": "large"})",
+      R"({"type":"dog","name":"a","size":{"small":nul}})", R"({"type":"dog","name":"a","size":{"small":null,}})",
+      R"({"type":"cat"x,"name":"a"})", R"({"name":"a","type":"cat"x})", R"({"name":"a","type":0x})"};
   return v;
 }
 
@@ -244,10 +257,31 @@ std::vector<std::string> hostile_values() {
   return out;
 }
 
+// The value with a blank before every value inside it (after each `[`,
+// `,` and `:` outside strings).
+std::string spaced(std::string_view v) {
+  std::string out;
+  bool in_string = false, escaped = false;
+  for (char c : v) {
+    out += c;
+    if (in_string) {
+      if (escaped) escaped = false;
+      else if (c == '\\') escaped = true;
+      else if (c == '"') in_string = false;
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '[' || c == ',' || c == ':') {
+      out += ' ';
+    }
+  }
+  return out;
+}
+
 // Outings whose members hold each pet value above at some depth: in a list
 // of unions, inside a nested record (object and array forms), as an
 // enumeration, in an optional list of records, beside a repeated member or
-// a tag that fails, and in the array form; each cut at every byte for one.
+// a tag that fails, and in the array form, some with blanks before every
+// value; each cut at every byte for one.
 std::vector<std::string> outing_values() {
   std::vector<std::string> out;
   for (auto& p : pet_values()) {
@@ -277,6 +311,9 @@ std::vector<std::string> outing_values() {
              R"(["walk",[],{"name":"o"},"small",null,[],[],5,)" + p + "]",
              R"([0,[)" + p + "]]",
              R"([)" + p + R"(,[0]])",
+             R"({"kind": "walk", "size": )" + spaced(p) + "}",
+             R"({"kind": "walk", "mood": )" + spaced(p) + "}",
+             R"([ "walk", [ )" + spaced(p) + "]]",
          })
       out.push_back(s);
   }
@@ -471,6 +508,19 @@ TEST(UnionFailure, OutcomesAsRecorded) {
   EXPECT_FALSE(std::getline(a, extra)) << "more outcomes than recorded";
 }
 
+// A variant that meets a tag member other than the one its union's
+// look-ahead read (here: none, as for a default alternative) fails with an
+// internal error, which travels up like any other.
+TEST(UnionFailure, VariantMeetingAnUnreadTagFailsAsInternalError) {
+  const std::string text = R"({"name":"a","type":"cat"})";
+  json::Scanner sc(text);
+  Path root;
+  Pet out;
+  auto st = Codec<Pet>::read_variant(TextIn{sc, root, nullptr}, out, 0);
+  ASSERT_FALSE(st);
+  EXPECT_EQ(st.error().text(), "internal error: a variant met a tag the union did not read");
+}
+
 // A few outcomes spelt out, so that the two roads agreeing is not all.
 TEST(UnionFailure, OutcomesSpeltOut) {
   struct Case {
@@ -494,6 +544,12 @@ TEST(UnionFailure, OutcomesSpeltOut) {
       {R"({"x":[0],"type":"dog","name":{"a":1}})", "invalid type: map, expected a string at line 1 column 37"},
       {R"({"type":"cat","name":[0],"name":"b"})", "invalid type: sequence, expected a string at line 1 column 36"},
       {R"({"type":"cat","name":[0],"type":"cat"})", "duplicate field `type` at line 1 column 31"},
+      // a variant's array form ending in a comma, and an enumeration's
+      // object form with a blank before its value
+      {R"(["cat","n",])", "trailing comma at line 1 column 12"},
+      {R"(["dog","n",true,[1,2],"small",])", "trailing comma at line 1 column 31"},
+      {R"({"type":"dog","name":"a","size":{"small": {"a": 1}}})",
+       "invalid type: map, expected unit at line 1 column 52"},
   };
   for (auto& c : pet) {
     EXPECT_EQ(read_now<Pet>(c.in), c.out) << c.in;

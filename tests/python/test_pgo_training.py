@@ -8,10 +8,14 @@ module on payloads its profile never saw."""
 import importlib.util
 import json
 import pathlib
+import sys
 
 import pytest
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
+# bench.py imports its neighbour growth.py, found on the path.
+if str(ROOT / "bench") not in sys.path:
+    sys.path.insert(0, str(ROOT / "bench"))
 
 
 def load(name, path):
