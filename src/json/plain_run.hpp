@@ -13,7 +13,7 @@
 // x86-64 target has SSE2; QX_PORTABLE (the CMake option of that name) turns
 // the branches off there, so that the portable code every other processor
 // runs is built and tested on an x86 machine too.
-#if QX_SSE2 && !defined(QX_PORTABLE)
+#if defined(__SSE2__) && !defined(QX_PORTABLE)
 #define QX_SSE2 1
 #include <emmintrin.h>
 #else

@@ -219,6 +219,17 @@ TEST(StringReader, ManyEscapesReadBackAsWritten) {
   }
 }
 
+// The scans take their SSE2 branches wherever the target has SSE2, unless
+// the build asks for the portable ones: a slip in the switch would leave
+// one of the two untested and x86 on the slow road.
+TEST(Scans, TakeTheSse2BranchesExactlyWhereTheBuildAsks) {
+#if defined(__SSE2__) && !defined(QX_PORTABLE)
+  EXPECT_EQ(QX_SSE2, 1);
+#else
+  EXPECT_EQ(QX_SSE2, 0);
+#endif
+}
+
 // Strings of plain runs of every length up to 40 (ASCII and characters of
 // two to four bytes) between escapes of every size (one to four bytes
 // decoded, a surrogate pair among them), each at every distance up to 20
