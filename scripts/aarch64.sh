@@ -61,7 +61,7 @@ qx_apt_install g++-aarch64-linux-gnu qemu-user libssl-dev:arm64 libc6:arm64 libs
 toolchain=$PWD/cmake/aarch64-linux-gnu.cmake
 if [ ! -f "$gtest/lib/libgtest.a" ]; then
   stage "googletest for aarch64 in $gtest"
-  cmake -S /usr/src/googletest -B "$gtest/build" -G Ninja -Wno-dev -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+  cmake -S /usr/src/googletest -B "$gtest/build" -G Ninja -Wno-deprecated -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
     -DCMAKE_BUILD_TYPE=Release -DBUILD_GMOCK=OFF -DCMAKE_INSTALL_PREFIX="$PWD/$gtest" >/dev/null
   cmake --build "$gtest/build" -j "$jobs" >/dev/null
   cmake --install "$gtest/build" >/dev/null
@@ -78,11 +78,11 @@ stage "aarch64 build: compiled in $(elapsed $started)"
 stage "aarch64 build: running the C++ tests under qemu-user"
 started=$SECONDS
 log=$build/ctest.log
-# The JUnit report keeps the end of each shard's output (ctest keeps 1 KiB
-# of a passing test's), where googletest counts the tests that passed.
+# The JUnit report keeps each shard's whole output (ctest would cut a passing
+# test's at 1 KiB), whose closing line counts the tests that passed.
 junit=$PWD/$build/ctest-junit.xml
 if ! ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
-    ctest --test-dir "$build" --output-on-failure --output-junit "$junit" --test-output-truncation tail -j "$jobs" >"$log" 2>&1; then
+    ctest --test-dir "$build" --output-on-failure --output-junit "$junit" --test-output-size-passed 1048576 -j "$jobs" >"$log" 2>&1; then
   grep -Ev '^ *[0-9]+/[0-9]+ Test +#[0-9]+: .* Passed' "$log"
   echo "C++ tests failed on aarch64 (log: $log)" >&2
   exit 1
