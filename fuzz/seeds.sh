@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Writes the fuzz targets' seeds into DIR/<target>/ (DIR emptied first), from
-# the recorded payloads and fuzz/seeds/:
+# the recorded payloads and fuzz/seeds/<target>/ (inputs made to reach a
+# path the payloads miss: fuzz/seeds/json/strings-plain-runs-and-escapes.json
+# has strings whose runs of plain bytes end just before escapes at the places
+# where the portable string decoder once wrote past its room):
 #   bash fuzz/seeds.sh DIR
 # fuzz/run.sh seeds libFuzzer with them; scripts/aarch64.sh replays them.
 #
@@ -22,6 +25,7 @@ cp "$recorded"/*-request-*.json "$seeds/request/"
 cp "$recorded"/*-response-*.json "$seeds/response/"
 cp "$recorded"/*.json "$seeds/json/"
 cp fuzz/seeds/config/* "$seeds/config/"
+cp fuzz/seeds/json/* "$seeds/json/"
 # Writes the run of events gathered so far as a stream seed, and again with
 # a failing allocation (the call and the allocation vary with the run).
 flush_run() {
