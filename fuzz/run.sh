@@ -23,7 +23,6 @@ extra=(${QX_FUZZ_ARGS:-})
 
 build=${QX_FUZZ_BUILD:-build/fuzz}
 seeds=build/fuzz-seeds
-recorded=tests/data/recorded
 
 echo "==> fuzz build in $build (clang, ASan + UBSan, libFuzzer)"
 if [ ! -f "$build/CMakeCache.txt" ]; then
@@ -33,48 +32,8 @@ fi
 # The build prints a [n/N] line per file, so a first build is never silent.
 cmake --build "$build" -j "${QX_JOBS:-$(nproc 2>/dev/null || echo 2)}"
 
-# Seeds: whole payloads; for the stream target, which reads one format per
-# input chosen by its first byte ("0" Open Responses, "1" Chat Completions,
-# "2" Anthropic Messages; "3" to "5" the same with an allocation failure chosen
-# by the next two bytes) and cuts inputs at 1024 bytes, every recorded event
-# alone and the events of each stream in runs of consecutive lines below that
-# size, each run once more with a failing allocation.
-rm -rf "$seeds"
-mkdir -p "$seeds"/{json,config,request,response,stream}
-cp "$recorded"/*-request-*.json "$seeds/request/"
-cp "$recorded"/*-response-*.json "$seeds/response/"
-cp "$recorded"/*.json "$seeds/json/"
-cp fuzz/seeds/config/* "$seeds/config/"
-# Writes the run of events gathered so far as a stream seed, and again with
-# a failing allocation (the call and the allocation vary with the run).
-flush_run() {
-  [ -z "$run" ] && return 0
-  runs=$((runs + 1))
-  printf '%s%s' "$fmt" "$run" > "$seeds/stream/$base-run$runs.jsonl"
-  printf "%s\\$(printf '%03o' $((runs * 7 % 256)))\\$(printf '%03o' $((runs * 13 % 256)))%s" \
-    "$((fmt + 3))" "$run" > "$seeds/stream/$base-run$runs-fail.jsonl"
-  run=""
-}
-for f in "$recorded"/*.jsonl; do
-  base=$(basename "$f" .jsonl)
-  case "$base" in
-    responses-*) fmt=0 ;;
-    chat-*) fmt=1 ;;
-    *) fmt=2 ;;
-  esac
-  n=0
-  run=""
-  runs=0
-  while IFS= read -r line || [ -n "$line" ]; do
-    [ -z "$line" ] && continue
-    n=$((n + 1))
-    printf '%s%s' "$fmt" "$line" > "$seeds/stream/$base-$n.json"
-    printf '%s' "$line" > "$seeds/json/$base-$n.json"
-    if [ $(( ${#run} + ${#line} + 1 )) -ge 1023 ]; then flush_run; fi
-    run="$run$line"$'\n'
-  done < "$f"
-  flush_run
-done
+# The seeds (fuzz/seeds.sh says which).
+bash fuzz/seeds.sh "$seeds"
 
 mkdir -p build/fuzz-artifacts
 for t in "${targets[@]}"; do

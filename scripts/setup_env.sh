@@ -25,9 +25,21 @@ qx_install_module() {
   fi
 }
 
+# Whether a package is installed: NAME for the machine's own architecture
+# (or one package for all), NAME:ARCH for another. Once a second
+# architecture is added (scripts/aarch64.sh adds arm64), `dpkg -s NAME`
+# fails for a package installed for both, so it cannot say.
+qx_apt_installed() {
+  case "$1" in
+    *:*) dpkg -s "$1" >/dev/null 2>&1 ;;
+    *) dpkg-query -W -f='${Architecture} ${db:Status-Abbrev}\n' "$1" 2>/dev/null |
+         grep -Eq "^($(dpkg --print-architecture)|all) ii" ;;
+  esac
+}
+
 qx_apt_install() {
   local need=() p
-  for p in "$@"; do dpkg -s "$p" >/dev/null 2>&1 || need+=("$p"); done
+  for p in "$@"; do qx_apt_installed "$p" || need+=("$p"); done
   [ ${#need[@]} -eq 0 ] && return 0
   stage "installing system packages: ${need[*]}"
   local sudo=""

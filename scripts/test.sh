@@ -13,12 +13,22 @@
 #                                 AddressSanitizer + UBSan (g++), the clang
 #                                 build with warnings as errors, instrumented
 #                                 for libFuzzer, with its C++ tests, and a
-#                                 short fixed run of each fuzz target.
+#                                 short fixed run of each fuzz target, and
+#                                 the aarch64 step (scripts/aarch64.sh): the
+#                                 library, its C++ tests and the fuzz
+#                                 targets cross-compiled for aarch64 under
+#                                 ASan + UBSan and run under qemu-user.
 #
 # QX_JOBS caps the parallel compile and test jobs (default: every core).
 # QX_PGO=0 builds the quick check's library and module without the profile
 # (python/pgo.cmake), in build/noprofile: a developer's quick loop, where a
 # changed file compiles once and nothing trains. CI keeps the profile.
+# QX_PORTABLE=1 builds the quick check's library, C++ tests and module with
+# the JSON scans' portable branches, those every processor without SSE2
+# takes (-DQX_PORTABLE=ON), in build/portable and without the profile; the
+# C++ and Python tests then run on them. It shows on x86 in a minute what
+# the aarch64 step would. The module it installs into .venv/ is the portable
+# one until the next run without it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -35,6 +45,11 @@ case "${QX_PGO:-1}" in
   1) pgo=ON release=build/release ;;
   0) pgo=OFF release=build/noprofile ;;
   *) echo "QX_PGO is 1 (the profile-guided build, the default) or 0 (none)" >&2; exit 2 ;;
+esac
+case "${QX_PORTABLE:-0}" in
+  0) portable=OFF ;;
+  1) portable=ON pgo=OFF release=build/portable ;;
+  *) echo "QX_PORTABLE is 0 (the SSE2 scans on x86, the default) or 1 (the portable scans)" >&2; exit 2 ;;
 esac
 
 # Both set up the whole machine, clang (which --full and fuzz/run.sh use)
@@ -68,9 +83,9 @@ run_ctest() {
 # Configured as the module's build below configures it (the profile-guided
 # build included, python/pgo.cmake, unless QX_PGO=0), so that the C++ tests
 # run on the library the module ships and pip compiles nothing again.
-stage "release build in $release: library, C++ tests and module ($jobs jobs, profile-guided: $pgo)"
+stage "release build in $release: library, C++ tests and module ($jobs jobs, profile-guided: $pgo, portable scans: $portable)"
 cmake -S . -B "$release" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQX_BUILD_TESTS=ON -DQX_BUILD_MODULE=ON -DQX_PGO=$pgo \
-  -DPython_EXECUTABLE="$PWD/.venv/bin/python" >/dev/null
+  -DQX_PORTABLE=$portable -DPython_EXECUTABLE="$PWD/.venv/bin/python" >/dev/null
 cmake --build "$release" -j "$jobs"
 stage "release build: running the C++ tests"
 run_ctest "$release"
@@ -80,7 +95,7 @@ run_ctest "$release"
 # above needs them.
 stage "building and installing the module into .venv/"
 qx_install_module "$release/module-install.log" -Cbuild-dir="$release" -Ccmake.define.QX_BUILD_TESTS=ON \
-  -Ccmake.define.QX_PGO=$pgo
+  -Ccmake.define.QX_PGO=$pgo -Ccmake.define.QX_PORTABLE=$portable
 stage "running the Python tests"
 .venv/bin/python -m pytest -q tests/python
 stage "quick check passed in $(elapsed)"
@@ -106,4 +121,7 @@ run_ctest build/clang
 stage "fuzz targets: a short fixed run of each (fuzz/run.sh; the README has the long run)"
 rm -rf build/clang/fuzz-corpus
 QX_FUZZ_BUILD=build/clang QX_FUZZ_CORPUS=build/clang/fuzz-corpus QX_FUZZ_ARGS="-seed=1" bash fuzz/run.sh 15
+# Last, so that it replays the corpus the fuzz runs above have just grown.
+stage "aarch64 step (scripts/aarch64.sh): cross build under ASan + UBSan, C++ tests and fuzz inputs under qemu-user"
+QX_JOBS=$jobs QX_FUZZ_CORPUS=build/clang/fuzz-corpus bash scripts/aarch64.sh
 stage "full run passed in $(elapsed)"
