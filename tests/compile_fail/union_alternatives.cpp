@@ -16,11 +16,17 @@ struct Cat {
   std::string name;
 };
 enum class Size { Small, Large };
+
+}  // namespace
+
+// Outside the anonymous namespace: a declared codec's functions are defined
+// in another file, so its type must have linkage (clang refuses it otherwise).
+namespace declared {
 struct Named {
   std::string name;
 };
-
-}  // namespace
+}  // namespace declared
+using declared::Named;
 
 namespace qx::schema {
 
