@@ -53,27 +53,22 @@ std::optional<ServiceTier> open_responses_service_tier_from_anthropic(const Anth
   return std::nullopt;
 }
 
-namespace {
-
-// The rule over `count` citations, `at(i)` giving the i-th and its hint.
-template <class At>
-PlacedAnnotations place_citations(std::size_t count, At at, CitedText& text) {
+PlacedAnnotations open_responses_annotations_from_anthropic_citations(std::span<const CitationToPlace> citations,
+                                                                     CitedText& text) {
   std::vector<CitedTextQuery> queries;
-  queries.reserve(count);
-  for (std::size_t i = 0; i < count; ++i) {
-    const auto [citation, hint] = at(i);
-    if (auto* web = std::get_if<AnthropicCitationWebSearchResultLocation>(&citation))
-      queries.push_back({web->cited_text, hint ? std::optional(hint->start) : std::nullopt});
+  queries.reserve(citations.size());
+  for (const auto& c : citations) {
+    if (auto* web = std::get_if<AnthropicCitationWebSearchResultLocation>(c.citation))
+      queries.push_back({web->cited_text, c.hint ? std::optional(c.hint->start) : std::nullopt});
   }
   const std::vector<std::optional<CharSpan>> found = text.find_spans(queries);
 
   PlacedAnnotations out;
-  out.annotations.reserve(count);
+  out.annotations.reserve(citations.size());
   const std::uint64_t n = text.chars();
   std::size_t next = 0;
-  for (std::size_t i = 0; i < count; ++i) {
-    const auto [citation, hint] = at(i);
-    auto* web = std::get_if<AnthropicCitationWebSearchResultLocation>(&citation);
+  for (const auto& [citation, hint] : citations) {
+    auto* web = std::get_if<AnthropicCitationWebSearchResultLocation>(citation);
     if (!web) {
       ++out.dropped;
       continue;
@@ -96,30 +91,14 @@ PlacedAnnotations place_citations(std::size_t count, At at, CitedText& text) {
   return out;
 }
 
-}  // namespace
-
-PlacedAnnotations open_responses_annotations_from_anthropic_citations(std::span<const CitationToPlace> citations,
-                                                                     CitedText& text) {
-  return place_citations(
-      citations.size(),
-      [&](std::size_t i) {
-        return std::pair<const AnthropicCitation&, const std::optional<CitationHint>&>(*citations[i].citation,
-                                                                                       citations[i].hint);
-      },
-      text);
-}
-
 std::vector<Annotation> open_responses_annotation_from_citation_in_response(
     const std::vector<AnthropicCitation>& citations, std::string_view text, WarningContext& warnings) {
   if (citations.empty()) return {};
   CitedText cited(text);
-  const std::optional<CitationHint> no_hint;
-  auto placed = place_citations(
-      citations.size(),
-      [&](std::size_t i) {
-        return std::pair<const AnthropicCitation&, const std::optional<CitationHint>&>(citations[i], no_hint);
-      },
-      cited);
+  std::vector<CitationToPlace> to_place;
+  to_place.reserve(citations.size());
+  for (const auto& c : citations) to_place.push_back({&c, std::nullopt});
+  auto placed = open_responses_annotations_from_anthropic_citations(to_place, cited);
   for (std::size_t i = 0; i < placed.dropped; ++i)
     warnings.push_warning("citation", WarningAction::Dropped, "non-URL citation type or cited text not found");
   return std::move(placed.annotations);
