@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <numeric>
 #include <optional>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -91,6 +93,10 @@ TEST(SuffixArray, FirstOccurrencesAsASearchPerNeedle) {
   }
 }
 
+// A clock that moves on by 1 ns at each reading, and its readings.
+std::int64_t tick_count = 0;
+std::chrono::nanoseconds ticks() { return std::chrono::nanoseconds(++tick_count); }
+
 // The rule itself: the place of the hint's character found by walking the
 // text, searches by std::string_view::find, characters counted from the start.
 std::optional<CharSpan> rule_span(std::string_view text, std::string_view cited, std::optional<std::uint64_t> hint) {
@@ -161,10 +167,45 @@ TEST(CitedText, EveryRoadGivesTheRulesSpans) {
     queries.push_back({cited[i], hints[i] ? std::optional(mark_of(text, *hints[i])) : std::nullopt});
     want.push_back(rule_span(text, cited[i], hints[i]));
   }
-  for (std::size_t plain_work : {SIZE_MAX, std::size_t{0}, 10 * text.size()}) {
-    CitedText block(text, chars, plain_work);
-    EXPECT_EQ(block.find_spans(queries), want) << "plain road's allowance " << plain_work;
+  for (auto allowance : {std::chrono::nanoseconds::max(), std::chrono::nanoseconds(0), 150ns}) {
+    CitedText block(text, chars, allowance, ticks);
+    EXPECT_EQ(block.find_spans(queries), want) << "plain road's allowance " << allowance.count();
   }
+}
+
+// The plain road spends its allowance, measured by the clock, and the index
+// takes the rest: here every reading of the clock moves it on by 1 ns, and
+// the plain road reads it once per cited text (and once more at the end of
+// a call it finishes), the index never.
+TEST(CitedText, LeavesThePlainRoadOnceItsTimeReachesTheAllowance) {
+  const std::string text = "one two three four five six seven eight nine ten";
+  const std::vector<CitedTextQuery> queries(10, CitedTextQuery{"four", std::nullopt});
+  const std::vector<std::optional<CharSpan>> want(10, CharSpan{14, 18});
+  struct Case {
+    const char* name;
+    std::chrono::nanoseconds allowance;
+    std::vector<std::size_t> calls;  // the queries of each call
+    std::int64_t readings;
+  };
+  const Case cases[] = {
+      {"no allowance: the index at once", 0ns, {10}, 1},
+      {"an allowance never spent", std::chrono::nanoseconds::max(), {10, 10}, 22},
+      {"spent after four searches", 4ns, {10}, 5},
+      {"spent across calls", 6ns, {4, 10, 10}, 5 + 3 + 1},
+      {"a call that ends as the allowance runs out", 4ns, {4, 10}, 5 + 1},
+  };
+  for (const auto& c : cases) {
+    tick_count = 0;
+    CitedText block(text, count_chars(text), c.allowance, ticks);
+    for (std::size_t n : c.calls)
+      EXPECT_EQ(block.find_spans(std::span(queries).first(n)), std::vector(want.begin(), want.begin() + n)) << c.name;
+    EXPECT_EQ(tick_count, c.readings) << c.name;
+  }
+}
+
+TEST(SuffixArray, RefusesATextLongerThanItsLimit) {
+  EXPECT_EQ(SuffixArray("abcd", 4).starts().size(), 4u);
+  EXPECT_THROW(SuffixArray("abcde", 4), std::length_error);
 }
 
 }  // namespace

@@ -3,8 +3,10 @@
 // read in place, against the same values parsed into trees.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -27,6 +29,12 @@ TextMark mark(std::string_view text, std::uint64_t chars) {
     ++m.chars;
   }
   return m;
+}
+
+// The span of one cited text, placed alone.
+std::optional<CharSpan> find_one(std::string_view cited, CitedText& text, std::optional<TextMark> hint) {
+  const CitedTextQuery query{cited, hint};
+  return text.find_spans(std::span(&query, 1)).front();
 }
 
 TEST(AnthropicShared, FindCitedTextSpan) {
@@ -54,10 +62,10 @@ TEST(AnthropicShared, FindCitedTextSpan) {
   for (const auto& c : cases) {
     std::optional<TextMark> hint;
     if (c.hint) hint = mark(c.text, *c.hint);
-    CitedText plain(c.text);
-    EXPECT_EQ(find_cited_text_span(c.cited, plain, hint), c.want) << c.name;
-    CitedText indexed(c.text, count_chars(c.text), 0);
-    EXPECT_EQ(find_cited_text_span(c.cited, indexed, hint), c.want) << c.name << " (indexed)";
+    CitedText plain(c.text, count_chars(c.text), std::chrono::nanoseconds::max());
+    EXPECT_EQ(find_one(c.cited, plain, hint), c.want) << c.name;
+    CitedText indexed(c.text, count_chars(c.text), std::chrono::nanoseconds(0));
+    EXPECT_EQ(find_one(c.cited, indexed, hint), c.want) << c.name << " (indexed)";
   }
 }
 
@@ -77,14 +85,14 @@ TEST(AnthropicShared, CitedTextCountsFromKnownPlaces) {
     return CharSpan{start, start + count_chars(words[i])};
   };
   const std::size_t order[] = {0, 5, 6, 39, 2, 20, 19, 21, 1, 38, 10, 10, 0, 33};
-  CitedText cited(text);
+  CitedText cited(text, count_chars(text), std::chrono::nanoseconds::max());
   for (std::size_t i : order) {
-    EXPECT_EQ(find_cited_text_span(words[i], cited, std::nullopt), expected(i)) << i;
+    EXPECT_EQ(find_one(words[i], cited, std::nullopt), expected(i)) << i;
     // A hint on the word's own start, one before it (found from the hint),
     // and one after it (found from the start).
     const std::uint64_t at = expected(i).start;
     for (std::uint64_t h : {at, at ? at - 1 : at, at + 1})
-      EXPECT_EQ(find_cited_text_span(words[i], cited, mark(text, h)), expected(i)) << i << " hint " << h;
+      EXPECT_EQ(find_one(words[i], cited, mark(text, h)), expected(i)) << i << " hint " << h;
   }
 }
 

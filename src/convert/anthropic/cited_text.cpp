@@ -1,7 +1,7 @@
 #include "convert/anthropic/cited_text.hpp"
 
 #include <cstring>
-#include <limits>
+#include <algorithm>
 
 #include "convert/anthropic/suffix_array.hpp"
 
@@ -34,16 +34,28 @@ constexpr std::size_t kCountStep = 64;
 
 }  // namespace
 
-std::size_t CitedText::default_plain_work(std::size_t bytes) {
-  // The index costs about as much to build as a few dozen searches through
-  // the text; the constant keeps small texts on the plain road whatever
-  // their citations.
-  if (bytes > kMaxIndexedText) return std::numeric_limits<std::size_t>::max();
-  return 32 * bytes + (std::size_t{1} << 16);
+std::chrono::nanoseconds CitedText::steady_clock() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch());
 }
 
-CitedText::CitedText(std::string_view text, std::uint64_t chars, std::size_t plain_work)
-    : text_(text), chars_(chars), plain_work_(text.size() > kMaxIndexedText ? SIZE_MAX : plain_work) {}
+std::chrono::nanoseconds CitedText::index_cost(std::size_t bytes) {
+  // Measured on x86-64, the build takes 10 to 15 ns per byte on a text of
+  // one repeated byte, 20 to 40 on prose and 45 to 70 on random letters,
+  // the most cache misses; mapping and unmapping its memory, and the
+  // table of characters, add some microseconds whatever the text. The
+  // figure stands near the top, so that a block of random text that takes
+  // the index pays at most about twice the plain road's time, and below
+  // the cost of the searches on a repetitive text that make the index pay.
+  constexpr std::int64_t kPerByte = 50, kFixed = 20'000;
+  const auto counted = static_cast<std::int64_t>(std::min(bytes, kMaxIndexedText + 1));
+  return std::chrono::nanoseconds(kFixed + kPerByte * counted);
+}
+
+CitedText::CitedText(std::string_view text, std::uint64_t chars, std::chrono::nanoseconds allowance, Clock clock)
+    : text_(text),
+      chars_(chars),
+      allowance_(text.size() > kMaxIndexedText ? std::chrono::nanoseconds::max() : allowance),
+      clock_(clock) {}
 
 std::uint64_t CitedText::chars_at(std::size_t byte, std::optional<TextMark> near) {
   TextMark base;  // the text's start
@@ -57,7 +69,6 @@ std::uint64_t CitedText::chars_at(std::size_t byte, std::optional<TextMark> near
   const std::uint64_t chars = base.bytes <= byte
                                   ? base.chars + count_chars(text_.substr(base.bytes, byte - base.bytes))
                                   : base.chars - count_chars(text_.substr(byte, base.bytes - byte));
-  work_ += distance(base);
   last_found_ = {.chars = chars, .bytes = byte};
   return chars;
 }
@@ -67,13 +78,7 @@ std::optional<CharSpan> CitedText::find_plain(const CitedTextQuery& query) {
   const std::optional<TextMark>& hint = query.start_hint;
   if (cited.empty()) return std::nullopt;
   const std::string_view t = text_;
-  // The bytes a search reads: up to where it found the cited text, or to its end.
-  auto search = [&](std::size_t from, std::size_t to) {
-    const std::size_t found = find_bytes(t, cited, from, to);
-    const std::size_t stop = found == std::string_view::npos ? std::min(to, t.size()) : found + cited.size();
-    work_ += stop > from ? stop - from : 0;
-    return found;
-  };
+  auto search = [&](std::size_t from, std::size_t to) { return find_bytes(t, cited, from, to); };
   auto span_at = [&](std::size_t byte) {
     const std::uint64_t start = chars_at(byte, hint);
     return CharSpan{.start = start, .end = start + count_chars(cited)};
@@ -124,20 +129,22 @@ void CitedText::find_indexed(std::span<const CitedTextQuery> queries, std::span<
 
 std::vector<std::optional<CharSpan>> CitedText::find_spans(std::span<const CitedTextQuery> queries) {
   std::vector<std::optional<CharSpan>> out(queries.size());
+  if (queries.empty()) return out;
+  // One reading of the clock per cited text: the time since the call began,
+  // added to what earlier calls spent, is the plain road's cost so far.
+  const std::chrono::nanoseconds began = clock_();
+  std::chrono::nanoseconds now = began;
   for (std::size_t i = 0; i < queries.size(); ++i) {
-    if (work_ >= plain_work_) {
+    if (i > 0) now = clock_();
+    if (now - began >= allowance_ - std::min(spent_, allowance_)) {
+      spent_ = allowance_;  // later calls go to the index at once
       find_indexed(queries.subspan(i), std::span(out).subspan(i));
-      break;
+      return out;
     }
     out[i] = find_plain(queries[i]);
   }
+  spent_ += clock_() - began;
   return out;
-}
-
-std::optional<CharSpan> find_cited_text_span(std::string_view cited_text, CitedText& text,
-                                             std::optional<TextMark> start_hint) {
-  const CitedTextQuery query{cited_text, start_hint};
-  return text.find_spans(std::span(&query, 1)).front();
 }
 
 }  // namespace qx

@@ -3,6 +3,7 @@
 // citation's annotation span.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -39,33 +40,51 @@ struct CitedTextQuery {
 
 // A text that citations are placed in, with its length in characters.
 //
-// Most blocks take the plain road: each cited text is searched with memmem
-// (from its hint, then from the start), and the byte where it is found turns
-// into characters by counting from the nearest place whose both offsets are
-// known (the text's start, the hint, the place found last). Each search and
-// count reads up to the whole text, so the bytes they read are added up, and
-// once they pass the plain road's allowance (a few dozen times the text) the
-// block's remaining cited texts are placed together through an index of the
-// text (convert/anthropic/suffix_array.hpp), with characters counted from a
-// table of the characters before every 64th byte. A block of n bytes thus
-// costs O((n + cited bytes) log n) whatever its citations, and a block whose
-// cited texts are found near where their search starts builds nothing.
+// A block's cited texts are placed on one of two roads, which give the same
+// spans. The plain road searches each cited text with memmem (from its hint,
+// then from the start) and turns the byte where it is found into characters
+// by counting from the nearest place whose both offsets are known (the
+// text's start, the hint, the place found last). The other builds an index of
+// the text (convert/anthropic/suffix_array.hpp) and places the remaining
+// cited texts together, with characters counted from a table of the
+// characters before every 64th byte.
+//
+// A plain search costs from a hundredth of a nanosecond per byte of text
+// (a cited text absent from prose) to several (a cited text that almost
+// matches everywhere in a repetitive text), while building the index costs
+// some tens of nanoseconds per byte, so the bytes a search reads say
+// nothing of which road is cheaper. The plain road therefore spends, in
+// time measured, what building the index for this text is reckoned to
+// cost, and only then is the index built: no block pays much more than
+// twice its cheaper road, a block of n bytes costs O((n + cited bytes)
+// log n) whatever its citations, and ordinary blocks build nothing.
 class CitedText {
  public:
-  // The plain road's allowance for a text of `bytes` bytes, in bytes read.
-  static std::size_t default_plain_work(std::size_t bytes);
+  // A reading of a monotonic clock, as a time since some fixed point.
+  using Clock = std::chrono::nanoseconds (*)();
+  static std::chrono::nanoseconds steady_clock();
 
-  CitedText(std::string_view text, std::uint64_t chars) : CitedText(text, chars, default_plain_work(text.size())) {}
+  // What building the index for a text of `bytes` bytes is reckoned to
+  // cost: the plain road's allowance. A text longer than the index takes
+  // (kMaxIndexedText) stays on the plain road whatever its allowance.
+  static std::chrono::nanoseconds index_cost(std::size_t bytes);
+
+  CitedText(std::string_view text, std::uint64_t chars) : CitedText(text, chars, index_cost(text.size())) {}
   explicit CitedText(std::string_view text) : CitedText(text, count_chars(text)) {}
-  // With the plain road's allowance given (0: every cited text through the
-  // index).
-  CitedText(std::string_view text, std::uint64_t chars, std::size_t plain_work);
+  // With the plain road's allowance given (zero: every cited text through
+  // the index), and the clock that measures it.
+  CitedText(std::string_view text, std::uint64_t chars, std::chrono::nanoseconds allowance,
+            Clock clock = steady_clock);
 
   std::string_view text() const { return text_; }
   std::uint64_t chars() const { return chars_; }
 
-  // The span of each cited text, as find_cited_text_span gives it. A
-  // block's cited texts are placed in one call: the index is built for the
+  // The span of each cited text (exact bytes, in characters): where it
+  // first occurs at or after its hint when there is one before the text's
+  // end, else where it first occurs from the text's start; none for an
+  // empty cited text or an absent one. A hint is a place of the text or
+  // any place beyond its end. A block's cited texts are placed in one call:
+  // once the plain road has spent its allowance, the index is built for the
   // rest of the call's queries and not kept.
   std::vector<std::optional<CharSpan>> find_spans(std::span<const CitedTextQuery> queries);
 
@@ -77,15 +96,9 @@ class CitedText {
   std::string_view text_;
   std::uint64_t chars_;
   TextMark last_found_;
-  std::size_t work_ = 0;  // bytes read on the plain road
-  std::size_t plain_work_;
+  std::chrono::nanoseconds spent_{0};  // time spent on the plain road
+  std::chrono::nanoseconds allowance_;
+  Clock clock_;
 };
-
-// Where the cited text first occurs in the text (exact bytes), searching from
-// the place `start_hint` when given and before the text's end, then from the
-// beginning. An empty cited text is never found. The hint is a place of the
-// text or any place beyond its end.
-std::optional<CharSpan> find_cited_text_span(std::string_view cited_text, CitedText& text,
-                                             std::optional<TextMark> start_hint);
 
 }  // namespace qx

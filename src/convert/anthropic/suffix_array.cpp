@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <stdexcept>
 #include <optional>
 
 namespace qx {
@@ -260,7 +261,9 @@ class LatestRanks {
 
 }  // namespace
 
-SuffixArray::SuffixArray(std::string_view text) : size_(std::min(text.size(), kMaxIndexedText)) {
+SuffixArray::SuffixArray(std::string_view text, std::size_t max_text) : size_(text.size()) {
+  if (size_ > std::min(max_text, kMaxIndexedText))
+    throw std::length_error("a text too long for its suffix array");
   data_ = map_words(size_);
   std::uint32_t buckets[256];
   try {
@@ -276,7 +279,6 @@ SuffixArray::~SuffixArray() { unmap_words(data_, size_); }
 
 std::vector<FirstOccurrences> first_occurrences(std::string_view text, std::span<const OccurrenceQuery> queries) {
   std::vector<FirstOccurrences> out(queries.size());
-  text = text.substr(0, kMaxIndexedText);
   const std::size_t n = text.size();
   const SuffixArray index(text);
   const std::span<const std::uint32_t> sa = index.starts();

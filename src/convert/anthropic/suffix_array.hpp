@@ -25,7 +25,9 @@ inline constexpr std::size_t kMaxIndexedText = (std::size_t{1} << 31) - 1;
 // the heap by copying rather than be remapped in place.
 class SuffixArray {
  public:
-  explicit SuffixArray(std::string_view text);
+  // Throws std::length_error for a text longer than max_text (at most
+  // kMaxIndexedText), std::bad_alloc when the memory cannot be mapped.
+  explicit SuffixArray(std::string_view text, std::size_t max_text = kMaxIndexedText);
   ~SuffixArray();
   SuffixArray(const SuffixArray&) = delete;
   SuffixArray& operator=(const SuffixArray&) = delete;
@@ -52,7 +54,7 @@ struct FirstOccurrences {
 };
 
 // The first occurrences of every query's needle in `text` (at most
-// kMaxIndexedText bytes), in time O((n + total needle length) log n) for a
+// kMaxIndexedText bytes, else std::length_error), in time O((n + total needle length) log n) for a
 // text of n bytes whatever the needles: the suffix array gives each needle
 // the range of suffixes it starts, then one pass over the text's places in
 // order finds the first place at or after each query's start whose suffix is
