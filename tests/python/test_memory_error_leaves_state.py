@@ -17,8 +17,6 @@ import sys
 from child import PRELUDE
 
 SCRIPT = PRELUDE + r"""
-import gc, resource
-
 kind = sys.argv[1]
 CC, OR = "openai_chat_completions", "open_responses"
 
@@ -49,25 +47,9 @@ def fresh():
 
 big = chunk("x" * (100 << 20))
 expected = after(fresh())
-unlimited = resource.getrlimit(resource.RLIMIT_AS)
-rows = []
-for margin in range(0, 1024, 24):
-    obj = fresh()
-    call = obj.feed_json_str if kind == "collect" else obj.transform_json_str
-    gc.collect()
-    resource.setrlimit(resource.RLIMIT_AS, (status("VmSize:") + (margin << 20), unlimited[1]))
-    try:
-        call(big)
-        raised = False
-    except MemoryError:
-        raised = True
-    finally:
-        resource.setrlimit(resource.RLIMIT_AS, unlimited)
-    if not raised:
-        break
-    rows.append([margin, after(obj)])
-    del obj
-print(json.dumps({"expected": expected, "rows": rows}))
+out = sweep(range(0, 1024, 24), fresh,
+            lambda obj: (obj.feed_json_str if kind == "collect" else obj.transform_json_str)(big), after)
+print(json.dumps({"expected": expected, **out}))
 """
 
 
@@ -80,6 +62,7 @@ def test_collector_that_ran_out_of_memory_has_received_nothing():
     out = run("collect")
     assert out["expected"] == "InvalidInputError: cannot collect stream: no events received"
     assert out["rows"], "no cap made the feed run out of memory"
+    assert out["succeeded_at"] is not None, "no cap let the feed succeed"
     assert [[m, out["expected"]] for m, _ in out["rows"]] == out["rows"]
 
 
@@ -88,6 +71,7 @@ def test_converter_that_ran_out_of_memory_starts_the_response_again():
     first, _ = json.JSONDecoder().raw_decode(out["expected"])
     assert first[0]["type"] == "response.created"
     assert out["rows"], "no cap made the transform run out of memory"
+    assert out["succeeded_at"] is not None, "no cap let the transform succeed"
     assert [[m, out["expected"]] for m, _ in out["rows"]] == out["rows"]
 
 
@@ -97,7 +81,7 @@ def test_converter_that_ran_out_of_memory_starts_the_response_again():
 # lifted one more warning is recorded, and the next call must return what a
 # converter that never failed returns at that point: every warning, in order.
 WARNINGS_SCRIPT = PRELUDE + r"""
-import gc, hashlib, resource
+import hashlib
 
 OR, CC = "open_responses", "openai_chat_completions"
 error = json.dumps({"type": "error", "sequence_number": 0, "code": "c", "message": "x" * (64 << 20), "param": None})
@@ -115,24 +99,8 @@ def after(converter):
 
 
 expected = after(fed())
-unlimited = resource.getrlimit(resource.RLIMIT_AS)
-rows = []
-for margin in range(0, 512, 16):
-    converter = fed()
-    gc.collect()
-    resource.setrlimit(resource.RLIMIT_AS, (status("VmSize:") + (margin << 20), unlimited[1]))
-    try:
-        converter.take_warnings_json_str()
-        raised = False
-    except MemoryError:
-        raised = True
-    finally:
-        resource.setrlimit(resource.RLIMIT_AS, unlimited)
-    if not raised:
-        break
-    rows.append([margin, after(converter)])
-    del converter
-print(json.dumps({"expected": expected, "rows": rows}))
+out = sweep(range(0, 512, 16), fed, lambda converter: converter.take_warnings_json_str(), after)
+print(json.dumps({"expected": expected, **out}))
 """
 
 
@@ -140,4 +108,5 @@ def test_warnings_survive_a_take_that_ran_out_of_memory():
     done = subprocess.run([sys.executable, "-c", WARNINGS_SCRIPT], capture_output=True, text=True, check=True)
     out = json.loads(done.stdout)
     assert len(out["rows"]) >= 2, "the caps did not make the take run out of memory at more than one point"
+    assert out["succeeded_at"] is not None, "no cap let the take succeed"
     assert [[m, out["expected"]] for m, _ in out["rows"]] == out["rows"]
