@@ -73,8 +73,7 @@ class CitedText {
   explicit CitedText(std::string_view text) : CitedText(text, count_chars(text)) {}
   // With the plain road's allowance given (zero: every cited text through
   // the index), and the clock that measures it.
-  CitedText(std::string_view text, std::uint64_t chars, std::chrono::nanoseconds allowance,
-            Clock clock = steady_clock);
+  CitedText(std::string_view text, std::uint64_t chars, std::chrono::nanoseconds allowance, Clock clock = steady_clock);
 
   std::string_view text() const { return text_; }
   std::uint64_t chars() const { return chars_; }

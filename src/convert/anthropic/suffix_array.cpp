@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
-#include <stdexcept>
 #include <optional>
+#include <stdexcept>
 
 namespace qx {
 
@@ -262,8 +262,7 @@ class LatestRanks {
 }  // namespace
 
 SuffixArray::SuffixArray(std::string_view text, std::size_t max_text) : size_(text.size()) {
-  if (size_ > std::min(max_text, kMaxIndexedText))
-    throw std::length_error("a text too long for its suffix array");
+  if (size_ > std::min(max_text, kMaxIndexedText)) throw std::length_error("a text too long for its suffix array");
   data_ = map_words(size_);
   std::uint32_t buckets[256];
   try {
