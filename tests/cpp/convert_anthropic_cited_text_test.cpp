@@ -175,8 +175,8 @@ TEST(CitedText, EveryRoadGivesTheRulesSpans) {
 
 // The plain road spends its allowance, measured by the clock, and the index
 // takes the rest: here every reading of the clock moves it on by 1 ns, and
-// the plain road reads it once per cited text (and once more at the end of
-// a call it finishes), the index never.
+// the plain road reads it before each search but a call's first, the index
+// never.
 TEST(CitedText, LeavesThePlainRoadOnceItsTimeReachesTheAllowance) {
   const std::string text = "one two three four five six seven eight nine ten";
   const std::vector<CitedTextQuery> queries(10, CitedTextQuery{"four", std::nullopt});
@@ -189,10 +189,10 @@ TEST(CitedText, LeavesThePlainRoadOnceItsTimeReachesTheAllowance) {
   };
   const Case cases[] = {
       {"no allowance: the index at once", 0ns, {10}, 1},
-      {"an allowance never spent", std::chrono::nanoseconds::max(), {10, 10}, 22},
+      {"an allowance without bound, never timed", std::chrono::nanoseconds::max(), {10, 10}, 0},
       {"spent after four searches", 4ns, {10}, 5},
-      {"spent across calls", 6ns, {4, 10, 10}, 5 + 3 + 1},
-      {"a call that ends as the allowance runs out", 4ns, {4, 10}, 5 + 1},
+      {"each call with the whole allowance", 4ns, {4, 10}, 4 + 5},
+      {"a lone cited text, never timed", 4ns, {1, 1}, 0},
   };
   for (const auto& c : cases) {
     tick_count = 0;

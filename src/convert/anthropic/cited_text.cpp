@@ -129,21 +129,19 @@ void CitedText::find_indexed(std::span<const CitedTextQuery> queries, std::span<
 
 std::vector<std::optional<CharSpan>> CitedText::find_spans(std::span<const CitedTextQuery> queries) {
   std::vector<std::optional<CharSpan>> out(queries.size());
-  if (queries.empty()) return out;
-  // One reading of the clock per cited text: the time since the call began,
-  // added to what earlier calls spent, is the plain road's cost so far.
-  const std::chrono::nanoseconds began = clock_();
-  std::chrono::nanoseconds now = began;
+  // The clock is read before each search but the first: the time since the
+  // first began is what the plain road has spent. A lone cited text, or an
+  // allowance without bound, needs no reading.
+  const bool timed = queries.size() > 1 && allowance_ != std::chrono::nanoseconds::max();
+  const std::chrono::nanoseconds began = timed ? clock_() : std::chrono::nanoseconds(0);
   for (std::size_t i = 0; i < queries.size(); ++i) {
-    if (i > 0) now = clock_();
-    if (now - began >= allowance_ - std::min(spent_, allowance_)) {
-      spent_ = allowance_;  // later calls go to the index at once
+    const std::chrono::nanoseconds spent = timed && i > 0 ? clock_() - began : std::chrono::nanoseconds(0);
+    if (spent >= allowance_) {
       find_indexed(queries.subspan(i), std::span(out).subspan(i));
-      return out;
+      break;
     }
     out[i] = find_plain(queries[i]);
   }
-  spent_ += clock_() - began;
   return out;
 }
 

@@ -84,7 +84,8 @@ class CitedText {
   // empty cited text or an absent one. A hint is a place of the text or
   // any place beyond its end. A block's cited texts are placed in one call:
   // once the plain road has spent its allowance, the index is built for the
-  // rest of the call's queries and not kept.
+  // rest of the call's queries and not kept. Each call has the whole
+  // allowance.
   std::vector<std::optional<CharSpan>> find_spans(std::span<const CitedTextQuery> queries);
 
  private:
@@ -95,7 +96,6 @@ class CitedText {
   std::string_view text_;
   std::uint64_t chars_;
   TextMark last_found_;
-  std::chrono::nanoseconds spent_{0};  // time spent on the plain road
   std::chrono::nanoseconds allowance_;
   Clock clock_;
 };
