@@ -47,6 +47,15 @@ corpus=${QX_FUZZ_CORPUS:-build/fuzz-corpus}
 shards=32
 elapsed() { local s=$((SECONDS - $1)); printf '%dm%02ds' $((s / 60)) $((s % 60)); }
 
+# qemu-user takes settings from QEMU_* variables (the library root, the CPU,
+# a system call trace, ...) and googletest from GTEST_* ones (a filter, a
+# repeat count, a brief output without the lines naming each test): the
+# caller's would change what runs here, and how it reads. The programs run
+# with / as their library root: qemu-aarch64 -L /, the toolchain file's
+# CMAKE_CROSSCOMPILING_EMULATOR (which says why).
+unset "${!QEMU_@}" "${!GTEST_@}"
+qemu=(qemu-aarch64 -L /)
+
 if ! dpkg --print-foreign-architectures | grep -qx arm64; then
   stage "adding the arm64 architecture to dpkg"
   sudo=""
@@ -105,7 +114,7 @@ for t in "${targets[@]}"; do
   inputs=("$seeds/$t")
   [ -d "$corpus/$t" ] && inputs+=("$corpus/$t")
   ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
-    qemu-aarch64 "$build/fuzz/fuzz_$t" "${inputs[@]}" >"$build/fuzz-$t.log" 2>&1 &
+    "${qemu[@]}" "$build/fuzz/fuzz_$t" "${inputs[@]}" >"$build/fuzz-$t.log" 2>&1 &
   pids+=($!)
 done
 failed=0
