@@ -16,7 +16,8 @@
 #     under AddressSanitizer + UBSan in build/aarch64
 #     (cmake/aarch64-linux-gnu.cmake);
 #   - runs every C++ test under qemu-user (ctest runs each program through
-#     qemu-aarch64, the toolchain's CMAKE_CROSSCOMPILING_EMULATOR);
+#     qemu-aarch64, the toolchain's CMAKE_CROSSCOMPILING_EMULATOR), and checks
+#     that as many passed as the test program lists;
 #   - replays the fuzz targets' seeds (fuzz/seeds.sh) and the saved corpus
 #     (QX_FUZZ_CORPUS/<target>/, default build/fuzz-corpus, where there is one)
 #     through the aarch64 fuzz targets.
@@ -119,8 +120,16 @@ if ! ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
   exit 1
 fi
 grep -E 'tests passed|Total Test time' "$log"
-grep -o '\[  PASSED  \] [0-9]* test' "$junit" |
-  awk -v shards=$shards '{ n += $4 } END { printf "%d C++ tests passed on aarch64 in %d shards\n", n, shards }'
+# Every test the program lists must have run, and passed, in some shard: a
+# shard that runs none, or a test skipped on aarch64, fails the step.
+listed=$(ASAN_OPTIONS=detect_leaks=0 timeout --kill-after=10 "$shard_limit" "${qemu[@]}" "$build/qx_tests" \
+  --gtest_list_tests | grep -c '^  ') || true
+passed=$(grep -o '\[  PASSED  \] [0-9]* test' "$junit" | awk '{ n += $4 } END { print n + 0 }')
+echo "$passed C++ tests passed on aarch64 in $shards shards"
+if [ "$passed" != "$listed" ]; then
+  echo "the C++ test program lists ${listed:-no} tests, but $passed passed on aarch64 (log: $log)" >&2
+  exit 1
+fi
 stage "aarch64 build: C++ tests ran in $(elapsed $started)"
 
 # The targets side by side, each over its seeds and its saved corpus. A
