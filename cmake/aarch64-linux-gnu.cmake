@@ -4,9 +4,13 @@
 # programs run under qemu-user. scripts/aarch64.sh sets all of that up.
 #
 # qemu-aarch64 runs a program with the host's multiarch aarch64 C library
-# (/lib/ld-linux-aarch64.so.1): no QEMU_LD_PREFIX. With the cross toolchain's
-# own C library (QEMU_LD_PREFIX=/usr/aarch64-linux-gnu) a dynamically linked
-# program hangs in pthread_create under qemu-user.
+# (/lib/ld-linux-aarch64.so.1, the libraries in /usr/lib/aarch64-linux-gnu),
+# so its library root is / itself. It is given on the command line (-L /),
+# which takes precedence over a QEMU_LD_PREFIX in the caller's environment:
+# with the cross toolchain's own C library as the root
+# (QEMU_LD_PREFIX=/usr/aarch64-linux-gnu) a dynamically linked program hangs
+# in pthread_create under qemu-user. scripts/aarch64.sh runs the fuzz
+# targets with the same command.
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR aarch64)
 set(CMAKE_C_COMPILER aarch64-linux-gnu-gcc)
@@ -14,7 +18,7 @@ set(CMAKE_CXX_COMPILER aarch64-linux-gnu-g++)
 set(CMAKE_LIBRARY_ARCHITECTURE aarch64-linux-gnu)
 # ctest, and gtest_discover_tests when it lists a test program's tests, run
 # the aarch64 programs through it.
-set(CMAKE_CROSSCOMPILING_EMULATOR qemu-aarch64)
+set(CMAKE_CROSSCOMPILING_EMULATOR qemu-aarch64 -L /)
 
 # Libraries and headers are looked up in the aarch64 trees only (the
 # multiarch directories under /usr and the cross toolchain's own), and in

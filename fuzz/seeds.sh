@@ -5,6 +5,8 @@
 # has strings whose runs of plain bytes end just before escapes at the places
 # where the portable string decoder once wrote past its room):
 #   bash fuzz/seeds.sh DIR
+# DIR, relative to the caller's directory or absolute, must lie under the
+# project's build/ (it is removed first, so nothing outside may be named).
 # fuzz/run.sh seeds libFuzzer with them; scripts/aarch64.sh replays them.
 #
 # Seeds: whole payloads; for the stream target, which reads one format per
@@ -14,9 +16,16 @@
 # alone and the events of each stream in runs of consecutive lines below that
 # size, each run once more with a failing allocation.
 set -euo pipefail
-[ $# -eq 1 ] || { echo "usage: bash fuzz/seeds.sh DIR" >&2; exit 2; }
-seeds=$1
-cd "$(dirname "$0")/.."
+[ $# -eq 1 ] && [ -n "$1" ] || { echo "usage: bash fuzz/seeds.sh DIR" >&2; exit 2; }
+# DIR and the project's build/ as absolute paths with no "." or ".." and no
+# links left (realpath -m: DIR need not exist yet), taken before the cd.
+seeds=$(realpath -m -- "$1")
+root=$(realpath -m -- "$(dirname "$0")/..")
+case "$seeds/" in
+  "$(realpath -m -- "$root/build")"/?*/) ;;
+  *) echo "fuzz/seeds.sh: $1 is not a directory under $root/build/; refusing to empty it" >&2; exit 2 ;;
+esac
+cd "$root"
 recorded=tests/data/recorded
 
 rm -rf "$seeds"

@@ -16,10 +16,14 @@
 #     under AddressSanitizer + UBSan in build/aarch64
 #     (cmake/aarch64-linux-gnu.cmake);
 #   - runs every C++ test under qemu-user (ctest runs each program through
-#     qemu-aarch64, the toolchain's CMAKE_CROSSCOMPILING_EMULATOR);
+#     qemu-aarch64, the toolchain's CMAKE_CROSSCOMPILING_EMULATOR), and checks
+#     that as many passed as the test program lists;
 #   - replays the fuzz targets' seeds (fuzz/seeds.sh) and the saved corpus
 #     (QX_FUZZ_CORPUS/<target>/, default build/fuzz-corpus, where there is one)
 #     through the aarch64 fuzz targets.
+# Each run of a test shard and each fuzz target's replay has a time limit
+# (below), so that a test or an input that never returns fails the step, named,
+# instead of holding it up.
 # QX_JOBS caps the parallel compile and test jobs (default: every core).
 #
 # The build is at -O1, not the -O0 of the x86 sanitizer build: every
@@ -45,7 +49,26 @@ corpus=${QX_FUZZ_CORPUS:-build/fuzz-corpus}
 # double the run. Enough of them that the longest (a shard holding one of
 # the tests of a minute) ends with the rest.
 shards=32
+# The time limits, in seconds, of a shard (ctest --timeout; the compile
+# checks too) and of a fuzz target's replay of its seeds and corpus. The
+# longest shard took 40 to 44 s with 4 jobs, load average 4 to 9 (a test of
+# 31 s in it); the longest replay 10 to 12 s, the response target over its
+# seeds and a corpus of 1,000 inputs (5,700 for the five targets). A loaded
+# machine takes up to twice as long, and a corpus grows with each fuzz run:
+# the limits leave room for both and still stop a run that never ends within
+# minutes.
+shard_limit=300
+replay_limit=120
 elapsed() { local s=$((SECONDS - $1)); printf '%dm%02ds' $((s / 60)) $((s % 60)); }
+
+# qemu-user takes settings from QEMU_* variables (the library root, the CPU,
+# a system call trace, ...) and googletest from GTEST_* ones (a filter, a
+# repeat count, a brief output without the lines naming each test): the
+# caller's would change what runs here, and how it reads. The programs run
+# with / as their library root: qemu-aarch64 -L /, the toolchain file's
+# CMAKE_CROSSCOMPILING_EMULATOR (which says why).
+unset "${!QEMU_@}" "${!GTEST_@}"
+qemu=(qemu-aarch64 -L /)
 
 if ! dpkg --print-foreign-architectures | grep -qx arm64; then
   stage "adding the arm64 architecture to dpkg"
@@ -75,27 +98,45 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_PREF
 cmake --build "$build" -j "$jobs"
 stage "aarch64 build: compiled in $(elapsed $started)"
 
-stage "aarch64 build: running the C++ tests under qemu-user"
+stage "aarch64 build: running the C++ tests under qemu-user (each shard within ${shard_limit}s)"
 started=$SECONDS
 log=$build/ctest.log
 # The JUnit report keeps each shard's whole output (ctest would cut a passing
 # test's at 1 KiB), whose closing line counts the tests that passed.
 junit=$PWD/$build/ctest-junit.xml
 if ! ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
-    ctest --test-dir "$build" --output-on-failure --output-junit "$junit" --test-output-size-passed 1048576 -j "$jobs" >"$log" 2>&1; then
+    ctest --test-dir "$build" --output-on-failure --output-junit "$junit" --test-output-size-passed 1048576 \
+      --timeout "$shard_limit" -j "$jobs" >"$log" 2>&1; then
   grep -Ev '^ *[0-9]+/[0-9]+ Test +#[0-9]+: .* Passed' "$log"
+  # googletest writes "[ RUN      ] Suite.Name" as a test starts, and
+  # "[       OK ]" or "[  FAILED  ]" with its name as it ends: a test started
+  # and never ended is the one its shard was running when it crashed or ran
+  # out of time. (ctest shows each failed shard's output in one piece.)
+  awk '$1 == "[" && $2 == "RUN" && $3 == "]" { running[$4] = 1 }
+       ($2 == "OK" || $2 == "FAILED") && $3 == "]" { delete running[$4] }
+       END { for (t in running) print "C++ test " t " was running when its shard stopped (crashed or timed out)" }' \
+    "$log" >&2
   echo "C++ tests failed on aarch64 (log: $log)" >&2
   exit 1
 fi
 grep -E 'tests passed|Total Test time' "$log"
-grep -o '\[  PASSED  \] [0-9]* test' "$junit" |
-  awk -v shards=$shards '{ n += $4 } END { printf "%d C++ tests passed on aarch64 in %d shards\n", n, shards }'
+# Every test the program lists must have run, and passed, in some shard: a
+# shard that runs none, or a test skipped on aarch64, fails the step.
+listed=$(ASAN_OPTIONS=detect_leaks=0 timeout --kill-after=10 "$shard_limit" "${qemu[@]}" "$build/qx_tests" \
+  --gtest_list_tests | grep -c '^  ') || true
+passed=$(grep -o '\[  PASSED  \] [0-9]* test' "$junit" | awk '{ n += $4 } END { print n + 0 }')
+echo "$passed C++ tests passed on aarch64 in $shards shards"
+if [ "$passed" != "$listed" ]; then
+  echo "the C++ test program lists ${listed:-no} tests, but $passed passed on aarch64 (log: $log)" >&2
+  exit 1
+fi
 stage "aarch64 build: C++ tests ran in $(elapsed $started)"
 
 # The targets side by side, each over its seeds and its saved corpus. A
 # target writes each input's path before running it, so the last path in a
-# failing target's log is the input that failed.
-stage "aarch64 build: replaying the fuzz targets' seeds, and their corpus in $corpus/ where there is one, under qemu-user"
+# failing target's log is the input that failed, or that it was still
+# running when it ran out of time.
+stage "aarch64 build: replaying the fuzz targets' seeds, and their corpus in $corpus/ where there is one, under qemu-user (each target within ${replay_limit}s)"
 started=$SECONDS
 seeds=$build/fuzz-seeds
 bash fuzz/seeds.sh "$seeds"
@@ -104,20 +145,28 @@ targets=(json config request response stream)
 for t in "${targets[@]}"; do
   inputs=("$seeds/$t")
   [ -d "$corpus/$t" ] && inputs+=("$corpus/$t")
-  ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
-    qemu-aarch64 "$build/fuzz/fuzz_$t" "${inputs[@]}" >"$build/fuzz-$t.log" 2>&1 &
+  ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 timeout --kill-after=10 "$replay_limit" \
+    "${qemu[@]}" "$build/fuzz/fuzz_$t" "${inputs[@]}" >"$build/fuzz-$t.log" 2>&1 &
   pids+=($!)
 done
 failed=0
 for i in "${!targets[@]}"; do
   t=${targets[$i]} tlog=$build/fuzz-${targets[$i]}.log
-  if wait "${pids[$i]}"; then
+  status=0
+  wait "${pids[$i]}" || status=$?
+  if [ $status -eq 0 ]; then
     from_corpus=0
     [ -d "$corpus/$t" ] && from_corpus=$(find "$corpus/$t" -type f | wc -l)
     echo "$t: $(tail -n 1 "$tlog") ($(find "$seeds/$t" -type f | wc -l) seeds, $from_corpus from the corpus)"
   else
     tail -n 60 "$tlog" | cut -c 1-600
-    echo "fuzz target $t failed on aarch64: the last input named above (log: $tlog)" >&2
+    # timeout exits with 124 when its limit stopped the target (137 when it
+    # had to kill it).
+    if [ $status -eq 124 ] || [ $status -eq 137 ]; then
+      echo "fuzz target $t did not end within ${replay_limit}s on aarch64: the last input named above (log: $tlog)" >&2
+    else
+      echo "fuzz target $t failed on aarch64: the last input named above (log: $tlog)" >&2
+    fi
     failed=1
   fi
 done
