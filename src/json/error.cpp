@@ -1,6 +1,7 @@
 #include "json/error.hpp"
 
 #include <algorithm>
+#include <cassert>
 #include <utility>
 
 #include "json/write.hpp"
@@ -41,6 +42,10 @@ void Error::locate(std::string_view text) {
 }
 
 std::string Error::text() const {
+  // A positioned error is printed once its reader has counted its line and
+  // column (Scanner::located); one that was not would print without its
+  // position, which only a missed located() on the way out leaves.
+  assert(!positioned() || d_->located);
   if (!positioned() || !d_->located) return msg();
   return msg() + " at line " + std::to_string(d_->line) + " column " + std::to_string(d_->column);
 }

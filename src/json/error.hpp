@@ -51,8 +51,9 @@ public:
   std::size_t line() const { return d_ && d_->located ? d_->line : 0; }
   std::size_t column() const { return d_ && d_->located ? d_->column : 0; }
 
-  // The message, followed by " at line L column C" when positioned (and
-  // located: a positioned error is reported once located).
+  // The message, followed by " at line L column C" when positioned. A
+  // positioned error is reported once located; builds that keep asserts
+  // stop on one that was not.
   std::string text() const;
 
 private:

@@ -97,8 +97,12 @@ public:
     p_ = m.p;
     depth_ = m.depth;
   }
-  // Steps to `to`, the end of the scalar at the current position as an
-  // earlier read of it (with every check) found it.
+  // Steps forward to `to`, a later point of this text up to which an earlier
+  // read (a union's look-ahead for its tag) checked every byte: from a tag's
+  // value to its end, or from just inside an object or array whose tag is
+  // its first member or element 0 past that whole member (blanks, name,
+  // colon and value) or element. What it passes opens no object or array,
+  // so the nesting budget stays as it was.
   void skip_to(const char* to) { p_ = to; }
 
   Error error(std::string msg) const;       // at the last consumed byte

@@ -202,7 +202,7 @@ TEST(RawValue, ValuesInOneTextAreEachReadAlone) {
   ASSERT_TRUE(*alone.next_element(first));
   auto value = alone.read_value();
   ASSERT_FALSE(value);
-  EXPECT_EQ(bad.error().text(), value.error().text());
+  EXPECT_EQ(sc.located(std::move(bad.error())).text(), alone.located(std::move(value.error())).text());
 }
 
 // Values of every size around the one past which a value is read into a
@@ -235,13 +235,14 @@ TEST(RawValue, ValuesAroundTheLargeSizeReadAsTheValueReaderReadsThem) {
     Scanner sc(text);
     for (std::size_t i = 0; i < at; ++i) sc.eat();
     auto v = read_raw_value(sc);
-    return (v ? v->text() : "error: " + v.error().text()) + " @" + std::to_string(sc.offset());
+    return (v ? v->text() : "error: " + sc.located(std::move(v.error())).text()) + " @" + std::to_string(sc.offset());
   };
   auto value_at = [](const std::string& text, std::size_t at) {
     Scanner sc(text);
     for (std::size_t i = 0; i < at; ++i) sc.eat();
     auto v = sc.read_value();
-    return (v ? to_string(*v) : "error: " + v.error().text()) + " @" + std::to_string(sc.offset());
+    return (v ? to_string(*v) : "error: " + sc.located(std::move(v.error())).text()) + " @" +
+           std::to_string(sc.offset());
   };
   for (char kind : {'s', 'e', 'a', 'o'}) {
     for (std::size_t n : {std::size_t{100}, kLarge - 1, kLarge + 1, kLarge + 100}) {
@@ -337,7 +338,8 @@ TEST(RawValue, CodecReadsAsTheFreeValueCodec) {
     auto value_st = schema::Codec<Value>::read(schema::TextIn{value_sc, root, nullptr}, value);
     ASSERT_EQ(raw_st.has_value(), value_st.has_value()) << text;
     if (!raw_st) {
-      EXPECT_EQ(raw_st.error().text(), value_st.error().text()) << text;
+      EXPECT_EQ(raw_sc.located(std::move(raw_st.error())).text(), value_sc.located(std::move(value_st.error())).text())
+          << text;
       continue;
     }
     EXPECT_EQ(raw_sc.offset(), value_sc.offset()) << text;

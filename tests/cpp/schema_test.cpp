@@ -984,7 +984,7 @@ template <class T>
 std::string read_content_form(std::string_view text) {
   json::Scanner sc(text);
   auto c = json::skip_to_view(sc);
-  if (!c) return c.error().text();
+  if (!c) return sc.located(std::move(c.error())).text();
   T out{};
   auto st = read_view<Codec<T>>(*c, out, Road::Buffered);
   if (!st) return st.error().text();

@@ -104,7 +104,7 @@ void expect_view_as_tree(const std::string& text) {
   auto v = json::skip_to_view(by_view);
   ASSERT_EQ(c.has_value(), v.has_value()) << text;
   if (!c) {
-    EXPECT_EQ(v.error().text(), c.error().text()) << text;
+    EXPECT_EQ(by_view.located(std::move(v.error())).text(), by_tree.located(std::move(c.error())).text()) << text;
     return;
   }
   EXPECT_EQ(by_view.offset(), by_tree.offset()) << text;

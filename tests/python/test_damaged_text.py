@@ -17,6 +17,7 @@ import pytest
 
 import _quorvintalex as qx
 from conftest import recorded_paths
+from json_text import outside_strings
 
 OR, CC, AN = "open_responses", "openai_chat_completions", "anthropic_messages"
 FORMATS = [OR, CC, AN]
@@ -63,18 +64,8 @@ CONFIG = '{"strip_encrypted_reasoning":true}'
 def places(text):
     """The offsets of the commas, colons and closing brackets outside strings."""
     found = {",": [], ":": [], "]": [], "}": []}
-    in_string = escaped = False
-    for i, c in enumerate(text):
-        if in_string:
-            if escaped:
-                escaped = False
-            elif c == "\\":
-                escaped = True
-            elif c == '"':
-                in_string = False
-        elif c == '"':
-            in_string = True
-        elif c in found:
+    for i, c in outside_strings(text):
+        if c in found:
             found[c].append(i)
     return found
 

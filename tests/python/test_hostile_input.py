@@ -12,6 +12,7 @@ import pytest
 
 import _quorvintalex as qx
 from conftest import recorded_text
+from json_text import outside_strings
 
 OR, CC, AN = "open_responses", "openai_chat_completions", "anthropic_messages"
 FORMATS = [OR, CC, AN]
@@ -78,18 +79,9 @@ def string_text(s):
 def limit_column(text):
     """Column (1-based) of the bracket that opens the 128th level: reading
     fails there with the recursion limit."""
-    depth, in_string, escaped = 0, False, False
-    for i, c in enumerate(text):
-        if in_string:
-            if escaped:
-                escaped = False
-            elif c == "\\":
-                escaped = True
-            elif c == '"':
-                in_string = False
-        elif c == '"':
-            in_string = True
-        elif c in "[{":
+    depth = 0
+    for i, c in outside_strings(text):
+        if c in "[{":
             depth += 1
             if depth == 128:
                 return i + 1
