@@ -1,7 +1,7 @@
 #include "convert/anthropic/cited_text.hpp"
 
-#include <cstring>
 #include <algorithm>
+#include <cstring>
 
 #include "convert/anthropic/suffix_array.hpp"
 
@@ -78,7 +78,6 @@ std::optional<CharSpan> CitedText::find_plain(const CitedTextQuery& query) {
   const std::optional<TextMark>& hint = query.start_hint;
   if (cited.empty()) return std::nullopt;
   const std::string_view t = text_;
-  auto search = [&](std::size_t from, std::size_t to) { return find_bytes(t, cited, from, to); };
   auto span_at = [&](std::size_t byte) {
     const std::uint64_t start = chars_at(byte, hint);
     return CharSpan{.start = start, .end = start + count_chars(cited)};
@@ -88,10 +87,11 @@ std::optional<CharSpan> CitedText::find_plain(const CitedTextQuery& query) {
   // starts at or after it, so the search from the beginning stops there.
   std::size_t end = t.size();
   if (hint && hint->bytes < t.size()) {
-    if (auto found = search(hint->bytes, t.size()); found != std::string_view::npos) return span_at(found);
+    const std::size_t found = find_bytes(t, cited, hint->bytes, t.size());
+    if (found != std::string_view::npos) return span_at(found);
     end = hint->bytes + cited.size() - 1;
   }
-  if (auto found = search(0, end); found != std::string_view::npos) return span_at(found);
+  if (auto found = find_bytes(t, cited, 0, end); found != std::string_view::npos) return span_at(found);
   return std::nullopt;
 }
 

@@ -55,9 +55,11 @@ struct CitedTextQuery {
 // some tens of nanoseconds per byte, so the bytes a search reads say
 // nothing of which road is cheaper. The plain road therefore spends, in
 // time measured, what building the index for this text is reckoned to
-// cost, and only then is the index built: no block pays much more than
-// twice its cheaper road, a block of n bytes costs O((n + cited bytes)
-// log n) whatever its citations, and ordinary blocks build nothing.
+// cost, and only then is the index built. A block thus pays about twice
+// its cheaper road at most where the reckoning is close (random text), a
+// few times where the index builds much faster than reckoned (a text that
+// repeats itself); a block of n bytes costs O((n + cited bytes) log n)
+// whatever its citations, and ordinary blocks build nothing.
 class CitedText {
  public:
   // A reading of a monotonic clock, as a time since some fixed point.

@@ -54,11 +54,11 @@ struct FirstOccurrences {
 };
 
 // The first occurrences of every query's needle in `text` (at most
-// kMaxIndexedText bytes, else std::length_error), in time O((n + total needle length) log n) for a
-// text of n bytes whatever the needles: the suffix array gives each needle
-// the range of suffixes it starts, then one pass over the text's places in
-// order finds the first place at or after each query's start whose suffix is
-// in its range.
+// kMaxIndexedText bytes, else std::length_error), in time
+// O((n + total needle length) log n) for a text of n bytes whatever the
+// needles: the suffix array gives each needle the range of suffixes it
+// starts, then one pass over the text's places in order finds the first
+// place at or after each query's start whose suffix is in its range.
 std::vector<FirstOccurrences> first_occurrences(std::string_view text, std::span<const OccurrenceQuery> queries);
 
 }  // namespace qx
